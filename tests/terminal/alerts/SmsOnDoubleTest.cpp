@@ -342,4 +342,48 @@ TEST_F(SmsOnDouble, TheEditorsInstrumentIsFoundByItsKeyAfterTheInstrumentsReload
     EXPECT_EQ(boxes.calls[0].text, SmsInstrumentGoneText(W("Гранит - Акции")));
 }
 
+// The server no longer lists the alert's phone: the editor opened on the
+// alert shows no phone, never the first one the server lists, and OK names
+// the phone and waits until the trader picks one; the alert goes out with
+// the phone he picked.
+TEST_F(SmsOnDouble, AnAlertWhosePhoneLeftGoesOutOnlyWithThePhoneTheTraderPicks)
+{
+    group->WithSms([](kestra::testing::SmsStore& s) {
+        s.ClearPhones("DEMO");
+        s.AddPhone("DEMO", "+79990000007");
+        s.AddPhone("DEMO", "+79990000008");
+        return true;
+    });
+    ui::testing::DialogScript script;
+    script.OnDialog(IDD_SMS_NOTIFICATION_SETUP, [&](ui::Dialog& d) {
+        auto* phones = d.Control<QComboBox>(IDC_SMS_PHONE);
+        ASSERT_EQ(phones->count(), 2);
+        EXPECT_EQ(phones->currentIndex(), -1) << phones->currentText().toStdString();
+        const std::size_t asked = RequestsSeen();
+        Click(d, ui::IDOK);
+        ASSERT_EQ(boxes.calls.size(), 1u);
+        EXPECT_EQ(boxes.calls[0].text, W("Телефона +79990000001 больше нет в списке телефонов. Выберите телефон."));
+        EXPECT_TRUE(d.isVisible());
+        EXPECT_EQ(RequestsSeen(), asked) << "the alert went out without a phone";
+        Choose(d, IDC_SMS_PHONE, 1);
+        Click(d, ui::IDOK);
+    });
+    script.OnDialog(IDD_SMS_NOTIFICATIONS, [&](ui::Dialog& d) {
+        auto& dlg = dynamic_cast<DlgSmsNotifications&>(d);
+        ASSERT_TRUE(ui::test::WaitFor([&] { return Enabled(d, IDC_SMS_CHANGE); }, kSmsWait));
+        auto* list = d.Control<ui::ListView>(IDC_SMS_LIST);
+        ASSERT_EQ(list->RowCount(), 1);
+        list->SelectRows({0});
+        Click(d, IDC_SMS_CHANGE);
+        ASSERT_TRUE(ui::test::WaitFor([&] { return !dlg.PendingRequest(); }, kSmsWait));
+        Click(d, ui::IDOK);
+    });
+    ASSERT_TRUE(app->GetMainFrame()->ExecuteCommand(cmd::kSms));
+    for (const std::string& problem : script.Problems())
+        ADD_FAILURE() << problem;
+    const std::vector<RowValues> stored = StoredAlerts();
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_EQ(Value(stored[0], "phone"), "+79990000008");
+}
+
 }  // namespace
