@@ -10,6 +10,7 @@
 #include <QTimer>
 
 #include "platform/Cp1251.h"
+#include "platform/ui/Controls.h"
 #include "platform/ui/ModalRunner.h"
 #include "platform/ui/QtConvert.h"
 #include "platform/ui/Services.h"
@@ -62,6 +63,9 @@ IndexOrderForm::IndexOrderForm(IOrderFormHost& host, IIndexOrderSettings& settin
     m_grid->setHorizontalHeaderLabels(headers);
     m_grid->verticalHeader()->hide();
     m_grid->installEventFilter(this);
+    // Tab into the basket picks no constituent: a key typed then edits no
+    // row the trader did not choose.
+    ui::KeepNoRowOnFocus(*m_grid);
     // The basket runs under both columns: a column of the form as wide as
     // the basket would push the form beyond its window.
     AddControl(x::kGrid, m_grid, ++row, 0, 2);

@@ -4,9 +4,12 @@
 // per constituent, and kept whole through the pocket.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QComboBox>
+#include <QFocusEvent>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QTest>
 
 #include <algorithm>
 
@@ -147,6 +150,31 @@ TEST_F(IndexOnDouble, ABasketOfThreeIsSentAsThreeOrders)
 // new instrument first and the rest in reverse order: each row still stands
 // for its own instrument, and the orders sent are of the instruments the
 // basket shows.
+// The keyboard coming to the basket by Tab picks no constituent: a key
+// typed then changes no row the trader did not choose.
+TEST_F(IndexOnDouble, TheBasketTakingTheKeyboardChoosesNoConstituent)
+{
+    IndexOrderForm* form = OpenNew();
+    ASSERT_NE(form, nullptr);
+    QTableWidget* grid = form->Grid();
+    ASSERT_EQ(grid->rowCount(), 4);
+    const auto cells = [&] {
+        std::vector<std::string> out;
+        for (int r = 0; r < grid->rowCount(); ++r)
+            for (int c = 0; c < grid->columnCount(); ++c)
+                out.push_back(Cell(*form, r, c));
+        return out;
+    };
+    const std::vector<std::string> before = cells();
+    QFocusEvent tabbed(QEvent::FocusIn, Qt::TabFocusReason);
+    QApplication::sendEvent(grid, &tabbed);
+    EXPECT_FALSE(grid->currentIndex().isValid()) << "row " << grid->currentIndex().row();
+    EXPECT_TRUE(grid->selectedItems().isEmpty());
+    QTest::keyClick(grid, Qt::Key_7);
+    QTest::keyClick(grid, Qt::Key_Return);
+    EXPECT_EQ(cells(), before) << "a typed key changed a constituent";
+}
+
 TEST_F(IndexOnDouble, TheBasketKeepsItsInstrumentsAcrossAReconnectThatReordersThem)
 {
     IndexOrderForm* form = OpenNew();
