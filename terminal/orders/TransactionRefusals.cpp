@@ -39,9 +39,7 @@ std::string InstrumentGoneText(std::string_view key) { return RowGoneText(W("И�
 
 std::string KindUnavailableText(const OrderServices& services, int kind, bool whole)
 {
-    if (kind != 3 && kind != 4 && kind != 5) return {};
-    const OrderSwitches switches = services.Switches();
-    if (kind == 5 ? switches.indexOrders : switches.portfolioOrders || services.HasUserRight("right_DU")) return {};
+    if ((kind != 3 && kind != 4 && kind != 5) || !OrderFormClassForKind(kind, services).empty()) return {};
     if (kind == 5 && !whole) return ListsBeingUpdatedText();
     return FormatStr(W("Заявки вида \"%s\" недоступны").c_str(), OrderKindName(kind).c_str());
 }

@@ -54,6 +54,15 @@ public:
     std::unique_ptr<orders::COrderData> order;
 };
 
+// The derivatives market's table an order's set name stands for; empty for
+// a reference set.
+std::string_view DerivativesSet(std::string_view name)
+{
+    if (name == orders::kDerivativesSecuritiesSet) return "fo_secinfo";
+    if (name == orders::kDerivativesAccountsSet) return "fo_accounts";
+    return {};
+}
+
 }  // namespace
 
 std::string ShellOrderServices::SessionParameter(std::string_view name) const
@@ -170,8 +179,8 @@ CTRowSet* ShellOrderServices::ReferenceSet(std::string_view name) const
     CDataStorage* store = StoreOf(app_);
     if (!store) return nullptr;
     // The derivatives market's tables are kept apart from the reference sets.
-    if (name == orders::kDerivativesSecuritiesSet) return store->GetTableFactory().FindDerivativesSet("fo_secinfo");
-    if (name == orders::kDerivativesAccountsSet) return store->GetTableFactory().FindDerivativesSet("fo_accounts");
+    if (const std::string_view derivatives = DerivativesSet(name); !derivatives.empty())
+        return store->GetTableFactory().FindDerivativesSet(derivatives);
     return store->GetReferenceSet(name);
 }
 
@@ -179,9 +188,8 @@ int ShellOrderServices::ReferenceRows(std::string_view name) const
 {
     // Counted as the data store counts every set it reloads: from the last
     // whole answer, the derivatives market's tables too.
-    if (name == orders::kDerivativesSecuritiesSet) return Rows(app_, "fo_secinfo");
-    if (name == orders::kDerivativesAccountsSet) return Rows(app_, "fo_accounts");
-    return Rows(app_, name);
+    const std::string_view derivatives = DerivativesSet(name);
+    return Rows(app_, derivatives.empty() ? name : derivatives);
 }
 
 tables::ReferenceReading ShellOrderServices::HoldReferenceSets(bool wait) const { return app_.HoldReferenceSets(wait); }
@@ -261,16 +269,11 @@ void ShellOrderForms::ImportOrders(const std::string& path)
 void ShellOrderForms::ShowWithPocket()
 {
     if (!window_.CurrentOrder()) {
-        auto order = std::make_unique<orders::COrderData>(services_);
-        order->SetKind(0);
-        order->SetAction(0);
-        {
-            const tables::ReferenceReading reading = services_.HoldReferenceSets(true);
-            order->FillFromTableRow(nullptr, false);
-        }
-        const std::string formClass = orders::OrderFormClassForKind(0, services_);
-        if (formClass.empty()) return;
-        window_.ShowOrder(std::move(order), formClass);
+        std::unique_ptr<IOrderDraft> draft = NewOrder();
+        draft->SetKind(0);
+        draft->SetAction(0);
+        draft->FillFromTableRow();
+        if (!OpenOrderForm(draft)) return;
     }
     if (auto* shown = dynamic_cast<ShellOrderWindow*>(&window_)) shown->ShowPocketPane();
 }

@@ -50,8 +50,8 @@ void FirmLimitPresenter::Refill(int id, std::vector<Entry>& list, std::vector<En
     // A remembered code the list no longer has is no reason to set another's
     // limit: none is chosen, and the form names it while the list offers
     // others to choose from.
-    m_gone.erase(id);
-    if (!orders::SettleKey(combo, remembered) && combo.Count() > 0) m_gone[id] = remembered;
+    m_goneCodes.erase(id);
+    if (!orders::SettleKey(combo, remembered) && combo.Count() > 0) m_goneCodes[id] = remembered;
     combo.Enable(combo.Count() > 1);
 }
 
@@ -61,7 +61,7 @@ std::string FirmLimitPresenter::GoneText() const
                                                      {lim::kBankAccount, "Код позиции"}, {lim::kAccount, "Счет"},
                                                      {lim::kInstrument, "Инструмент"},   {lim::kAsset, "Актив"}};
     std::string text;
-    for (const auto& [id, code] : m_gone) {
+    for (const auto& [id, code] : m_goneCodes) {
         // A code chosen again is no longer named.
         if (m_view.Combo(id).Selection() >= 0) continue;
         if (!text.empty()) text += "\n";

@@ -89,7 +89,7 @@ private:
     std::string m_currency, m_tag, m_bankAccount, m_account, m_secCode, m_asset;
     std::vector<Entry> m_currencies, m_tags, m_bankAccounts, m_accounts, m_instruments, m_assets;
     // The remembered codes their lists no longer have, by list.
-    std::map<int, std::string> m_gone;
+    std::map<int, std::string> m_goneCodes;
 };
 
 }  // namespace kestra::orderforms

@@ -50,6 +50,12 @@ void IndexOrderPresenter::ImportWeights(const std::string& path)
     orders::COrderData* order = Order();
     if (!order) return;
     const std::map<std::string, std::string> associations = ReadAssociations("idxsec_assoc.txt");
+    // The files are read before the reference answer is held: a reload
+    // never waits for a disk.
+    DbfTable table;
+    std::string error;
+    const int date = table.Load(path, error) ? table.FieldIndex("date") : -1;
+    const int secid = table.FieldIndex("secid"), weight = table.FieldIndex("weight");
     // The file's instruments are found, and the basket made and priced, in
     // one reference answer; the trader is told the outcome once it is let go.
     std::optional<tables::ReferenceReading> reading(order->Services().HoldReferenceSets(true));
@@ -62,10 +68,6 @@ void IndexOrderPresenter::ImportWeights(const std::string& path)
     std::vector<Found> found;
     int read = 0;
     bool failed = false;
-    DbfTable table;
-    std::string error;
-    const int date = table.Load(path, error) ? table.FieldIndex("date") : -1;
-    const int secid = table.FieldIndex("secid"), weight = table.FieldIndex("weight");
     if (date < 0 || secid < 0 || weight < 0) {
         failed = true;
     } else {

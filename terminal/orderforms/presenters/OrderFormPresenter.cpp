@@ -325,7 +325,7 @@ void OrderFormPresenter::RefillLists()
         } else if (at < 0 && h.shown) {
             combo.Select(-1);
             GoneChoice gone = h.choice;
-            gone.rowThere = !h.gone && RowThere(order, h.choice.list, h.choice.key);
+            gone.rowThere = !h.gone;  // looked up when it was held, in this one answer
             m_gone.push_back(gone);
             const std::string& param = h.choice.list.param;
             if (!param.empty() && !order.NothingChosen(param))
@@ -386,8 +386,7 @@ void OrderFormPresenter::TakeGoneFromOrder()
     m_guard.Apply();
 }
 
-bool OrderFormPresenter::SettleCode(int id, std::string_view param, const std::string& code, const std::string& shown,
-                                    bool firstWhenNone)
+void OrderFormPresenter::SettleCode(int id, std::string_view param, const std::string& code)
 {
     COrderData& order = *Order();
     orders::IOrderCombo& combo = m_view.Combo(id);
@@ -395,15 +394,14 @@ bool OrderFormPresenter::SettleCode(int id, std::string_view param, const std::s
     const std::string key = held ? order.GoneKey(param) : code;
     if (held && key.empty()) {
         combo.Select(-1);
-        return false;
+        return;
     }
-    if (orders::SettleKey(combo, key, firstWhenNone)) {
+    if (orders::SettleKey(combo, key)) {
         // A code back in its list is the choice again.
         if (held && !key.empty()) order.ChoiceMade(param);
-        return true;
+        return;
     }
-    if (!held) order.SetNothingChosen(param, shown.empty() ? key : shown, key);
-    return false;
+    if (!held) order.SetNothingChosen(param, key, key);
 }
 
 const OrderFormPresenter::GoneChoice* OrderFormPresenter::FindGone(int id) const

@@ -244,11 +244,9 @@ protected:
     // Settles a code list just filled (its entries keyed by their codes) by
     // the order's code for it (`code`; the code held as gone when the order
     // holds none): that entry, chosen again should it be back; none, held
-    // as gone and named `shown` (the code when empty), when the list lacks
-    // it; the first entry only when the order names no code and
-    // `firstWhenNone`. False when the code is gone.
-    bool SettleCode(int id, std::string_view param, const std::string& code, const std::string& shown = {},
-                    bool firstWhenNone = true);
+    // as gone and named by the code, when the list lacks it; the first
+    // entry only when the order names no code.
+    void SettleCode(int id, std::string_view param, const std::string& code);
     // The choices the order holds as gone whose lists show none (a form
     // opened on the order after a change of kind, a code its list lacks):
     // named, and the send buttons held off, as a refill's gone rows are.
