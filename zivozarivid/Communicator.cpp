@@ -101,6 +101,10 @@ TLinkDir* TCommunicator::AddLink(std::int32_t hid, const std::string& address, s
 
 std::vector<TDroppedFrame> TCommunicator::TakeDroppedFrames()
 {
+    // NewQuery may be creating a direction's connection meanwhile. Only each
+    // connection's own dropped-frame lock is taken inside this one, never the
+    // other way round.
+    std::lock_guard guard(lock_);
     std::vector<TDroppedFrame> all;
     for (const auto& link : LinkList) {
         for (const auto& dir : link->LinkDirList) {

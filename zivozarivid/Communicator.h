@@ -84,7 +84,7 @@ private:
 
     CommLog log_;
     TConTimeouts timeouts_;
-    std::mutex lock_;  // serialises NewQuery
+    std::mutex lock_;  // serialises NewQuery (which makes a direction's DataCon) and TakeDroppedFrames
     std::int32_t nextMessageId_ = 1;
     std::int32_t lastConId_ = 0;  // increased before use, skipping 0
 };

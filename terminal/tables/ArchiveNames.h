@@ -20,6 +20,8 @@ inline constexpr std::string_view kArchiveCaller = "Kestra";
 inline constexpr std::string_view kArchiveFolder = "Archive";
 // The downloader's file name.
 inline constexpr std::string_view kArchiveProgramName = "zivozarivid";
+// The downloader's exit code when every day of the job is on disk.
+inline constexpr int kArchiveExitComplete = 0;
 // The downloader's exit code when days of the job are missing that asking
 // again may bring (its other codes end the job).
 inline constexpr int kArchiveExitIncomplete = 75;

@@ -29,9 +29,6 @@ CTime64 DateOf(CTime64 time)
     return date;
 }
 
-// The downloader's exit code when every day of the job is on disk.
-constexpr int kArchiveExitComplete = 0;
-
 std::string RefusedNameLine(std::string_view value)
 {
     return W("Архив не запрошен: недопустимое имя \"") + std::string(value) + "\"";

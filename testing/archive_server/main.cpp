@@ -61,7 +61,6 @@ int main(int argc, char** argv)
     kestra::testing::ProxyScript script;
     int port = 0;
     std::optional<kestra::testing::ArchiveAction> hostile;
-    bool hostileList = false;
     try {
         for (int i = 1; i < argc; ++i) {
             const std::string arg = argv[i];
@@ -94,7 +93,6 @@ int main(int argc, char** argv)
                 options.CloseMidReply = true;
             } else if (arg == "--hostile") {
                 const std::string what = next();
-                hostileList = what == "list";
                 if (what == "list")
                     hostile = kestra::testing::ArchiveAction::Huge;
                 else if (what == "repeat")
@@ -135,8 +133,9 @@ int main(int argc, char** argv)
 
         kestra::testing::ArchiveServerDouble server(options, static_cast<std::uint16_t>(port));
         if (hostile) {
-            server.SetPolicy([action = *hostile, hostileList](const kestra::testing::ArchiveRequestSeen& r) {
-                const bool hit = hostileList ? r.Kind == 3 : r.Kind == 5;
+            server.SetPolicy([action = *hostile](const kestra::testing::ArchiveRequestSeen& r) {
+                // A huge reply stands in for the day list; the others come with a day's reply.
+                const bool hit = action == kestra::testing::ArchiveAction::Huge ? r.Kind == 3 : r.Kind == 5;
                 return hit ? action : kestra::testing::ArchiveAction::Answer;
             });
         }
