@@ -266,7 +266,7 @@ std::chrono::steady_clock::time_point GridCells::FirstFade() const
     return first;
 }
 
-GridCells GridModel::ReadCells(int firstRow, int lastRow, int firstColumn, int lastColumn) const
+GridCells GridModel::ReadCells(int firstRow, int lastRow, int firstColumn, int lastColumn, bool withKeys) const
 {
     GridCells block;
     firstRow = std::max(firstRow, 0);
@@ -276,7 +276,7 @@ GridCells GridModel::ReadCells(int firstRow, int lastRow, int firstColumn, int l
     if (lastRow < firstRow || lastColumn < firstColumn) return block;
     block.cells.reserve(static_cast<std::size_t>(lastRow - firstRow + 1) *
                         static_cast<std::size_t>(lastColumn - firstColumn + 1));
-    const bool keyed = source_.NamesRowsByKey();
+    const bool keyed = withKeys && source_.NamesRowsByKey();
     {
         RowsLock lock(source_);
         for (int r = firstRow; r <= lastRow; ++r) {
@@ -292,9 +292,9 @@ GridCells GridModel::ReadCells(int firstRow, int lastRow, int firstColumn, int l
     return block;
 }
 
-void GridModel::BeginFrame(int firstRow, int lastRow, int firstColumn, int lastColumn)
+void GridModel::BeginFrame(int firstRow, int lastRow, int firstColumn, int lastColumn, bool withKeys)
 {
-    frame_ = ReadCells(firstRow, lastRow, firstColumn, lastColumn);
+    frame_ = ReadCells(firstRow, lastRow, firstColumn, lastColumn, withKeys);
 }
 
 GridCells GridModel::EndFrame() { return std::exchange(frame_, {}); }

@@ -45,11 +45,12 @@ struct GridCellView {
 };
 
 // The cells of a block of rows and display columns, row by row, and the
-// keys of its rows read with them.
+// keys of its rows read with them when the reader asked for them.
 struct GridCells {
     int firstRow = 0, rows = 0, firstColumn = 0, columns = 0;
     std::vector<GridCellView> cells;
-    // One per row of the block; empty when the source names rows by no key.
+    // One per row of the block; empty when the source names rows by no key
+    // or the reader did not ask for them.
     std::vector<std::string> keys;
 
     // The cell, or null outside the block.
@@ -144,12 +145,14 @@ public:
     void InOneLook(const std::function<void(const Look&)>& look) const;
 
     // Every cell of the given rows and columns (inclusive, clamped to the
-    // model), read under one hold of the rows lock.
-    GridCells ReadCells(int firstRow, int lastRow, int firstColumn, int lastColumn) const;
+    // model), read under one hold of the rows lock; withKeys: the keys of
+    // the rows as well. Only a reader that names the rows it saw asks for
+    // them: a key is read per row, and the lock is held meanwhile.
+    GridCells ReadCells(int firstRow, int lastRow, int firstColumn, int lastColumn, bool withKeys = false) const;
     // Reads the cells as ReadCells; until EndFrame the model answers for
     // them from this copy, so that a paint takes the lock once, and only to
     // copy.
-    void BeginFrame(int firstRow, int lastRow, int firstColumn, int lastColumn);
+    void BeginFrame(int firstRow, int lastRow, int firstColumn, int lastColumn, bool withKeys = false);
     // Ends the frame and hands its cells over.
     GridCells EndFrame();
     // Now by the clock highlights are timed with.

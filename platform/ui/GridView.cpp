@@ -466,8 +466,9 @@ bool GridView::BeginPaint(const QTableView& view, const QRect& area)
         QBackingStore* store = view.viewport()->backingStore();
         toScreen = store && probe.paintEngine() && probe.paintEngine()->paintDevice() == store->paintDevice();
     }
+    // Only a paint to the screen notes the keys of the rows it showed.
     int top, bottom, left, right;
-    if (CellBlock(view, area, top, bottom, left, right)) model_->BeginFrame(top, bottom, left, right);
+    if (CellBlock(view, area, top, bottom, left, right)) model_->BeginFrame(top, bottom, left, right, toScreen);
     return toScreen;
 }
 
@@ -559,7 +560,7 @@ void GridView::CompareShownCells()
         if (!CellBlock(*view, view->viewport()->rect(), top, bottom, left, right)) continue;
         Painted& painted = painted_[v];
         painted.Cover(top, bottom, left, right);
-        const GridCells now = model_->ReadCells(top, bottom, left, right);
+        const GridCells now = model_->ReadCells(top, bottom, left, right, true);
         // A cell not painted since it came into view is one no one sees
         // (another window lies over it), or one the toolkit paints anyway.
         for (int r = now.firstRow; r < now.firstRow + now.rows; ++r)
