@@ -134,11 +134,16 @@ void GridModel::Refresh()
 
 void GridModel::MoveHeldRows(const std::map<int, int>& moves, int rows)
 {
-    const QModelIndexList from = persistentIndexList();
     // A line that goes takes what the views hold on it along: the toolkit
-    // would put a focus there on the line before it.
-    const bool anyGoes = std::any_of(from.begin(), from.end(), [&](const QModelIndex& i) { return i.row() >= rows; });
-    if (!anyGoes && std::all_of(moves.begin(), moves.end(), [](const auto& m) { return m.first == m.second; })) return;
+    // would put a focus there on the line before it. The views' list of
+    // what they hold is asked for only when no held row moves and lines go
+    // (a refresh of a table that only changed values does neither); a
+    // persistent index is always on a line the model has (rows_).
+    if (std::all_of(moves.begin(), moves.end(), [](const auto& m) { return m.first == m.second; })) {
+        if (rows >= rows_) return;
+        const QModelIndexList from = persistentIndexList();
+        if (std::none_of(from.begin(), from.end(), [&](const QModelIndex& i) { return i.row() >= rows; })) return;
+    }
     // The views keep their focus and selection as persistent indexes, which
     // a layout change moves: the selection saves each selected row's first
     // cell for it, so every held row moves on its own.
