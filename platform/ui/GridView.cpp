@@ -626,6 +626,13 @@ bool GridView::SetCurrentKey(const std::string& key, int column)
     return CurrentKey() == key;
 }
 
+bool GridView::SetCurrentKeyOrLine(const std::string& key, int line, int column)
+{
+    if (!key.empty()) return SetCurrentKey(key, column);
+    if (model_) setCurrentIndex(model_->index(line, column));
+    return true;
+}
+
 void GridView::SaveChosenCells()
 {
     savedCurrentRow_ = -1;
