@@ -219,10 +219,11 @@ void GridModel::NotePainted(const GridCells& cells)
         }
 }
 
-std::string GridModel::PaintedKey(int row) const
+const std::string& GridModel::PaintedKey(int row) const
 {
+    static const std::string none;
     const auto it = painted_.find(row);
-    return it == painted_.end() ? std::string() : it->second;
+    return it == painted_.end() ? none : it->second;
 }
 
 std::string GridModel::HeldKey(int row) const

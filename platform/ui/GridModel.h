@@ -120,8 +120,10 @@ public:
     void NotePainted(const GridCells& cells);
     // Lines that scrolled out of sight are forgotten.
     void KeepPainted(const std::function<bool(int row)>& shown);
-    // The key of the row last painted on a line; empty when none was.
-    std::string PaintedKey(int row) const;
+    // The key of the row last painted on a line; empty when none was. The
+    // grid compares it for every line it shows: it is lent, until the next
+    // paint or Refresh changes the keys.
+    const std::string& PaintedKey(int row) const;
     void ForgetPainted() { painted_.clear(); }
     // Where the last Refresh found the held rows: their line before, and the
     // line their key is on now (-1: their key left). A view that lost what

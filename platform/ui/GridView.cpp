@@ -574,7 +574,8 @@ void GridView::CompareShownCells()
         // anew: the keys of what the trader sees are taken from a paint.
         for (int r = now.firstRow; r < now.firstRow + now.rows; ++r) {
             const std::string* key = now.KeyOf(r);
-            const std::string painted = key ? model_->PaintedKey(r) : std::string();
+            if (!key) continue;
+            const std::string& painted = model_->PaintedKey(r);
             if (!painted.empty() && painted != *key)
                 view->viewport()->update(
                     QRect(0, view->rowViewportPosition(r), view->viewport()->width(), view->rowHeight(r)));
