@@ -35,6 +35,7 @@ void SetValueTyping(QComboBox* combo, bool typing);
 // on it), and Enter, a command or a choice would then act on a row the
 // trader never chose. A view so kept has a row current only once a click, a
 // key or the program makes one current.
+// GridView needs no call: its own focusInEvent and moveCursor keep every grid so, the focus-in keeping its reason.
 void KeepNoRowOnFocus(QAbstractItemView& view);
 // To be called just before rows `first` to `last` of `view` go: the current
 // row among them takes its choice along. The toolkit would make the next row

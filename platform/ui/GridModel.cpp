@@ -134,11 +134,16 @@ void GridModel::Refresh()
 
 void GridModel::MoveHeldRows(const std::map<int, int>& moves, int rows)
 {
-    const QModelIndexList from = persistentIndexList();
     // A line that goes takes what the views hold on it along: the toolkit
-    // would put a focus there on the line before it.
-    const bool anyGoes = std::any_of(from.begin(), from.end(), [&](const QModelIndex& i) { return i.row() >= rows; });
-    if (!anyGoes && std::all_of(moves.begin(), moves.end(), [](const auto& m) { return m.first == m.second; })) return;
+    // would put a focus there on the line before it. The views' list of
+    // what they hold is asked for only when no held row moves and lines go
+    // (a refresh of a table that only changed values does neither); a
+    // persistent index is always on a line the model has (rows_).
+    if (std::all_of(moves.begin(), moves.end(), [](const auto& m) { return m.first == m.second; })) {
+        if (rows >= rows_) return;
+        const QModelIndexList from = persistentIndexList();
+        if (std::none_of(from.begin(), from.end(), [&](const QModelIndex& i) { return i.row() >= rows; })) return;
+    }
     // The views keep their focus and selection as persistent indexes, which
     // a layout change moves: the selection saves each selected row's first
     // cell for it, so every held row moves on its own.
@@ -214,10 +219,11 @@ void GridModel::NotePainted(const GridCells& cells)
         }
 }
 
-std::string GridModel::PaintedKey(int row) const
+const std::string& GridModel::PaintedKey(int row) const
 {
+    static const std::string none;
     const auto it = painted_.find(row);
-    return it == painted_.end() ? std::string() : it->second;
+    return it == painted_.end() ? none : it->second;
 }
 
 std::string GridModel::HeldKey(int row) const
@@ -266,7 +272,7 @@ std::chrono::steady_clock::time_point GridCells::FirstFade() const
     return first;
 }
 
-GridCells GridModel::ReadCells(int firstRow, int lastRow, int firstColumn, int lastColumn) const
+GridCells GridModel::ReadCells(int firstRow, int lastRow, int firstColumn, int lastColumn, bool withKeys) const
 {
     GridCells block;
     firstRow = std::max(firstRow, 0);
@@ -276,7 +282,7 @@ GridCells GridModel::ReadCells(int firstRow, int lastRow, int firstColumn, int l
     if (lastRow < firstRow || lastColumn < firstColumn) return block;
     block.cells.reserve(static_cast<std::size_t>(lastRow - firstRow + 1) *
                         static_cast<std::size_t>(lastColumn - firstColumn + 1));
-    const bool keyed = source_.NamesRowsByKey();
+    const bool keyed = withKeys && source_.NamesRowsByKey();
     {
         RowsLock lock(source_);
         for (int r = firstRow; r <= lastRow; ++r) {
@@ -292,9 +298,9 @@ GridCells GridModel::ReadCells(int firstRow, int lastRow, int firstColumn, int l
     return block;
 }
 
-void GridModel::BeginFrame(int firstRow, int lastRow, int firstColumn, int lastColumn)
+void GridModel::BeginFrame(int firstRow, int lastRow, int firstColumn, int lastColumn, bool withKeys)
 {
-    frame_ = ReadCells(firstRow, lastRow, firstColumn, lastColumn);
+    frame_ = ReadCells(firstRow, lastRow, firstColumn, lastColumn, withKeys);
 }
 
 GridCells GridModel::EndFrame() { return std::exchange(frame_, {}); }

@@ -45,11 +45,12 @@ struct GridCellView {
 };
 
 // The cells of a block of rows and display columns, row by row, and the
-// keys of its rows read with them.
+// keys of its rows read with them when the reader asked for them.
 struct GridCells {
     int firstRow = 0, rows = 0, firstColumn = 0, columns = 0;
     std::vector<GridCellView> cells;
-    // One per row of the block; empty when the source names rows by no key.
+    // One per row of the block; empty when the source names rows by no key
+    // or the reader did not ask for them.
     std::vector<std::string> keys;
 
     // The cell, or null outside the block.
@@ -119,8 +120,10 @@ public:
     void NotePainted(const GridCells& cells);
     // Lines that scrolled out of sight are forgotten.
     void KeepPainted(const std::function<bool(int row)>& shown);
-    // The key of the row last painted on a line; empty when none was.
-    std::string PaintedKey(int row) const;
+    // The key of the row last painted on a line; empty when none was. The
+    // grid compares it for every line it shows: it is lent, until the next
+    // paint or Refresh changes the keys.
+    const std::string& PaintedKey(int row) const;
     void ForgetPainted() { painted_.clear(); }
     // Where the last Refresh found the held rows: their line before, and the
     // line their key is on now (-1: their key left). A view that lost what
@@ -144,12 +147,14 @@ public:
     void InOneLook(const std::function<void(const Look&)>& look) const;
 
     // Every cell of the given rows and columns (inclusive, clamped to the
-    // model), read under one hold of the rows lock.
-    GridCells ReadCells(int firstRow, int lastRow, int firstColumn, int lastColumn) const;
+    // model), read under one hold of the rows lock; withKeys: the keys of
+    // the rows as well. Only a reader that names the rows it saw asks for
+    // them: a key is read per row, and the lock is held meanwhile.
+    GridCells ReadCells(int firstRow, int lastRow, int firstColumn, int lastColumn, bool withKeys = false) const;
     // Reads the cells as ReadCells; until EndFrame the model answers for
     // them from this copy, so that a paint takes the lock once, and only to
     // copy.
-    void BeginFrame(int firstRow, int lastRow, int firstColumn, int lastColumn);
+    void BeginFrame(int firstRow, int lastRow, int firstColumn, int lastColumn, bool withKeys = false);
     // Ends the frame and hands its cells over.
     GridCells EndFrame();
     // Now by the clock highlights are timed with.

@@ -466,8 +466,9 @@ bool GridView::BeginPaint(const QTableView& view, const QRect& area)
         QBackingStore* store = view.viewport()->backingStore();
         toScreen = store && probe.paintEngine() && probe.paintEngine()->paintDevice() == store->paintDevice();
     }
+    // Only a paint to the screen notes the keys of the rows it showed.
     int top, bottom, left, right;
-    if (CellBlock(view, area, top, bottom, left, right)) model_->BeginFrame(top, bottom, left, right);
+    if (CellBlock(view, area, top, bottom, left, right)) model_->BeginFrame(top, bottom, left, right, toScreen);
     return toScreen;
 }
 
@@ -559,7 +560,7 @@ void GridView::CompareShownCells()
         if (!CellBlock(*view, view->viewport()->rect(), top, bottom, left, right)) continue;
         Painted& painted = painted_[v];
         painted.Cover(top, bottom, left, right);
-        const GridCells now = model_->ReadCells(top, bottom, left, right);
+        const GridCells now = model_->ReadCells(top, bottom, left, right, true);
         // A cell not painted since it came into view is one no one sees
         // (another window lies over it), or one the toolkit paints anyway.
         for (int r = now.firstRow; r < now.firstRow + now.rows; ++r)
@@ -573,7 +574,8 @@ void GridView::CompareShownCells()
         // anew: the keys of what the trader sees are taken from a paint.
         for (int r = now.firstRow; r < now.firstRow + now.rows; ++r) {
             const std::string* key = now.KeyOf(r);
-            const std::string painted = key ? model_->PaintedKey(r) : std::string();
+            if (!key) continue;
+            const std::string& painted = model_->PaintedKey(r);
             if (!painted.empty() && painted != *key)
                 view->viewport()->update(
                     QRect(0, view->rowViewportPosition(r), view->viewport()->width(), view->rowHeight(r)));
@@ -623,6 +625,13 @@ bool GridView::SetCurrentKey(const std::string& key, int column)
     if (line < 0) return false;
     setCurrentIndex(model_->index(line, std::clamp(column, 0, model_->columnCount() - 1)));
     return CurrentKey() == key;
+}
+
+bool GridView::SetCurrentKeyOrLine(const std::string& key, int line, int column)
+{
+    if (!key.empty()) return SetCurrentKey(key, column);
+    if (model_) setCurrentIndex(model_->index(line, column));
+    return true;
 }
 
 void GridView::SaveChosenCells()

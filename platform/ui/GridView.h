@@ -70,6 +70,11 @@ public:
     // selection on that cell alone: the row is found and held by its key in
     // one look at the table. False when no line of the grid shows the row.
     bool SetCurrentKey(const std::string& key, int column);
+    // A row found in one look at the table: by its key where the table names
+    // it by one (SetCurrentKey), else on the line it was found on, as a table
+    // without keys keeps its rows on their lines. False when no line of the
+    // grid shows the key's row.
+    bool SetCurrentKeyOrLine(const std::string& key, int line, int column);
 
 protected:
     // Reads the cells to paint under one hold of the rows lock, then paints.

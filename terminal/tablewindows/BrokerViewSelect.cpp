@@ -45,14 +45,14 @@ bool CBrokerView::SelectMatchingRow(const MatchPairs& pairs)
         if (found >= 0 && binding_) key = binding_->Source().RowKey(found);
     }
     if (found < 0) return false;
-    // The focus goes to the row by the key it has in this look. A row the
+    // The focus goes to the row by the key it has in this look (in a table
+    // without keys, to the line it was found on). A row the
     // grid does not show yet (its change is still on its way to the window)
     // gets it once the grid has taken that change.
-    if (!key.empty() && !grid_->SetCurrentKey(key, 0)) {
+    if (!grid_->SetCurrentKeyOrLine(key, found, 0)) {
         pendingSelection_ = pairs;
         return true;
     }
-    if (key.empty()) grid_->setCurrentIndex(grid_->model()->index(found, 0));
     const QModelIndex index = grid_->currentIndex();
     // The row comes to the top.
     grid_->verticalScrollBar()->setValue(0);

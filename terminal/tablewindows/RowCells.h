@@ -60,12 +60,25 @@ inline std::string BookLevelKeyOf(const CTRow& row)
     return BookLevelKey(row.GetDisplayTextByName("Price"), IsBookBuyRow(row));
 }
 
+// Whether an order book's row has that level key (BookLevelKeyOf(row) ==
+// levelKey). A search through a book asks it of every row on every merge:
+// the side is compared first, and the price is formatted only for rows on
+// the key's side, with no key built.
+inline bool IsBookLevel(const CTRow& row, std::string_view levelKey)
+{
+    const std::string_view side = IsBookBuyRow(row) ? "B " : "S ";
+    if (!levelKey.starts_with(side)) return false;
+    std::string price;
+    row.GetDisplayTextByName(price, "Price");
+    return levelKey.substr(side.size()) == price;
+}
+
 // The row of an order book with that level key; null when none has it.
 inline const CTRow* BookLevel(const CTRowSet& book, std::string_view levelKey)
 {
     for (int line = 0; line < book.GetCount(); ++line) {
         const CTRow* row = book.GetSortedRowPtr(line);
-        if (row && BookLevelKeyOf(*row) == levelKey) return row;
+        if (row && IsBookLevel(*row, levelKey)) return row;
     }
     return nullptr;
 }

@@ -72,11 +72,7 @@ bool DlgGridSearch::FindNext()
     }
     // The focus goes to that row by its key, wherever the table has it by
     // now; a table without keys keeps its rows on their lines.
-    if (!key.empty()) {
-        if (!grid_->SetCurrentKey(key, found->column)) return false;
-    } else {
-        grid_->setCurrentIndex(model->index(found->row - 1, found->column));
-    }
+    if (!grid_->SetCurrentKeyOrLine(key, found->row - 1, found->column)) return false;
     grid_->scrollTo(grid_->currentIndex(), QAbstractItemView::PositionAtTop);
     return true;
 }

@@ -168,7 +168,7 @@ int TableGridSource::RowOfKey(const std::string& key) const
     const CTRowSet& rows = *view_.GetRowSet();
     if (!IsBidTable()) return RowsHaveKeys() ? LineOf(rows.FindRow(key)) : -1;
     for (int line = 0; line < view_.GetCount(); ++line)
-        if (const CTRow* r = RowOnLine(line); r && BookLevelKeyOf(*r) == key) return line;
+        if (const CTRow* r = RowOnLine(line); r && IsBookLevel(*r, key)) return line;
     return -1;
 }
 
