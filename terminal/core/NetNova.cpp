@@ -153,7 +153,10 @@ unsigned CNetNova::NextRandom()
 
 // ---- commands
 
-CPendingCommands::SendResult CNetNova::Send(const CommandPtr& command) { return pending_->Send(command); }
+CPendingCommands::SendResult CNetNova::Send(const CommandPtr& command, std::uint64_t connection)
+{
+    return pending_->Send(command, connection);
+}
 
 bool CNetNova::SendAndWait(const CommandPtr& command, std::chrono::milliseconds wait)
 {

@@ -176,7 +176,9 @@ public:
 
     // ---- commands
     // Any thread without the session's locks; see CPendingCommands::Send.
-    CPendingCommands::SendResult Send(const CommandPtr& command);
+    CPendingCommands::SendResult Send(const CommandPtr& command, std::uint64_t connection = 0);
+    // The generation of the link's connection now (the last one while none is up).
+    std::uint64_t CurrentConnection() const { return link_->GetGeneration(); }
     // Waits up to the time (negative: no limit) for the command's completion.
     // A late command stays pending and goes with its answer.
     bool SendAndWait(const CommandPtr& command, std::chrono::milliseconds wait);

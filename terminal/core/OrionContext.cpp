@@ -214,10 +214,12 @@ void CROrionLinkContext::EndConnection()
 }
 
 bool CROrionLinkContext::QueueIfConnected(OrionReqPtr frame,
-                                          const std::function<void(std::uint64_t generation)>& queued)
+                                          const std::function<void(std::uint64_t generation)>& queued,
+                                          std::uint64_t only)
 {
     std::lock_guard lock(mutex_);
     if (state_.load() != OrionLinkState::Connected) return false;
+    if (only != 0 && only != generation_) return false;
     QueueSendLocked(std::move(frame), false);
     if (queued) queued(generation_);
     return true;

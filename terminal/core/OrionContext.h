@@ -119,8 +119,10 @@ public:
     // Queues a packed frame only while connected, calling `queued` with the
     // connection's generation before the context lock is released, so what
     // the caller records keeps the order of the send queue. False (nothing
-    // queued, nothing called) when not connected.
-    bool QueueIfConnected(OrionReqPtr frame, const std::function<void(std::uint64_t generation)>& queued);
+    // queued, nothing called) when not connected, or when `only` names
+    // another connection than the current one (0: any connection will do).
+    bool QueueIfConnected(OrionReqPtr frame, const std::function<void(std::uint64_t generation)>& queued,
+                          std::uint64_t only = 0);
 
     void OnConnected() override;
     void OnClosed(int error) override;

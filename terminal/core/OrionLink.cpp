@@ -255,10 +255,11 @@ bool CROrionLink::Send(OrionReqPtr frame)
     return true;
 }
 
-bool CROrionLink::SendIfConnected(OrionReqPtr frame, const std::function<void(std::uint64_t generation)>& queued)
+bool CROrionLink::SendIfConnected(OrionReqPtr frame, const std::function<void(std::uint64_t generation)>& queued,
+                                  std::uint64_t only)
 {
     if (!frame->Pack()) return false;
-    return context_->QueueIfConnected(std::move(frame), queued);
+    return context_->QueueIfConnected(std::move(frame), queued, only);
 }
 
 }  // namespace kestra

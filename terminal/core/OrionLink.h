@@ -146,8 +146,10 @@ public:
     // with the connection's generation under the context lock (keep it short:
     // record the command, take no other lock than a pending list's). False
     // when the frame does not pack or the link is not connected (nothing
-    // queued or called).
-    bool SendIfConnected(OrionReqPtr frame, const std::function<void(std::uint64_t generation)>& queued);
+    // queued or called), or is connected on another connection than `only`
+    // (0: any connection will do).
+    bool SendIfConnected(OrionReqPtr frame, const std::function<void(std::uint64_t generation)>& queued,
+                         std::uint64_t only = 0);
 
     bool IsConnected() const { return context_->GetState() == OrionLinkState::Connected; }
     OrionLinkState GetState() const { return context_->GetState(); }

@@ -11,7 +11,7 @@ CPendingCommands::CPendingCommands(CROrionLink& link, NetCmdServices services, O
 
 CPendingCommands::~CPendingCommands() { FailAll(); }
 
-CPendingCommands::SendResult CPendingCommands::Send(const CommandPtr& command)
+CPendingCommands::SendResult CPendingCommands::Send(const CommandPtr& command, std::uint64_t connection)
 {
     if (command->owner_.load()) return SendResult::AlreadyPending;
     // No signing (and no dialogs) for an order that cannot go out anyway.
@@ -23,12 +23,13 @@ CPendingCommands::SendResult CPendingCommands::Send(const CommandPtr& command)
         Finish(command, nullptr);
         return SendResult::SigningFailed;
     }
-    const bool queued = link_.SendIfConnected(command->BuildRequest(), [&](std::uint64_t generation) {
+    const auto record = [&](std::uint64_t generation) {
         std::lock_guard lock(mutex_);
         command->generation_.store(generation);
         command->owner_.store(this);
         entries_.push_back({command, generation});
-    });
+    };
+    const bool queued = link_.SendIfConnected(command->BuildRequest(), record, connection);
     if (queued) return SendResult::Queued;
     Finish(command, nullptr);
     return SendResult::NotConnected;

@@ -41,7 +41,9 @@ public:
     // pending order is the order of the send queue. Otherwise the command is
     // completed at once on this thread, without answer. The caller must not
     // hold its session lock: a local completion runs the answer handler.
-    SendResult Send(const CommandPtr& command);
+    // With `connection` (a generation) the command goes out on that
+    // connection only: on any other it is completed at once, without answer.
+    SendResult Send(const CommandPtr& command, std::uint64_t connection = 0);
     // Sends and waits up to the time (negative: no limit) for the command's
     // completion, with or without answer. A command not completed in time
     // stays pending, its delete-after-answer set, so that its late answer

@@ -193,7 +193,10 @@ void CDataStorage::RunRefreshCycle()
 // The server session is new: everything it knew of this client is gone.
 void CDataStorage::ResetSubscriptionState()
 {
-    if (auto* session = Session()) session->FailStalePending();
+    auto* session = Session();
+    if (session) session->FailStalePending();
+    // The server's list on the connection up now starts with the one cleared here.
+    m_listConnection.store(session ? session->CurrentConnection() : 0);
     ClearServerList();
     m_referenceLoaded.store(false);
     // The sets hold the answer of the session gone: a row missing from them
@@ -204,7 +207,7 @@ void CDataStorage::ResetSubscriptionState()
     m_wakeEvent.Set();
     ResetHistoryTables();
     RequestParameterRefresh(nullptr);
-    if (auto* session = Session()) session->TrimMessageLines();
+    if (session) session->TrimMessageLines();
 }
 
 void CDataStorage::SendRefreshPeriod()
@@ -218,7 +221,7 @@ void CDataStorage::SendRefreshPeriod()
     Send({kestra::netcmd::kRefreshPeriod, {std::to_string(period)}, {}});
 }
 
-void CDataStorage::Send(Outgoing command)
+void CDataStorage::Send(Outgoing command, std::uint64_t connection)
 {
     auto* session = Session();
     if (!session) return;
@@ -226,7 +229,10 @@ void CDataStorage::Send(Outgoing command)
     for (std::string& arg : command.args)
         cmd->AddArg(std::move(arg));
     cmd->SetTable(std::move(command.target));
-    session->Send(cmd);
+    if (connection != 0)
+        session->SendOn(cmd, connection);
+    else
+        session->Send(cmd);
 }
 
 // ---------------------------------------------------------------- tables

@@ -311,7 +311,8 @@ private:
     bool WaitForCycle();
     void ResetSubscriptionState();
     void SendRefreshPeriod();
-    void Send(Outgoing command);
+    // On `connection` only when it is not 0 (see StoreSession::SendOn).
+    void Send(Outgoing command, std::uint64_t connection = 0);
     // Sends one filter and waits; false when no answer came at all.
     bool SendFilter(Filter filter, std::vector<std::string> args);
     void SyncTableSubscription(const Registered& entry, std::vector<Outgoing>& out);
@@ -358,6 +359,13 @@ private:
     mutable std::mutex m_tableListLock;  // guards m_openTables and m_serverList
     std::vector<Registered> m_openTables;
     std::vector<TablePtr> m_serverList;
+    // The connection on which the server keeps m_serverList as its list of
+    // this client's tables: the one the last reset or re-announcement was
+    // made on (0: not told). A poll answer is read against m_serverList, and
+    // the subscription commands move it, so these go out on that connection
+    // only. A cycle begun before a reconnect would otherwise poll the new
+    // connection, whose list the server starts empty, with the old list.
+    std::atomic<std::uint64_t> m_listConnection{0};
 
     mutable std::mutex m_resubscribeLock;
     std::vector<ReferenceSet> m_referenceSets;  // made by the constructor, never resized

@@ -27,6 +27,8 @@ bool KeepsParameterText(const CTableProcess& table)
 
 void CDataStorage::SyncTableSubscriptions()
 {
+    // Decided on the list as it stands on its connection, so sent there only.
+    const std::uint64_t connection = m_listConnection.load();
     std::vector<Outgoing> out;
     {
         std::lock_guard lock(m_tableListLock);
@@ -34,7 +36,7 @@ void CDataStorage::SyncTableSubscriptions()
             SyncTableSubscription(entry, out);
     }
     for (Outgoing& command : out)
-        Send(std::move(command));
+        Send(std::move(command), connection);
 }
 
 void CDataStorage::SyncTableSubscription(const Registered& entry, std::vector<Outgoing>& out)
@@ -87,7 +89,9 @@ void CDataStorage::SendPoll()
         ++m_outstandingPolls;
         m_lastPollTime = std::chrono::steady_clock::now();
     }
-    Send({netcmd::kPoll, {}, {}});
+    // Its answer is read against the list: on another connection it goes
+    // without one, as a poll of a connection that ended does.
+    Send({netcmd::kPoll, {}, {}}, m_listConnection.load());
 }
 
 void CDataStorage::ApplyTableUpdates(const kestra::OrionReqPtr& answer)
@@ -170,6 +174,8 @@ CDataStorage::HeaderSession CDataStorage::ReadUpdateHeader(CAutoBuffer* buffer)
 
 void CDataStorage::SendSubscriptionList()
 {
+    auto* session = Session();
+    const std::uint64_t connection = session ? session->CurrentConnection() : 0;
     {
         // No poll has named the server's session since the last reset: the
         // reference tables read may be another server's, so nothing says the
@@ -196,7 +202,9 @@ void CDataStorage::SendSubscriptionList()
             text += kSubscriptionBlockEnd;
         }
     }
-    Send({netcmd::kSubscriptionList, {std::move(text)}, {}});
+    Send({netcmd::kSubscriptionList, {std::move(text)}, {}}, connection);
+    // The list announced is the server's list on that connection from now on.
+    m_listConnection.store(connection);
 }
 
 void CDataStorage::ResetHistoryTables()

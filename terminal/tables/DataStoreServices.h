@@ -3,6 +3,7 @@
 // around it implement, so the store's cycle runs against stand-ins too.
 #pragma once
 #include <chrono>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -35,6 +36,12 @@ public:
     // Queues the command; its answer handler runs later on the notify thread
     // (or at once, without answer, when not connected).
     virtual void Send(const CommandPtr& command) = 0;
+    // The connection the session's commands go out on now (a generation);
+    // 0 when the session does not tell them apart.
+    virtual std::uint64_t CurrentConnection() const { return 0; }
+    // Queues the command on that connection only (0: whichever is up); on
+    // another one it is completed at once, without answer.
+    virtual void SendOn(const CommandPtr& command, std::uint64_t /*connection*/) { Send(command); }
     // Sends and waits (negative: no limit) for its completion; true when done.
     virtual bool SendAndWait(const CommandPtr& command, std::chrono::milliseconds wait) = 0;
     // Lengthens (or, negative, shortens) the keep-alive time-out.

@@ -10,6 +10,13 @@ namespace kestra::tables {
 
 void NetNovaStoreSession::Send(const CommandPtr& command) { m_session.Send(command); }
 
+std::uint64_t NetNovaStoreSession::CurrentConnection() const { return m_session.CurrentConnection(); }
+
+void NetNovaStoreSession::SendOn(const CommandPtr& command, std::uint64_t connection)
+{
+    m_session.Send(command, connection);
+}
+
 bool NetNovaStoreSession::SendAndWait(const CommandPtr& command, std::chrono::milliseconds wait)
 {
     return m_session.SendAndWait(command, wait);

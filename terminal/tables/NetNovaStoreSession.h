@@ -13,6 +13,8 @@ public:
     explicit NetNovaStoreSession(kestra::CNetNova& session) : m_session(session) {}
 
     void Send(const CommandPtr& command) override;
+    std::uint64_t CurrentConnection() const override;
+    void SendOn(const CommandPtr& command, std::uint64_t connection) override;
     bool SendAndWait(const CommandPtr& command, std::chrono::milliseconds wait) override;
     void ExtendTimeout(int seconds) override;
     void DropSession(bool forced) override;

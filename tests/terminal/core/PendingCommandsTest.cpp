@@ -202,6 +202,36 @@ TEST(PendingCommands, ACommandSentAfterAReconnectIsNeverFailedByTheOldConnection
     EXPECT_EQ(first->Completions(), 1);
 }
 
+TEST(PendingCommands, ACommandForAConnectionThatEndedGoesNotOutOnTheNextOne)
+{
+    Received received;
+    LoopbackFunctionServer peer([&](int fd) { AnswerEach(fd, received); });
+    ASSERT_TRUE(peer.Start());
+    Session s;
+    ASSERT_TRUE(s.link->Connect("127.0.0.1", peer.Port(), 10s));
+    const std::uint64_t first = s.link->GetGeneration();
+    auto onFirst = Cmd(netcmd::kRefreshPeriod, {"1"});
+    ASSERT_EQ(s.pending->Send(onFirst, first), CPendingCommands::SendResult::Queued);
+    ASSERT_TRUE(WaitFor([&] { return onFirst->Completions() == 1; }));
+    EXPECT_EQ(onFirst->Answers(), std::vector<std::string>{std::string(5000, '#') + "re:t1"});
+
+    s.pending->FailThrough(s.link->Disconnect());
+    ASSERT_TRUE(s.link->Connect("127.0.0.1", peer.Port(), 10s));
+    ASSERT_NE(s.link->GetGeneration(), first);
+    // Completed at once, without answer, as on a connection that ended.
+    auto late = Cmd(netcmd::kRefreshPeriod, {"2"});
+    EXPECT_EQ(s.pending->Send(late, first), CPendingCommands::SendResult::NotConnected);
+    EXPECT_EQ(late->Answers(), std::vector<std::string>{"<none>"});
+    EXPECT_EQ(late->GetGeneration(), 0u);
+    // On the connection up now, and on whichever is up, commands go out.
+    auto onSecond = Cmd(netcmd::kRefreshPeriod, {"3"});
+    ASSERT_EQ(s.pending->Send(onSecond, s.link->GetGeneration()), CPendingCommands::SendResult::Queued);
+    auto anyConnection = Cmd(netcmd::kRefreshPeriod, {"4"});
+    ASSERT_EQ(s.pending->Send(anyConnection), CPendingCommands::SendResult::Queued);
+    ASSERT_TRUE(WaitFor([&] { return anyConnection->Completions() == 1; }));
+    EXPECT_EQ(received.Get(), (std::vector<std::string>{"t1", "t3", "t4"}));
+}
+
 TEST(PendingCommands, ATimedOutWaitLeavesTheCommandPendingForItsLateAnswer)
 {
     // The first command is answered only once the second has arrived.
