@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "terminal/shell/NetNovaSession.h"
+#include "terminal/tables/LockOrder.h"
 #include "tests/terminal/tablewindows/AssembledTerminal.h"
 
 namespace kestra::tablewindows {
@@ -67,6 +68,14 @@ TEST_F(PollAcrossReconnect, APollOfTheCycleUnderWayLeavesTheNewSessionLive)
     // where it reads the accounts to write it: it took its decision to poll
     // on the old connection already.
     CTRowSet& accounts = *Store().GetReferenceSet("accounts");
+    // The test's own thread stands in for that stall: it holds the accounts
+    // while it drives the windows, which read server tables, an order the
+    // program itself never takes. The order check stands aside meanwhile.
+    struct OrderUnchecked {
+        tables::lockorder::ViolationHandler before =
+            tables::lockorder::SetViolationHandler([](tables::LockRank, tables::LockRank) {});
+        ~OrderUnchecked() { tables::lockorder::SetViolationHandler(before); }
+    } unchecked;
     std::unique_lock held(accounts.GetRowsLock());
     const CDataStorage::TablePtr orders = Store().FindTable("SHORDERS");
     ASSERT_NE(orders, nullptr);
