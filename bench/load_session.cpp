@@ -131,7 +131,13 @@ public:
     bool HasRepoAccess() const override { return false; }
     void SetMarketsPresent(bool, bool) override {}
     void RestoreRowMarks(ISettingsRowSet&) override {}
+    bool DecodeSecboard() const override { return false; }
+    bool DecodeSeccode() const override { return false; }
+    bool ShowAllUserMessages() const override { return false; }
+    bool ReplaceCounterpartyBuySell() const override { return false; }
     bool AutoShowJournal() const override { return false; }
+    SQuickFilterSettings GetQuickFilterSettings() const override { return {}; }
+    bool RevertBids() const override { return false; }
 
 private:
     unsigned m_refresh;

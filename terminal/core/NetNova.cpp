@@ -560,6 +560,7 @@ void CNetNova::WorkerThread()
         try {
             // A drop met while automatic reconnect is off waits until it is on.
             if (!reconnectWanted_.load() || !autoReconnect_.load()) {
+                if (reconnectWanted_.load()) dropsHeld_.fetch_add(1);
                 scheduled = false;
                 if (!signalled) KeepAlive();
                 continue;

@@ -239,6 +239,9 @@ public:
     // reconnect goes without a pause; switched off, a pause ends at once.
     void SetAutoReconnect(bool on);
     bool IsAutoReconnect() const { return autoReconnect_.load(); }
+    // The worker's rounds that found the session dropped while automatic
+    // reconnect was off (the drop then waits until it is switched on).
+    std::uint64_t DropsHeldWhileOff() const { return dropsHeld_.load(); }
     void ExtendTimeout(int seconds);
     // Seconds both directions may be silent before the keep-alive drops the
     // session; 0 when polling is off.
@@ -326,6 +329,7 @@ private:
     // The next reconnect goes without a pause.
     std::atomic<bool> tryAtOnce_{false};
     std::atomic<bool> running_{true};
+    std::atomic<std::uint64_t> dropsHeld_{0};
     AutoResetEvent workerEvent_;
     ManualResetEvent stopEvent_;
     std::thread worker_;

@@ -36,12 +36,11 @@ public:
     // Queues the command; its answer handler runs later on the notify thread
     // (or at once, without answer, when not connected).
     virtual void Send(const CommandPtr& command) = 0;
-    // The connection the session's commands go out on now (a generation);
-    // 0 when the session does not tell them apart.
-    virtual std::uint64_t CurrentConnection() const { return 0; }
+    // The connection the session's commands go out on now (a generation).
+    virtual std::uint64_t CurrentConnection() const = 0;
     // Queues the command on that connection only (0: whichever is up); on
     // another one it is completed at once, without answer.
-    virtual void SendOn(const CommandPtr& command, std::uint64_t /*connection*/) { Send(command); }
+    virtual void SendOn(const CommandPtr& command, std::uint64_t connection) = 0;
     // Sends and waits (negative: no limit) for its completion; true when done.
     virtual bool SendAndWait(const CommandPtr& command, std::chrono::milliseconds wait) = 0;
     // Lengthens (or, negative, shortens) the keep-alive time-out.
@@ -50,7 +49,7 @@ public:
     virtual void DropSession(bool forced) = 0;
     // The server answers with another session than this client's: the
     // session is dropped as forced and started afresh on that server.
-    virtual void DropChangedSession() { DropSession(true); }
+    virtual void DropChangedSession() = 0;
     // A poll answer names the session this client works in (the one it had,
     // or the first one of a login).
     virtual void ConfirmSession() = 0;
@@ -98,20 +97,20 @@ public:
     // Marks of the set saved under "F_" and its name (the user's filter choice).
     virtual void RestoreRowMarks(kestra::ISettingsRowSet& rows) = 0;
     // "DecodeSecboard" and "DecodeSeccode".
-    virtual bool DecodeSecboard() const { return false; }
-    virtual bool DecodeSeccode() const { return false; }
+    virtual bool DecodeSecboard() const = 0;
+    virtual bool DecodeSeccode() const = 0;
     // "UserMsgShow": every user message is shown, not only the administrators'.
-    virtual bool ShowAllUserMessages() const { return false; }
+    virtual bool ShowAllUserMessages() const = 0;
     // "Replace_CP_BS": buy and sell of central-counterparty trades read as the
     // two legs.
-    virtual bool ReplaceCounterpartyBuySell() const { return false; }
+    virtual bool ReplaceCounterpartyBuySell() const = 0;
     // "AutoLog": a journal record brings the journal window up.
-    virtual bool AutoShowJournal() const { return true; }
+    virtual bool AutoShowJournal() const = 0;
     // The quick filters of the tables (client, "EXT_ID" and "KOD" filters, the
     // client filter mode, "OnlyActiveOrders"); read under a table's rows lock.
-    virtual SQuickFilterSettings GetQuickFilterSettings() const { return {}; }
+    virtual SQuickFilterSettings GetQuickFilterSettings() const = 0;
     // "RevertBids": order books in descending price order.
-    virtual bool RevertBids() const { return false; }
+    virtual bool RevertBids() const = 0;
 };
 
 // What the data store needs of the application's windows and the alert
@@ -146,9 +145,9 @@ public:
     virtual void LoadEnumerations(CAutoBuffer& buffer) = 0;
     // The derivatives reference tables: emptied before a load, found by block
     // name, rebuilt (their index) after it.
-    virtual void ResetDerivatives() {}
-    virtual CTRowSet* FindDerivativesSet(std::string_view name) { return nullptr; }
-    virtual void RebuildDerivatives() {}
+    virtual void ResetDerivatives() = 0;
+    virtual CTRowSet* FindDerivativesSet(std::string_view name) = 0;
+    virtual void RebuildDerivatives() = 0;
 };
 
 // A table process fed from a row set of the store (a chart of a security):

@@ -300,9 +300,8 @@ TEST_F(NetReconnect, ADropWhileSwitchedOffIsReconnectedOnceSwitchedOn)
     Start({{"G", kServerGroupMain, {server.Entry()}}}, true);
     session->SetAutoReconnect(false);
     session->Send(std::make_shared<RecordingCmd>(netcmd::kPoll));
-    ASSERT_TRUE(WaitFor([&] { return !session->IsActive(); }));
-    // The worker has met the drop with reconnect off (nothing shows that it has).
-    std::this_thread::sleep_for(50ms);
+    // The worker has met the drop with reconnect off.
+    ASSERT_TRUE(WaitFor([&] { return session->DropsHeldWhileOff() > 0; }));
     EXPECT_EQ(server.Commands('l').size(), 1u);
     session->SetAutoReconnect(true);
     ASSERT_TRUE(WaitForReconnect());

@@ -98,12 +98,43 @@ public:
         return true;
     }
 
+    // The connection commands go out on: 1 until the test makes a new one.
+    std::uint64_t CurrentConnection() const override { return connection_.load(); }
+    // On another connection than the current one the command never reaches
+    // the server: it is completed at once, without answer.
+    void SendOn(const CommandPtr& command, std::uint64_t connection) override
+    {
+        if (connection != 0 && connection != connection_.load()) {
+            {
+                std::lock_guard lock(mutex_);
+                stale_.push_back(command->CommandText());
+            }
+            command->Complete(nullptr, services_);
+            return;
+        }
+        Send(command);
+    }
+    // A reconnect: what was pending on the old connection fails, and the
+    // session's commands go out on a new one from now on.
+    void NewConnection()
+    {
+        FailAllPending();
+        connection_.fetch_add(1);
+    }
+    // The commands completed unsent because they were meant for an earlier connection.
+    std::vector<std::string> StaleTexts() const
+    {
+        std::lock_guard lock(mutex_);
+        return stale_;
+    }
+
     void ExtendTimeout(int seconds) override { timeoutExtension_ += seconds; }
     void DropSession(bool forced) override
     {
         std::lock_guard lock(mutex_);
         drops_.push_back(forced);
     }
+    void DropChangedSession() override { DropSession(true); }
     void Reset() override
     {
         {
@@ -231,7 +262,9 @@ private:
     mutable std::mutex mutex_;
     std::condition_variable cv_;
     std::vector<std::string> texts_;
+    std::vector<std::string> stale_;
     std::deque<CommandPtr> pending_;
+    std::atomic<std::uint64_t> connection_{1};
     std::vector<bool> drops_;
     std::map<int, std::deque<std::string>> lines_{{0, {}}, {1, {}}, {2, {}}};
     std::string serverTime_;
@@ -286,9 +319,13 @@ public:
         }
     }
 
+    bool DecodeSecboard() const override { return false; }
+    bool DecodeSeccode() const override { return false; }
     bool ShowAllUserMessages() const override { return userMsgShow; }
     bool ReplaceCounterpartyBuySell() const override { return replaceCp; }
     bool AutoShowJournal() const override { return autoLog; }
+    SQuickFilterSettings GetQuickFilterSettings() const override { return {}; }
+    bool RevertBids() const override { return false; }
 
     std::atomic<unsigned> refreshTime{1000};
     std::atomic<bool> userMsgShow{false};
@@ -397,6 +434,10 @@ public:
             dictionaries[name][line.substr(0, caret)] = caret == std::string::npos ? "" : line.substr(caret + 1);
         }
     }
+    void ResetDerivatives() override {}
+    CTRowSet* FindDerivativesSet(std::string_view) override { return nullptr; }
+    void RebuildDerivatives() override {}
+
     std::map<std::string, std::map<std::string, std::string>> dictionaries;
     // Runs as the table of each description read is made (a test holds a
     // reload there, after it has read the reference sets).

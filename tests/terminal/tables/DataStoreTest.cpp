@@ -367,6 +367,48 @@ TEST(DataStorePoll, NeverMoreThanTwoOutstanding)
     EXPECT_EQ(f.session.TakeTexts(), (Texts{"x", "x"}));
 }
 
+// The server keeps the list of tables that numbers the poll answer's bits
+// per connection: polls and subscription commands go out only on the
+// connection the store's list was made or announced on. Decided before a
+// reconnect, they never reach the new connection, whose list the server
+// starts empty; each is completed without answer, so the poll counts as
+// answered and the open is tried again.
+TEST(DataStorePoll, PollsAndSubscriptionsGoOnlyOnTheConnectionOfTheList)
+{
+    StoreFixture f;
+    f.store.RequestFullReset();
+    f.store.RunRefreshCycle();
+    f.Subscribe({"T1"});
+    f.store.ApplyTableUpdates(AnswerFrame(std::string("\x01S1\n\x01\n100\n")));
+
+    f.session.NewConnection();
+    f.store.SendPoll();
+    f.Add("T2");
+    f.store.SyncTableSubscriptions();
+    EXPECT_TRUE(f.session.TakeTexts().empty());
+    EXPECT_EQ(f.session.StaleTexts(), (Texts{"x", "aT2T"}));
+    EXPECT_EQ(f.store.GetOutstandingPolls(), 0);
+
+    // The server kept the session: the list announced on the new connection
+    // is the server's list there.
+    f.store.SendSubscriptionList();
+    const Texts announced = f.session.TakeTexts();
+    ASSERT_FALSE(announced.empty());
+    EXPECT_EQ(announced.back(), std::string("s100\x01T1T\x01-1\x01"));
+    f.store.SendPoll();
+    f.store.SyncTableSubscriptions();
+    EXPECT_EQ(f.session.TakeTexts(), (Texts{"x", "aT2T"}));
+
+    // A server that did not keep it: the list starts afresh on the connection
+    // up at the reset.
+    f.session.NewConnection();
+    f.store.RequestFullReset();
+    f.store.RunRefreshCycle();
+    f.store.SendPoll();
+    EXPECT_EQ(f.session.TakeTexts(), Texts{"x"});
+    EXPECT_EQ(f.session.StaleTexts().size(), 2u);
+}
+
 TEST(DataStorePoll, BitmapOfOneTableIsOneByte)
 {
     StoreFixture f;
