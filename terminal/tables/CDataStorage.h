@@ -328,6 +328,8 @@ private:
     TablePtr TableOf(kestra::CommandTable& handle) const;
     // RequestParameterRefresh without waking the worker.
     void MarkParameterRefresh(const std::vector<std::string>* names);
+    // Tables whose poll block did not come whole: each is sent again in full.
+    void AskForTablesAgain(const std::vector<TablePtr>& tables);
     // AddTable; a window's registration also makes a revived zombie wanted.
     TablePtr Register(TablePtr table, bool forWindow);
     kestra::tables::StoreSession* Session() const { return m_session.load(); }

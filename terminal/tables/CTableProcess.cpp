@@ -244,21 +244,20 @@ bool CTableProcess::Revive()
     return true;
 }
 
-std::string_view CTableProcess::GetUpdateBlock(std::string_view unread)
+CTableProcess::UpdateBlockSpan CTableProcess::FindUpdateBlock(std::string_view unread)
 {
     size_t pos = 0;
     bool tokenNext = false;
     while (pos < unread.size()) {
-        size_t end = unread.find_first_of(std::string_view("\n\0", 2), pos);
-        const size_t next = end == std::string_view::npos ? unread.size() : end + 1;
-        if (end == std::string_view::npos) end = unread.size();
-        if (tokenNext) return unread.substr(0, next);
+        const size_t end = unread.find_first_of(std::string_view("\n\0", 2), pos);
+        if (end == std::string_view::npos) break;  // a line the answer ends inside
+        if (tokenNext) return {unread.substr(0, end + 1), true};
         std::string_view line = unread.substr(pos, end - pos);
         if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
         tokenNext = line == "\x01";
-        pos = next;
+        pos = end + 1;
     }
-    return unread;
+    return {unread, false};
 }
 
 int CTableProcess::ApplyUpdate(CAutoBuffer* buffer)

@@ -191,7 +191,16 @@ public:
     // The part of an update that belongs to one table: from the start through
     // the line after the line holding only 0x01 (the table's update token); the
     // whole text when there is no such line.
-    static std::string_view GetUpdateBlock(std::string_view unread);
+    static std::string_view GetUpdateBlock(std::string_view unread) { return FindUpdateBlock(unread).bytes; }
+    // The same, and whether the block came whole: its end line and then its
+    // update token line, ended as every line is. An answer cut short (by the
+    // server, a proxy, or a length field short of the body) leaves the last
+    // block it reaches without one of them.
+    struct UpdateBlockSpan {
+        std::string_view bytes;
+        bool whole = false;
+    };
+    static UpdateBlockSpan FindUpdateBlock(std::string_view unread);
 
 protected:
     // Runs fn on each copy under the copies lock; fn takes only the copy's own locks.

@@ -2,9 +2,11 @@
 // parameter refresh, the poll and the split of its answer among the tables,
 // and the re-announcement of the subscriptions after a reconnect.
 #include <algorithm>
+#include <optional>
 #include <utility>
 
 #include "terminal/core/AutoBuffer.h"
+#include "terminal/core/Log.h"
 #include "terminal/core/Time64.h"
 #include "terminal/tables/CDataStorage.h"
 #include "terminal/tables/SubscriptionHandle.h"
@@ -123,26 +125,75 @@ void CDataStorage::ApplyTableUpdates(CAutoBuffer* answer)
         flagged[i] = ((bitmap[i / 8] >> (i % 8)) & 1) != 0;
     answer->Skip(bytes);
 
-    const HeaderSession said = ReadUpdateHeader(flagged[0] ? answer : nullptr);
+    // Each part is taken off the answer whole or not at all. A part the answer
+    // ends inside, and every part after it, is never read: no price, status
+    // or row comes from a cut line, and no session marker or token from a cut
+    // header. The server counts the cut blocks delivered, so their tables are
+    // asked for again in full.
+    bool whole = true;
+    const auto takeBlock = [&]() -> std::optional<CAutoBuffer> {
+        if (!whole) return std::nullopt;
+        const CTableProcess::UpdateBlockSpan block = CTableProcess::FindUpdateBlock(answer->View());
+        answer->Skip(block.bytes.size());
+        whole = block.whole;
+        if (!whole) return std::nullopt;
+        CAutoBuffer own(block.bytes.size() + 1);
+        own.Append(block.bytes);
+        return own;
+    };
+    std::string dropped;
+    HeaderSession said = HeaderSession::Unnamed;
+    if (flagged[0]) {
+        std::optional<CAutoBuffer> header = takeBlock();
+        said = ReadUpdateHeader(header ? &*header : nullptr);
+        if (!whole) dropped = "header";
+    } else {
+        said = ReadUpdateHeader(nullptr);
+    }
     if (auto* session = Session()) {
         if (said == HeaderSession::Changed) session->DropChangedSession();
         if (said == HeaderSession::Known) session->ConfirmSession();
     }
 
     bool large = false;
-    for (size_t i = 1; i < n && answer->GetCount() > 0; ++i) {
+    std::vector<TablePtr> cut;
+    for (size_t i = 1; i < n; ++i) {
         if (!flagged[i]) continue;
         // Each table gets exactly its own block, whatever it reads of it.
-        const std::string_view block = CTableProcess::GetUpdateBlock(answer->View());
-        CAutoBuffer own(block.size() + 1);
-        own.Append(block);
-        answer->Skip(block.size());
-        if (tables[i - 1]->ApplyUpdate(&own) != 0) large = true;
+        std::optional<CAutoBuffer> own = takeBlock();
+        if (!own) {
+            cut.push_back(tables[i - 1]);
+            continue;
+        }
+        if (tables[i - 1]->ApplyUpdate(&*own) != 0) large = true;
     }
     for (size_t i = 1; i < n; ++i) {
         if (!flagged[i]) tables[i - 1]->ApplyUpdate(nullptr);
     }
+    if (!cut.empty() || !dropped.empty()) {
+        for (const TablePtr& table : cut)
+            dropped += (dropped.empty() ? "" : ", ") + table->GetTableName();
+        ExecFlowLogger().Log("poll answer cut short, not read: " + dropped);
+        AskForTablesAgain(cut);
+    }
     if (large) m_wakeEvent.Set();
+}
+
+void CDataStorage::AskForTablesAgain(const std::vector<TablePtr>& tables)
+{
+    if (tables.empty()) return;
+    {
+        std::lock_guard lock(m_tableListLock);
+        for (const TablePtr& table : tables) {
+            // The rows shown stay until the whole table comes: an open taken
+            // just before, whose emptying waited for the block cut, empties
+            // them only with the refill the refresh brings.
+            table->SetResetOnNextUpdate(false);
+            table->SetParameterRefreshWanted(true);
+            table->MarkForReload();
+        }
+    }
+    m_wakeEvent.Set();
 }
 
 CDataStorage::HeaderSession CDataStorage::ReadUpdateHeader(CAutoBuffer* buffer)

@@ -72,6 +72,7 @@ bool ParseTradingConfig(std::string_view utf8, const std::filesystem::path& fold
     config.hello.available = text("available", "1");
     config.hello.advertised = text("advertised", "");
     config.closeAt = text("close_at", "");
+    config.cutPollIn = text("cut_poll_in", "");
 
     std::string ports = text("ports", "1911");
     while (!ports.empty()) {
@@ -100,6 +101,8 @@ bool ParseTradingConfig(std::string_view utf8, const std::filesystem::path& fold
     config.tick = std::chrono::milliseconds(v);
     if (!number("changes_per_tick", 3, 100'000, &v)) return fail("[server] changes_per_tick: not a number");
     config.group.changesPerTick = static_cast<int>(v);
+    if (!number("cut_polls", 1, 1'000'000'000, &v)) return fail("[server] cut_polls: not a number");
+    config.cutPolls = static_cast<int>(v);
     if (!number("first_token", 100, 1'000'000'000'000LL, &v)) return fail("[server] first_token: not a number");
     config.group.firstToken = static_cast<std::uint64_t>(v);
     if (!number("first_session", 0, 1'000'000'000'000LL, &v)) return fail("[server] first_session: not a number");

@@ -24,6 +24,11 @@ struct TradingConfig {
     // Every connection is cut at a command starting with this text, which
     // stays unanswered ("close_at"; TradingServer::SetCloseAt); empty: none is.
     std::string closeAt;
+    // Poll answers cut two characters into the first value of this column
+    // their blocks carry ("cut_poll_in"; TradingGroup::CutPollAnswers), as
+    // many as "cut_polls" says (default 1); empty: none is.
+    std::string cutPollIn;
+    int cutPolls = 1;
     // Simulator period; zero: the market stands still.
     std::chrono::milliseconds tick{500};
 };

@@ -31,6 +31,24 @@ std::string_view TableOf(std::string_view subscription)
     return subscription.substr(0, subscription.size() - 1);
 }
 
+// Where a block is cut two characters into the first value of the column
+// (index `column` of the table's columns) that holds more than two; npos
+// when no line of it has one.
+std::size_t CutInside(std::string_view block, int column, bool keyed)
+{
+    std::size_t start = 0;
+    while (start < block.size()) {
+        const std::size_t end = std::min(block.find('\n', start), block.size());
+        const auto tokens = SplitAt(block.substr(start, end - start), '^');
+        const std::size_t at = static_cast<std::size_t>(column) + (keyed ? 1 : 0);
+        const bool removal = keyed && tokens.size() > 1 && tokens[1] == "###";
+        if (!removal && at < tokens.size() && tokens[at].size() > 2)
+            return static_cast<std::size_t>(tokens[at].data() - block.data()) + 2;
+        start = end + 1;
+    }
+    return std::string_view::npos;
+}
+
 }  // namespace
 
 struct TradingGroup::Session {
@@ -104,6 +122,13 @@ void TradingGroup::StopTicking()
     }
     tickerWake_.notify_all();
     if (ticker_.joinable()) ticker_.join();
+}
+
+void TradingGroup::CutPollAnswers(std::string column, int times)
+{
+    std::lock_guard lock(mutex_);
+    cutColumn_ = std::move(column);
+    cutsLeft_ = times;
 }
 
 std::vector<std::uint64_t> TradingGroup::Sessions() const
@@ -291,8 +316,20 @@ std::string TradingGroup::Poll(Session& s)
         out = bitmap + s.marker + "\n\x01\n" + IssueToken(s, now) + '\n';
         s.headerDue = false;
     }
-    for (std::size_t i = 0; i < blocks.size(); ++i)
-        if (!blocks[i].empty()) out += blocks[i] + "\x01\n" + IssueToken(s, now) + '\n';
+    for (std::size_t i = 0; i < blocks.size(); ++i) {
+        if (blocks[i].empty()) continue;
+        if (cutsLeft_ > 0) {
+            const LiveTable* table = market_.FindTable(TableOf(s.list[i]));
+            const int column = table ? table->Def().ColumnIndex(cutColumn_) : -1;
+            const std::size_t cut =
+                column >= 0 ? CutInside(blocks[i], column, table->Def().Keyed()) : std::string::npos;
+            if (cut != std::string::npos) {
+                --cutsLeft_;
+                return out + blocks[i].substr(0, cut);
+            }
+        }
+        out += blocks[i] + "\x01\n" + IssueToken(s, now) + '\n';
+    }
     return out;
 }
 

@@ -109,6 +109,12 @@ public:
     // until the client logs in again.
     void RestartSessions();
 
+    // The next `times` poll answers (of any session) whose blocks carry a
+    // value of the column are cut two characters into the first such value,
+    // the frame sent whole around what is left: an answer a server or a proxy
+    // cut short. The tables count as delivered, as a server counts them.
+    void CutPollAnswers(std::string column, int times = 1);
+
     // For tests: the live sessions and one session's ordered table list.
     std::vector<std::uint64_t> Sessions() const;
     std::vector<std::string> SubscriptionList(std::uint64_t session) const;
@@ -125,7 +131,7 @@ private:
     std::string IssueToken(Session& s, std::uint64_t seq);
 
     // Lock order: a server's own locks are never held when this one is taken.
-    // guards settings_.users, market_, sms_, sessions_, nextSession_, successors_
+    // guards settings_.users, market_, sms_, sessions_, nextSession_, successors_, cutColumn_, cutsLeft_
     mutable std::mutex mutex_;
     TradingGroupSettings settings_;
     Market market_;
@@ -134,6 +140,10 @@ private:
     std::uint64_t nextSession_;
     // The number a session restarted under, by its number before.
     std::map<std::uint64_t, std::uint64_t> successors_;
+
+    // Poll answers still to cut, and the column they are cut in.
+    std::string cutColumn_;
+    int cutsLeft_ = 0;
 
     std::mutex tickerMutex_;  // guards tickerStop_
     std::condition_variable tickerWake_;

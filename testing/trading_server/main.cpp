@@ -56,6 +56,11 @@ int main(int argc, char** argv)
     if (!config.closeAt.empty())
         std::printf("trading_server: every connection is closed at a command starting with \"%s\"\n",
                     config.closeAt.c_str());
+    if (!config.cutPollIn.empty()) {
+        group->CutPollAnswers(config.cutPollIn, config.cutPolls);
+        std::printf("trading_server: %d poll answers are cut inside a value of %s\n", config.cutPolls,
+                    config.cutPollIn.c_str());
+    }
     std::fflush(stdout);
     if (config.tick.count() > 0) group->StartTicking(config.tick);
 

@@ -34,6 +34,8 @@ changes_per_tick=9
 first_session=5
 first_token=1
 close_at=i
+cut_poll_in=ETC_LAST
+cut_polls=3
 
 [users]
 TRADER=SECRET
@@ -69,6 +71,8 @@ MemberName=Фирма
     EXPECT_EQ(config.group.firstSessionId, 5u);
     EXPECT_EQ(config.group.firstToken, 1u);
     EXPECT_EQ(config.closeAt, "i");
+    EXPECT_EQ(config.cutPollIn, "ETC_LAST");
+    EXPECT_EQ(config.cutPolls, 3);
     EXPECT_EQ(config.group.users.at("TRADER").password, "SECRET");
     EXPECT_EQ(config.group.users.at("BUSY").retries, 3);
     EXPECT_EQ(config.group.users.at("FULL").refusal, "USERLIMIT\n");
@@ -87,6 +91,7 @@ TEST(TradingConfig, BadValuesAreRefusedWithTheirKey)
         {"[server]\nports=70000\nmarket=m\n", "ports"},
         {"[server]\nports=1911\n", "market"},
         {"[server]\nmarket=m\ntick_ms=-1\n", "tick_ms"},
+        {"[server]\nmarket=m\ncut_polls=some\n", "cut_polls"},
         {"[server]\nmarket=m\n[retries]\nGHOST=1\n", "GHOST"},
         {"[server]\nmarket=m\n[users]\nA=b\n[refusals]\nA=LATER\n", "A"},
     };
@@ -101,6 +106,8 @@ TEST(TradingConfig, BadValuesAreRefusedWithTheirKey)
     ASSERT_TRUE(ParseTradingConfig("[server]\nmarket=m\n", ".", &config, nullptr));
     EXPECT_EQ(config.group.parameters, DefaultSessionParameters());
     EXPECT_EQ(config.ports, std::vector<std::uint16_t>{1911});
+    EXPECT_EQ(config.cutPollIn, "");
+    EXPECT_EQ(config.cutPolls, 1);
 }
 
 TEST(TradingMarketData, MalformedTextNamesItsLine)

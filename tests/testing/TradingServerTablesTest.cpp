@@ -110,6 +110,39 @@ column=ETC_DATE^Date^10^0^0^T
     EXPECT_EQ(kestra::PackOrionFrame(payload, false, true), "\x05\x24\x17\x7d" + payload);
 }
 
+// Made to cut poll answers inside a column's value, the double sends the
+// answer up to two characters into the first such value, framed whole around
+// what is left, and counts the table delivered: the cut answer's token is
+// not given, the next poll sends nothing more, and only a parameter refresh
+// brings the table again, whole, as do the answers after the cuts asked for.
+TEST(TradingServerPoll, AnAnswerCutInsideAValueIsFramedWholeAndCountsAsDelivered)
+{
+    const std::string market = R"([table SECURITIES]
+description=Instruments
+column=ETC_SECBOARD^Board^4^120^1^T
+column=ETC_SECCODE^Code^12^121^1^T
+column=ETC_STATUS^Status^1^0^0^T
+column=ETC_LAST^Last^10^3^0^T
+TQBR^AAAA^N^28548
+TQBR^BBBB^N^25000
+)";
+    Double d(MakeGroup(TestSettings(), market));
+    d.group->CutPollAnswers("ETC_LAST");
+    TradingClient c(d.server.Port());
+    c.LogIn();
+    ASSERT_EQ(c.Call("aSECURITIEST"), "OKK\n");
+    ASSERT_TRUE(c.Send("x"));
+    const std::string cut("\x03S1\n\x01\n100\nTQBRAAAA        ^TQBR^AAAA^N^28");
+    std::string frame;
+    ASSERT_TRUE(RecvExact(c.Fd(), cut.size() + 2, &frame));
+    EXPECT_EQ(frame, std::string("\x01") + static_cast<char>(cut.size()) + cut);
+    EXPECT_EQ(c.Call("x"), std::string("\x00", 1));
+    ASSERT_EQ(c.Call("zSECURITIEST"), "OKK\n");
+    EXPECT_EQ(c.Call("x"), "\x03S1\n\x01\n101\n"
+                           "TQBRAAAA        ^TQBR^AAAA^N^28548\n"
+                           "TQBRBBBB        ^TQBR^BBBB^N^25000\n\x01\n102\n");
+}
+
 TEST(TradingServerPoll, OpenRefreshCloseAndParameterRefreshKeepTheServerList)
 {
     Double d;

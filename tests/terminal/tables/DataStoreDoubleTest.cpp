@@ -5,6 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <limits>
+#include <map>
+#include <mutex>
 #include <set>
 #include <thread>
 
@@ -16,6 +20,7 @@
 #include "terminal/tables/CTableData.h"
 #include "terminal/tables/EventJournal.h"
 #include "terminal/tables/NetNovaStoreSession.h"
+#include "terminal/tables/TableUpdateHook.h"
 #include "testing/trading/TradingServer.h"
 #include "tests/common/TestSupport.h"
 #include "tests/terminal/core/NetCmdFakes.h"
@@ -27,6 +32,39 @@ namespace {
 using namespace std::chrono_literals;
 using namespace kestra::testing;
 
+// Every price a merge leaves in the securities table, seen as the merge
+// leaves it (on the merging thread, under the table's rows lock), and the
+// rows the table holds then.
+class PriceWatch final : public StoreWindows, public TableUpdateHook {
+public:
+    void ShowNews(const std::string&, const std::string&) override {}
+    void ShowExportError(const std::string&) override {}
+    TableUpdateHook* GetAlertEngine() const override { return const_cast<PriceWatch*>(this); }
+    bool AlertsKeepWatchedTables() const override { return false; }
+    bool HasEnabledRules(const CTableProcess&) const override { return false; }
+    void OnTableUpdate(CTableProcess& table, const ChangedRows& rows) override
+    {
+        if (table.GetTableName() != "SECURITIES") return;
+        const CTRowSet& set = *table.GetRowSet();
+        const int column = set.GetHeader().FindColumn("ETC_LAST");
+        std::lock_guard lock(mutex_);
+        for (const ChangedRow& changed : rows)
+            seen_[set.GetRow(changed.index)->GetKey()].insert(set.GetRow(changed.index)->GetText(column));
+        fewest_ = std::min(fewest_, set.GetCount());
+    }
+    // The prices seen per row since the last call, and the fewest rows.
+    std::pair<std::map<std::string, std::set<std::string>>, int> Take()
+    {
+        std::lock_guard lock(mutex_);
+        return {std::exchange(seen_, {}), std::exchange(fewest_, std::numeric_limits<int>::max())};
+    }
+
+private:
+    std::mutex mutex_;  // guards seen_ and fewest_
+    std::map<std::string, std::set<std::string>> seen_;
+    int fewest_ = std::numeric_limits<int>::max();
+};
+
 // Two servers of one group sharing the demo market, the store with the
 // session the way the application wires them, and a recorded main window.
 struct OnDouble {
@@ -37,6 +75,7 @@ struct OnDouble {
     std::unique_ptr<CNetNova> session;
     std::unique_ptr<NetNovaStoreSession> bridge;
     std::shared_ptr<Recorder> window = std::make_shared<Recorder>();
+    PriceWatch prices;
 
     OnDouble()
     {
@@ -57,6 +96,7 @@ struct OnDouble {
         DataStoreSetup setup;
         setup.settings = &settings;
         setup.waitSlice = 5ms;
+        setup.windows = &prices;
         store = std::make_unique<CDataStorage>(setup);
         store->SetMainWindow(window);
         SessionServices services;
@@ -344,6 +384,63 @@ TEST(DataStoreOnDouble, ANewServerSessionKeepsTheNewestServerLineAndNoUserLines)
     d.bridge->WithMessageLines(MessageLines::kUser, [&](std::deque<std::string>& lines) { user = lines; });
     EXPECT_EQ(server, (std::deque<std::string>{"$ unavailable", "$ connected", "newest", "$ later"}));
     EXPECT_TRUE(user.empty());
+}
+
+// The double cuts a poll answer two characters into a price, in a whole
+// frame, and counts the table delivered. The securities table never shows a
+// value of the cut line and keeps every row it showed, whether the cut came
+// in an ordinary update or in the whole table a parameter refresh asked for;
+// the store asks for the table again, and the whole table then brings every
+// price as the double has it.
+TEST(DataStoreOnDouble, APollAnswerCutInsideAPriceIsNeverShownAndTheTableComesBackWhole)
+{
+    struct Case {
+        const char* name;
+        std::function<void(OnDouble&)> cut;
+        std::size_t refreshes;  // "z" commands before the one the cut brings
+    };
+    const Case cases[] = {
+        {"an ordinary update",
+         [](OnDouble& d) {
+             d.group->CutPollAnswers("ETC_LAST");
+             d.group->WithMarket([](Market& m) { return m.SetLastPrice("TQBR", "KDRE", 15990); });
+         },
+         0},
+        {"the whole table after a parameter refresh",
+         [](OnDouble& d) {
+             d.group->CutPollAnswers("ETC_LAST");
+             const std::vector<std::string> names{"SECURITIES"};
+             d.store->RequestParameterRefresh(&names);
+         },
+         1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        OnDouble d;
+        ASSERT_TRUE(d.LogIn());
+        ASSERT_TRUE(WaitFor([&] { return d.store->FindTable("SECURITIES") != nullptr; }));
+        const auto securities = d.store->FindTable("SECURITIES");
+        ASSERT_TRUE(WaitFor([&] { return OnDouble::Column(*securities, "ETC_LAST") == d.DoubleLastPrices(); }));
+        const std::map<std::string, std::string> before = d.DoubleLastPrices();
+        const auto refreshes = [&] {
+            const auto texts = d.Current().CommandTexts();
+            return static_cast<std::size_t>(std::count(texts.begin(), texts.end(), "zSECURITIEST"));
+        };
+        d.prices.Take();
+
+        c.cut(d);
+        ASSERT_TRUE(WaitFor([&] { return refreshes() > c.refreshes; })) << "the table was never asked for again";
+        // The whole table has come in place of the rows shown.
+        ASSERT_TRUE(WaitFor([&] {
+            return !securities->IsAwaitingData() && OnDouble::Column(*securities, "ETC_LAST") == d.DoubleLastPrices();
+        }));
+        const std::map<std::string, std::string> after = d.DoubleLastPrices();
+        const auto [seen, fewest] = d.prices.Take();
+        EXPECT_EQ(fewest, static_cast<int>(before.size()));
+        for (const auto& [key, values] : seen)
+            for (const std::string& value : values)
+                EXPECT_TRUE(value == before.at(key) || value == after.at(key)) << key << " showed " << value;
+    }
 }
 
 }  // namespace

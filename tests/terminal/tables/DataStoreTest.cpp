@@ -2,8 +2,12 @@
 // fake session.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <thread>
+
+#include "terminal/core/Log.h"
+#include "tests/common/TestSupport.h"
 
 #include "tests/terminal/tables/DataStoreFakes.h"
 
@@ -465,6 +469,78 @@ TEST(DataStorePoll, FlaggedTablesAfterTheDataRanOutGetNoCall)
     EXPECT_EQ(tables[0]->Blocks(), Texts{"x^1\n"});
     EXPECT_TRUE(tables[1]->Blocks().empty());
     EXPECT_EQ(tables[1]->NullUpdates(), 0);
+}
+
+// A poll answer the server (or a proxy, or a length field short of the
+// body) cut short: every part the answer ends inside, and every flagged part
+// after it, is left unread. A table whose block did not come whole gets no
+// call, keeps what it showed (an open's emptying waits too) and is asked for
+// again in full at the next cycle; a header that did not come whole names no
+// session and no token. One line in the log says so.
+TEST(DataStorePoll, ACutAnswerIsReadOnlyAsFarAsItsPartsCameWhole)
+{
+    // Header, then T1's and T2's blocks.
+    const std::string whole = std::string("\x07", 1) + "S1\n\x01\n100\n" + "a^1\nb^2\n\x01\n20\n" + "c^3\n\x01\n30\n";
+    struct Case {
+        const char* name;
+        std::size_t length;  // of the answer as it came
+        bool header;         // the header was read
+        Texts t1, t2;        // the blocks the tables got
+    };
+    const std::size_t t2Start = whole.find("c^3");
+    const Case cases[] = {
+        {"whole", whole.size(), true, {"a^1\nb^2\n"}, {"c^3\n"}},
+        {"inside a field of T2's line", t2Start + 3, true, {"a^1\nb^2\n"}, {}},
+        {"after T2's line, before its end line", t2Start + 4, true, {"a^1\nb^2\n"}, {}},
+        {"after T2's end line, before its token", t2Start + 6, true, {"a^1\nb^2\n"}, {}},
+        {"inside T2's token line", whole.size() - 1, true, {"a^1\nb^2\n"}, {}},
+        {"before T2's block", t2Start, true, {"a^1\nb^2\n"}, {}},
+        {"inside a line of T1", whole.find("b^2") + 2, true, {}, {}},
+        {"inside the header's marker", 2, false, {}, {}},
+        {"after the header's end line", whole.find("100"), false, {}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        kestra::test::TempDir logs;
+        const std::string pattern = ExecFlowLogger().GetPattern();
+        ASSERT_TRUE(kestra::PrepareLogFolder(ExecFlowLogger(), logs.path()));
+        StoreFixture f;
+        auto tables = f.Subscribe({"T1", "T2"});
+        // T2's open was just taken: its rows go with the next block it gets.
+        tables[0]->SetResetOnNextUpdate(false);
+        tables[1]->SetResetOnNextUpdate(true);
+        for (const auto& t : tables)
+            t->SetAwaitingData(false);
+
+        f.store.ApplyTableUpdates(AnswerFrame(whole.substr(0, c.length)));
+        ExecFlowLogger().CloseAll();
+        const std::string log = kestra::test::ReadFile(ExecFlowLogger().FileNameFor(kestra::CurrentThreadNumber()));
+        ExecFlowLogger().SetPattern(pattern);
+
+        EXPECT_EQ(f.store.GetSessionMarker(), c.header ? "S1" : "");
+        EXPECT_EQ(f.store.GetUpdateToken(), c.header ? "100" : "-1");
+        EXPECT_TRUE(f.session.Drops().empty());
+        EXPECT_EQ(tables[0]->Blocks(), c.t1);
+        EXPECT_EQ(tables[1]->Blocks(), c.t2);
+        EXPECT_EQ(tables[0]->NullUpdates() + tables[1]->NullUpdates(), 0);
+        const bool t1Cut = c.t1.empty(), t2Cut = c.t2.empty();
+        EXPECT_EQ(tables[0]->IsAwaitingData(), t1Cut);
+        EXPECT_EQ(tables[1]->IsAwaitingData(), t2Cut);
+        if (t2Cut) {
+            EXPECT_FALSE(tables[1]->IsResetOnNextUpdate()) << "an open's emptying waits for the whole table";
+        }
+        EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), t2Cut ? 1 : 0) << log;
+
+        Texts asked;
+        if (t1Cut) asked.push_back("zT1T");
+        if (t2Cut) asked.push_back("zT2T");
+        f.store.SyncTableSubscriptions();
+        EXPECT_EQ(f.session.TakeTexts(), asked);
+        // The refresh taken, the next block is the whole table, in place of the rows shown.
+        f.session.AnswerAll([](const std::string&) { return "OKK\n"; });
+        EXPECT_TRUE(!t1Cut || tables[0]->IsResetOnNextUpdate());
+        EXPECT_TRUE(!t2Cut || tables[1]->IsResetOnNextUpdate());
+    }
 }
 
 TEST(DataStorePoll, MarkerChangeDropsTheSession)
