@@ -138,12 +138,19 @@ void ChildWindowArea::showEvent(QShowEvent* e)
 void ChildWindowArea::HandOver(QMdiSubWindow& leaving)
 {
     closingActive_ = nullptr;
+    // Keys the trader gives elsewhere (the tool bar's search box) stay there
+    // when a window closes by itself: only keys that were in the window
+    // area go on to the window taking over.
+    QWidget* keys = window()->focusWidget();
+    const bool keysElsewhere = keys && !isAncestorOf(keys) && keys->isVisible() && keys->isEnabled();
     const QList<QMdiSubWindow*> open = subWindowList();
     for (auto it = worked_.rbegin(); it != worked_.rend(); ++it) {
         QMdiSubWindow* w = *it;
         if (!w || w == &leaving || !open.contains(w) || !w->isVisible() || !w->isEnabled()) continue;
         setActiveSubWindow(w);
-        if (activeSubWindow() == w) return;
+        if (activeSubWindow() != w) continue;
+        if (keysElsewhere && window()->focusWidget() != keys) keys->setFocus(Qt::OtherFocusReason);
+        return;
     }
     // None of the trader's is left: the keys leave with the window, to no other.
     if (leaving.isAncestorOf(QApplication::focusWidget())) setFocus(Qt::OtherFocusReason);

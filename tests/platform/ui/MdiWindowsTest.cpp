@@ -293,6 +293,33 @@ TEST_F(TradersWindows, WhenHisWindowGoesTheOneHeWorkedInBeforeHasTheKeys)
     }
 }
 
+// A window goes by itself (a form whose job ended) while the trader types
+// in the search box: the window he worked in before it is active again, and
+// his keys stay in the search box.
+TEST_F(TradersWindows, WhenAWindowGoesByItselfTheKeysInTheSearchBoxStayThere)
+{
+    for (const Going& going : kGoing) {
+        SCOPED_TRACE(going.how);
+        ChildFrame* before = Open("Финансовые инструменты");
+        ChildFrame* form = Open("Загрузка позиций пользователей");
+        search->clear();
+        ASSERT_TRUE(test::WaitFor([&] { return search->isVisible(); }));
+        QTest::mouseClick(search, Qt::LeftButton);
+        ASSERT_EQ(QApplication::focusWidget(), search);
+        QTest::keyClicks(search, "KD");
+        ASSERT_EQ(Active(), form);
+        going.go(*form);
+        test::FlushDeletes();
+        EXPECT_EQ(Title(Active()), "Финансовые инструменты");
+        EXPECT_EQ(QApplication::focusWidget(), search) << "the keys left the search box";
+        QTest::keyClicks(QApplication::focusWidget(), "RE");
+        EXPECT_EQ(search->text(), "KDRE");
+        EXPECT_EQ(Field(before)->text(), "");
+        before->close();
+        test::FlushDeletes();
+    }
+}
+
 TEST_F(TradersWindows, WhenHisOnlyWindowGoesNoneIsActiveAndNoWindowOfAnEventHasTheKeys)
 {
     for (const Going& going : kGoing) {

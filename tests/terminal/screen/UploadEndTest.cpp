@@ -1,0 +1,122 @@
+// The end of a positions upload, which closes the upload's window by
+// itself, while the trader types in the tool bar's search box: what he
+// types, as a keyboard gives it, stays in the box before the end, across
+// it and after it; the window he worked in before the upload is active
+// again, without his keys. Logged in as an administrator to the trading
+// double, on a real X server.
+#include "tests/platform/ui/Keyboard.h"
+#include "tests/terminal/screen/ScreenTerminal.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+
+#include "platform/ui/Form.h"
+#include "platform/ui/Frames.h"
+#include "platform/ui/WinIds.h"
+#include "terminal/orderforms/MembersPositionsForms.h"
+#include "terminal/shell/AppCommandRules.h"
+#include "terminal/shell/MainFramePanels.h"
+#include "terminal/shell/SecurityActionToolbar.h"
+
+namespace kestra::screen {
+namespace {
+
+using orderforms::DlgUploadMembersPositions;
+
+struct UploadEnd : ScreenTerminal {
+    void SeedProgramFolder() override
+    {
+        std::filesystem::create_directories("Config");
+        // Not the user's first start: no layout of windows of its own.
+        test::WriteFile("Config/main.icfm", "[Startup]\r\nFirstStart_DEMO=0\r\n");
+    }
+    void EditConfig(testing::TradingConfig& config) override { config.group.SetParameter("MemberType", "ADMIN"); }
+
+    DlgUploadMembersPositions* Upload()
+    {
+        ui::DocTemplate* t = app->GetUploadPositionsTemplate();
+        for (ui::Document* d : t ? t->Documents() : std::vector<ui::Document*>{})
+            if (!d->IsClosing() && !d->GetViews().empty())
+                if (auto* view = dynamic_cast<ui::FormView*>(d->GetViews().front()))
+                    return dynamic_cast<DlgUploadMembersPositions*>(view->GetForm());
+        return nullptr;
+    }
+    bool Received(std::string_view prefix) const
+    {
+        for (const std::string& t : server->CommandTexts())
+            if (t.starts_with(prefix)) return true;
+        return false;
+    }
+    static QMessageBox* ShownBox()
+    {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible()) return box;
+        return nullptr;
+    }
+    // Every call posted to the main window so far has run.
+    void Delivered()
+    {
+        auto done = std::make_shared<bool>(false);
+        QMetaObject::invokeMethod(
+            &Main(), [done] { *done = true; }, Qt::QueuedConnection);
+        ASSERT_TRUE(QTest::qWaitFor([done] { return *done; }, kWaitMs));
+    }
+};
+
+TEST_F(UploadEnd, LeavesTheKeysInTheSearchBoxWhereTheTraderTypes)
+{
+    const std::filesystem::path file = dir.path() / "positions.txt";
+    test::WriteFile(file, "MC0000100000^SUR^EUSD^77^5\r\n");
+    Main().activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&Main()));
+
+    // The window he works in, then the upload opened from the menu command.
+    ASSERT_NE(app->ShowTableWindow("SECURITIES"), nullptr);
+    ui::ChildFrame* securities = app->FindTableDocument("SECURITIES")->GetFrame();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Main().ActiveChild() == securities; }, kWaitMs));
+    ASSERT_TRUE(Main().ExecuteCommand(shell::cmd::kUploadPositions));
+    QPointer<DlgUploadMembersPositions> form = Upload();
+    ASSERT_FALSE(form.isNull());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form));
+    auto* path = form->Control<QLineEdit>(orderforms::IDC_UPLOAD_FILE);
+    QTest::mouseClick(path, Qt::LeftButton);
+    ASSERT_EQ(QApplication::focusWidget(), path);
+    ui::test::TypeText(QString::fromStdString(file.string()));
+    QTest::mouseClick(form->Control(ui::IDOK), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form->State() == orderforms::kUploadLoaded; }, kWaitMs));
+
+    // "Применить", the server holding its answer back; then a click into
+    // the search box and the first letters.
+    server->ScriptHold("m\nac");
+    QTest::mouseClick(form->Control(ui::IDOK), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Received("m\nac"); }, kWaitMs));
+    QComboBox* box = Main().Panels().SearchBox().Box();
+    QTest::mouseClick(box->lineEdit(), Qt::LeftButton);
+    QWidget* typing = QApplication::focusWidget();
+    ASSERT_TRUE(typing == box || typing == box->lineEdit());
+    ui::test::TypeText(QString::fromUtf8("абв"));
+
+    // The upload ends: its box comes and its window closes by itself.
+    server->ReleaseHeld();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form.isNull() && ShownBox(); }, kWaitMs))
+        << "the upload's window did not close, or no box came";
+    ASSERT_NO_FATAL_FAILURE(Delivered());
+    QMessageBox* end = ShownBox();
+    EXPECT_EQ(end->text(), QString::fromUtf8("Загрузка позиций завершена"));
+    ui::test::TypeText(QString::fromUtf8("где"));
+
+    EXPECT_EQ(box->lineEdit()->text(), QString::fromUtf8("абвгде")) << "the keys went elsewhere";
+    EXPECT_EQ(QApplication::focusWidget(), typing) << "the keys left the search box";
+    EXPECT_EQ(Main().ActiveChild(), securities) << "the window he worked in before is not active";
+    EXPECT_TRUE(end->isVisible()) << "the box did not wait for his click";
+    QTest::mouseClick(end->defaultButton(), Qt::LeftButton);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !ShownBox(); }, kWaitMs));
+    EXPECT_EQ(QApplication::focusWidget(), typing) << "closing the box moved the keys";
+}
+
+}  // namespace
+}  // namespace kestra::screen
