@@ -32,9 +32,33 @@ MessageBoxResult FakeMessageBoxService::Show(const MessageBoxRequest& request, Q
 
 void FakeMessageBoxService::ShowAside(const MessageBoxRequest& request, QWidget* parent, std::function<void()> closed)
 {
-    Show(request, parent);
+    calls.push_back(request);
     asideCalls.push_back(request);
+    DropOrphans();
+    aside_.push_back({request, parent, parent != nullptr, std::move(closed)});
+}
+
+void FakeMessageBoxService::DropOrphans()
+{
+    std::erase_if(aside_, [](const Aside& a) { return a.overAWindow && !a.over; });
+}
+
+std::vector<MessageBoxRequest> FakeMessageBoxService::OpenAside() const
+{
+    std::vector<MessageBoxRequest> out;
+    for (const Aside& a : aside_)
+        if (!a.overAWindow || a.over) out.push_back(a.request);
+    return out;
+}
+
+bool FakeMessageBoxService::ClickAside(std::size_t index)
+{
+    DropOrphans();
+    if (index >= aside_.size()) return false;
+    std::function<void()> closed = std::move(aside_[index].closed);
+    aside_.erase(aside_.begin() + static_cast<std::ptrdiff_t>(index));
     if (closed) closed();
+    return true;
 }
 
 std::optional<std::string> FakeFileDialogService::Choose(const FileDialogRequest& request, QWidget*)

@@ -4,6 +4,8 @@
 #include "platform/ui/GridPrint.h"
 #include "platform/ui/Services.h"
 #include "platform/ui/Sound.h"
+#include <QPointer>
+#include <QWidget>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -15,16 +17,33 @@ public:
     using MessageBoxService::Show;
     MessageBoxResult Show(const MessageBoxRequest& request, QWidget* parent = nullptr) override;
     using MessageBoxService::ShowAside;
-    // Recorded among the calls as a box shown by Show (and answered the
-    // same way), and among the boxes shown aside; closed at once.
+    // Recorded among the calls and among the boxes shown aside. As the real
+    // box, it takes no answer of the script and stays open until it is
+    // clicked (ClickAside); it goes unclicked with `parent`.
     void ShowAside(const MessageBoxRequest& request, QWidget* parent, std::function<void()> closed) override;
     // Answers in order; when the script is empty the default button is pressed.
     void Script(int button, bool checked = false) { script_.push_back({button, checked}); }
+    // The boxes shown aside that stand open, the oldest first.
+    std::vector<MessageBoxRequest> OpenAside() const;
+    // The trader's click on the button of the open box shown aside at
+    // `index` (the oldest first): it closes, then its `closed` runs. False
+    // when no such box stands.
+    bool ClickAside(std::size_t index = 0);
     std::vector<MessageBoxRequest> calls;
     std::vector<MessageBoxRequest> asideCalls;
 
 private:
+    struct Aside {
+        MessageBoxRequest request;
+        QPointer<QWidget> over;
+        bool overAWindow = false;
+        std::function<void()> closed;
+    };
+    // Forgets the boxes whose window went.
+    void DropOrphans();
+
     std::deque<MessageBoxResult> script_;
+    std::vector<Aside> aside_;
 };
 
 class FakeFileDialogService : public FileDialogService {

@@ -60,6 +60,21 @@ private:
     std::optional<std::string> old_;
 };
 
+// The boxes of the terminal under test. A box shown aside stands until it
+// is clicked; a test whose trader reads each one and clicks it before
+// anything else happens says so (closeAsideAtOnce), so that every line he
+// is told comes up in a box of its own.
+class AssembledBoxes : public kestra::ui::testing::FakeMessageBoxService {
+public:
+    using FakeMessageBoxService::ShowAside;
+    void ShowAside(const kestra::ui::MessageBoxRequest& request, QWidget* parent, std::function<void()> closed) override
+    {
+        FakeMessageBoxService::ShowAside(request, parent, std::move(closed));
+        if (closeAsideAtOnce) ClickAside(OpenAside().size() - 1);
+    }
+    bool closeAsideAtOnce = false;
+};
+
 class AssembledShell : public ::testing::Test {
 protected:
     static constexpr std::chrono::seconds kLoginWait{15};
@@ -167,7 +182,7 @@ protected:
     std::filesystem::path before_;
     std::shared_ptr<kestra::testing::TradingGroup> group_;
     std::unique_ptr<kestra::testing::TradingServer> server_;
-    kestra::ui::testing::FakeMessageBoxService boxes_;
+    AssembledBoxes boxes_;
     kestra::ui::testing::FakeShellService shell_;
     std::unique_ptr<CBrokerApp> app_;
     std::unique_ptr<CLoginFlow> login_;

@@ -210,12 +210,14 @@ TEST_F(Assembled, LateAnswerAfterAReconnectPairsWithItsOwnCommand)
 }
 
 // The terminal, logged in, tells the trader of each outage of its session:
-// every message line also comes up in a box ("LastMsgShow" 2), so that each
-// line the trader is told is seen in the order it was shown.
+// every message line also comes up in a box ("LastMsgShow" 2), which he
+// closes as it comes, so that each line he is told is seen in the order it
+// was shown.
 class AssembledOutages : public Assembled {
 protected:
     void SetUp() override
     {
+        boxes_.closeAsideAtOnce = true;
         beforeLogin_ = [] {
             std::filesystem::create_directories("Config");
             kestra::test::WriteFile("Config/_DEMO_0.icf", "[MainWindow]\nLastMsgShow=2\n");

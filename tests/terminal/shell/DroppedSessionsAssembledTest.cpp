@@ -59,6 +59,7 @@ protected:
     // answers at once), so that the lines are counted as the trader sees them.
     void ShowEveryLine()
     {
+        boxes_.closeAsideAtOnce = true;
         beforeLogin_ = [] {
             std::filesystem::create_directories("Config");
             kestra::test::WriteFile("Config/_DEMO_0.icf", "[MainWindow]\nLastMsgShow=2\n");

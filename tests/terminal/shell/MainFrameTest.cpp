@@ -44,8 +44,22 @@ void Post(CMainFrame& frame, unsigned id, std::uintptr_t wparam = 0)
 class LockCheckingBoxes : public kestra::ui::testing::FakeMessageBoxService {
 public:
     using FakeMessageBoxService::Show;
+    using FakeMessageBoxService::ShowAside;
     explicit LockCheckingBoxes(std::recursive_mutex* lock = nullptr) : lock_(lock) {}
     kestra::ui::MessageBoxResult Show(const kestra::ui::MessageBoxRequest& r, QWidget* parent) override
+    {
+        NoteTheLock();
+        return FakeMessageBoxService::Show(r, parent);
+    }
+    void ShowAside(const kestra::ui::MessageBoxRequest& r, QWidget* parent, std::function<void()> closed) override
+    {
+        NoteTheLock();
+        FakeMessageBoxService::ShowAside(r, parent, std::move(closed));
+    }
+    std::vector<bool> lockFree;
+
+private:
+    void NoteTheLock()
     {
         if (lock_)
             lockFree.push_back(std::async(std::launch::async, [this] {
@@ -53,11 +67,8 @@ public:
                                    if (got) lock_->unlock();
                                    return got;
                                }).get());
-        return FakeMessageBoxService::Show(r, parent);
     }
-    std::vector<bool> lockFree;
 
-private:
     std::recursive_mutex* lock_;
 };
 
@@ -141,6 +152,22 @@ TEST_F(FrameFixture, UserRoleWithConfirmationMode)
     EXPECT_EQ(frame->GetStatusPanes().Bar().PaneText(2), "");
 }
 
+// The lines of each box shown so far, the trader clicking every box as it
+// comes until none comes any more.
+std::vector<long> BoxLinesClickingEach(LockCheckingBoxes& boxes)
+{
+    PumpFrame();
+    while (!boxes.OpenAside().empty()) {
+        EXPECT_EQ(boxes.OpenAside().size(), 1u) << "two boxes of lines stand at once";
+        boxes.ClickAside();
+        PumpFrame();
+    }
+    std::vector<long> counts;
+    for (auto& c : boxes.calls)
+        counts.push_back(std::count(c.text.begin(), c.text.end(), '\n'));
+    return counts;
+}
+
 TEST_F(FrameFixture, TenErrorLinesGiveOneBoxAndTwentyFiveGiveThree)
 {
     Session().serverTime = "10:00:00";
@@ -152,17 +179,16 @@ TEST_F(FrameFixture, TenErrorLinesGiveOneBoxAndTwentyFiveGiveThree)
     EXPECT_EQ(boxes.calls[0].caption, "");  // the application's title
     // Over the main window, leaving the trader the keys of the window he types in.
     EXPECT_EQ(boxes.asideCalls.size(), 1u) << "the box takes the keyboard";
+    EXPECT_EQ(BoxLinesClickingEach(boxes), std::vector<long>{10});
 
+    // Each box comes once the one before it is closed.
     boxes.calls.clear();
     for (int i = 0; i < 25; ++i)
         Session().queues[0].lines.push_back(LocalStamp(wall) + W(" ОШИБКА ") + std::to_string(i));
     Post(*frame, CMainFrame::kMsgLines, 1);
     PumpFrame();
-    ASSERT_EQ(boxes.calls.size(), 3u);
-    std::vector<long> counts;
-    for (auto& c : boxes.calls)
-        counts.push_back(std::count(c.text.begin(), c.text.end(), '\n'));
-    EXPECT_EQ(counts, (std::vector<long>{10, 10, 5}));
+    ASSERT_EQ(boxes.calls.size(), 1u) << "a box came while another stood";
+    EXPECT_EQ(BoxLinesClickingEach(boxes), (std::vector<long>{10, 10, 5}));
     for (bool free : boxes.lockFree)
         EXPECT_TRUE(free);  // no box while the session lock is held
 }
@@ -199,12 +225,8 @@ TEST_F(FrameFixture, ABoxThatWaitsHoldsAtMostTenLines)
             }
             EXPECT_TRUE(boxes.calls.empty()) << "a box came while the trader acted";
         }
-        ASSERT_TRUE(kestra::ui::test::WaitFor([&] { return boxes.calls.size() >= c.boxes.size(); }));
-        PumpFrame();
-        std::vector<long> counts;
-        for (auto& call : boxes.calls)
-            counts.push_back(std::count(call.text.begin(), call.text.end(), '\n'));
-        EXPECT_EQ(counts, c.boxes);
+        ASSERT_TRUE(kestra::ui::test::WaitFor([&] { return !boxes.calls.empty(); }));
+        EXPECT_EQ(BoxLinesClickingEach(boxes), c.boxes);
     }
 }
 
