@@ -5,6 +5,7 @@
 
 #include "platform/Cp1251.h"
 #include "terminal/core/StrUtils.h"
+#include "terminal/orders/ReferenceAnswer.h"
 #include "terminal/tables/CTRow.h"
 #include "terminal/tables/CTRowSet.h"
 #include "terminal/tables/DataBoards.h"
@@ -103,14 +104,6 @@ std::set<std::string> TransferPositionKeys(const COrderData& order)
     return keys;
 }
 
-// Whether the row a list's key names is in the table (the caller holds its
-// rows lock); no key, or a table without the column, names no row that left.
-bool KeyedRowThere(const CTRowSet* rows, std::string_view column, std::string_view key)
-{
-    if (!rows || key.empty() || (!column.empty() && rows->GetHeader().FindColumn(column) < 0)) return true;
-    return FindKeyedRow(rows, column, key) != nullptr;
-}
-
 bool TransferListed(const CTRow& row, const std::set<std::string>& positionKeys)
 {
     const std::string code = Trim(SecurityCodeOf(row.GetKey()));
@@ -152,7 +145,7 @@ bool SettleKey(IOrderCombo& combo, std::string_view key, bool firstWhenNone)
     return at >= 0 || key.empty();
 }
 
-void SettleChoice(COrderData& order, std::string_view param, const std::string& key, bool rowThere,
+void SettleChoice(COrderData& order, std::string_view param, const std::string& key, RowState state,
                   const std::string& shown, IOrderCombo& combo)
 {
     // The entry of the key, as the list found it while it was filled (some
@@ -160,9 +153,13 @@ void SettleChoice(COrderData& order, std::string_view param, const std::string& 
     const bool listed = combo.Selection() >= 0 || FindItemByKey(combo, key) >= 0;
     // The trader's choice that the new kind does not offer is no reason to
     // take another, no more than one that left.
-    if (!key.empty() && !order.NothingChosen(param) && (!rowThere || (!listed && order.ChoiceKept(param))))
+    if (!key.empty() && !order.NothingChosen(param) &&
+        (state == RowState::Gone || (!listed && order.ChoiceKept(param))))
         order.SetNothingChosen(param, shown, key);
     if (order.NothingChosen(param))
+        combo.Select(-1);
+    else if (combo.Selection() < 0 && !key.empty() && !listed && state == RowState::Unread)
+        // The lists are being updated: the row may be in the answer still to come.
         combo.Select(-1);
     else if (combo.Selection() < 0)
         SettleKey(combo, listed ? std::string_view(key) : std::string_view());
@@ -254,13 +251,13 @@ void FillSecurityCombo(COrderData& order, IOrderCombo& combo, std::string_view d
     const int kind = order.GetKind();
     CTRowSet* rows = s.ReferenceSet(SecurityListSet(kind));
     const std::string key = ChoiceOf(order, "SecurityKey");
-    bool there = true;
+    const ReferenceAnswer answer(s);
+    const RowState state = key.empty() ? RowState::There : answer.Row(SecurityListSet(kind), {}, key);
     if (rows) {
         const std::set<std::string> transferKeys = kind == 25 ? TransferPositionKeys(order) : std::set<std::string>();
         CTRowSet* boards = s.ReferenceSet("boards");
         std::lock_guard lock(rows->GetRowsLock());
         const CTRow* current = key.empty() ? nullptr : rows->FindRow(key);
-        there = current != nullptr;
         const int display = displayColumn.empty() ? -1 : rows->GetHeader().FindColumn(displayColumn);
         const int filter = filterColumn.empty() ? -1 : rows->GetHeader().FindColumn(filterColumn);
         const bool hasSecName = rows->GetHeader().FindColumn("etc_secname") >= 0;
@@ -290,7 +287,7 @@ void FillSecurityCombo(COrderData& order, IOrderCombo& combo, std::string_view d
         }
     }
     // An instrument that left its table is no reason to take another.
-    SettleChoice(order, "SecurityKey", key, there, ShownChoice(order, "SecurityName", Trim(key)), combo);
+    SettleChoice(order, "SecurityKey", key, state, ShownChoice(order, "SecurityName", Trim(key)), combo);
     combo.Enable(order.GetAction() == 0 && combo.Count() > 1);
 }
 
@@ -403,10 +400,11 @@ void FillClientCombo(COrderData& order, IOrderCombo& combo, IOrderText& text)
     const int kind = order.GetKind();
     const std::string extra = kind == 13 || kind == 14 ? std::string() : s.ExtraAccount();
     combo.Clear();
-    bool there = true;
+    const ReferenceAnswer answer(s);
+    const ClientListTable list = ClientListOf(kind);
+    const RowState state = chosen.empty() ? RowState::There : answer.Row(list.set, list.idColumn, chosen);
     if (table.rows) {
         std::lock_guard lock(table.rows->GetRowsLock());
-        there = KeyedRowThere(table.rows, table.idColumn, chosen);
         std::set<std::string> listed;
         for (int i = 0; i < table.rows->GetCount(); ++i) {
             const CTRow& row = *table.rows->GetRow(i);
@@ -423,7 +421,8 @@ void FillClientCombo(COrderData& order, IOrderCombo& combo, IOrderText& text)
     // none of the list's, so a code not listed there is no choice gone.
     const bool typed = firm || kind == 25;
     const std::string listedChoice = typed && FindItemByKey(combo, chosen) < 0 ? std::string() : chosen;
-    SettleChoice(order, "Account", listedChoice, typed || there, ShownChoice(order, "AccountName", chosen), combo);
+    SettleChoice(order, "Account", listedChoice, typed ? RowState::There : state,
+                 ShownChoice(order, "AccountName", chosen), combo);
     combo.Enable(order.GetAction() == 0 && combo.Count() > 1);
     if (kind == 25) {
         combo.Show(false);
@@ -436,7 +435,12 @@ void FillFirmAccountCombo(COrderData& order, const IOrderCombo& clients, IOrderC
     const std::string firmAccount = ChoiceOf(order, "FirmAccount");
     const ClientTable table = ClientsOf(order);
     if (!table.rows) return;
-    bool there = true;
+    const ReferenceAnswer answer(order.Services());
+    // The transfer between accounts finds its accounts by the start of their
+    // codes itself.
+    const RowState state = order.GetKind() == 25 || firmAccount.empty()
+                               ? RowState::There
+                               : answer.Row(ClientListOf(order.GetKind()).set, table.accountColumn, firmAccount);
     {
         std::lock_guard lock(table.rows->GetRowsLock());
         // A client gone since the list was filled is no choice, and without
@@ -444,11 +448,8 @@ void FillFirmAccountCombo(COrderData& order, const IOrderCombo& clients, IOrderC
         const std::string id = ChosenKey(clients);
         accounts.Clear();
         // An account that left the table is named, and no other taken for it.
-        // The transfer between accounts finds its accounts by the start of their
-        // codes itself.
-        there = order.GetKind() == 25 || KeyedRowThere(table.rows, table.accountColumn, firmAccount);
         if (!FindKeyedRow(table.rows, table.idColumn, id)) {
-            if (!there && !order.NothingChosen("FirmAccount"))
+            if (state == RowState::Gone && !order.NothingChosen("FirmAccount"))
                 order.SetNothingChosen("FirmAccount", firmAccount, firmAccount);
             return;
         }
@@ -466,7 +467,7 @@ void FillFirmAccountCombo(COrderData& order, const IOrderCombo& clients, IOrderC
     }
     // The transfer's own accounts are found by their codes' start.
     const bool transfer = order.GetKind() == 25 && FindItemByKey(accounts, firmAccount) < 0;
-    SettleChoice(order, "FirmAccount", transfer ? std::string() : firmAccount, there, firmAccount, accounts);
+    SettleChoice(order, "FirmAccount", transfer ? std::string() : firmAccount, state, firmAccount, accounts);
     OnFirmAccountSelected(order, accounts);
     accounts.Enable(order.GetAction() == 0 && accounts.Count() > 1);
 }

@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "terminal/orders/OrderData.h"
+#include "terminal/orders/ReferenceAnswer.h"
 
 class CTRowSet;
 
@@ -58,13 +59,16 @@ const CTRow* ChosenRow(const IOrderCombo& combo, const CTRowSet* rows, std::stri
 bool SettleKey(IOrderCombo& combo, std::string_view key, bool firstWhenNone = true);
 // What a list holds chosen once it is filled from the order, whose choice
 // for it is `param` (`key`, the value the list is keyed by; empty: none).
+// `state` is what the current answer says of the key's row (ReferenceAnswer).
 // A choice that is gone chooses nothing: one the order holds as gone, or a
-// key whose row is not in its table now (`rowThere` false), or one a change
-// of kind keeps (`COrderData::KeepChoices`) that the list does not offer;
-// the order then holds it as gone, named `shown`. An order that holds no
-// choice for the list (a new order) takes the list's first entry, as does a
-// new order's default the list does not offer (another kind's instrument).
-void SettleChoice(COrderData& order, std::string_view param, const std::string& key, bool rowThere,
+// key whose row is Gone, or one a change of kind keeps
+// (`COrderData::KeepChoices`) that the list does not offer; the order then
+// holds it as gone, named `shown`. While the answer is Unread a key the list
+// lacks chooses nothing and is named nothing: it may be coming back. An
+// order that holds no choice for the list (a new order) takes the list's
+// first entry, as does a new order's default the list does not offer
+// (another kind's instrument).
+void SettleChoice(COrderData& order, std::string_view param, const std::string& key, RowState state,
                   const std::string& shown, IOrderCombo& combo);
 // What names a choice the order holds in a form's words: the entry the form
 // showed for it (the order's `shownParam`), else its key as it is.

@@ -8,6 +8,7 @@
 #include "terminal/core/StrUtils.h"
 #include "terminal/orders/OrderCombos.h"
 #include "terminal/orders/OrderData.h"
+#include "terminal/orders/ReferenceAnswer.h"
 #include "terminal/tables/CTField.h"
 #include "terminal/tables/CTHeader.h"
 #include "terminal/tables/CTRow.h"
@@ -392,8 +393,10 @@ private:
 // A value last used is a new order's default only while its row is there:
 // one of another market's list (the derivatives market keeps its own
 // instruments and clients), or one that left, names no entry of the kind's
-// lists, which then offer their first one as for any new order.
-void DropDefaultsNamingNoRow(COrderData& o)
+// lists, which then offer their first one as for any new order. Only the
+// session's whole answer tells a row gone: while it is being read a default
+// may be one coming back, and stays.
+void DropDefaultsNamingNoRow(COrderData& o, const ReferenceAnswer& answer)
 {
     OrderServices& s = o.Services();
     const ClientListTable clients = ClientListOf(o.GetKind());
@@ -407,33 +410,33 @@ void DropDefaultsNamingNoRow(COrderData& o)
                  {"Strategy", "strategies", {}}};
     for (const auto& list : lists) {
         const std::string value = o.GetParamValue(list.param);
-        CTRowSet* rows = value.empty() ? nullptr : s.ReferenceSet(list.set);
-        if (!rows) continue;
-        std::lock_guard lock(rows->GetRowsLock());
-        if (!list.column.empty() && rows->GetHeader().FindColumn(list.column) < 0) continue;
-        if (!FindKeyedRow(rows, list.column, value)) o.SetValue(list.param, "");
+        if (!value.empty() && answer.Row(list.set, list.column, value) == RowState::Gone) o.SetValue(list.param, "");
     }
     // FORTS: the instrument among the plain ones, or the multi-leg ones of
-    // their dictionary (the multi-leg form's list), and the client account.
+    // their dictionary (the multi-leg form's list), and the client account,
+    // each named without the blanks its table's text may carry.
     if (o.GetKind() < 34 || o.GetKind() > 38) return;
-    const auto listed = [&](std::string_view set, std::string_view column, const std::string& value) {
+    const auto gone = [&](std::string_view set, std::string_view column, const std::string& value) {
         CTRowSet* rows = s.ReferenceSet(set);
-        if (!rows || value.empty()) return true;
-        std::lock_guard lock(rows->GetRowsLock());
-        bool found = false;
-        rows->ForEachRow([&](const CTRow& row) {
-            found = found || TrimRight(column.empty() ? row.GetKey() : tables::CellText(row, column)) == value;
-        });
-        return found;
+        if (value.empty()) return false;
+        std::string exact = value;
+        if (rows) {
+            std::lock_guard lock(rows->GetRowsLock());
+            rows->ForEachRow([&](const CTRow& row) {
+                const std::string text = column.empty() ? row.GetKey() : tables::CellText(row, column);
+                if (exact == value && TrimRight(text) == value) exact = text;
+            });
+        }
+        return answer.Row(set, column, exact) == RowState::Gone;
     };
     const std::string isin = TrimRight(o.GetParamValue("ISIN"));
     if (o.GetKind() == 38) {
         const CEnumData* legs = s.Enumeration("FutMultiLeg");
-        if (legs && !isin.empty() && !legs->FindText(isin)) o.SetValue("ISIN", "");
-    } else if (!listed("forts_securities", {}, isin)) {
+        if (legs && !isin.empty() && answer.Code(legs->FindText(isin)) == RowState::Gone) o.SetValue("ISIN", "");
+    } else if (gone("forts_securities", {}, isin)) {
         o.SetValue("ISIN", "");
     }
-    if (!listed("forts_accounts", "member_account", TrimRight(o.GetParamValue("ClientCode"))))
+    if (gone("forts_accounts", "member_account", TrimRight(o.GetParamValue("ClientCode"))))
         o.SetValue("ClientCode", "");
 }
 
@@ -450,18 +453,18 @@ void COrderData::FillFromTableRow(const CTRow* row, bool keep)
     if (!tableName) return;
     CTRowSet* table = m_services->ServerTable(tableName);
     if (!table) return;
-    // A default last used is dropped only once the session's whole answer
-    // shows that its row left: while the lists are being read again it may
-    // be coming back. Not waited for here (the caller may hold a table's
-    // rows): a new order's command waits for the lists before it comes.
-    const tables::ReferenceReading reading = m_services->HoldReferenceSets(false);
-    std::lock_guard lock(table->GetRowsLock());
-    // An empty row of the table stands in, so every mapped parameter is made
-    // with its column's caption.
-    CTRow empty(table);
-    Prefill(*this, empty, false, keep).Run();
+    // Not waited for here (the caller may hold a table's rows): a new
+    // order's command waits for the lists before it comes.
+    const ReferenceAnswer answer(*m_services, false);
+    {
+        std::lock_guard lock(table->GetRowsLock());
+        // An empty row of the table stands in, so every mapped parameter is
+        // made with its column's caption.
+        CTRow empty(table);
+        Prefill(*this, empty, false, keep).Run();
+    }
     DropControlBytes();
-    if (!keep && reading.Whole()) DropDefaultsNamingNoRow(*this);
+    if (!keep) DropDefaultsNamingNoRow(*this, answer);
 }
 
 }  // namespace kestra::orders

@@ -1,14 +1,13 @@
 #include "terminal/orders/OrderSend.h"
 
 #include <cstdint>
-#include <mutex>
 
 #include "platform/Cp1251.h"
 #include "terminal/core/StrUtils.h"
 #include "terminal/orders/OrderCombos.h"
 #include "terminal/orders/OrderPocket.h"
+#include "terminal/orders/ReferenceAnswer.h"
 #include "terminal/orders/Transactions.h"
-#include "terminal/tables/CTRowSet.h"
 
 namespace kestra::orders {
 
@@ -98,32 +97,24 @@ private:
 
 SendResult SendWithSide(COrderData& order, OrderSendServices& send, bool confirm);
 
-// Whether the order goes out on rows a form's lists chose, which the send
-// looks up again. A withdrawal names its order by number, whatever became of
-// the rows; an order from a table row command names no rows.
-bool SentOnChosenRows(const COrderData& order)
+// What stops the order before it goes, looked up in the current session's
+// whole answer; empty when nothing does. A withdrawal names its order by
+// number, whatever became of the rows, and needs none: it is never held
+// back. Any other order needs reference rows, whatever its source: until the
+// session's answer is read the lists are being updated, and nothing is built
+// from the old session's rows. The rows its form chose are each looked up
+// again (an order from the pocket, a file or a table row names none: its
+// build looks its rows up). Asked under the reference sets' hold, which the
+// caller may keep for whatever it reads from them next: a reload under way
+// is waited for.
+std::string NotSendableText(const COrderData& order)
 {
-    return order.GetAction() != kActionWithdraw && !order.ChosenRows().empty();
-}
-
-// What names the first row the order was made from that is gone from its
-// table; empty when every one is still there. Looked up under the reference
-// sets' hold, which the caller may keep for whatever it reads from them
-// next: a reload under way is waited for. Until the session's reference
-// answer is read no row can be told gone: the lists are being updated.
-std::string GoneRowText(const COrderData& order)
-{
-    if (!SentOnChosenRows(order)) return {};
-    const tables::ReferenceReading reading = order.Services().HoldReferenceSets(true);
-    for (const ChosenRowRef& chosen : order.ChosenRows()) {
-        const CTRowSet* rows = order.Services().ReferenceSet(chosen.set);
-        bool found = false;
-        if (rows) {
-            std::lock_guard lock(rows->GetRowsLock());
-            found = FindKeyedRow(rows, chosen.column, chosen.key) != nullptr;
-        }
-        if (!found) return reading.Whole() ? RowGoneText(chosen.caption, chosen.shown) : ListsBeingUpdatedText();
-    }
+    if (order.GetAction() == kActionWithdraw) return {};
+    const ReferenceAnswer answer(order.Services());
+    if (!answer.Current()) return RowRefusal(RowState::Unread, {}, {});
+    for (const ChosenRowRef& chosen : order.ChosenRows())
+        if (const RowState state = answer.Row(chosen.set, chosen.column, chosen.key); state != RowState::There)
+            return RowRefusal(state, chosen.caption, chosen.shown);
     return {};
 }
 
@@ -156,7 +147,7 @@ SendResult SendWithSide(COrderData& order, OrderSendServices& send, bool confirm
         send.ShowInformation(W("Невозможно подать заявку.\nСервер недоступен."));
         return SendResult::Failed;
     }
-    if (const std::string gone = GoneRowText(order); !gone.empty()) return Refuse(order, send, gone);
+    if (const std::string why = NotSendableText(order); !why.empty()) return Refuse(order, send, why);
     const bool confirmed = confirm && send.SubmitFlag();
     if (confirmed || order.HasValidatedMark()) {
         const ConfirmAnswer answer = send.Confirmation().Confirm(order, order.IsBuy(), order.HasValidatedMark());
@@ -180,15 +171,15 @@ SendResult SendWithSide(COrderData& order, OrderSendServices& send, bool confirm
         order.SetAction(kActionEnter);
     }
 
-    // The tables may have been reloaded while the confirmation was open: the
-    // rows are looked up again, and the transaction built from those rows,
-    // in one hold of the reference sets, which every build takes, whatever
-    // sends the order.
+    // The tables may have been reloaded while the confirmation was open, or
+    // the server's session begun afresh: the rows are looked up again, and
+    // the transaction built from those rows, in one hold of the reference
+    // sets, which every build takes, whatever sends the order.
     std::string gone;
     TransactionBuild built;
     {
-        const tables::ReferenceReading reading = services.HoldReferenceSets(true);
-        gone = GoneRowText(order);
+        const ReferenceAnswer answer(services);
+        gone = NotSendableText(order);
         if (gone.empty()) built = order.BuildTransaction();
     }
     // What the build has to tell comes once the sets are let go: a reload

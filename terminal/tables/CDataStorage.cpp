@@ -77,7 +77,7 @@ int CDataStorage::StartWorker()
         flag.store(false);
     m_referenceLoaded.store(false);
     // The login's answer is still to be read.
-    m_referenceHold.SetWhole(false);
+    m_referenceHold.NewSession();
     m_runGeneration.store(m_readyGeneration.load());
     m_running.store(true);
     m_worker = std::thread([this] { WorkerLoop(); });
@@ -128,9 +128,14 @@ void CDataStorage::SetPollingActive(bool on)
 
 void CDataStorage::RequestFullReset()
 {
-    std::lock_guard lock(m_updateLock);
-    m_resetRequested = true;
-    m_sessionMarker.clear();
+    {
+        std::lock_guard lock(m_updateLock);
+        m_resetRequested = true;
+        m_sessionMarker.clear();
+    }
+    // From now on, not from the worker's next cycle: the sets hold the
+    // answer of the session gone, and no order is built from it.
+    m_referenceHold.NewSession();
 }
 
 void CDataStorage::SetReadyNotice() { m_readyNotice.store(m_readyGeneration.load()); }
@@ -199,9 +204,6 @@ void CDataStorage::ResetSubscriptionState()
     m_listConnection.store(session ? session->CurrentConnection() : 0);
     ClearServerList();
     m_referenceLoaded.store(false);
-    // The sets hold the answer of the session gone: a row missing from them
-    // may be in the new session's answer.
-    m_referenceHold.SetWhole(false);
     for (auto& flag : m_filters)
         flag.store(false);
     m_wakeEvent.Set();

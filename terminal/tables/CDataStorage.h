@@ -208,8 +208,9 @@ public:
     // ---- reference data and filters
     // Sends "i", waits for it and loads the answer; true when loaded.
     bool LoadReferenceData();
-    // The parser of the reference answer.
-    void LoadReferenceTables(CAutoBuffer& answer);
+    // The parser of the reference answer, asked for in the server session
+    // numbered `asked` (the reference hold's numbering; 0: the current one).
+    void LoadReferenceTables(CAutoBuffer& answer, std::uint64_t asked = 0);
     void SendFilters(bool force);
     void RefreshFilteredTables();
     std::string GetAccountsFilterText(const CTRowSet& accounts) const;

@@ -184,6 +184,9 @@ bool CDataStorage::LoadReferenceData()
     m_referenceLoaded.store(false);
     auto* session = Session();
     if (!session) return false;
+    // The answer is the current session's only while no newer one begins
+    // before it is read.
+    const std::uint64_t asked = m_referenceHold.Session();
     auto command = std::make_shared<kestra::CNetCmd>(netcmd::kReference);
     command->SetAutoDelete(false);
     session->ExtendTimeout(kReferenceTimeoutSeconds);
@@ -193,14 +196,15 @@ bool CDataStorage::LoadReferenceData()
     if (!answer) return false;
     CAutoBuffer buffer(answer->GetCount() + 1);
     buffer.Append(answer->View());
-    LoadReferenceTables(buffer);
+    LoadReferenceTables(buffer, asked);
     kestra::tables::SetReferenceLookup(m_lookup.get());
     m_referenceLoaded.store(true);
     return true;
 }
 
-void CDataStorage::LoadReferenceTables(CAutoBuffer& answer)
+void CDataStorage::LoadReferenceTables(CAutoBuffer& answer, std::uint64_t asked)
 {
+    if (asked == 0) asked = m_referenceHold.Session();
     kestra::tables::ServerTableFactory* factory = m_factory;
     std::vector<std::string> tableNames;
     {
@@ -245,10 +249,11 @@ void CDataStorage::LoadReferenceTables(CAutoBuffer& answer)
             factory->RebuildDerivatives();
             factory->LoadEnumerations(answer);
         }
-        // Read: a row missing now is gone. Said before the sets are let go,
-        // so a window that waited for them knows it as it reads them, while
-        // the tables' descriptions below are still being read.
-        m_referenceHold.SetWhole(true);
+        // Read: a row missing now is gone, unless the server's session began
+        // afresh since the answer was asked for. Said before the sets are let
+        // go, so a window that waited for them knows it as it reads them,
+        // while the tables' descriptions below are still being read.
+        m_referenceHold.AnswerRead(asked);
     }
     if (!factory) return;
 

@@ -231,9 +231,12 @@ void CDataStorage::SendSubscriptionList()
         // No poll has named the server's session since the last reset: the
         // reference tables read may be another server's, so nothing says the
         // server kept what this client had.
-        std::lock_guard lock(m_updateLock);
+        std::unique_lock lock(m_updateLock);
         if (m_sessionMarker.empty()) {
             m_resetRequested = true;
+            lock.unlock();
+            // Nor are the reference sets known to be this session's answer.
+            m_referenceHold.NewSession();
             return;
         }
     }

@@ -94,16 +94,28 @@ void ReferenceHold::unlock_shared()
     if (last) m_changed.notify_all();
 }
 
-void ReferenceHold::SetWhole(bool whole)
+std::uint64_t ReferenceHold::NewSession()
 {
     std::lock_guard lock(m_state);
-    m_whole = whole;
+    return ++m_session;
+}
+
+std::uint64_t ReferenceHold::Session() const
+{
+    std::lock_guard lock(m_state);
+    return m_session;
+}
+
+void ReferenceHold::AnswerRead(std::uint64_t session)
+{
+    std::lock_guard lock(m_state);
+    m_answered = session;
 }
 
 bool ReferenceHold::Whole() const
 {
     std::lock_guard lock(m_state);
-    return m_whole;
+    return m_answered == m_session;
 }
 
 bool ReferenceHold::ReloadUnderWay() const

@@ -13,14 +13,19 @@
 // it before it takes any rows lock, and the reload takes it before anything
 // else.
 //
-// The hold also knows whether the sets are whole: whether they hold the
-// whole answer of the server's session, so that a row missing from them is
-// gone. A reader learns it as it takes the hold, from the state the reload
-// sets before it lets go: a reader that waited for a reload finds the sets
-// whole as soon as the reload has read them, while the store goes on to read
-// the tables' descriptions.
+// The hold also knows the server session whose whole answer the sets hold,
+// and whether that session is the current one: only then are the sets the
+// current answer, in which a row missing is gone and a row found is there.
+// From a login, or from the moment the server's session is known to be new
+// (a reconnect to a session begun afresh), until that session's answer is
+// read, the sets hold the old session's rows, or none, and they answer
+// nothing. A reader learns it as it takes the hold, from the state the
+// reload sets before it lets go: a reader that waited for a reload finds the
+// sets whole as soon as the reload has read them, while the store goes on to
+// read the tables' descriptions.
 #pragma once
 #include <condition_variable>
+#include <cstdint>
 #include <mutex>
 
 namespace kestra::tables {
@@ -40,11 +45,18 @@ public:
     bool try_lock_shared();
     void unlock_shared();
 
-    // Whether the sets hold the whole answer of the server's session. The
-    // reload says so, holding them alone, once it has read them; a login or
-    // a session the server began afresh says not, until its answer is read
-    // (a row missing meanwhile may be one coming back).
-    void SetWhole(bool whole);
+    // The server's session is new (a login, a session the server began
+    // afresh): from now on the sets are no answer of the current session
+    // until one asked for in it is read. Returns the new session's number.
+    std::uint64_t NewSession();
+    // The current session's number: what a reload notes as it asks for the
+    // answer, and gives AnswerRead once it has read it.
+    std::uint64_t Session() const;
+    // The reload, holding the sets alone, has read the whole answer it asked
+    // for in `session`: they are the current answer unless a newer session
+    // began meanwhile, whose answer is still to come.
+    void AnswerRead(std::uint64_t session);
+    // Whether the sets hold the whole answer of the current session.
     bool Whole() const;
 
     // Whether a reload holds the sets or waits for them.
@@ -62,7 +74,8 @@ private:
     int m_readersWaiting = 0;
     bool m_reloading = false;
     int m_reloadsWaiting = 0;
-    bool m_whole = false;  // no answer read yet
+    std::uint64_t m_session = 1;   // the current server session
+    std::uint64_t m_answered = 0;  // the session whose whole answer the sets hold; 0: none
 };
 
 // A window's shared hold for as long as it lives (moved, not copied).
@@ -84,10 +97,12 @@ public:
 
     // False when a reload had the sets and the caller would not wait.
     bool Held() const { return m_held; }
-    // The sets hold the server's whole answer of this session: a row missing
-    // is gone. False while the session's answer is still to be read (after a
-    // login or a reconnect to a new session, until its reload has read the
-    // sets), when a row missing may be one coming back.
+    // The sets hold the whole answer of the server's current session: a row
+    // missing is gone, a row found is there. False while that session's
+    // answer is still to be read (after a login or a reconnect to a new
+    // session, until its reload has read the sets), when the sets hold the
+    // old session's rows or none: a row missing may be one coming back, and
+    // a row found may be one that left.
     bool Whole() const { return m_held && m_whole; }
 
 private:

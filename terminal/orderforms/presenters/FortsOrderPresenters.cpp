@@ -45,18 +45,16 @@ void FillFortsInstruments(COrderData& order, orders::IOrderCombo& combo, std::st
     CTRowSet* rows = s.ReferenceSet(kSecurities);
     if (!rows) return;
     const CEnumData* legs = s.Enumeration("FutMultiLeg");
+    const orders::ReferenceAnswer answer(s);
     std::lock_guard lock(rows->GetRowsLock());
     const CTHeader& header = rows->GetHeader();
     if (const int code = header.FindColumn("etc_seccode"); code >= 0 && !isin.empty())
         header.GetColumn(code)->FormatValue(isin, true, 0);
-    bool there = isin.empty();
+    // The row's own key, which the ISIN names without its blanks.
     std::string key = isin;
     for (int i = 0; i < rows->GetCount(); ++i) {
         const CTRow& row = *rows->GetRow(i);
-        if (!there && TrimRight(row.GetKey()) == TrimRight(isin)) {
-            there = true;
-            key = row.GetKey();
-        }
+        if (key == isin && TrimRight(row.GetKey()) == TrimRight(isin)) key = row.GetKey();
         if (!row.GetMark()) continue;
         if (legs && legs->FindText(TrimRight(row.GetKey()))) continue;
         std::string text;
@@ -70,7 +68,8 @@ void FillFortsInstruments(COrderData& order, orders::IOrderCombo& combo, std::st
         if (TrimRight(row.GetKey()) == TrimRight(isin)) combo.Select(index);
     }
     // An instrument that left the table is no reason to take another.
-    orders::SettleChoice(order, "ISIN", key, there, orders::ShownChoice(order, "ISINFix", TrimRight(isin)), combo);
+    const orders::RowState state = isin.empty() ? orders::RowState::There : answer.Row(kSecurities, {}, key);
+    orders::SettleChoice(order, "ISIN", key, state, orders::ShownChoice(order, "ISINFix", TrimRight(isin)), combo);
     if (order.NothingChosen("ISIN")) isin.clear();
 }
 
@@ -128,19 +127,20 @@ void FortsFormPresenter::FillAccounts()
     combo.Clear();
     CTRowSet* rows = Order()->Services().ReferenceSet(kAccounts);
     if (!rows) return;
+    const orders::ReferenceAnswer answer(Order()->Services());
     std::lock_guard lock(rows->GetRowsLock());
     if (rows->GetHeader().FindColumn("member_account") < 0) return;
-    bool there = m_clientCode.empty();
+    const orders::RowState state =
+        m_clientCode.empty() ? orders::RowState::There : answer.Row(kAccounts, "member_account", m_clientCode);
     for (int i = 0; i < rows->GetCount(); ++i) {
         const CTRow& row = *rows->GetRow(i);
         const std::string account = Cell(row, "member_account");
-        if (account == m_clientCode) there = true;
         if (!row.GetMark()) continue;
         const int index = combo.AddItem(account, 0, row.GetKey());
         if (account == m_clientCode) combo.Select(index);
     }
     // An account that left the table is no reason to take another.
-    orders::SettleChoice(*Order(), "ClientCode", m_clientCode, there, m_clientCode, combo);
+    orders::SettleChoice(*Order(), "ClientCode", m_clientCode, state, m_clientCode, combo);
     if (Order()->NothingChosen("ClientCode")) m_clientCode.clear();
 }
 
@@ -439,8 +439,9 @@ void FortsAddressPresenter::LoadFromOrder()
         const CEnumData* legs = s.Enumeration("FutMultiLeg");
         if (legs) FillDictionary(instruments, *legs, m_legCodes, false, m_isin);
         // A multi-leg instrument that left the dictionary is no reason to take another.
-        const bool there = !legs || m_isin.empty() || legs->FindText(m_isin);
-        orders::SettleChoice(o, "ISIN", m_isin, there, orders::ShownChoice(o, "ISINFix", m_isin), instruments);
+        const orders::RowState state =
+            !legs || m_isin.empty() ? orders::RowState::There : orders::ReferenceAnswer(s).Code(legs->FindText(m_isin));
+        orders::SettleChoice(o, "ISIN", m_isin, state, orders::ShownChoice(o, "ISINFix", m_isin), instruments);
         if (o.NothingChosen("ISIN")) m_isin.clear();
     } else {
         FillFortsInstruments(o, instruments, m_isin);
@@ -600,15 +601,15 @@ void FortsMoneyLimitPresenter::LoadFromOrder()
     orders::IOrderCombo& accounts = m_view.Combo(f::kClientAccount);
     accounts.Clear();
     const std::string client = o.NothingChosen("ClientCode") ? std::string() : o.GetParamValue("ClientCode");
-    bool there = true;
+    orders::RowState state = orders::RowState::There;
     if (CTRowSet* rows = o.Services().ReferenceSet(kAccounts)) {
+        const orders::ReferenceAnswer answer(o.Services());
         std::lock_guard lock(rows->GetRowsLock());
         if (rows->GetHeader().FindColumn("member_account") >= 0) {
-            there = client.empty();
+            if (!client.empty()) state = answer.Row(kAccounts, "member_account", client);
             for (int i = 0; i < rows->GetCount(); ++i) {
                 const CTRow& row = *rows->GetRow(i);
                 const std::string account = Cell(row, "member_account");
-                if (account == client) there = true;
                 if (!row.GetMark()) continue;
                 const int index = accounts.AddItem(account, 0, row.GetKey());
                 if (account == client) accounts.Select(index);
@@ -616,7 +617,7 @@ void FortsMoneyLimitPresenter::LoadFromOrder()
         }
     }
     // An account that left the table is no reason to take another.
-    orders::SettleChoice(o, "ClientCode", client, there, client, accounts);
+    orders::SettleChoice(o, "ClientCode", client, state, client, accounts);
     std::string stored = o.GetParamValue("FutMoneyOper");
     const int code = stored.empty() ? 12 : AtoI(stored);
     orders::IOrderCombo& operation = m_view.Combo(f::kOperation);

@@ -230,8 +230,9 @@ void GroupOrderPresenter::FillStrategies()
     if (strategies && rows::HasColumn(*strategies, "seckey")) {
         combo.AddItem(W("Нет стратегии"), -1);
         const std::string key = o.GetParamValue("SecurityKey"), chosen = rows::ChoiceOf(o, "Strategy");
+        const orders::ReferenceAnswer answer(o.Services());
+        const orders::RowState state = chosen.empty() ? orders::RowState::There : answer.Row("strategies", {}, chosen);
         std::lock_guard lock(strategies->GetRowsLock());
-        const bool there = chosen.empty() || strategies->FindRow(chosen) != nullptr;
         for (int i = 0; i < strategies->GetCount(); ++i) {
             const CTRow& row = *strategies->GetRow(i);
             if (TrimRight(row.GetDisplayTextByName("seckey")) != TrimRight(key)) continue;
@@ -242,7 +243,7 @@ void GroupOrderPresenter::FillStrategies()
             if (row.GetKey() == chosen) combo.Select(at);
         }
         // A strategy that left the table is no reason to take another.
-        rows::SettleChoice(o, "Strategy", chosen, there, orders::ShownChoice(o, "StrategyFix", chosen), combo);
+        rows::SettleChoice(o, "Strategy", chosen, state, orders::ShownChoice(o, "StrategyFix", chosen), combo);
     }
     combo.Enable(combo.Count() > 0);
     StrategyChosen();

@@ -343,14 +343,14 @@ void IndexOrderPresenter::RefreshFromMarket()
     // The instruments' codes and their prices are read from one answer. An
     // instrument missing while the session's answer is still to be read may
     // be coming back: its row keeps its last prices.
-    const tables::ReferenceReading reading = services.HoldReferenceSets(true);
+    const orders::ReferenceAnswer answer(services);
     std::vector<std::string> keys, codes;
     std::vector<bool> kept;
     for (const BasketRow& row : m_basket.rows) {
         const std::optional<std::string> code = SecurityCode(row.security);
         keys.push_back(code ? row.security : std::string());
         codes.push_back(code.value_or(std::string()));
-        kept.push_back(!code && !reading.Whole());
+        kept.push_back(!code && SecurityState(answer, row.security) == orders::RowState::Unread);
     }
     {
         std::lock_guard lock(securities->GetRowsLock());
@@ -497,13 +497,12 @@ void IndexOrderPresenter::UpdateControls()
     });
     std::string problem;
     if (COrderData* order = Order()) {
-        const tables::ReferenceReading reading = order->Services().HoldReferenceSets(false);
-        if (reading.Whole())
-            for (const BasketRow& row : m_basket.rows)
-                if (!SecurityCode(row.security)) {
-                    problem = orders::InstrumentGoneText(row.security);
-                    break;
-                }
+        const orders::ReferenceAnswer answer(order->Services(), false);
+        for (const BasketRow& row : m_basket.rows)
+            if (SecurityState(answer, row.security) == orders::RowState::Gone) {
+                problem = orders::InstrumentGoneText(row.security);
+                break;
+            }
     }
     if (problem.empty()) problem = orders::IndexBasketProblem(m_basket.Size(), lots);
     m_view.Enable(ids::kSend, problem.empty());

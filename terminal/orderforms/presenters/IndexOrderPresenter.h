@@ -12,6 +12,7 @@
 #include "terminal/orderforms/presenters/GridCellIdx.h"
 #include "terminal/orderforms/presenters/IndexBasket.h"
 #include "terminal/orderforms/presenters/OrderFormPresenter.h"
+#include "terminal/orders/ReferenceAnswer.h"
 
 class CTRow;
 class CTRowSet;
@@ -129,6 +130,11 @@ private:
     void SetCorrection(const ExactNumber& percent, bool fromSpin);
     // The code of a constituent's instrument; empty when it left the reference table.
     std::optional<std::string> SecurityCode(const std::string& key) const;
+    // What the answer held says of a constituent's instrument.
+    static orders::RowState SecurityState(const orders::ReferenceAnswer& answer, const std::string& key)
+    {
+        return answer.Row("securities", {}, key);
+    }
 
     IIndexFormControls& m_controls;
     IIndexOrderSettings& m_settings;

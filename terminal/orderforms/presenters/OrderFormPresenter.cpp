@@ -2,13 +2,11 @@
 
 #include <algorithm>
 #include <limits>
-#include <mutex>
 #include <optional>
 #include <utility>
 
 #include "platform/Cp1251.h"
 #include "terminal/core/StrUtils.h"
-#include "terminal/tables/CTRowSet.h"
 
 namespace kestra::orderforms {
 
@@ -250,19 +248,6 @@ bool OrderFormPresenter::BringToNewestLoad(int id)
     return true;
 }
 
-namespace {
-
-// Whether the row a list's key names is in its table now.
-bool RowThere(const COrderData& order, const RowList& list, const std::string& key)
-{
-    const CTRowSet* rows = order.Services().ReferenceSet(list.set);
-    if (!rows) return false;
-    std::lock_guard lock(rows->GetRowsLock());
-    return orders::FindKeyedRow(rows, list.column, key) != nullptr;
-}
-
-}  // namespace
-
 void OrderFormPresenter::RefillLists()
 {
     // A form whose lists hold codes, not rows, has nothing to refill.
@@ -271,7 +256,7 @@ void OrderFormPresenter::RefillLists()
     COrderData& order = *Order();
     // The lists are refilled from one answer: no reload clears the tables
     // while they are read.
-    const tables::ReferenceReading reading = order.Services().HoldReferenceSets(true);
+    const orders::ReferenceAnswer answer(order.Services());
     // The choices as the lists hold them now, by key; a choice gone at an
     // earlier refill and not made again stays gone. A hidden list (a firm's
     // staff member types the client) still decides what the lists after it
@@ -290,8 +275,9 @@ void OrderFormPresenter::RefillLists()
             continue;
         }
         if (key.empty()) continue;
-        m_held.push_back(
-            {{list, key, combo.ItemText(combo.Selection())}, combo.IsShown(), !RowThere(order, list, key)});
+        m_held.push_back({{list, key, combo.ItemText(combo.Selection())},
+                          combo.IsShown(),
+                          answer.Row(list.set, list.column, key) == orders::RowState::Gone});
     }
     // What the trader entered stays as it was: the reload shows the order,
     // which cannot hold everything a form can (a side not chosen yet, a
@@ -365,6 +351,7 @@ void OrderFormPresenter::TakeGoneFromOrder()
 {
     const COrderData* order = Order();
     if (!order) return;
+    const orders::ReferenceAnswer answer(order->Services());
     // A list that holds a choice again (its code back) names nothing.
     ForgetChosenAgain();
     std::vector<RowList> lists = RowLists();
@@ -380,7 +367,7 @@ void OrderFormPresenter::TakeGoneFromOrder()
         const std::string key = order->GoneKey(list.param);
         // A code is gone with its list's entry; a row may be there still,
         // only not for the order's kind.
-        const bool there = i < rowLists && !key.empty() && RowThere(*order, list, key);
+        const bool there = i < rowLists && answer.Row(list.set, list.column, key) == orders::RowState::There;
         m_gone.push_back({list, key, *shown, there});
     }
     m_guard.Apply();

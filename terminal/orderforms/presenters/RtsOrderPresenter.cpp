@@ -138,13 +138,14 @@ void RtsOrderPresenter::FillInstruments()
     combo.Clear();
     const CTRowSet* set = Order()->Services().ReferenceSet("rts_securities");
     if (!set) return;
+    const orders::ReferenceAnswer answer(Order()->Services());
     std::lock_guard lock(set->GetRowsLock());
     // The order keeps the id as typed or sent; the table's keys are the
     // column's fixed-width form ("123" is "0000000123").
     std::string key = m_issueId;
     const int idColumn = set->GetHeader().FindColumn("issueid");
     if (idColumn >= 0 && !key.empty()) set->GetHeader().GetColumn(idColumn)->FormatValue(key, true, 0);
-    const bool there = key.empty() || set->FindRow(key) != nullptr;
+    const orders::RowState state = key.empty() ? orders::RowState::There : answer.Row("rts_securities", {}, key);
     int match = -1;
     for (int i = 0; i < set->GetCount(); ++i) {
         const CTRow& row = *set->GetRow(i);
@@ -160,7 +161,7 @@ void RtsOrderPresenter::FillInstruments()
     }
     combo.Select(match);
     // An instrument that left the table is no reason to take another.
-    rows::SettleChoice(*Order(), "IssueId", key, there, orders::ShownChoice(*Order(), "IssueName", m_issueId), combo);
+    rows::SettleChoice(*Order(), "IssueId", key, state, orders::ShownChoice(*Order(), "IssueName", m_issueId), combo);
     if (Order()->NothingChosen("IssueId")) m_issueId.clear();
 }
 
@@ -170,10 +171,12 @@ void RtsOrderPresenter::FillClients()
     combo.Clear();
     const CTRowSet* set = Order()->Services().ReferenceSet("rts_accounts");
     if (!set) return;
+    const orders::ReferenceAnswer answer(Order()->Services());
     std::lock_guard lock(set->GetRowsLock());
     std::vector<bool> duplicate(static_cast<std::size_t>(set->GetCount()), false);
-    const bool there =
-        orders::FindKeyedRow(set, "extid", m_extId) != nullptr || m_extId.empty() || !rows::HasColumn(*set, "extid");
+    const orders::RowState state = m_extId.empty() || !rows::HasColumn(*set, "extid")
+                                       ? orders::RowState::There
+                                       : answer.Row("rts_accounts", "extid", m_extId);
     int match = -1;
     for (int i = 0; i < set->GetCount(); ++i) {
         const CTRow& row = *set->GetRow(i);
@@ -192,7 +195,8 @@ void RtsOrderPresenter::FillClients()
     // settlement accounts are listed, so a code not listed there is no
     // choice gone.
     const bool typed = o.Services().UserRole() == "FIRMA";
-    rows::SettleChoice(o, "ExtId", typed && match < 0 ? std::string() : m_extId, typed || there, m_extId, combo);
+    rows::SettleChoice(o, "ExtId", typed && match < 0 ? std::string() : m_extId,
+                       typed ? orders::RowState::There : state, m_extId, combo);
     if (!typed && o.NothingChosen("ExtId")) m_extId.clear();
 }
 
@@ -267,7 +271,9 @@ void RtsOrderPresenter::OnClient()
         m_accountTexts.clear();
     }
     if (clients.Selection() < 0 || !set) return;
-    bool settlThere = m_settlPair.empty();
+    const orders::ReferenceAnswer answer(o.Services());
+    const orders::RowState settlState =
+        m_settlPair.empty() ? orders::RowState::There : answer.Row("rts_accounts", "firmaccount", m_settlPair);
     {
         std::lock_guard lock(set->GetRowsLock());
         const CTRow* client = rows::Chosen(clients, set, "extid");
@@ -282,7 +288,6 @@ void RtsOrderPresenter::OnClient()
         int match = -1;
         for (int i = 0; i < set->GetCount(); ++i) {
             const CTRow& row = *set->GetRow(i);
-            if (rows::Raw(row, "firmaccount") == m_settlPair) settlThere = true;
             if (!row.GetMark() || rows::Raw(row, "extid") != m_extId) continue;
             if (!m_issueId.empty() && (rows::Raw(row, "curr") != m_curr || rows::Raw(row, "depo") != m_depo)) continue;
             const std::string account = rows::Raw(row, "firmaccount");
@@ -293,7 +298,7 @@ void RtsOrderPresenter::OnClient()
         accounts.Select(match);
     }
     // An account that left the table is no reason to take another.
-    rows::SettleChoice(o, "SettlPair", m_settlPair, settlThere, m_settlPair, accounts);
+    rows::SettleChoice(o, "SettlPair", m_settlPair, settlState, m_settlPair, accounts);
     if (o.NothingChosen("SettlPair")) m_settlPair.clear();
     OnSettlementAccount();
     accounts.Enable(accounts.Count() >= 2 && o.GetAction() == orders::kActionEnter);

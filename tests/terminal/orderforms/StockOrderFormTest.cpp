@@ -70,6 +70,7 @@ std::unique_ptr<ui::Form> MakeStockForm(Host& host)
 TEST(StockOrderFormView, TypedQuantityGivesTheSumAndSendGoesOut)
 {
     orders::test::FakeOrderServices services;
+    orders::test::ListSberForC1(services, "10");
     COrderData order(services);
     order.SetLotSize(10);
     for (auto [n, v] : std::initializer_list<std::pair<const char*, const char*>>{
@@ -80,11 +81,8 @@ TEST(StockOrderFormView, TypedQuantityGivesTheSumAndSendGoesOut)
     std::unique_ptr<ui::Form> made = MakeStockForm(host);
     ASSERT_NE(made, nullptr);
     auto* form = static_cast<StockOrderForm*>(made.get());
-    for (int id : {ids::kSecurity, ids::kFirmAccount, ids::kClient}) {
-        auto* combo = form->Control<QComboBox>(id);
-        combo->addItem("SBER");
-        combo->setCurrentIndex(0);
-    }
+    for (int id : {ids::kSecurity, ids::kFirmAccount, ids::kClient})
+        EXPECT_EQ(form->Control<QComboBox>(id)->currentIndex(), 0) << id;
     form->show();
     ui::testing::Type(*form, ids::kPrice, "12.5");
     ui::testing::Type(*form, ids::kQuantity, "8");
@@ -257,6 +255,7 @@ TEST(StockOrderFormView, AnotherKindChosenClosesTheLinkPanelKeepingItsValues)
 TEST(FastOrderFormView, BuysAtTheBestBidShownBesideTheButtonWithOneClick)
 {
     orders::test::FakeOrderServices services;
+    orders::test::ListSberForC1(services);
     CTRowSet& securities = orders::test::MakeTable(services.serverTables, "SECURITIES", {{"ETC_BID"}, {"ETC_OFFER"}});
     orders::test::AddRow(securities, "TQBRSBER        ", {{"ETC_BID", "100"}, {"ETC_OFFER", "101"}});
     COrderData order(services);
@@ -305,6 +304,7 @@ TEST(FastOrderFormView, BuysAtTheBestBidShownBesideTheButtonWithOneClick)
 TEST(FastOrderFormView, FollowsTheInstrumentsTable)
 {
     orders::test::FakeOrderServices services;
+    orders::test::ListSberForC1(services);
     CTRowSet& securities = orders::test::MakeTable(services.serverTables, "SECURITIES", {{"ETC_BID"}, {"ETC_OFFER"}});
     CTRow& row = orders::test::AddRow(securities, "TQBRSBER        ", {{"ETC_BID", "100"}, {"ETC_OFFER", "101"}});
     auto process = std::make_shared<CTableProcess>();

@@ -125,9 +125,14 @@ TEST(IndexBasketBuild, EachConstituentGoesWithItsOwnDecimalsOrTheOrderIsRefusedN
     }
 }
 
-// The order model's services over one real hold of the reference sets.
+// The order model's services over one real hold of the reference sets,
+// which hold the session's answer read whole.
 struct HeldServices : FakeOrderServices {
-    HeldServices() { switches.indexOrders = switches.portfolioOrders = true; }
+    HeldServices()
+    {
+        switches.indexOrders = switches.portfolioOrders = true;
+        hold.AnswerRead(hold.Session());
+    }
     mutable tables::ReferenceHold hold;
     tables::ReferenceReading HoldReferenceSets(bool wait) const override
     {

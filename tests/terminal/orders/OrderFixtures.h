@@ -68,6 +68,9 @@ public:
     // that does not wait holds nothing meanwhile.
     bool referenceReloading = false;
     std::function<void()> whileWaiting;
+    // The server's session began afresh and its answer is still to be read:
+    // the sets hold the old session's rows, which are no answer.
+    bool answerUnread = false;
     mutable int referenceWaits = 0;
     // The refill of a reload whose notice waits for the top (a test sets it
     // when it reloads the sets while the trader acts): a command of the
@@ -126,7 +129,10 @@ public:
         if (referenceReloading && !wait) return tables::ReferenceReading::NotHeld();
         if (referenceReloading && whileWaiting) whileWaiting();
         // Whole once the reload is done: its hold says so.
-        referenceHold.SetWhole(!referenceReloading);
+        if (referenceReloading || answerUnread)
+            referenceHold.NewSession();
+        else if (!referenceHold.Whole())
+            referenceHold.AnswerRead(referenceHold.Session());
         return tables::ReferenceReading(referenceHold, true);
     }
     void RefillBeforeCommand() override
@@ -147,5 +153,19 @@ public:
     void AddJournalRecord(int type, const std::string& text) override { journal.emplace_back(type, text); }
     void ShowWarning(const std::string& text) override { warnings.push_back(text); }
 };
+
+// The reference sets as the session's answer lists SBER of TQBR (its lot
+// and decimals as given) and the client C1 with the trade account L01, both
+// chosen in the filters.
+inline void ListSberForC1(FakeOrderServices& s, const char* lot = "1", const char* decimals = "2")
+{
+    AddRow(
+        MakeTable(s.referenceSets, "securities", {{"etc_shortname"}, {"etc_lotsize"}, {"etc_decimals"}, {"facevalue"}}),
+        "TQBRSBER        ", {{"etc_shortname", "SBER"}, {"etc_lotsize", lot}, {"etc_decimals", decimals}})
+        .SetMark(1);
+    AddRow(MakeTable(s.referenceSets, "accounts", {{"memberid"}, {"membername"}, {"firmaccount"}}), "C1L01",
+           {{"memberid", "C1"}, {"membername", "Client"}, {"firmaccount", "L01"}})
+        .SetMark(1);
+}
 
 }  // namespace kestra::orders::test

@@ -208,6 +208,9 @@ TEST(Prefill, WithoutARowTheDefaultTableGivesCaptionsAndLastValues)
     CTRowSet& stops = Table(s, "STOPORDERS", kStopColumns);
     stops.GetHeader().GetColumn(stops.GetHeader().FindColumn("ETC_PRICE"))->SetCaption(W("Цена"));
     s.lastUsed = {{"BuySell", "S"}, {"SecurityKey", "TQBRGAZP        "}, {"AccGroup", "G1"}, {"StopCondition", "L"}};
+    // The instrument last used is listed.
+    AddRow(MakeTable(s.referenceSets, "securities", {{"etc_shortname"}}), "TQBRGAZP        ",
+           {{"etc_shortname", "GAZP"}});
     COrderData o(s);
     o.FillFromTableRow(nullptr, false);
     EXPECT_EQ(o.GetKind(), 0);

@@ -341,6 +341,64 @@ TEST(SendOrder, ARowComingBackInAReloadIsNeitherNamedGoneNorRefused)
     EXPECT_EQ(send.errors.back(), W("Заявка не отправлена: Клиент C1 - Первый больше не доступен"));
 }
 
+// After a reconnect to a session the server began afresh, the sets still
+// hold the old session's rows until the new answer is read. No order is
+// built from them, whatever sends it and whether or not its rows are found
+// there: the send says the lists are being updated, asks nothing and sends
+// nothing; a change sends not even its withdrawal. A withdrawal by order
+// number needs no row and goes at once. Once the answer is read, each goes.
+TEST(SendOrder, EverySourceWaitsForTheCurrentSessionsAnswerButAWithdrawal)
+{
+    struct Case {
+        const char* source;
+        int action;
+        bool chosenRows;  // made on a form, which chose its rows
+        bool heldBack;
+    } cases[] = {
+        {"a form's entry", kActionEnter, true, true},
+        {"a pocket entry", kActionEnter, false, true},
+        {"a table row's price change", kActionChange, true, true},
+        {"a change sent as a withdrawal and an entry", kActionChange, false, true},
+        {"a withdrawal from a table row", kActionWithdraw, false, false},
+        {"a form's withdrawal", kActionWithdraw, true, false},
+    };
+    const std::string updating = W("Заявка не отправлена: списки обновляются, повторите попытку");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.source);
+        FakeOrderServices services;
+        AddRow(MakeTable(services.referenceSets, "securities", {{"etc_shortname"}}), kKey, {{"etc_shortname", "SBER"}});
+        AddRow(MakeTable(services.referenceSets, "accounts", {{"memberid"}, {"firmaccount"}}), "C1L01",
+               {{"memberid", "C1"}, {"firmaccount", "L01"}});
+        if (std::string_view(c.source).find("withdrawal and") != std::string_view::npos)
+            services.rights.insert("only_confirmtrans");
+        services.answerUnread = true;
+        FakeSend send;
+        send.submit = true;
+        COrderData o(services);
+        Fill(o);
+        o.SetAction(c.action);
+        if (c.chosenRows)
+            o.SetChosenRows({{"securities", "", kKey, W("Инструмент"), W("Сбербанк - Акции")},
+                             {"accounts", "memberid", "C1", W("Клиент"), W("C1 - Первый")}});
+        const SendResult result = SendOrder(o, send, true);
+        if (!c.heldBack) {
+            EXPECT_EQ(result, SendResult::Sent);
+            ASSERT_EQ(send.sent.size(), 1u);
+            EXPECT_EQ(send.sent[0][1], "WD_ORDER_BY_NUMBER");
+            continue;
+        }
+        EXPECT_EQ(result, SendResult::Failed);
+        EXPECT_EQ(send.sent.size(), 0u) << "sent from the old session's rows";
+        EXPECT_EQ(send.confirms, 0);
+        EXPECT_EQ(send.errors, std::vector<std::string>{updating});
+        EXPECT_EQ(o.GetAction(), c.action) << "the order is kept as it was";
+
+        services.answerUnread = false;
+        EXPECT_EQ(SendOrder(o, send, true), SendResult::Sent);
+        EXPECT_FALSE(send.sent.empty());
+    }
+}
+
 TEST(RiskPlugin, RecordsReachTheDialogAndARefusalSkipsOnlyItsTransaction)
 {
     auto plugin = RiskPlugin::Load(PluginFile(), "CalcRisks");

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <future>
 #include <optional>
 #include <thread>
@@ -325,6 +326,50 @@ TEST(DataStoreReference, TheSetsAreWholeFromTheMomentTheReloadLetsThemGo)
     cycle.join();
     EXPECT_TRUE(f.store.IsReferenceLoaded());
     EXPECT_TRUE(whole());
+}
+
+// The sets are the current answer of one server session. Once the session
+// is known to be new (the server began it afresh, or a reconnect finds no
+// session named since the last reset), the old session's rows are no answer
+// at once, not from the worker's next cycle on; and an answer asked for
+// before a newer session began is none of that session's once it is read.
+TEST(DataStoreReference, TheOldSessionsRowsAreNoAnswerFromTheMomentTheSessionIsNew)
+{
+    const std::function<void(CDataStorage&)> newSession[] = {
+        [](CDataStorage& store) { store.RequestFullReset(); },
+        [](CDataStorage& store) { store.SendSubscriptionList(); },
+    };
+    for (const auto& begin : newSession) {
+        Fixture f;
+        ReferenceHold& hold = f.store.GetReferenceHold();
+        const auto whole = [&] { return ReferenceReading(hold, true).Whole(); };
+        f.store.SetPollingActive(true);
+        f.store.RequestFullReset();
+        f.store.RunRefreshCycle();
+        ASSERT_TRUE(whole());
+        begin(f.store);
+        EXPECT_FALSE(whole()) << "the old session's rows were taken for the new session's answer";
+        EXPECT_EQ(f.store.GetReferenceSet("securities")->GetCount(), 2) << "the rows stay until the answer comes";
+        f.store.RunRefreshCycle();
+        EXPECT_TRUE(whole());
+    }
+
+    // The server begins its session afresh while the answer is on its way.
+    Fixture f;
+    ReferenceHold& hold = f.store.GetReferenceHold();
+    const auto whole = [&] { return ReferenceReading(hold, true).Whole(); };
+    bool once = true;
+    f.session.waitRule = [&](const std::string& text) {
+        if (text != "i") return FakeSession::Rule{FakeSession::Reply::Answer, "OKK\n"};
+        if (std::exchange(once, false)) f.store.RequestFullReset();
+        return FakeSession::Rule{FakeSession::Reply::Answer, f.reference};
+    };
+    f.store.SetPollingActive(true);
+    f.store.RequestFullReset();
+    f.store.RunRefreshCycle();
+    EXPECT_FALSE(whole()) << "an answer of the session before was taken for the new session's";
+    f.store.RunRefreshCycle();
+    EXPECT_TRUE(whole()) << "the new session's own answer";
 }
 
 TEST(DataStoreReference, UnknownBlockIsSkipped)

@@ -240,6 +240,7 @@ TEST(NumberEntry, ActivationTimeStartsNowOrAtTheStoredTime)
 TEST(NumberEntry, FastFormSendsNothingForAQuantityThatIsNoNumberOfLots)
 {
     FakeOrderServices services;
+    orders::test::ListSberForC1(services);
     COrderData order(services);
     FakeView view;
     FakeHost host;

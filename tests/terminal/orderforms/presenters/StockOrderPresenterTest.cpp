@@ -32,6 +32,7 @@ struct Fixture {
 
     explicit Fixture(int kind = 0)
     {
+        orders::test::ListSberForC1(services, "10");
         host.order = &order;
         order.SetKind(kind);
         order.SetLotSize(10);
@@ -123,6 +124,9 @@ TEST(StockOrderForm, PercentQuotedQuantityGivesTheSum)
     CTRow& bond = orders::test::AddRow(
         securities, "TQOBSU26        ",
         {{"etc_lotsize", "1"}, {"facevalue", "1000"}, {"ETC_QUOTEBASIS", "F"}, {"ETC_ACCRUEDINT", "5"}});
+    // The bond as the reference answer lists it.
+    orders::test::AddRow(*f.services.ReferenceSet("securities"), "TQOBSU26        ",
+                         {{"etc_shortname", "SU26"}, {"etc_lotsize", "1"}, {"facevalue", "1000"}});
     f.order.SetParam("SecurityKey", std::string_view("TQOBSU26        "));
     f.order.SetSecurityInfo(bond);
     ASSERT_TRUE(f.order.IsQuotedInPercent());
@@ -347,6 +351,7 @@ struct FastFixture {
 
     FastFixture(const char* bid, const char* offer)
     {
+        orders::test::ListSberForC1(services, "10");
         host.order = &order;
         order.SetKind(2);
         order.SetLotSize(10);
