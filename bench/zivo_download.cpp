@@ -7,7 +7,15 @@
 //   - the flush switch: the same job with every flush of the process made
 //     to do nothing ("flush" 0), for comparison only, and the job as shipped
 //     beside it in one run, for 250 and for 1,000 days, which is to take at
-//     most twice as long ("durable_over_unflushed", limit 2);
+//     most twice as long ("durable_over_unflushed", of the middle turns,
+//     limit 2; "worst_ratio" is the worst single turn), beside the disk's
+//     own cost of writing the same files and flushing them once ("disk_ms");
+//   - the job beside another program's unwritten data: 5 and 1,000 days,
+//     alone and right after another process wrote 512 MB to the same file
+//     system without flushing it, which is to cost at most half as much
+//     again ("beside_over_alone", limit 1.5); the job flushes only its own
+//     files, so that data stays unwritten ("unwritten_left_MB", where the
+//     system can tell);
 //   - large days: 5 days of 50 MB beside reading the same files from the
 //     disk itself (their cached pages dropped first, "share_cold") and from
 //     the page cache ("share_warm"), limit 0.5 on the first;
@@ -31,6 +39,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -43,8 +52,8 @@
 extern char** environ;
 
 namespace {
-// The flush switch: off, every fsync, fdatasync and syncfs of this process
-// returns at once without writing anything.
+// The flush switch: off, every fsync, fdatasync, syncfs and sync_file_range
+// of this process returns at once without writing anything.
 std::atomic<bool> g_flush{true};
 
 template <typename F>
@@ -70,6 +79,12 @@ extern "C" int syncfs(int fd)
 {
     static const auto real = RealCall<int (*)(int)>("syncfs");
     return g_flush.load(std::memory_order_relaxed) ? real(fd) : 0;
+}
+
+extern "C" int sync_file_range(int fd, off64_t offset, off64_t count, unsigned int flags)
+{
+    static const auto real = RealCall<int (*)(int, off64_t, off64_t, unsigned int)>("sync_file_range");
+    return g_flush.load(std::memory_order_relaxed) ? real(fd, offset, count, flags) : 0;
 }
 
 namespace {
@@ -210,29 +225,93 @@ BENCHMARK(BM_DownloadJob)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
+// What the disk itself takes for the job's days: writing the same bytes to
+// as many new files in a fresh folder, then one flush of the file system
+// (everything else on it included, as it comes).
+struct DiskCost {
+    std::chrono::duration<double> write{}, flush{};
+};
+
+DiskCost WriteAndFlushOnce(const Fixture& days, const fs::path& out)
+{
+    std::vector<std::string> contents;
+    for (const auto id : days.ids) {
+        std::ifstream in(days.folder / std::to_string(id), std::ios::binary);
+        contents.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    fs::remove_all(out);
+    fs::create_directories(out);
+    DiskCost cost;
+    const auto t0 = Clock::now();
+    for (std::size_t i = 0; i < contents.size(); ++i) {
+        const int fd =
+            ::open((out / std::to_string(days.ids[i])).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        if (fd < 0) continue;
+        for (std::size_t at = 0; at < contents[i].size();) {
+            const ssize_t n = ::write(fd, contents[i].data() + at, contents[i].size() - at);
+            if (n <= 0) break;
+            at += static_cast<std::size_t>(n);
+        }
+        ::close(fd);
+    }
+    const auto t1 = Clock::now();
+    const int folder = ::open(out.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder >= 0) {
+        ::syncfs(folder);
+        ::close(folder);
+    }
+    cost.write = t1 - t0;
+    cost.flush = Clock::now() - t1;
+    fs::remove_all(out);
+    return cost;
+}
+
+// The middle of the figures (in ms): a busy machine's stalls fall on a
+// few turns, which the middle of many leaves aside.
+double MedianMs(std::vector<double> seconds)
+{
+    if (seconds.empty()) return 0;
+    std::sort(seconds.begin(), seconds.end());
+    const std::size_t n = seconds.size();
+    return (n % 2 ? seconds[n / 2] : (seconds[n / 2 - 1] + seconds[n / 2]) / 2) * 1e3;
+}
+
 // The job as shipped and the job with the flush switch off, in turns in
-// every iteration, so both meet the same machine.
+// every iteration, so both meet the same machine, and the disk's own cost
+// of the same files beside them. The figures are the middle turns'.
 void BM_FlushCost(benchmark::State& state)
 {
     Fixture& days = DaysOf(state.range(0));
     testing::ArchiveServerDouble server(Served(days, false));
     const fs::path out = days.root / "out";
     WarmUp(days, server, out);
-    std::chrono::duration<double> durable{}, unflushed{};
+    std::vector<double> durable, unflushed, diskWrite, diskFlush;
+    double worst = 0;
     for (auto _ : state) {
+        std::chrono::duration<double> turn[2]{};
         for (const bool on : {true, false}) {
             fs::remove_all(out);
             const FlushSwitch flush(on);
             const auto t0 = Clock::now();
             const int result = RunJob(days, server, out);
-            (on ? durable : unflushed) += Clock::now() - t0;
+            turn[on ? 0 : 1] = Clock::now() - t0;
             if (result != 0) state.SkipWithError("the job failed");
         }
+        durable.push_back(turn[0].count());
+        unflushed.push_back(turn[1].count());
+        worst = std::max(worst, turn[0] / turn[1]);
+        const DiskCost disk = WriteAndFlushOnce(days, days.root / "disk");
+        diskWrite.push_back(disk.write.count());
+        diskFlush.push_back(disk.flush.count());
     }
-    const double n = static_cast<double>(state.iterations());
-    state.counters["durable_ms"] = durable.count() / n * 1e3;
-    state.counters["unflushed_ms"] = unflushed.count() / n * 1e3;
-    state.counters["durable_over_unflushed"] = durable.count() / unflushed.count();
+    fs::remove_all(out);
+    state.counters["durable_ms"] = MedianMs(durable);
+    state.counters["unflushed_ms"] = MedianMs(unflushed);
+    state.counters["disk_write_ms"] = MedianMs(diskWrite);
+    state.counters["disk_flush_ms"] = MedianMs(diskFlush);
+    state.counters["disk_ms"] = MedianMs(diskWrite) + MedianMs(diskFlush);
+    state.counters["durable_over_unflushed"] = MedianMs(durable) / MedianMs(unflushed);
+    state.counters["worst_ratio"] = worst;
     state.counters["limit"] = 2;
 }
 BENCHMARK(BM_FlushCost)
@@ -241,7 +320,104 @@ BENCHMARK(BM_FlushCost)
     ->ArgName("days")
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
-    ->Iterations(5);
+    ->Iterations(9);
+
+constexpr std::int64_t kUnwrittenBytes = 512 << 20;
+
+// Another process writes 512 MB into the file and ends without flushing
+// them: the data stays in the page cache, not yet written, for the
+// system's own writeback to take later. Started apart (not a copy of this
+// process, whose pages the copy would leave to be copied on the job's
+// first writes).
+void WriteUnflushedElsewhere(const fs::path& file)
+{
+    std::vector<std::string> args = {
+        "dd",         "if=/dev/zero", "of=" + file.string(), "bs=1M", "count=" + std::to_string(kUnwrittenBytes >> 20),
+        "status=none"};
+    std::vector<char*> argv;
+    for (auto& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    if (posix_spawnp(&pid, "dd", nullptr, nullptr, argv.data(), environ) != 0) return;
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+}
+
+// How much of the file is still unwritten, in MB; -1 where the system
+// cannot tell (the page cache's count of a file came with Linux 6.5).
+double UnwrittenMB(const fs::path& file)
+{
+#if defined(__x86_64__)
+    constexpr long kCachestat = 451;
+    struct Range {
+        std::uint64_t off = 0, len = 0;
+    } range;
+    struct Stat {
+        std::uint64_t cache, dirty, writeback, evicted, recentlyEvicted;
+    } stat{};
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return -1;
+    const long rc = ::syscall(kCachestat, fd, &range, &stat, 0);
+    ::close(fd);
+    if (rc != 0) return -1;
+    return static_cast<double>(stat.dirty) * static_cast<double>(::sysconf(_SC_PAGESIZE)) / (1 << 20);
+#else
+    (void)file;
+    return -1;
+#endif
+}
+
+Fixture& FewDays()
+{
+    static Fixture f("few", 5, kBarsPerDay, kFirstDay);
+    return f;
+}
+
+// The durable job alone and right after another process left 512 MB
+// unwritten on the same file system, in turns in every iteration: the job
+// flushes its own files, so the other data costs it nothing to speak of.
+void BM_FlushBesideUnwritten(benchmark::State& state)
+{
+    Fixture& days = state.range(0) == kManyDays ? ManyDays() : FewDays();
+    testing::ArchiveServerDouble server(Served(days, false));
+    const fs::path out = days.root / "out";
+    const fs::path unwritten = days.root / "unwritten";
+    WarmUp(days, server, out);
+    std::vector<double> alone, beside;
+    double worst = 0, left = 0;
+    for (auto _ : state) {
+        std::chrono::duration<double> turn[2]{};
+        for (const bool other : {false, true}) {
+            fs::remove_all(out);
+            if (other) WriteUnflushedElsewhere(unwritten);
+            const auto t0 = Clock::now();
+            const int result = RunJob(days, server, out);
+            turn[other ? 1 : 0] = Clock::now() - t0;
+            if (result != 0) state.SkipWithError("the job failed");
+        }
+        alone.push_back(turn[0].count());
+        beside.push_back(turn[1].count());
+        worst = std::max(worst, turn[1] / turn[0]);
+        left += UnwrittenMB(unwritten);
+        fs::remove(unwritten);  // its unwritten pages go with it
+    }
+    fs::remove_all(out);
+    state.counters["alone_ms"] = MedianMs(alone);
+    state.counters["beside_ms"] = MedianMs(beside);
+    state.counters["beside_over_alone"] = MedianMs(beside) / MedianMs(alone);
+    state.counters["worst_ratio"] = worst;
+    state.counters["unwritten_MB"] = static_cast<double>(kUnwrittenBytes >> 20);
+    state.counters["unwritten_left_MB"] = left / static_cast<double>(state.iterations());
+    state.counters["limit"] = 1.5;
+}
+BENCHMARK(BM_FlushBesideUnwritten)
+    ->Arg(5)
+    ->Arg(kManyDays)
+    ->ArgName("days")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(9);
 
 // A reload of the whole range over the days of the run before: each day
 // replaces its old file, as every day is renamed, once its bytes are on disk.

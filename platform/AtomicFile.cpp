@@ -214,6 +214,11 @@ bool AtomicFileWriter::Write(std::string_view bytes)
     return WriteAll(fd_, bytes) || Fail();
 }
 
+void AtomicFileWriter::StartWriteback()
+{
+    if (fd_ >= 0 && !error_) ::sync_file_range(fd_, 0, 0, SYNC_FILE_RANGE_WRITE);
+}
+
 bool AtomicFileWriter::Sync()
 {
     if (fd_ < 0 || error_) return false;

@@ -62,6 +62,12 @@ public:
     bool Open(const std::filesystem::path& target, unsigned mode = kNormalFileMode);
     // Appends the bytes; false once any step has failed.
     bool Write(std::string_view bytes);
+    // Starts writing the bytes out without waiting for them. Sync still
+    // puts them on disk; started first for many files, their syncs then
+    // find the bytes on their way, and the file system commits the files
+    // together instead of one by one. Where it cannot be started, Sync
+    // does it all.
+    void StartWriteback();
     // Puts the bytes, and the size that reads them back, on disk.
     bool Sync();
     // Renames the file over the target; the rename lasts once the caller

@@ -265,8 +265,7 @@ public:
     DayLoop(TCommunicator& communicator, const TDownloadParams& params, const RunLogFn& log,
             const std::vector<std::int32_t>& ids, const fs::path& folder, std::string folderText)
         : communicator_(communicator), params_(params), log_(log), ids_(ids), folder_(folder),
-          folderText_(std::move(folderText)), serverBoard_(params.Table + "^" + params.Board),
-          commits_(folder, DayFlushFor(folder))
+          folderText_(std::move(folderText)), serverBoard_(params.Table + "^" + params.Board)
     {
     }
 

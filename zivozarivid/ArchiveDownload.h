@@ -73,8 +73,10 @@ inline constexpr std::int64_t kMaxListReply = 1 + 4 + 4 * static_cast<std::int64
 // removed when the job reaches its folder, before the list is asked, once
 // they are older than WaitTimeout. A reload whose list names no day of the
 // range removes nothing. Each day is on disk before its name is, the days'
-// flushes overlapping; a job whose folder cannot be flushed at its end
-// ends with kDownloadNotOnDisk.
+// own files flushed in batches while the next days come (never the whole
+// file system); a job whose folder cannot be flushed at its end ends with
+// kDownloadNotOnDisk. A thread the job cannot start, or memory it cannot
+// get outside a reply's frame, throws.
 int DownloadArchive(TCommunicator& communicator, const TDownloadParams& params, const RunLogFn& log);
 
 // Waits for the query to end, at most the time-out; true when it ended without

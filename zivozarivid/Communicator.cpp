@@ -75,7 +75,11 @@ TCommunicator::TCommunicator(CommLog log, TConTimeouts timeouts) : log_(std::mov
 
 TCommunicator::~TCommunicator()
 {
-    Net(W("Удален коммуникатор."));
+    try {
+        Net(W("Удален коммуникатор."));
+    } catch (const std::exception&) {
+        // Memory or the logger's thread ran out: the line is lost, nothing else.
+    }
     // The connections' threads trace through log_, so they end before it goes.
     LinkList.clear();
 }

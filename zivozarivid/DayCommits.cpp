@@ -1,170 +1,227 @@
 #include "zivozarivid/DayCommits.h"
 
-#include <fcntl.h>
-#include <linux/magic.h>
+#include "platform/Cp1251.h"
+#include "zivozarivid/Threads.h"
+
 #include <sys/resource.h>
-#include <sys/statfs.h>
-#include <unistd.h>
 
 #include <algorithm>
+#include <stdexcept>
 #include <utility>
 
 namespace kestra::zivozarivid {
 
 namespace {
 
-// Flushers of each file by itself.
-constexpr int kFlushers = 4;
-// Files in flight when each is flushed by itself: enough to keep the
-// flushers busy.
-constexpr std::size_t kEachFileInFlight = 32;
-// Files in flight when the file system is flushed at once: the more one
-// flush covers, the fewer there are; at most a quarter of the files the
-// process may open, to leave the rest to the program.
-constexpr std::size_t kFileSystemInFlight = 256;
+// Files in flight: enough for several batches, at most a quarter of the
+// files the process may open, to leave the rest to the program.
+constexpr std::size_t kMostInFlight = 256;
 constexpr std::size_t kLeastInFlight = 32;
+// Threads that flush a batch's files beside the one that gathers it: flushes
+// running at once share the file system's commits and the disk's cache
+// flushes.
+constexpr int kHelpers = 7;
+// A batch is flushed once it holds this many files, or once its first file
+// has waited this long: every batch costs the file system a commit, which
+// stalls the job's own writing while it runs.
+constexpr std::size_t kBatch = 64;
+constexpr DayCommits::Clock::duration kGather = std::chrono::milliseconds(50);
 
-std::size_t InFlightFor(DayFlush way)
+std::size_t InFlight()
 {
-    if (way == DayFlush::EachFile) return kEachFileInFlight;
     rlimit files{};
-    if (getrlimit(RLIMIT_NOFILE, &files) != 0 || files.rlim_cur == RLIM_INFINITY) return kFileSystemInFlight;
-    return std::clamp<std::size_t>(static_cast<std::size_t>(files.rlim_cur / 4), kLeastInFlight, kFileSystemInFlight);
+    if (getrlimit(RLIMIT_NOFILE, &files) != 0 || files.rlim_cur == RLIM_INFINITY) return kMostInFlight;
+    return std::clamp<std::size_t>(static_cast<std::size_t>(files.rlim_cur / 4), kLeastInFlight, kMostInFlight);
 }
 
 }  // namespace
 
-DayFlush DayFlushFor(const std::filesystem::path& folder)
+DayCommits::DayCommits() : inFlight_(InFlight())
 {
-    struct statfs fs {};
-    if (::statfs(folder.c_str(), &fs) != 0) return DayFlush::EachFile;
-    switch (static_cast<unsigned long>(fs.f_type)) {
-    case EXT4_SUPER_MAGIC:  // ext2 and ext3 too
-    case XFS_SUPER_MAGIC:
-    case BTRFS_SUPER_MAGIC:
-    case F2FS_SUPER_MAGIC:
-    case TMPFS_MAGIC: return DayFlush::FileSystem;
-    default: return DayFlush::EachFile;
+    // Taken now, so that the thread needs no memory for its batches.
+    batch_.reserve(inFlight_);
+    ended_.reserve(inFlight_);
+    helpers_.reserve(kHelpers);
+    try {
+        thread_ = StartThread(W("поток записи дней на диск"), [this] { Run(); });
+        for (int i = 0; i < kHelpers; ++i)
+            helpers_.push_back(StartThread(W("поток записи дней на диск"), [this] { Help(); }));
+    } catch (...) {
+        Stop();
+        throw;
     }
-}
-
-DayCommits::DayCommits(const std::filesystem::path& folder, DayFlush way) : inFlight_(InFlightFor(way))
-{
-    if (way == DayFlush::FileSystem) folderFd_ = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folderFd_ >= 0) {
-        threads_.emplace_back([this] { Syncer(); });
-        return;
-    }
-    for (int i = 0; i < kFlushers; ++i)
-        threads_.emplace_back([this] { Flusher(); });
 }
 
 DayCommits::~DayCommits()
 {
-    Finish();
+    {
+        std::unique_lock lock(stateLock_);
+        ++waiting_;
+        work_.notify_one();
+        done_.wait(lock, [this] { return order_.empty() || broken_; });
+    }
+    Stop();
+    // What a thread that ran out of memory left is dropped: the old days stay.
+}
+
+void DayCommits::Stop()
+{
     {
         std::lock_guard lock(stateLock_);
         stop_ = true;
     }
     work_.notify_all();
-    for (auto& thread : threads_)
-        thread.join();
-    if (folderFd_ >= 0) ::close(folderFd_);
+    syncWork_.notify_all();
+    if (thread_.joinable()) thread_.join();
+    for (auto& helper : helpers_)
+        helper.join();
+}
+
+void DayCommits::ThrowIfBroken() const
+{
+    if (broken_) throw std::runtime_error(W("Запись дней на диск прервана: не хватило памяти"));
 }
 
 void DayCommits::Add(std::int32_t day, platform::AtomicFileWriter file)
 {
-    {
-        std::unique_lock lock(stateLock_);
-        done_.wait(lock, [this] { return order_.size() < inFlight_; });
-        Entry& entry = order_.emplace_back();
-        entry.day = day;
-        entry.file = std::move(file);
+    std::unique_lock lock(stateLock_);
+    ThrowIfBroken();
+    if (order_.size() >= inFlight_) {
+        // The job waits for the disk: the batch in hand goes at once.
+        ++waiting_;
+        work_.notify_one();
+        done_.wait(lock, [this] { return order_.size() < inFlight_ || broken_; });
+        --waiting_;
+        ThrowIfBroken();
     }
-    work_.notify_one();
+    Entry& entry = order_.emplace_back();
+    entry.day = day;
+    entry.file = std::move(file);
+    entry.added = Clock::now();
+    // The first file of a batch sets its deadline; a full batch goes.
+    const std::size_t pending = order_.size() - nextSync_;
+    if (pending == 1 || pending == kBatch) work_.notify_one();
 }
 
 std::vector<DayCommits::Outcome> DayCommits::Ended()
 {
     std::lock_guard lock(stateLock_);
-    return std::exchange(ended_, {});
+    ThrowIfBroken();
+    std::vector<Outcome> ended(ended_.begin(), ended_.end());
+    ended_.clear();
+    return ended;
 }
 
 std::vector<DayCommits::Outcome> DayCommits::Finish()
 {
     std::unique_lock lock(stateLock_);
-    done_.wait(lock, [this] { return order_.empty() && !committing_; });
-    return std::exchange(ended_, {});
+    ++waiting_;
+    work_.notify_one();
+    done_.wait(lock, [this] { return order_.empty() || broken_; });
+    --waiting_;
+    ThrowIfBroken();
+    std::vector<Outcome> ended(ended_.begin(), ended_.end());
+    ended_.clear();
+    return ended;
 }
 
-void DayCommits::Flusher()
+void DayCommits::Run()
 {
-    std::unique_lock lock(stateLock_);
-    for (;;) {
-        work_.wait(lock, [this] { return stop_ || nextSync_ < order_.size(); });
-        if (nextSync_ >= order_.size()) return;  // stopped, nothing left
-        // A deque keeps its elements in place while others come and go at its ends.
-        Entry& entry = order_[nextSync_++];
-        lock.unlock();
-        const bool ok = entry.file.Sync();
-        lock.lock();
-        entry.synced = true;
-        entry.ok = ok;
-        CommitReady(lock);
+    try {
+        std::unique_lock lock(stateLock_);
+        while (NextBatch(lock)) {}
+    } catch (const std::exception&) {
+        // Memory ran out (the only failure these steps throw): the job
+        // hears of it at its next call, and the days not yet in place keep
+        // their old files.
+        std::lock_guard lock(stateLock_);
+        broken_ = true;
     }
+    done_.notify_all();
 }
 
-void DayCommits::Syncer()
+bool DayCommits::BatchReady(Clock::time_point now) const
 {
-    std::unique_lock lock(stateLock_);
+    const std::size_t pending = order_.size() - nextSync_;
+    if (pending == 0) return false;
+    return pending >= kBatch || waiting_ > 0 || stop_ || now - order_[nextSync_].added >= kGather;
+}
+
+bool DayCommits::NextBatch(std::unique_lock<std::mutex>& lock)
+{
     for (;;) {
-        work_.wait(lock, [this] { return stop_ || nextSync_ < order_.size(); });
-        if (nextSync_ >= order_.size()) return;  // stopped, nothing left
-        // Every file handed over so far, whose bytes are all written: one
-        // flush of the file system puts them all on disk. Files handed
-        // over meanwhile wait for the next one. A deque keeps its elements
-        // in place while others come and go at its ends.
-        std::vector<Entry*> batch;
-        for (; nextSync_ < order_.size(); ++nextSync_)
-            batch.push_back(&order_[nextSync_]);
-        lock.unlock();
-        const bool all = ::syncfs(folderFd_) == 0;
-        std::vector<char> ok(batch.size(), all);
-        // A file system flush reports a write that failed anywhere on it
-        // since the folder was opened: each file's own flush tells which
-        // of these, if any, is not on disk.
-        if (!all)
-            for (std::size_t i = 0; i < batch.size(); ++i)
-                ok[i] = batch[i]->file.Sync();
-        lock.lock();
-        for (std::size_t i = 0; i < batch.size(); ++i) {
-            batch[i]->synced = true;
-            batch[i]->ok = ok[i] != 0;
-        }
-        CommitReady(lock);
+        const auto now = Clock::now();
+        if (BatchReady(now)) break;
+        if (stop_) return false;
+        if (nextSync_ < order_.size())
+            work_.wait_until(lock, order_[nextSync_].added + kGather);
+        else
+            work_.wait(lock);
     }
-}
-
-void DayCommits::CommitReady(std::unique_lock<std::mutex>& lock)
-{
-    // One thread renames at a time, in order; one that finds another at it
-    // leaves its file to that one, which looks at the head again after
-    // every rename.
-    if (committing_) return;
-    committing_ = true;
-    while (!order_.empty() && order_.front().synced) {
-        Entry entry = std::move(order_.front());
+    // Every file handed over so far, whose bytes are all written. A deque
+    // keeps its elements in place while others are added at its end, and
+    // only this thread takes them off.
+    batch_.clear();
+    for (; nextSync_ < order_.size(); ++nextSync_)
+        batch_.push_back(&order_[nextSync_]);
+    lock.unlock();
+    for (Entry* entry : batch_)
+        entry->file.StartWriteback();
+    lock.lock();
+    SyncBatch(lock);
+    lock.unlock();
+    // Renamed in their order, each once on disk; a file that is not stays
+    // without the day's name.
+    for (Entry* entry : batch_) {
+        const bool committed = entry->synced && entry->file.Commit();
+        entry->file.Discard();
+        lock.lock();
+        ended_.push_back({entry->day, committed});
         order_.pop_front();
         --nextSync_;
         lock.unlock();
-        const bool committed = entry.ok && entry.file.Commit();
-        entry.file.Discard();
-        lock.lock();
-        ended_.push_back({entry.day, committed});
         done_.notify_all();
     }
-    committing_ = false;
-    done_.notify_all();  // Finish waits for this too
+    lock.lock();
+    return true;
+}
+
+void DayCommits::SyncBatch(std::unique_lock<std::mutex>& lock)
+{
+    const std::uint64_t round = ++syncRound_;
+    nextInBatch_ = 0;
+    roundSize_ = batch_.size();
+    syncsLeft_ = roundSize_;
+    syncWork_.notify_all();
+    SyncSome(lock, round);
+    syncDone_.wait(lock, [this] { return syncsLeft_ == 0; });
+    // Closed before the next batch is gathered: a helper coming back from
+    // its last file must not take a file of a batch not yet started.
+    roundSize_ = 0;
+}
+
+void DayCommits::Help()
+{
+    std::unique_lock lock(stateLock_);
+    std::uint64_t seen = 0;
+    for (;;) {
+        syncWork_.wait(lock, [&] { return stop_ || syncRound_ != seen; });
+        if (stop_) return;
+        seen = syncRound_;
+        SyncSome(lock, seen);
+    }
+}
+
+void DayCommits::SyncSome(std::unique_lock<std::mutex>& lock, std::uint64_t round)
+{
+    while (round == syncRound_ && nextInBatch_ < roundSize_) {
+        Entry& entry = *batch_[nextInBatch_++];
+        lock.unlock();
+        const bool synced = entry.file.Sync();
+        lock.lock();
+        entry.synced = synced;
+        if (--syncsLeft_ == 0) syncDone_.notify_one();
+    }
 }
 
 }  // namespace kestra::zivozarivid

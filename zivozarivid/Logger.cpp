@@ -1,5 +1,8 @@
 #include "zivozarivid/Logger.h"
 
+#include "platform/Cp1251.h"
+#include "zivozarivid/Threads.h"
+
 #include <chrono>
 #include <cinttypes>
 #include <cstring>
@@ -46,7 +49,7 @@ TKestraLogger& TKestraLogger::Instance()
     return logger;
 }
 
-TKestraLogger::TKestraLogger() : writer_([this] { WriterLoop(); }) {}
+TKestraLogger::TKestraLogger() : writer_(StartThread(W("поток записи журналов"), [this] { WriterLoop(); })) {}
 
 TKestraLogger::~TKestraLogger()
 {

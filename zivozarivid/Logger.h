@@ -45,7 +45,8 @@ class TKestraLogger {
 public:
     // The process's logger, created (and its writer started) on first use; it
     // writes every line still queued when the process ends, so threads that
-    // log must have ended before main returns.
+    // log must have ended before main returns. Throws when its writer cannot
+    // be started (the next use tries again).
     static TKestraLogger& Instance();
 
     TKestraLogger();

@@ -4,6 +4,7 @@
 #include "zivozarivid/Communicator.h"
 #include "zivozarivid/Logger.h"
 #include "zivozarivid/Proxy.h"
+#include "zivozarivid/Threads.h"
 
 #include <poll.h>
 #include <sys/socket.h>
@@ -75,13 +76,21 @@ private:
 TTcpCon::TTcpCon(TLinkDir& dir, std::int32_t id, const TConTimeouts& timeouts, CommLog log)
     : Id(id), dir_(dir), timeouts_(timeouts), log_(std::move(log)), chunk_(kStreamChunk)
 {
-    sender_ = std::thread([this] { SendLoop(); });
-    Net(W("Создан отправляющий поток(CreateSuspended=0 con->Id=") + std::to_string(Id));
-    receiver_ = std::thread([this] { RecvLoop(); });
-    Net(W("Создан ожидающий поток(CreateSuspended=0 con->Id=") + std::to_string(Id));
+    try {
+        sender_ = StartThread(W("отправляющий поток соединения ") + std::to_string(Id), [this] { SendLoop(); });
+        Net(W("Создан отправляющий поток(CreateSuspended=0 con->Id=") + std::to_string(Id));
+        receiver_ = StartThread(W("ожидающий поток соединения ") + std::to_string(Id), [this] { RecvLoop(); });
+        Net(W("Создан ожидающий поток(CreateSuspended=0 con->Id=") + std::to_string(Id));
+    } catch (...) {
+        // The thread started, if any, ends before the connection it serves.
+        Stop();
+        throw;
+    }
 }
 
-TTcpCon::~TTcpCon()
+TTcpCon::~TTcpCon() { Stop(); }
+
+void TTcpCon::Stop()
 {
     {
         std::lock_guard g1(sendLock_);
@@ -95,8 +104,8 @@ TTcpCon::~TTcpCon()
         if (connecting_) connecting_->Shutdown();
     }
     Disconnect();
-    sender_.join();
-    receiver_.join();
+    if (sender_.joinable()) sender_.join();
+    if (receiver_.joinable()) receiver_.join();
 }
 
 void TTcpCon::Net(const std::string& text) const

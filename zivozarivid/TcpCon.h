@@ -39,7 +39,9 @@ class TTcpCon {
 public:
     using Clock = std::chrono::steady_clock;
 
-    // Starts both threads at once. The direction must outlive the connection.
+    // Starts both threads at once; throws when one cannot be started (the
+    // other, if started, has ended). The direction must outlive the
+    // connection.
     TTcpCon(TLinkDir& dir, std::int32_t id, const TConTimeouts& timeouts, CommLog log);
     // Stops both threads and waits for them; queries still held stay as they are.
     ~TTcpCon();
@@ -65,6 +67,8 @@ public:
 private:
     class Socket;
 
+    // Stops the threads started and waits for them.
+    void Stop();
     void SendLoop();
     void RecvLoop();
     void ProcessSend();

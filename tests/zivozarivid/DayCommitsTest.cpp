@@ -4,10 +4,10 @@
 
 #include <gtest/gtest.h>
 
-#include <linux/magic.h>
+#include <chrono>
 #include <string>
 #include <sys/resource.h>
-#include <sys/statfs.h>
+#include <thread>
 #include <vector>
 
 namespace kestra::zivozarivid {
@@ -24,25 +24,17 @@ platform::AtomicFileWriter WrittenDay(const std::filesystem::path& file, const s
     return writer;
 }
 
-// Both ways of putting the days on disk.
-class DayCommitsTest : public ::testing::TestWithParam<DayFlush> {};
-
-INSTANTIATE_TEST_SUITE_P(Ways, DayCommitsTest, ::testing::Values(DayFlush::EachFile, DayFlush::FileSystem),
-                         [](const auto& info) {
-                             return std::string(info.param == DayFlush::EachFile ? "EachFile" : "FileSystem");
-                         });
-
 // Many days handed over while earlier ones are still being flushed end in
 // the order they came, each under its name; a file that cannot be put in
 // place ends as failed in its turn and leaves the old day as it was.
-TEST_P(DayCommitsTest, DaysEndInTheOrderTheyCameAndAFailedOneKeepsItsOldFile)
+TEST(DayCommits, DaysEndInTheOrderTheyCameAndAFailedOneKeepsItsOldFile)
 {
     TempDir dir;
     kestra::test::WriteFile(dir / "20240117", "old");
     std::filesystem::create_directory(dir / "20240130");  // no file can take a folder's place
     std::vector<DayCommits::Outcome> ended;
     {
-        DayCommits commits(dir.path(), GetParam());
+        DayCommits commits;
         for (std::int32_t day = 20240101; day <= 20240140; ++day) {
             commits.Add(day, WrittenDay(dir / std::to_string(day), "day " + std::to_string(day)));
             for (const auto& e : commits.Ended())
@@ -71,7 +63,7 @@ TEST_P(DayCommitsTest, DaysEndInTheOrderTheyCameAndAFailedOneKeepsItsOldFile)
 // A job whose days come faster than the disk takes them holds only a few
 // files open at a time: a job of many days under a small limit of open
 // files puts every day in place.
-TEST_P(DayCommitsTest, ManyDaysHoldOnlyAFewFilesOpen)
+TEST(DayCommits, ManyDaysHoldOnlyAFewFilesOpen)
 {
     TempDir dir;
     int open = 0;
@@ -84,7 +76,7 @@ TEST_P(DayCommitsTest, ManyDaysHoldOnlyAFewFilesOpen)
     ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &tight), 0);
     std::vector<DayCommits::Outcome> ended;
     {
-        DayCommits commits(dir.path(), GetParam());
+        DayCommits commits;
         for (std::int32_t day = 1; day <= 400; ++day) {
             commits.Add(day, WrittenDay(dir / std::to_string(day), std::string(4096, 'x')));
             for (const auto& e : commits.Ended())
@@ -99,19 +91,24 @@ TEST_P(DayCommitsTest, ManyDaysHoldOnlyAFewFilesOpen)
         EXPECT_TRUE(e.committed) << e.day;
 }
 
-// The way follows the file system the folder is on: the whole file system
-// at once on a local disk's, each file by itself where that is not known
-// to put every file on disk.
-TEST(DayCommits, TheWayFollowsTheFileSystem)
+// A day that comes alone, with no more behind it for a while (a slow
+// server), is put in place without waiting for a batch to fill or for the
+// job's end.
+TEST(DayCommits, ADayThatComesAloneIsPutInPlaceWithoutWaitingForMore)
 {
     TempDir dir;
-    struct statfs fs {};
-    ASSERT_EQ(::statfs(dir.path().c_str(), &fs), 0);
-    if (fs.f_type == EXT4_SUPER_MAGIC || fs.f_type == TMPFS_MAGIC) {
-        EXPECT_EQ(DayFlushFor(dir.path()), DayFlush::FileSystem);
+    DayCommits commits;
+    commits.Add(20240105, WrittenDay(dir / "20240105", "alone"));
+    std::vector<DayCommits::Outcome> ended;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (ended.empty() && std::chrono::steady_clock::now() < deadline) {
+        ended = commits.Ended();
+        if (ended.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
-    EXPECT_EQ(DayFlushFor("/proc"), DayFlush::EachFile);
-    EXPECT_EQ(DayFlushFor(dir / "missing"), DayFlush::EachFile);
+    ASSERT_EQ(ended.size(), 1u);
+    EXPECT_EQ(ended[0].day, 20240105);
+    EXPECT_TRUE(ended[0].committed);
+    EXPECT_EQ(ReadFile(dir / "20240105"), "alone");
 }
 
 }  // namespace

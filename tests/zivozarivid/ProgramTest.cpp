@@ -413,10 +413,10 @@ std::vector<FileCall> TracedCalls(const std::filesystem::path& trace)
 }
 
 // Every day, new or replacing a file, is on disk before it is renamed into
-// place (flushed by itself, or by a flush of its whole file system after
-// its last write), and its folder is flushed after the renames (before the
-// job ends): a power loss never leaves a day's name on a file without its
-// bytes, and leaves the old day or the new one, whole.
+// place (its own file flushed after its last write), and its folder is
+// flushed after the renames (before the job ends): a power loss never leaves
+// a day's name on a file without its bytes, and leaves the old day or the
+// new one, whole.
 TEST(ProgramTest, EveryDayIsOnDiskBeforeItsRename)
 {
     ProgramJob job(3, 0, 2);
@@ -433,16 +433,14 @@ TEST(ProgramTest, EveryDayIsOnDiskBeforeItsRename)
             });
             ASSERT_NE(rename, calls.end()) << day;
             EXPECT_TRUE(rename->path.filename().string().starts_with("." + std::to_string(day) + ".tmp-")) << day;
-            // After the day's last write: a flush of the file, or of its file system.
+            // After the day's last write: a flush of the file itself.
             const auto written = std::find_if(std::make_reverse_iterator(rename), calls.rend(), [&](const FileCall& c) {
                 return c.call == "write" && c.file == rename->file;
             });
             ASSERT_NE(written, calls.rend()) << "no write of the day traced: " << day;
             EXPECT_TRUE(std::any_of(written.base(), rename,
                                     [&](const FileCall& c) {
-                                        return ((c.call == "fsync" || c.call == "fdatasync") &&
-                                                c.file == rename->file) ||
-                                               (c.call == "syncfs" && c.Device() == rename->Device());
+                                        return (c.call == "fsync" || c.call == "fdatasync") && c.file == rename->file;
                                     }))
                 << "the day was not on disk before its rename: " << day;
             EXPECT_TRUE(std::any_of(rename, calls.end(),
@@ -454,6 +452,68 @@ TEST(ProgramTest, EveryDayIsOnDiskBeforeItsRename)
     job.ChangeServed();
     job.args.back() = "-reload";
     runTraced("reload.trace");
+}
+
+// A job flushes its own files and nothing else: never a whole file system
+// (nor every file system), which would make it wait for what other programs
+// have not written yet, and write that out too. Every flush it makes is of
+// a file of its folder, or of the folder itself; a first download and a
+// reload, of more days than one batch of flushes takes.
+TEST(ProgramTest, AJobFlushesOnlyItsOwnFiles)
+{
+    ProgramJob job(150, 0, 149);
+    for (const bool reload : {false, true}) {
+        SCOPED_TRACE(reload ? "reload" : "first download");
+        if (reload) {
+            job.ChangeServed();
+            job.args.back() = "-reload";
+        }
+        const std::filesystem::path trace = job.temp / (reload ? "reload.trace" : "first.trace");
+        EXPECT_EQ(job.Run(FileFaults("trace:" + trace.string())), 0);
+        for (const std::int32_t day : job.days)
+            EXPECT_EQ(job.Day(day), job.Served(day)) << day;
+        const auto folder = std::filesystem::canonical(job.folder).string();
+        int flushes = 0;
+        for (const FileCall& c : TracedCalls(trace)) {
+            EXPECT_NE(c.call, "syncfs") << c.path;
+            EXPECT_NE(c.call, "sync");
+            if (c.call != "fsync" && c.call != "fdatasync") continue;
+            ++flushes;
+            // A day's new file may have no name yet: the system shows it in
+            // its folder, marked deleted.
+            EXPECT_TRUE(c.path == folder || c.path.parent_path() == folder) << c.call << " " << c.path;
+        }
+        EXPECT_GE(flushes, 150);
+    }
+}
+
+// A thread the program cannot start (the system has no more to give) fails
+// the job: the run log says which thread and why, and ends as every run's
+// does; the program ends by itself with the exit code of a failure, never an
+// abort. Each of its threads in turn is refused, until the job has all it
+// needs and fetches its days.
+TEST(ProgramTest, AThreadThatCannotStartFailsTheJobWithALine)
+{
+    ProgramJob job(3, 0, 2);
+    bool fetched = false;
+    for (int started = 0; started < 64 && !fetched; ++started) {
+        SCOPED_TRACE("threads started: " + std::to_string(started));
+        const int exit = job.Run(FileFaults("threads:" + std::to_string(started)));
+        const std::string log = ReadFile(job.temp / "ArchiveLoader.log");
+        EXPECT_TRUE(log.ends_with(W("Загрузка завершена"))) << cp1251::ToUtf8(log);
+        if (exit == 0) {
+            fetched = true;
+            break;
+        }
+        EXPECT_EQ(exit, 1) << cp1251::ToUtf8(log);
+        EXPECT_NE(job.LogLine(W("Загрузка прервана ошибкой: Не удалось запустить ")), "") << cp1251::ToUtf8(log);
+        if (std::filesystem::exists(job.folder)) {
+            EXPECT_EQ(job.Others(), std::set<std::string>{});
+        }
+    }
+    EXPECT_TRUE(fetched);
+    for (const std::int32_t day : job.days)
+        EXPECT_EQ(job.Day(day), job.Served(day)) << day;
 }
 
 // A reload whose day cannot be written (the disk is full) keeps that day's

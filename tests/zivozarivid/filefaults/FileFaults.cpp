@@ -1,12 +1,14 @@
 // A test-only library that the downloader's tests preload into the real
-// program (LD_PRELOAD) to watch and upset what it does with its day files. No
-// program links it and nothing installs it. The variable KESTRA_FILE_FAULTS
-// says what it does; without it every call passes through untouched:
+// program (LD_PRELOAD) to watch and upset what it does with its day files
+// and its threads. No program links it and nothing installs it. The variable
+// KESTRA_FILE_FAULTS says what it does; without it every call passes through
+// untouched:
 //   "trace:<file>"        appends one line per call to <file>, its fields
 //                         apart by tabs: "write", path, file (writes to
 //                         regular files); "fsync", path, file; "fdatasync",
-//                         path, file; "syncfs", path, file; "rename", from,
-//                         to, file. The file is the device and inode
+//                         path, file; "syncfs", path, file; "sync", "/",
+//                         "0:0" (the whole system); "rename", from, to,
+//                         file. The file is the device and inode
 //                         ("<dev>:<ino>") of the file written, flushed or
 //                         renamed: a file being written may have no name
 //                         until it is renamed into place
@@ -23,11 +25,15 @@
 //   "stall:<day>:<file>"  renaming the temporary file of that day writes its
 //                         path into <file> and waits there until the process
 //                         is killed
+//   "threads:<n>"         the first n threads the program starts start;
+//                         every later one fails as when the system has no
+//                         more to give (EAGAIN)
 // Beside any of these, KESTRA_PEAK_RSS=<file> writes the most memory the
 // process ever had resident (its VmHWM, in kB) into <file> when it exits.
 #include <dirent.h>
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -39,11 +45,13 @@
 
 namespace {
 
-enum class Mode { Off, Trace, NoSpace, Stall, FolderEio, SyncFail };
+enum class Mode { Off, Trace, NoSpace, Stall, FolderEio, SyncFail, Threads };
 
 Mode mode = Mode::Off;
 char day[64];
 char file[4096];
+long threadsLeft = 0;  // threads that may still start, for "threads"
+pthread_mutex_t threadsLock = PTHREAD_MUTEX_INITIALIZER;
 
 template <typename F>
 F Next(const char* name)
@@ -90,6 +98,9 @@ __attribute__((constructor)) void ReadSetting()
         if (Field(value + 9, '\0', day, sizeof day)) mode = Mode::SyncFail;
     } else if (std::strcmp(value, "foldereio") == 0) {
         mode = Mode::FolderEio;
+    } else if (std::strncmp(value, "threads:", 8) == 0) {
+        threadsLeft = std::strtol(value + 8, nullptr, 10);
+        mode = Mode::Threads;
     } else if (std::strncmp(value, "stall:", 6) == 0) {
         const char* rest = Field(value + 6, ':', day, sizeof day);
         if (rest && Field(rest, '\0', file, sizeof file)) mode = Mode::Stall;
@@ -295,6 +306,28 @@ int syncfs(int fd)
         return -1;
     }
     return real(fd);
+}
+
+void sync()
+{
+    using WholeFn = void (*)();
+    static const WholeFn real = Next<WholeFn>("sync");
+    if (mode == Mode::Trace) Append(file, "sync\t/\t0:0\n");
+    real();
+}
+
+int pthread_create(pthread_t* thread, const pthread_attr_t* attr, void* (*start)(void*), void* arg)
+{
+    using CreateFn = int (*)(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*);
+    static const CreateFn real = Next<CreateFn>("pthread_create");
+    if (mode == Mode::Threads) {
+        pthread_mutex_lock(&threadsLock);
+        const bool refused = threadsLeft <= 0;
+        if (!refused) --threadsLeft;
+        pthread_mutex_unlock(&threadsLock);
+        if (refused) return EAGAIN;
+    }
+    return real(thread, attr, start, arg);
 }
 
 int rename(const char* from, const char* to)
