@@ -142,6 +142,15 @@ bool ArchiveServerDouble::Answer(int fd, const ArchiveRequestSeen& request, Arch
         for (int i = 1; i <= options_.UnaskedFrames; ++i)
             if (!AnswerHuge(fd, request, request.Id + 1'000'000 * i)) return false;
         return Answer(fd, request, ArchiveAction::Answer);
+    case ArchiveAction::StrayLength: {
+        ArchiveFrameHead stray;
+        stray.Id = request.Id + 1'000'000;
+        stray.Hid = request.SourceHid;
+        stray.SourceHid = request.Hid;
+        std::string header = ArchiveFrame(stray, "", false);
+        header.replace(header.size() - 4, 4, "\xFF\xFF\xFF\x7F");  // the length, little-endian
+        return SendAll(fd, header) && Answer(fd, request, ArchiveAction::Answer);
+    }
     default: break;
     }
     ArchiveFrameHead head;

@@ -32,6 +32,9 @@ enum class ArchiveAction {
     Huge,          // in place of the reply: a list of 250 million day ids, or a day of a gigabyte
     RepeatedHuge,  // the reply, then a huge one under the same id, after its query has ended
     UnaskedHuge,   // UnaskedFrames huge replies under ids nobody asked for, then the reply
+    // A frame header under an id nobody asked for whose length no frame can
+    // have (2^31-1), then the reply: nothing after it can be read.
+    StrayLength,
 };
 
 // What a huge reply would take once read: the most data a frame may announce.

@@ -49,12 +49,17 @@ struct Exchange {
 };
 
 // Says which replies nobody waited for the connection has dropped since the
-// last look: a server sending them is worth knowing of.
+// last look: a server sending them is worth knowing of. One that could not
+// be read past is named refused, and why, as a reply a query waited for is.
 void LogDroppedFrames(TCommunicator& communicator, const RunLogFn& log)
 {
-    for (const TDroppedFrame& frame : communicator.TakeDroppedFrames())
-        log(W("Отброшен ответ сервера, которого не ждали: сообщение ") + std::to_string(frame.Id) + ", " +
-            std::to_string(frame.Length) + W(" байт"));
+    for (const TDroppedFrame& frame : communicator.TakeDroppedFrames()) {
+        if (!frame.Refusal.empty())
+            log(W("Ответ сервера отвергнут: сообщение ") + std::to_string(frame.Id) + ", " + frame.Refusal + ".");
+        else
+            log(W("Отброшен ответ сервера, которого не ждали: сообщение ") + std::to_string(frame.Id) + ", " +
+                std::to_string(frame.Length) + W(" байт"));
+    }
 }
 
 // Waits for a query already sent.

@@ -42,6 +42,10 @@ struct TDroppedFrame {
     std::int32_t Id = 0;      // its message id
     std::int64_t Length = 0;  // the data bytes it carried on the wire
     std::uint8_t Flags = 0;
+    // Why it was refused (Windows-1251): a length no frame can have, past
+    // which the connection's stream cannot be read. Empty for a frame that
+    // was read through, merely not waited for.
+    std::string Refusal;
 };
 
 // Takes the data of a reply as it arrives, in place of the reply message

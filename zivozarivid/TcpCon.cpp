@@ -595,9 +595,10 @@ void TTcpCon::DropFrame(Socket& socket, ByteView header)
     note.Length = UnpackInt(header, at);
     const std::string what = W(". Id=") + std::to_string(note.Id) + W(" Длина=") + std::to_string(note.Length) +
                              W(" Флаги=") + std::to_string(note.Flags);
-    // The header is whole, so the decoder answers either the frame's full
-    // length or -1 for a length no frame can have.
-    const bool followable = TCpMsg::FrameLength(header) >= 0;
+    // The frame reader judges its length, as for a frame a query waits for.
+    const TCpMsgStream frame(header, [](ByteView) {});
+    const bool followable = frame.Length() >= 0;
+    if (!followable) note.Refusal = frame.FaultText();
     if (followable) {
         for (std::int64_t left = note.Length; left > 0;) {
             const std::size_t n = ReadChunk(socket, left);

@@ -752,6 +752,32 @@ TEST(ProgramTest, RepliesThatWouldTakeAGigabyteCostTheProgramNoMoreThanItsBuffer
     }
 }
 
+// A frame nobody waited for whose header announces a length no frame can
+// have cannot be read past: its connection ends there, the run log says the
+// reply was refused for its length (not that it was merely dropped), and
+// the day whose reply it cut off is asked again and written.
+TEST(ProgramTest, AStrayFrameOfAnImpossibleLengthIsLoggedAsRefusedForItsLength)
+{
+    ProgramJob job(3, 0, 2);
+    const std::int32_t first = job.days[0];
+    std::atomic<bool> once = true;
+    job.server.SetPolicy([&](const testing::ArchiveRequestSeen& r) {
+        return r.DayId == first && once.exchange(false) ? testing::ArchiveAction::StrayLength
+                                                        : testing::ArchiveAction::Answer;
+    });
+    EXPECT_EQ(job.Run(), 0);
+    for (const std::int32_t day : job.days)
+        EXPECT_EQ(job.Day(day), job.Served(day)) << day;
+    const std::string log = cp1251::ToUtf8(ReadFile(job.temp / "ArchiveLoader.log"));
+    // The list is message 1, the first day message 2.
+    EXPECT_NE(job.LogLine(W("Ответ сервера отвергнут: сообщение 1000002, длина данных 2147483647 байт вне "
+                            "допустимых пределов (0..1000000000).")),
+              "")
+        << log;
+    EXPECT_EQ(job.LogLine(W("Отброшен ответ сервера, которого не ждали")), "") << log;
+    EXPECT_NE(job.LogLine(W("Повторный запрос идентификатора ") + std::to_string(first)), "") << log;
+}
+
 // A day whose file cannot be put on disk is not written: the run log says
 // so, and only so; the days around it are written, each said once.
 TEST(ProgramTest, ADayThatCannotBeFlushedIsLoggedOnlyAsNotWritten)
