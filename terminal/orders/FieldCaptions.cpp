@@ -50,6 +50,18 @@ const char* KindCaption(int kind, std::string_view p)
     if (kind == 28 && p == "Limit2") return "Лимит необеспеченных продажу частника";
     if (kind == 30 && p == "Kuser") return "Коэффициент на завтра";
     if (kind == 47 && p == "Amount") return "Ограничение СЛОП";
+    if (kind == 47 && p == "Control") return "Контроль СЛОП";
+    if (kind == 46 && p == "Control") return "Контроль позиций";
+    if (kind == 41 && p == "ClientCode") return "Код клиента";
+    if (Is(kind, {34, 35, 36, 37, 38, 39}) && p == "ClientCode") return "Код клиентского счета";
+    if (kind == 5 && p == "IdxLots") return "Лотов";
+    if (kind == 5 && p == "IdxCorrection") return "Коррекция";
+    if (Is(kind, {13, 14})) {
+        if (p == "Type") return "Операция";
+        if (p == "IssueId" || p == "IssueName") return "Инструмент";
+        if (p == "ExtId") return "Клиент";
+        if (p == "SettlPair") return "Счет";
+    }
     if (kind == 48 && p == "Amount") return "ДМ заявленная";
     // The linked-order panels, named as the forms name them.
     if (kind == 8) {
@@ -97,6 +109,78 @@ constexpr Caption kCommon[] = {
     {"BuySell", "Операция"},
     {"Link_BuySell", "Заявка 2 - Операция"},
     {"Link_BuySell2", "Заявка 3 - Операция"},
+    {"FirmAccount", "Торговый счет"},
+    {"Account", "Клиент"},
+    {"SecurityKey", "Инструмент"},
+    {"MarketLimit", "Тип"},
+    {"ImmCancel", "Условие исполнения"},
+    {"MMaker", "Заявка маркет-мейкера"},
+    {"ActivationType", "Активация"},
+    {"StopCondition", "Стоп-сравнение"},
+    {"StopAction", "Стоп-действие"},
+    {"StopMsg", "Сообщение"},
+    {"StopEmail", "Адрес электронной почты"},
+    {"Link_Compare", "Заявка 2 - Сравнение"},
+    {"Link_Compare2", "Заявка 3 - Сравнение"},
+    {"Link_Ext2", "Заявки по исполнении"},
+    {"OldVolume", "Прежнее количество"},
+    {"BrokerRef", "Примечание"},
+    {"CpFirmId", "Партнер"},
+    {"Partner", "Партнер"},
+    {"SettleCode", "Код расчетов"},
+    {"MatchRef", "Ссылка"},
+    {"Repo", "РЕПО"},
+    {"Reports", "Сделки"},
+    {"ClearingType", "Тип клиринга"},
+    {"ComplexReport", "Без подтверждения"},
+    {"CompBuySell", "Отступное"},
+    {"BlockSecurities", "Блокировать обеспечение"},
+    {"ValueEntryType", "Ввод объема"},
+    {"LSecCode", "Корзина"},
+    {"CPAccount", "Торговый счет №2"},
+    {"TransferType", "Перевод остатка"},
+    {"PartnerAccount", "Счет партнера"},
+    {"Remark", "Примечание"},
+    {"CpRemark", "Примечание партнера"},
+    {"CpClientCode", "Код клиента партнера"},
+    {"Currency", "Валюта"},
+    {"Tag", "Позиция"},
+    {"BankAccID", "Код позиции"},
+    {"Limit2Set", "Проверять"},
+    {"AllowBreach", "Разрешить нарушение"},
+    {"FullCoveredBuy", "Запрет необеспеч. покупок"},
+    {"TrdAccID", "Счет"},
+    {"Seccode", "Инструмент"},
+    {"FullCoveredSell", "Запрет необеспеч. продаж"},
+    {"Asset", "Актив"},
+    {"PostBasis", "Базис поставки"},
+    {"CarOrder", "Вагоны"},
+    {"AON", "Все или ничего"},
+    {"PostCond", "Условие поставки"},
+    {"Elevator", "Элеватор"},
+    {"Firm", "Фирма"},
+    {"ForceReduce", "Принудительное понижение"},
+    {"ControlVM", "Учитывать ВМ"},
+    {"ControlForceReduce", "Принудительное понижение"},
+    {"ControlAbsValue", "Абсолютное значение"},
+    {"Curr", "Валюта"},
+    {"ISIN", "Инструмент"},
+    {"FortsType", "Заявка"},
+    {"MultiLegMode", "Режим"},
+    {"FutMoneyOper", "Операция"},
+    {"FutDelOrdersFlags", "Снять заявки"},
+    {"IsOptMarket", "Рынок"},
+    {"FirmId", "Фирма"},
+    {"FirmName", "Фирма"},
+    {"PayCond", "Условия расчетов"},
+    {"Memo", "Примечание"},
+    {"OrderType", "Тип"},
+    {"ChangeCatalyst", "Катализатор"},
+    {"TypeCatalyst", "Тип катализатора"},
+    {"MaxAsset", "Макс. объем"},
+    {"AccGroup", "Портфель"},
+    {"VolumePFree", "Кол-во, % от своб. средств"},
+    {"VolumePPortf", "Кол-во, % от портфеля"},
 };
 
 }  // namespace

@@ -1,96 +1,64 @@
+// The FORTS transaction texts of kinds 34 to 40: each field written as its
+// row of the notation table says, whatever its value (every text has its
+// length), and the first value its row refuses named.
 #include "platform/Cp1251.h"
 #include "terminal/core/StrUtils.h"
 #include "terminal/orders/FieldCaptions.h"
-#include "terminal/orders/NumberNotation.h"
 #include "terminal/orders/Transactions.h"
+#include "terminal/orders/TransactionsNotation.h"
 
 namespace kestra::orders {
 
 namespace {
 
-enum class Align { Left, Right };
-
-// What a field holds. A number field refuses a value longer than the field
-// (cutting it would send another number than the one entered) and a value
-// that is no number of its kind (the forms' edits allow no other).
-enum class Kind {
-    Text,
-    Whole,          // digits
-    Decimal,        // digits with up to five decimals
-    SignedDecimal,  // the same with a leading minus allowed
-    Date,           // "YYYYMMDD"
-};
-
-// One field of a FORTS text.
-struct Field {
+// One field of a FORTS text: its parameter and how its row writes it.
+struct FortsField {
     const char* param;
+    Notation notation;
     int width;
-    Align align;
-    char fill;
-    Kind kind;
 };
 
-constexpr Field kIsin{"ISIN", 25, Align::Left, ' ', Kind::Text};
-constexpr Field kClient{"ClientCode", 3, Align::Right, ' ', Kind::Text};
-constexpr Field kType{"FortsType", 10, Align::Right, '0', Kind::Whole};
-constexpr Field kVolume{"Volume", 10, Align::Right, '0', Kind::Whole};
-constexpr Field kPrice{"Price", 17, Align::Left, ' ', Kind::Decimal};
-constexpr Field kComment{"BrokerRef", 20, Align::Left, ' ', Kind::Text};
-constexpr Field kStopCondition{"StopCondition", 1, Align::Left, ' ', Kind::Text};
-constexpr Field kStopPrice{"StopPrice", 17, Align::Left, ' ', Kind::Decimal};
-constexpr Field kStopDate{"StopDate", 8, Align::Right, '0', Kind::Date};
-constexpr Field kPartner{"Partner", 20, Align::Left, ' ', Kind::Text};
-constexpr Field kRate{"Rate", 17, Align::Left, ' ', Kind::SignedDecimal};
-constexpr Field kMultiLegMode{"MultiLegMode", 10, Align::Left, ' ', Kind::Whole};
-constexpr Field kMoneyOper{"FutMoneyOper", 10, Align::Right, '0', Kind::Whole};
-constexpr Field kAmountMn{"FutAmountMn", 17, Align::Left, ' ', Kind::Decimal};
-constexpr Field kAmountPl{"FutAmountPl", 17, Align::Left, ' ', Kind::Decimal};
-constexpr Field kKfl{"FutKfl", 17, Align::Left, ' ', Kind::Decimal};
-constexpr Field kDelFlags{"FutDelOrdersFlags", 10, Align::Right, ' ', Kind::Whole};
+constexpr FortsField kIsin{"ISIN", Notation::L, 25};
+constexpr FortsField kClient{"ClientCode", Notation::Rb, 3};
+constexpr FortsField kType{"FortsType", Notation::R, 10};
+constexpr FortsField kDirection{"BuySell", Notation::R, 10};
+constexpr FortsField kVolume{"Volume", Notation::R, 10};
+constexpr FortsField kPrice{"Price", Notation::L, 17};
+constexpr FortsField kComment{"BrokerRef", Notation::L, 20};
+constexpr FortsField kStopCondition{"StopCondition", Notation::L, 1};
+constexpr FortsField kStopPrice{"StopPrice", Notation::L, 17};
+constexpr FortsField kStopDate{"StopDate", Notation::R, 8};
+constexpr FortsField kPartner{"Partner", Notation::L, 20};
+constexpr FortsField kRate{"Rate", Notation::L, 17};
+constexpr FortsField kMultiLegMode{"MultiLegMode", Notation::L, 10};
+constexpr FortsField kMoneyOper{"FutMoneyOper", Notation::R, 10};
+constexpr FortsField kAmountMn{"FutAmountMn", Notation::L, 17};
+constexpr FortsField kAmountPl{"FutAmountPl", Notation::L, 17};
+constexpr FortsField kKfl{"FutKfl", Notation::L, 17};
+constexpr FortsField kDelFlags{"FutDelOrdersFlags", Notation::Rb, 10};
 
-// The decimals the FORTS forms' number edits take.
-constexpr int kFortsDecimals = 5;
-
-// An empty value is an absent one; otherwise it must be a number of the field's kind.
-bool Fits(Kind kind, const std::string& value)
-{
-    if (value.empty()) return true;
-    switch (kind) {
-    case Kind::Text: return true;
-    case Kind::Whole: return FitsNotation(value, {0, false});
-    case Kind::Decimal: return FitsNotation(value, {kFortsDecimals, false});
-    case Kind::SignedDecimal: return FitsNotation(value, {kFortsDecimals, true});
-    case Kind::Date: return IsDateText(value);
-    }
-    return false;
-}
+// The FORTS forms' prices carry their own decimals, not an instrument's.
+constexpr FieldContext kContext{};
 
 class Writer {
 public:
     Writer(const OrderParamsProvider& order, int kind) : m_order(order), m_kind(kind) {}
 
-    void Put(const Field& f) { PutValue(f, m_order.GetParamValue(f.param)); }
-    void PutValue(const Field& f, const std::string& value)
+    void Put(const FortsField& f)
     {
-        if (f.kind != Kind::Text && m_error.empty()) {
-            // Named as the form names the field.
-            std::string field = FieldCaption(m_kind, f.param);
-            if (field.empty()) field = f.param;
-            if (!Fits(f.kind, value)) {
-                m_error =
-                    FormatStr(W("Недопустимое значение \"%s\" в поле \"%s\"").c_str(), value.c_str(), field.c_str());
-                m_malformed = true;
-            } else if (static_cast<int>(value.size()) > f.width) {
-                m_error = FormatStr(W("Значение \"%s\" не помещается в поле \"%s\" (%d знаков)").c_str(), value.c_str(),
-                                    field.c_str(), f.width);
-            }
-        }
-        m_text += f.align == Align::Left ? AlignLeft(value, f.width, f.fill) : AlignRight(value, f.width, f.fill);
+        const std::string value = m_order.GetParamValue(f.param);
+        Check(f, value);
+        // Every text has its length, whatever the values.
+        m_text += f.notation == Notation::L    ? AlignLeft(value, f.width, ' ')
+                  : f.notation == Notation::Rb ? AlignRight(value, f.width, ' ')
+                                               : AlignRight(value, f.width, '0');
     }
+    // The side, "B" as "1" and anything else as "2".
     void Direction()
     {
-        // Only "B" and "S" come this far.
-        PutValue({"BuySell", 10, Align::Right, '0', Kind::Whole}, m_order.GetParamValue("BuySell") == "B" ? "1" : "2");
+        const std::string side = m_order.GetParamValue(kDirection.param);
+        Check(kDirection, side);
+        m_text += AlignRight(side == "B" ? "1" : "2", kDirection.width, '0');
     }
     void Order()
     {
@@ -105,9 +73,28 @@ public:
 
     std::string m_text;
     std::string m_error;
-    bool m_malformed = false;
 
 private:
+    // The first value its row refuses is named as the form names its field.
+    void Check(const FortsField& f, const std::string& value)
+    {
+        const FieldRow* row = FindFieldRow(m_kind, f.param, f.notation, f.width);
+        if (!row) {
+            Refuse(FormatStr(W("Поле \"%s\" не описано для заявки вида %d").c_str(), f.param, m_kind));
+            return;
+        }
+        const FieldProblem problem = CheckField(*row, value, kContext);
+        if (problem == FieldProblem::None) return;
+        // Named as the form names the field.
+        std::string field = FieldCaption(m_kind, f.param);
+        if (field.empty()) field = f.param;
+        Refuse(FieldRefusal(problem, value, field, f.width, std::string_view(f.param) == "BuySell"));
+    }
+    void Refuse(const std::string& text)
+    {
+        if (m_error.empty()) m_error = text;
+    }
+
     const OrderParamsProvider& m_order;
     int m_kind;
 };
@@ -118,17 +105,6 @@ bool FortsTransactionText(const OrderParamsProvider& order, int kind, std::strin
                           std::string* error, bool* malformed)
 {
     if (kind < 34 || kind > 40) return false;
-    // An order without a side is neither a purchase nor a sale: no text is
-    // made for it (an exercise has none to take).
-    if (kind == 34 || kind == 36 || kind == 37 || kind == 38) {
-        const std::string side = order.GetParamValue("BuySell");
-        if (side != "B" && side != "S") {
-            text.clear();
-            if (error) *error = W("Не выбрано направление заявки: \"Купить\" или \"Продать\"");
-            if (malformed) *malformed = false;
-            return kind != 37 && kind != 38;
-        }
-    }
     Writer w(order, kind);
     switch (kind) {
     case 34:
@@ -177,8 +153,8 @@ bool FortsTransactionText(const OrderParamsProvider& order, int kind, std::strin
         break;
     }
     text = std::move(w.m_text);
-    if (error) *error = std::move(w.m_error);
-    if (malformed) *malformed = w.m_malformed;
+    if (error) *error = w.m_error;
+    if (malformed) *malformed = !w.m_error.empty();
     return kind != 37 && kind != 38;
 }
 

@@ -3,6 +3,8 @@
 #include "terminal/orders/OrderFileLines.h"
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 #include "platform/Cp1251.h"
 #include "terminal/core/AtomicFile.h"
@@ -81,8 +83,106 @@ std::string IndexTableForLine(std::string_view value) { return EscapePocketField
 // A file line may hold no byte below 0x20 but the escape of an index basket.
 bool HasControlBytes(std::string_view line)
 {
-    return std::any_of(line.begin(), line.end(),
-                       [](char c) { return static_cast<unsigned char>(c) < 0x20 && c != kPocketEscape; });
+    return std::any_of(line.begin(), line.end(), [](char c) {
+        const auto b = static_cast<unsigned char>(c);
+        return (b < 0x20 && c != kPocketEscape) || b == 0x7F;
+    });
+}
+
+// Windows-1251 defines no character 0x98: a file line holding it holds
+// something the file's text is not, and a character of a UTF-8 file that
+// Windows-1251 lacks is read as it.
+constexpr char kNoCharacter = '\x98';
+
+// The length of the UTF-8 sequence at `at` and its code point; 0 when the
+// bytes there are no sequence of it (a stray continuation, a sequence cut
+// short, an overlong form, a surrogate, beyond U+10FFFF).
+std::size_t Utf8Sequence(std::string_view text, std::size_t at, char32_t& code)
+{
+    const auto b = static_cast<unsigned char>(text[at]);
+    std::size_t length = 0;
+    if (b < 0x80) {
+        code = b;
+        return 1;
+    }
+    if ((b & 0xE0) == 0xC0) {
+        code = b & 0x1F;
+        length = 2;
+    } else if ((b & 0xF0) == 0xE0) {
+        code = b & 0x0F;
+        length = 3;
+    } else if ((b & 0xF8) == 0xF0) {
+        code = b & 0x07;
+        length = 4;
+    } else {
+        return 0;
+    }
+    if (at + length > text.size()) return 0;
+    for (std::size_t k = 1; k < length; ++k) {
+        const auto c = static_cast<unsigned char>(text[at + k]);
+        if ((c & 0xC0) != 0x80) return 0;
+        code = (code << 6) | (c & 0x3F);
+    }
+    static constexpr char32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (code < kLeast[length] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return 0;
+    return length;
+}
+
+// Whether the bytes are UTF-8 with at least one character beyond ASCII: a
+// Windows-1251 text of Cyrillic letters almost never is.
+bool IsUtf8Text(std::string_view text)
+{
+    bool beyondAscii = false;
+    for (std::size_t at = 0; at < text.size();) {
+        char32_t code = 0;
+        const std::size_t length = Utf8Sequence(text, at, code);
+        if (length == 0) return false;
+        beyondAscii = beyondAscii || length > 1;
+        at += length;
+    }
+    return beyondAscii;
+}
+
+// A UTF-8 text in Windows-1251: each character it lacks, and each byte that
+// is no UTF-8, becomes the byte it does not define.
+std::string FromUtf8Text(std::string_view text)
+{
+    std::string out;
+    for (std::size_t at = 0; at < text.size();) {
+        char32_t code = 0;
+        const std::size_t length = Utf8Sequence(text, at, code);
+        if (length == 0) {
+            out += kNoCharacter;
+            ++at;
+            continue;
+        }
+        const std::string character = cp1251::FromUtf8(text.substr(at, length));
+        out += length > 1 && character == "?" ? std::string(1, kNoCharacter) : character;
+        at += length;
+    }
+    return out;
+}
+
+// The name of the first pair that a line names twice with different
+// values, read as the line's pairs are (names trimmed and in capitals,
+// values trimmed); empty when there is none.
+std::string KeyGivenTwice(std::string_view line)
+{
+    std::vector<std::pair<std::string, std::string>> seen;
+    std::size_t pos = 0;
+    while (pos < line.size()) {
+        const std::size_t eq = line.find('=', pos);
+        if (eq == std::string_view::npos) break;
+        std::string name = Upper(Trim(line.substr(pos, eq - pos)));
+        std::size_t end = line.find(';', eq + 1);
+        if (end == std::string_view::npos) end = line.size();
+        std::string value = Trim(line.substr(eq + 1, end - eq - 1));
+        for (const auto& [n, v] : seen)
+            if (n == name && v != value) return name;
+        seen.emplace_back(std::move(name), std::move(value));
+        pos = end + 1;
+    }
+    return {};
 }
 
 std::string WithoutEscapes(std::string_view value)
@@ -163,6 +263,8 @@ bool KeyValueReader::Forts()
     }
     if (!known) return Fail(W("Неизвестный ACCOUNT."));
     o.SetParam("FutClientCode", code);
+    // The money limit's text names its client by the form's parameter.
+    o.SetParam("ClientCode", code);
     if (!Required("VOLUMEMN", "FutAmountMn", true) || !Required("VOLUMEPL", "FutAmountPl", true) ||
         !Required("KFL", "FutKfl", true))
         return false;
@@ -213,6 +315,9 @@ bool KeyValueReader::Read(std::string_view line)
         error_.clear();
         return false;
     }
+    // A line that says two things of one field says nothing the trader meant.
+    if (const std::string twice = KeyGivenTwice(line); !twice.empty())
+        return Fail(FormatStr(W("Поле %s указано дважды с разными значениями").c_str(), twice.c_str()));
     if (Has("CLASS_CODE")) return Forts();
     if (!Has("CLASSCODE")) return Fail(W("Неизвестный CLASSCODE."));
     classCode_ = Get("CLASSCODE");
@@ -511,6 +616,12 @@ std::optional<std::vector<std::string>> ReadOrderFileLines(const std::filesystem
 {
     std::optional<std::string> bytes = ReadWholeFile(file);
     if (!bytes) return std::nullopt;
+    // An order file is Windows-1251; one written in UTF-8 (with its byte
+    // order mark, or valid UTF-8 holding characters beyond ASCII) is read
+    // as such and converted.
+    const bool mark = bytes->starts_with("\xEF\xBB\xBF");
+    if (mark) bytes->erase(0, 3);
+    if (mark || IsUtf8Text(*bytes)) *bytes = FromUtf8Text(*bytes);
     std::vector<std::string> lines;
     std::string rest = std::move(*bytes);
     while (!rest.empty()) {
@@ -544,7 +655,8 @@ bool COrderData::ExportLine(std::string& text) const
     };
     if (m_kind == 39) {
         line = "CLASS_CODE=SPBFUT";
-        pair("ACCOUNT", v("FutClientCode"));
+        // The form names the client by the parameter its text reads.
+        pair("ACCOUNT", v("FutClientCode").empty() ? v("ClientCode") : v("FutClientCode"));
         pair("VOLUMEMN", v("FutAmountMn"));
         pair("VOLUMEPL", v("FutAmountPl"));
         pair("KFL", v("FutKfl"));
@@ -667,14 +779,15 @@ bool COrderData::ImportKeyValueLine(std::string_view line, std::string& error)
 bool COrderData::ImportLine(std::string_view line, std::string& error)
 {
     if (!ReadImportLine(line, error)) return false;
-    // The values are tried in the layout they will be sent in; an account
-    // group's order goes out as one order of the plain kind per client. A
-    // line the form would not take (a sign where it takes none, no side),
-    // or whose basket names an instrument the whole answer does not list,
-    // is refused here, not when it is sent.
+    // The values are tried in the layout they will be sent in (an account
+    // group's order checks its own values before it is split by the
+    // clients' positions). A line holding a value its field does not take
+    // (a sign where the form takes none, no side, a flag outside its set, a
+    // value too wide for its field, nothing where the form asks for a
+    // value), or whose basket names an instrument the whole answer does not
+    // list, is refused here, not when it is sent.
     COrderData trial(*m_services);
     trial.CopyFrom(*this);
-    if (m_kind == 3 || m_kind == 4) trial.SetKind(m_kind == 3 ? 0 : 22);
     const TransactionBuild built = trial.BuildTransaction();
     if (!built.ok && (built.malformed || built.rowGone)) {
         error = built.error;
@@ -688,6 +801,10 @@ bool COrderData::ReadImportLine(std::string_view line, std::string& error)
     error.clear();
     if (HasControlBytes(line)) {
         error = W("Строка содержит недопустимые управляющие символы");
+        return false;
+    }
+    if (line.find(kNoCharacter) != std::string_view::npos) {
+        error = W("Строка содержит символ, которого нет в кодировке Windows-1251");
         return false;
     }
     FillFromTableRow(nullptr, false);

@@ -1,51 +1,42 @@
 // The transaction builder's run: the checks of the whole order before its
-// layout is written, the refusals, and what a build gives its caller.
+// layout is written, the walk of the notation table for every field the
+// layouts write, the refusals, and what a build gives its caller.
 #include <algorithm>
-#include <map>
 
 #include "platform/Cp1251.h"
 #include "terminal/core/StrUtils.h"
+#include "terminal/orders/FieldCaptions.h"
 #include "terminal/orders/Transactions.h"
 #include "terminal/orders/TransactionsBuilder.h"
 
 namespace kestra::orders {
 
-namespace transactions {
+namespace {
 
-const std::string& Msg(const char* utf8)
+// The parameters that hold an order's side: a missing one is "no side chosen".
+bool SideParam(int kind, std::string_view param)
 {
-    static std::map<const char*, std::string> cache;
-    auto it = cache.find(utf8);
-    if (it == cache.end()) it = cache.emplace(utf8, W(utf8)).first;
-    return it->second;
+    if (kind == 13 || kind == 14) return param == "Type";
+    return param == "BuySell" || param == "Link_BuySell" || param == "Link_BuySell2";
 }
 
-std::string CleanNumber(std::string_view text, bool& negative)
-{
-    std::string s;
-    for (char c : text)
-        if (c != ' ' && c != '\'') s += c;
-    negative = !s.empty() && s[0] == '-';
-    if (negative) s.erase(0, 1);
-    return s;
-}
-
-}  // namespace transactions
-
-using transactions::Msg;
+}  // namespace
 
 TransactionBuild TransactionBuilder::Run()
 {
     TransactionBuild result;
     for (const auto& [name, item] : o.Params()) {
         if (name == "IdxTable") continue;  // the basket's own separators
-        if (std::any_of(item.value.begin(), item.value.end(),
-                        [](char c) { return static_cast<unsigned char>(c) < 0x20; })) {
-            result.error = FormatStr(Msg("Недопустимый символ в значении параметра \"%s\"").c_str(), name.c_str());
+        if (std::any_of(item.value.begin(), item.value.end(), UntakenByte)) {
+            result.error = FieldRefusal(FieldProblem::Malformed, item.value, FieldName(name), 0, false);
+            result.malformed = true;
             return result;
         }
     }
-    const bool built = KindOffered() && SignsWhereTheFormsTakeThem() && Build(result.text, result.name, result.aspect);
+    // A value no form would give is refused as such, whether or not the
+    // session offers the order's kind now: an order file holding it is
+    // refused at once, not when the kind is offered again.
+    const bool built = CarriedValuesTaken() && KindOffered() && Build(result.text, result.name, result.aspect);
     result.warning = m_warning;
     if (!m_error.empty()) {
         result.error = m_error;
@@ -53,13 +44,13 @@ TransactionBuild TransactionBuilder::Run()
         result.rowGone = m_rowGone;
         result.journalled = m_journalled;
     } else if (!built) {
-        result.error = Msg("Заявка не может быть составлена");
+        result.error = W("Заявка не может быть составлена");
     } else if (result.name.empty()) {
-        result.error = FormatStr(Msg("Операция \"%s\" не выполняется для заявки вида \"%s\"").c_str(),
+        result.error = FormatStr(W("Операция \"%s\" не выполняется для заявки вида \"%s\"").c_str(),
                                  o.GetActionName() ? o.GetActionName() : "", o.GetKindName().c_str());
     } else if (result.text.empty()) {
         // Nothing would go out, and a send that sends nothing is no send.
-        result.error = Msg("Заявка не содержит ни одной операции");
+        result.error = W("Заявка не содержит ни одной операции");
     } else {
         result.ok = true;
         return result;
@@ -93,6 +84,88 @@ bool TransactionBuilder::KindOffered()
     const std::string unavailable = KindUnavailableText(s, o.GetKind(), m_whole);
     Fail(unavailable);
     return unavailable.empty();
+}
+
+std::string TransactionBuilder::FieldName(std::string_view param) const
+{
+    std::string caption = FieldCaption(o.GetKind(), param);
+    if (caption.empty())
+        if (const COrderDataItem* item = o.FindItem(param)) caption = item->caption;
+    return caption.empty() ? std::string(param) : caption;
+}
+
+void TransactionBuilder::Refuse(std::string_view param, const std::string& value, FieldProblem problem, int width)
+{
+    if (problem == FieldProblem::None || !m_error.empty()) return;
+    m_malformed = true;
+    Fail(FieldRefusal(problem, value, FieldName(param), width, SideParam(o.GetKind(), param)));
+}
+
+bool TransactionBuilder::IsMarket() const
+{
+    const int kind = o.GetKind();
+    if (kind == 13 || kind == 14) return P("OrderType") == "0";
+    return P("MarketLimit") == "M";
+}
+
+FieldContext TransactionBuilder::Context() const
+{
+    FieldContext context;
+    context.decimals = o.GetDecimals();
+    context.repoRateDecimals = AtoI(Session("RepoRateType")) == 3;
+    context.market = IsMarket();
+    return context;
+}
+
+const FieldRow* TransactionBuilder::Row(std::string_view param, Shape shape)
+{
+    const FieldRow* row = FindFieldRow(o.GetKind(), param, shape.notation, shape.width);
+    if (!row)
+        Fail(FormatStr(W("Поле \"%s\" не описано для заявки вида \"%s\"").c_str(), std::string(param).c_str(),
+                       o.GetKindName().c_str()));
+    return row;
+}
+
+std::string TransactionBuilder::TakeValue(std::string_view param, Shape shape, const std::string& value)
+{
+    if (const FieldRow* row = Row(param, shape)) Refuse(param, value, CheckField(*row, value, Context()), row->width);
+    return value;
+}
+
+std::string TransactionBuilder::Take(std::string_view param, Shape shape) { return TakeValue(param, shape, P(param)); }
+
+void TransactionBuilder::PutValue(std::string& t, std::string_view param, Shape shape, const std::string& value)
+{
+    const FieldRow* row = Row(param, shape);
+    if (!row) return;
+    const FieldContext context = Context();
+    const FieldProblem problem = CheckField(*row, value, context);
+    Refuse(param, value, problem, row->width);
+    // A field refused keeps its width: the text goes nowhere, and what
+    // follows stays where the layout puts it.
+    t += problem == FieldProblem::None ? WriteField(*row, value, context)
+                                       : std::string(static_cast<std::size_t>(row->width), '0');
+}
+
+void TransactionBuilder::Put(std::string& t, std::string_view param, Shape shape)
+{
+    PutValue(t, param, shape, P(param));
+}
+
+bool TransactionBuilder::CarriedValuesTaken()
+{
+    // A withdrawal or an execution names its order by number alone.
+    if (o.GetAction() == kActionWithdraw || o.GetAction() == kActionExecute) return true;
+    const int kind = o.GetKind();
+    const FieldContext context = Context();
+    for (const FieldRow& row : FieldRows()) {
+        if (!InKinds(row.kinds, kind) || row.part) continue;
+        const std::string value = P(row.param);
+        if (EmptyValue(value)) continue;
+        Refuse(row.param, value, CheckField(row, value, context, true), row.width);
+        if (!m_error.empty()) return false;
+    }
+    return true;
 }
 
 TransactionBuild COrderData::BuildTransaction()

@@ -23,11 +23,13 @@ struct TransactionBuild {
     std::string name;
     std::string aspect;
     std::string error;
-    // The build failed on a value the order carries that its form would not
-    // take: no number of its field, a sign where the field takes none, more
-    // decimals than the field or the instrument takes, or a side that is
-    // neither "B" nor "S" (not on one too long for it, the kind or the
-    // tables).
+    // The build failed on a value the order carries that its field's row
+    // of the notation table refuses (TransactionsNotation.h): no number of
+    // its field, a sign where the field takes none, more decimals than it or
+    // the instrument takes, a flag outside its set, nothing where the form
+    // asks for a value, a zero where it takes only more, a value too wide
+    // for its field, a byte no text may carry; or a side that is neither
+    // "B" nor "S" (not on the kind or the tables).
     bool malformed = false;
     // The build failed on a reference row that the session's whole answer
     // lacks (an index constituent, a strategy): the error names it.
@@ -71,11 +73,12 @@ std::string KindUnavailableText(const OrderServices& services, int kind, bool wh
 std::string IndexBasketProblem(int constituents, bool lots);
 
 // The FORTS field text and name of kinds 34 to 40 (other kinds touch
-// neither). True for kinds 34, 35, 36, 39 and 40. A numeric value longer than
-// its field is not cut, and a value that is no number of its field is not
-// written: `error` (when given) then tells which one by its field's caption,
-// and `malformed` whether it is no number. An order of kinds 34, 36, 37 or 38
-// without a side ("B" or "S") gets no text at all, and `error` says so.
+// neither). True for kinds 34, 35, 36, 39 and 40. Every text has its length
+// whatever the values; a value its field's row of the notation table
+// refuses (a number that is no number of its field or longer than it, a
+// flag outside its set, no side, an instrument longer than its field) is
+// named in `error` (when given) by its field's caption, and `malformed`
+// then says so.
 bool FortsTransactionText(const OrderParamsProvider& order, int kind, std::string& text, std::string& name,
                           std::string* error = nullptr, bool* malformed = nullptr);
 

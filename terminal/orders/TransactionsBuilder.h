@@ -1,7 +1,7 @@
 // The transaction builder of one order: what each of the files
-// Transactions*.cpp holds a part of (the run and its refusals, the field
-// notation, the layouts of every kind, the index basket and account-group
-// splits). Only those files include it.
+// Transactions*.cpp holds a part of (the run, its refusals and the walk of
+// the notation table; the layouts of every kind; the index basket and
+// account-group splits). Only those files include it.
 #pragma once
 #include <string>
 #include <string_view>
@@ -11,17 +11,9 @@
 #include "terminal/orders/OrderData.h"
 #include "terminal/orders/OrderServices.h"
 #include "terminal/orders/Transactions.h"
+#include "terminal/orders/TransactionsNotation.h"
 
 namespace kestra::orders {
-
-namespace transactions {
-
-// A text of the builder's own, in Windows-1251, made once.
-const std::string& Msg(const char* utf8);
-// Blanks and apostrophes go, then a leading '-' is taken as the sign (so " -5" is -5).
-std::string CleanNumber(std::string_view text, bool& negative);
-
-}  // namespace transactions
 
 class TransactionBuilder {
 public:
@@ -40,6 +32,7 @@ private:
     int Mode() const { return AtoI(Session("MicexMarket")); }
     bool HasTag() const { return !Session("BrokerTag").empty(); }
 
+    // ---- refusals
     void Fail(const std::string& text);
     // A refusal in the journal's own words, which say the order was not sent.
     void FailJournalled(const std::string& text);
@@ -55,158 +48,106 @@ private:
     // The field of a parameter as the trader knows it: the caption its form
     // shows, else the one the order gives it, else the parameter's name.
     std::string FieldName(std::string_view param) const;
-    void Overflow(std::string_view what, const std::string& value, int width);
-    // A value that is no number of its field, one with a sign where the
-    // field takes none, or one with more decimals than the field or the
-    // instrument takes: sending it would send another number than the one
-    // entered, or none.
-    void Malformed(std::string_view what, const std::string& value);
-    // The side of an order, or of a linked order: "B" or "S" as the trader
-    // chose it. Anything else is no side, and is made neither a sale nor a
-    // purchase: the order is refused.
-    std::string Side(std::string_view name);
+    // A value its field's row refuses: the order goes nowhere, and the
+    // trader reads which field holds what.
+    void Refuse(std::string_view param, const std::string& value, FieldProblem problem, int width);
 
-    // The numbers of an order that no form lets carry a sign. One of them
-    // with a sign is refused whether or not the kind's layout writes it: an
-    // order file or a pocket text may hold what no form would take.
-    bool SignsWhereTheFormsTakeThem();
+    // ---- the notation table: every field written or read through its row
+    struct Shape {
+        Notation notation;
+        int width;
+    };
+    static constexpr Shape N(int n) { return {Notation::N, n}; }
+    static constexpr Shape D(int n) { return {Notation::D, n}; }
+    static constexpr Shape R(int n) { return {Notation::R, n}; }
+    static constexpr Shape L(int n) { return {Notation::L, n}; }
+    static constexpr Shape kRaw{Notation::Raw, 0};
+    static constexpr Shape kRead{Notation::Read, 0};
 
-    // ---- the field notation
-    static void L(std::string& t, std::string_view v, int n) { t += AlignLeft(v, n, ' '); }
-    void R(std::string& t, std::string_view what, const std::string& v, int n, char fill = '0');
-    void Rp(std::string& t, std::string_view name, int n) { R(t, name, P(name), n); }
-    // R n of a whole number the order carries as digits (an order number, a
-    // quantity or an amount computed by the form); empty gives zeros.
-    void Whole(std::string& t, std::string_view name, int n);
-    // R n of a number with a fraction and a sign where it has them, written
-    // as the form holds it (a transfer's amount); empty gives zeros.
-    void Amount(std::string& t, std::string_view name, int n);
-    // R 8 of a date "YYYYMMDD"; empty gives zeros.
-    void Date(std::string& t, std::string_view name);
+    // What the rows' checks read of the order and the session.
+    FieldContext Context() const;
+    // A market order: its price may be left out.
+    bool IsMarket() const;
+    // The row of a field the layout of the order's kind writes (or reads);
+    // none fails the build, for no field goes out unchecked.
+    const FieldRow* Row(std::string_view param, Shape shape);
+    // The value of `param` (or `value` in its place), checked against its
+    // row; the build fails, naming the field, when the row refuses it.
+    std::string Take(std::string_view param, Shape shape);
+    std::string TakeValue(std::string_view param, Shape shape, const std::string& value);
+    // The field of `param` (or of `value` in its place) as its row writes it.
+    void Put(std::string& t, std::string_view param, Shape shape);
+    void PutValue(std::string& t, std::string_view param, Shape shape, const std::string& value);
+    // Every value the order carries for a field of its kind is one its
+    // field takes, whether or not this layout writes it: an order file or a
+    // pocket text may hold what no form would take.
+    bool CarriedValuesTaken();
+
+    // ---- parts of the layouts
+    // The 12-character client code field.
+    std::string ClientField(bool trim);
+    void Comment(std::string& t);
+    // The comment part of the REPO layouts.
+    void RepoComment(std::string& t);
     // The rate of REPO with the central counterparty and a swap's price
     // (its forms' edits take a sign) hold the price of their orders.
     static bool SignedPrice(int kind) { return kind == 22 || kind == 42 || kind == 43; }
 
-    // Whether a number may carry a sign: none where the form's edit takes
-    // none (a price, a quantity, a sum...); kept where it takes one (a REPO
-    // rate and its discounts, the rate of REPO with the central
-    // counterparty, a swap's price); made a zero where the layout says so
-    // (a report's totals and trade numbers).
-    enum class Sign { None, Kept, Zeroed };
-
-    void N(std::string& t, std::string_view what, const std::string& v, int n, Sign sign = Sign::None);
-    void Np(std::string& t, std::string_view name, int n, Sign sign = Sign::None) { N(t, name, P(name), n, sign); }
-    void D(std::string& t, std::string_view what, const std::string& v, int n, int d, Sign sign = Sign::None);
-    void Dp(std::string& t, std::string_view name, int n, int d, Sign sign = Sign::None);
-    void Dec(std::string& t, std::string_view name, int n, Sign sign = Sign::None);
-    // "B" for "B", otherwise "S": a flag the layout writes that way, never an order's side.
-    std::string BS(std::string_view name) const { return P(name) == "B" ? "B" : "S"; }
-
-    // The 12-character client code field.
-    std::string ClientField(bool trim) const;
-    void Comment(std::string& t) const;
-    // The comment part of the REPO layouts.
-    void RepoComment(std::string& t) const;
-    void OptionalDec(std::string& t, std::string_view name, int n, Sign sign = Sign::None);
-    void OptionalD(std::string& t, std::string_view name, int n, int d);
-    void RepoRate(std::string& t);
-
     // ---- one build
     bool Build(std::string& text, std::string& name, std::string& aspect);
-
     bool Entry(std::string& t, std::string& name, std::string& aspect);
-
-    // 3a: the order layout, steps 1 to 10, and for the kinds that have them 11 to 13.
+    // The order layout of the stock-market, swap and derivatives orders.
     void Order(std::string& t);
-
-    // 3b: the stop part of kinds 7 to 10.
+    // The stop part of the stop, linked, by-execution and floating stop orders.
     void Stop(std::string& t, std::string& name);
-
-    // 3c: a negotiated deal (kind 6).
     void NegDeal(std::string& t);
-
-    // 3d: the auction market order (kind 11).
     void Auction(std::string& t);
-
-    // 3e: an RTS order (kinds 13, 14).
     void Rts(std::string& t);
-
-    // 3f: a quote (kind 15).
     void Quote(std::string& t, std::string& name);
-
-    // 3g: an addressed deal (kinds 16, 17, 43).
     void Addressed(std::string& t, std::string& name);
-
-    // The entries of "Reports": trade number N 12 (minus as zero) and a flag.
+    // The entries of "Reports": a trade number and its one-character flag.
     struct ReportEntry {
         std::string number, flag;
     };
-    std::vector<ReportEntry> ReportEntries() const;
-    void PutEntry(std::string& t, const ReportEntry& e);
-    void PutCount(std::string& t, std::size_t n) { N(t, "Reports", std::to_string(n), 2, Sign::Zeroed); }
-
-    // 3h: a report (kind 18).
+    std::vector<ReportEntry> ReportEntries();
+    void PutEntries(std::string& t, const std::vector<ReportEntry>& entries);
+    void PutCount(std::string& t, std::size_t n);
     void Report(std::string& t, std::string& name);
-
-    // 3i: a trade cancellation (kind 19).
     void CancelTrade(std::string& t);
-
-    void RepoValue(std::string& t) { OptionalD(t, "RepoOrderValue", 16, 2); }
-
-    // 3j: a REPO deal (kind 21).
     void RepoDeal(std::string& t);
-
-    // 3k: REPO with the central counterparty (kind 22).
     void CcpRepo(std::string& t);
-
-    // 3l: addressed REPO with the central counterparty (kind 23).
     void CcpRepoAddressed(std::string& t);
-
-    // 3m: REPO with a basket (kind 24). Unlike the other REPO layouts a firm's
-    // staff always write the long comment, client code or not.
+    // Unlike the other REPO layouts a firm's staff always write the long
+    // comment, client code or not.
     void BasketRepo(std::string& t);
-
-    // 3n: a money transfer (kind 25).
     void MoneyTransfer(std::string& t);
-
-    // 3o: firm limits (kinds 26 to 30); optional fields only when given.
+    // Firm limits; optional fields only when given.
     void Limits(std::string& t, std::string& name);
-
-    // 3p: a grain order (kinds 31 to 33).
     void Grain(std::string& t, std::string& name);
-
-    // 3q: a transfer between position accounts (kind 41).
     void Transfer(std::string& t);
-
-    // 3r: a derivatives addressed deal (kind 45).
     void DerivativesDeal(std::string& t);
-
-    // 3s: derivatives limits (kinds 46 to 48).
     void DerivativesLimits(std::string& t, std::string& name);
+    void Forts(std::string& t, std::string& name);
 
-    // ---- expansions
+    // ---- splits
     // The decimals and the price step of the instrument `key`, from its own
     // row of "securities"; false, the order refused by the instrument's name,
     // when it has none there: no other instrument's figures stand in.
     bool TakeInstrumentFigures(const std::string& key);
-
     // Kind 5: one kind-0 order per basket component with a positive volume,
     // each priced to its own instrument's decimals. A component whose
     // instrument is not listed refuses the whole basket by its name, whether
     // or not it has lots: the basket is sent as the trader made it, or not.
     bool IndexBasket(std::string& t, std::string& name, std::string& aspect);
-
     struct Member {
         std::string account, tradeAccount;
         double position = 0, valuation = 0;
     };
-
     // Kinds 3 and 4: one order per member client of the account group.
     bool GroupSplit(std::string& t, std::string& name, std::string& aspect);
 
     // ---- change and withdrawal
     void Change(std::string& t, std::string& name);
-
     void Withdrawal(std::string& t, std::string& name);
 
     COrderData& o;

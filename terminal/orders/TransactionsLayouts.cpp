@@ -1,6 +1,6 @@
 // The transaction builder's layouts: the fields of every kind's entry
-// text in order, and the change, execution, confirmation and withdrawal
-// texts built from them.
+// text in order, each written through its row of the notation table, and
+// the change, execution, confirmation and withdrawal texts built from them.
 #include <algorithm>
 
 #include "platform/Cp1251.h"
@@ -10,9 +10,9 @@
 
 namespace kestra::orders {
 
-std::string TransactionBuilder::ClientField(bool trim) const
+std::string TransactionBuilder::ClientField(bool trim)
 {
-    std::string account = TrimRight(P("Account"));
+    std::string account = TrimRight(Take("Account", L(12)));
     if (account.empty()) return std::string(12, ' ');
     if (!trim) account = AlignLeft(account, 5, ' ');
     std::string prefix = o.GetClientCodePrefix();
@@ -21,43 +21,20 @@ std::string TransactionBuilder::ClientField(bool trim) const
     return AlignLeft(prefix + "/" + account, 12, ' ');
 }
 
-void TransactionBuilder::Comment(std::string& t) const
+void TransactionBuilder::Comment(std::string& t)
 {
-    if (HasTag())
-        L(t, Session("BrokerTag") + " " + P("BrokerRef"), 8);
-    else
-        L(t, P("BrokerRef"), 8);
+    const std::string reference = Take("BrokerRef", L(8));
+    t += AlignLeft(HasTag() ? Session("BrokerTag") + " " + reference : reference, 8, ' ');
 }
 
-void TransactionBuilder::RepoComment(std::string& t) const
+void TransactionBuilder::RepoComment(std::string& t)
 {
     if (s.UserRole() == "FIRMA" && P("Account").empty()) {
-        L(t, P("BrokerRef"), 20);
+        Put(t, "BrokerRef", L(20));
     } else {
         t += ClientField(true);
-        L(t, P("BrokerRef"), 8);
+        Put(t, "BrokerRef", L(8));
     }
-}
-
-void TransactionBuilder::OptionalDec(std::string& t, std::string_view name, int n, Sign sign)
-{
-    if (P(name).empty())
-        t.append(static_cast<std::size_t>(n), ' ');
-    else
-        Dec(t, name, n, sign);
-}
-
-void TransactionBuilder::OptionalD(std::string& t, std::string_view name, int n, int d)
-{
-    if (P(name).empty())
-        t.append(static_cast<std::size_t>(n), ' ');
-    else
-        Dp(t, name, n, d);
-}
-
-void TransactionBuilder::RepoRate(std::string& t)
-{
-    Dp(t, "Rate", 9, AtoI(Session("RepoRateType")) == 3 ? o.GetDecimals() : 2, Sign::Kept);
 }
 
 bool TransactionBuilder::Build(std::string& text, std::string& name, std::string& aspect)
@@ -69,7 +46,7 @@ bool TransactionBuilder::Build(std::string& text, std::string& name, std::string
     case kActionChange: Change(text, name); return true;
     case kActionExecute:
         if (kind == 7) {
-            Whole(text, "OrderNum", 12);
+            Put(text, "OrderNum", R(12));
             name = "EXEC_STOP_ORDER";
         }
         return true;
@@ -91,7 +68,7 @@ bool TransactionBuilder::Entry(std::string& t, std::string& name, std::string& a
     const int kind = o.GetKind();
     if (kind == 5) return IndexBasket(t, name, aspect);
     if (kind == 3 || kind == 4) return GroupSplit(t, name, aspect);
-    if (o.HasValidatedMark()) Whole(t, "OrderNum", 12);
+    if (o.HasValidatedMark()) Put(t, "OrderNum", R(12));
     switch (kind) {
     case 0:
     case 1:
@@ -165,16 +142,7 @@ bool TransactionBuilder::Entry(std::string& t, std::string& name, std::string& a
     case 37:
     case 38:
     case 39:
-    case 40: {
-        std::string text, fortsName, error;
-        bool malformed = false;
-        FortsTransactionText(o, kind, text, fortsName, &error, &malformed);
-        if (!error.empty() && m_error.empty()) m_malformed = malformed;
-        Fail(error);
-        t += text;
-        name = fortsName;
-        break;
-    }
+    case 40: Forts(t, name); break;
     case 41:
         Transfer(t);
         name = "TRANSFER";
@@ -194,22 +162,25 @@ bool TransactionBuilder::Entry(std::string& t, std::string& name, std::string& a
 void TransactionBuilder::Order(std::string& t)
 {
     const int k = o.GetKind();
-    L(t, P("FirmAccount"), 12);
-    t += Side("BuySell");
-    t += k == 1 ? "M" : (P("MarketLimit") == "M" ? "M" : "L");
+    Put(t, "FirmAccount", L(12));
+    Put(t, "BuySell", L(1));
+    if (k == 1)
+        t += "M";
+    else
+        t += Take("MarketLimit", L(1)) == "M" ? "M" : "L";
     t += "S";
     if (k == 2)
         t += " ";
     else
-        L(t, P("ImmCancel"), 1);
+        Put(t, "ImmCancel", L(1));
     t += o.GetAccountMode() == COrderData::kFo ? " " : "P";
-    t += P("SecurityKey");
+    Put(t, "SecurityKey", L(16));
     if (k == 1) {
         t.append(9, ' ');
         t.append(10, '0');
     } else {
-        Dec(t, "Price", 9, SignedPrice(k) ? Sign::Kept : Sign::None);
-        Np(t, "Volume", 10);
+        Put(t, "Price", D(9));
+        Put(t, "Volume", N(10));
     }
     if (k == 12)
         t += "DEPOSIT     ";
@@ -217,142 +188,137 @@ void TransactionBuilder::Order(std::string& t)
         t += ClientField(!(k >= 7 && k <= 10));
     Comment(t);
     if (IsOneOf(k, {0, 1, 2, 42, 44})) {
-        const std::string mm = P("MMaker");
-        L(t, mm == "Y" ? std::string("M") : mm, 1);
+        const std::string mm = Take("MMaker", L(1));
+        t += mm == "Y" ? std::string("M") : AlignLeft(mm, 1, ' ');
     }
-    if (IsOneOf(k, {0, 2, 42}) && o.IsHiddenQuantityAllowed()) Np(t, "Hidden", 10);
+    // The layout names kind 42 too, but no swap is offered hidden lots.
+    if (IsOneOf(k, {0, 2}) && o.IsHiddenQuantityAllowed()) Put(t, "Hidden", N(10));
     if (k == 1) t.append(10, '0');
-    if (IsOneOf(k, {0, 1, 2}) && Version() >= SVersion(18) && Mode() == 0) {
-        if (k == 1 && Has("Sum"))
-            Dp(t, "Sum", 16, 2);
-        else
-            t.append(16, ' ');
-        bool timePresent = Has("ActivationTime");
-        std::string type;
-        if (Has("ActivationType")) {
-            type = P("ActivationType");
-            if (type == "C") timePresent = false;
-        } else if (timePresent) {
-            type = "T";
-        }
-        t += type.empty() ? ' ' : type.back();
-        // The closing auction has no time of its own: a time the order
-        // still holds from before is not sent with it.
-        std::string time = P("ActivationTime");
-        time.erase(std::remove(time.begin(), time.end(), ':'), time.end());
-        if (!timePresent) {
-            t.append(6, ' ');
-        } else if (time.find_first_not_of("0123456789") != std::string::npos || time.size() > 6) {
-            Malformed("ActivationTime", P("ActivationTime"));
-            t.append(6, ' ');
-        } else {
-            t += AlignLeft(time, 6, '0');
-        }
+    const bool activation = IsOneOf(k, {0, 1, 2}) && Version() >= SVersion(18) && Mode() == 0;
+    // An order by sum always has its sum, whether or not its layout writes it.
+    if (k == 1 && !activation) Take("Sum", kRead);
+    if (!activation) return;
+    if (k == 1)
+        Put(t, "Sum", D(16));
+    else
+        t.append(16, ' ');
+    bool timePresent = Has("ActivationTime");
+    std::string type;
+    if (Has("ActivationType")) {
+        type = Take("ActivationType", L(1));
+        if (type == "C") timePresent = false;
+    } else if (timePresent) {
+        type = "T";
     }
+    t += type.empty() ? ' ' : type.back();
+    // The closing auction has no time of its own: a time the order still
+    // holds from before is not sent with it.
+    if (!timePresent) {
+        t.append(6, ' ');
+        return;
+    }
+    std::string time = Take("ActivationTime", L(6));
+    time.erase(std::remove(time.begin(), time.end(), ':'), time.end());
+    t += AlignLeft(time, 6, '0');
 }
 
 void TransactionBuilder::Stop(std::string& t, std::string& name)
 {
     const int k = o.GetKind();
-    L(t, P("StopCondition"), 1);
-    Dec(t, "StopPrice", 9);
-    L(t, P("StopAction"), 1);
-    Date(t, "StopDate");
-    L(t, P("StopMsg"), 50);
-    L(t, P("StopEmail"), 50);
+    Put(t, "StopCondition", L(1));
+    Put(t, "StopPrice", D(9));
+    Put(t, "StopAction", L(1));
+    Put(t, "StopDate", R(8));
+    Put(t, "StopMsg", L(50));
+    Put(t, "StopEmail", L(50));
     if (k == 7) {
         name = "STOP_ORDER";
     } else if (k == 9) {
-        L(t, P("Link_Compare"), 1);
-        Dec(t, "Link_StopPrice", 9);
-        t += Side("Link_BuySell");
-        Np(t, "Link_Volume", 10);
-        if (P("Link_Ext2") == "1") {
+        Put(t, "Link_Compare", L(1));
+        Put(t, "Link_StopPrice", D(9));
+        Put(t, "Link_BuySell", L(1));
+        Put(t, "Link_Volume", N(10));
+        if (Take("Link_Ext2", kRead) == "1") {
             name = "EXTD_ORDER";
             return;
         }
-        L(t, P("Link_Compare2"), 1);
-        Dec(t, "Link_StopPrice2", 9);
-        t += Side("Link_BuySell2");
-        Np(t, "Link_Volume2", 10);
+        Put(t, "Link_Compare2", L(1));
+        Put(t, "Link_StopPrice2", D(9));
+        Put(t, "Link_BuySell2", L(1));
+        Put(t, "Link_Volume2", N(10));
         name = "COMB_ORDER";
     } else {
         name = k == 8 ? "BIND_ORDER" : "STEP_ORDER";
         t += P("StopCondition") == "G" ? "L" : "G";
-        Dec(t, "Link_StopPrice", 9);
+        Put(t, "Link_StopPrice", D(9));
         t += "S";
-        Np(t, "Link_Volume", 10);
+        Put(t, "Link_Volume", N(10));
         if (k == 10) {
-            Dec(t, "PriceStep", 9);
-            Dec(t, "StopPriceStep", 9);
+            Put(t, "PriceStep", D(9));
+            Put(t, "StopPriceStep", D(9));
         }
     }
 }
 
 void TransactionBuilder::NegDeal(std::string& t)
 {
-    L(t, P("FirmAccount"), 12);
-    t += Side("BuySell");
+    Put(t, "FirmAccount", L(12));
+    Put(t, "BuySell", L(1));
     t += o.GetAccountMode() == COrderData::kFo ? " " : "P";
-    t += P("SecurityKey");
-    Dec(t, "Price", 9);
-    Np(t, "Volume", 10);
-    L(t, P("Account"), 5);
+    Put(t, "SecurityKey", L(16));
+    Put(t, "Price", D(9));
+    Put(t, "Volume", N(10));
+    Put(t, "Account", L(5));
     t += TrimRight(P("Account")).empty() ? " " : "/";
-    L(t, P("BrokerRef"), 14);
+    Put(t, "BrokerRef", L(14));
     t.append(10, ' ');
-    L(t, P("CpFirmId"), 12);
+    Put(t, "CpFirmId", L(12));
 }
 
 void TransactionBuilder::Auction(std::string& t)
 {
-    L(t, P("FirmAccount"), 12);
-    t += P("SecurityKey");
+    Put(t, "FirmAccount", L(12));
+    Put(t, "SecurityKey", L(16));
     t += ClientField(true);
-    L(t, P("BrokerRef"), 8);
-    if (P("Sum").empty())
-        t.append(16, ' ');
-    else if (Version() < SVersion(18))
-        Np(t, "Sum", 16);
-    else
-        Dp(t, "Sum", 16, 2);
+    Put(t, "BrokerRef", L(8));
+    Put(t, "Sum", Version() < SVersion(18) ? N(16) : D(16));
     t.append(12, ' ');
 }
 
 void TransactionBuilder::Rts(std::string& t)
 {
-    t += P("Type");
-    Rp(t, "IssueId", 10);
-    L(t, P("IssueName"), 7);
-    Rp(t, "FirmId", 10);
-    L(t, P("FirmName"), 7);
-    Dp(t, "Price", 16, 5);
-    Whole(t, "Qty", 16);
-    L(t, P("PayCond"), 1);
+    Put(t, "Type", L(1));
+    Put(t, "IssueId", R(10));
+    Put(t, "IssueName", L(7));
+    Put(t, "FirmId", R(10));
+    Put(t, "FirmName", L(7));
+    Put(t, "Price", D(16));
+    Put(t, "Qty", R(16));
+    Put(t, "PayCond", L(1));
     t.append(11, ' ');
-    L(t, P("Memo"), 20);
-    Rp(t, "ExtId", 10);
-    L(t, P("SettlPair"), 7);
+    Put(t, "Memo", L(20));
+    Put(t, "ExtId", R(10));
+    Put(t, "SettlPair", L(7));
     t += "001";
-    Rp(t, "OrderType", 3);
-    L(t, P("ChangeCatalyst"), 1);
-    L(t, P("TypeCatalyst"), 1);
+    Put(t, "OrderType", R(3));
+    Put(t, "ChangeCatalyst", L(1));
+    Put(t, "TypeCatalyst", L(1));
     t += o.GetKind() == 13 ? "001" : "000";
-    Rp(t, "AON", 3);
-    Dp(t, "ActPrice", 16, 5);
-    Dp(t, "MaxAsset", 26, 5);
+    Put(t, "AON", R(3));
+    Put(t, "ActPrice", D(16));
+    Put(t, "MaxAsset", D(26));
 }
 
 void TransactionBuilder::Quote(std::string& t, std::string& name)
 {
-    t += Side("BuySell");
-    t += P("SecurityKey");
-    Dec(t, "Price", 9);
-    Np(t, "Volume", 10);
-    L(t, P("SettleCode"), 3);
+    Put(t, "BuySell", L(1));
+    Put(t, "SecurityKey", L(16));
+    Put(t, "Price", D(9));
+    Put(t, "Volume", N(10));
+    Put(t, "SettleCode", L(3));
     t += "N";
-    if (P("Repo") == "1") {
-        RepoRate(t);
+    if (Take("Repo", kRead) == "1") {
+        Put(t, "Rate", D(9));
         t.append(9, ' ');
         name = "REPO_QUOTE";
     } else {
@@ -364,22 +330,21 @@ void TransactionBuilder::Quote(std::string& t, std::string& name)
 void TransactionBuilder::Addressed(std::string& t, std::string& name)
 {
     const int k = o.GetKind();
-    L(t, P("FirmAccount"), 12);
-    t += Side("BuySell");
-    t += P("SecurityKey");
-    L(t, P("Partner"), 12);
-    const Sign price = SignedPrice(k) ? Sign::Kept : Sign::None;
+    Put(t, "FirmAccount", L(12));
+    Put(t, "BuySell", L(1));
+    Put(t, "SecurityKey", L(16));
+    Put(t, "Partner", L(12));
     if (Mode() == 2) {
-        Dec(t, "Price", 9, price);
-        Np(t, "Volume", 10);
+        Put(t, "Price", D(9));
+        Put(t, "Volume", N(10));
         t += ClientField(true);
-        L(t, P("BrokerRef"), 8);
-        L(t, P("MatchRef"), 10);
-        L(t, P("SettleCode"), 12);
+        Put(t, "BrokerRef", L(8));
+        Put(t, "MatchRef", L(10));
+        Put(t, "SettleCode", L(12));
         t.append(24, ' ');
         if (Version() >= SVersion(24)) {
-            if (k == 43 && !Trim(P("BasePrice")).empty())
-                D(t, "BasePrice", Trim(P("BasePrice")), 9, o.GetDecimals());
+            if (k == 43)
+                PutValue(t, "BasePrice", D(9), Trim(P("BasePrice")));
             else
                 t.append(9, ' ');
         }
@@ -389,35 +354,35 @@ void TransactionBuilder::Addressed(std::string& t, std::string& name)
     if (k == 17)
         t.append(9, ' ');
     else
-        Dec(t, "Price", 9, price);
-    Np(t, "Volume", 10);
+        Put(t, "Price", D(9));
+    Put(t, "Volume", N(10));
     t += ClientField(true);
-    L(t, P("BrokerRef"), 8);
-    L(t, P("MatchRef"), 10);
-    L(t, P("SettleCode"), 3);
+    Put(t, "BrokerRef", L(8));
+    Put(t, "MatchRef", L(10));
+    Put(t, "SettleCode", L(3));
     t.append(12, ' ');
-    Dp(t, "Compensation", 9, 2);
-    if (P("Repo") == "1") {
-        RepoRate(t);
+    Put(t, "Compensation", D(9));
+    if (Take("Repo", kRead) == "1") {
+        Put(t, "Rate", D(9));
         t.append(9, ' ');
         name = "REPO_NEGDEAL";
         return;
     }
     name = "NEGDEAL";
     if (Mode() == 0 && Version() >= SVersion(15, 2)) {
-        L(t, P("SettleCode"), 12);
+        Put(t, "SettleCode", L(12));
         t.append(36, ' ');
-        if (k == 17 && !P("Sum").empty())
-            Dp(t, "Sum", 16, 2);
+        if (k == 17)
+            Put(t, "Sum", D(16));
         else
             t.append(16, ' ');
     }
 }
 
-std::vector<TransactionBuilder::ReportEntry> TransactionBuilder::ReportEntries() const
+std::vector<TransactionBuilder::ReportEntry> TransactionBuilder::ReportEntries()
 {
     std::vector<ReportEntry> out;
-    std::string rest = P("Reports");
+    std::string rest = Take("Reports", kRead);
     while (!rest.empty()) {
         std::string entry = CutToken(rest, ',');
         if (entry.empty()) continue;
@@ -427,21 +392,24 @@ std::vector<TransactionBuilder::ReportEntry> TransactionBuilder::ReportEntries()
     return out;
 }
 
-void TransactionBuilder::PutEntry(std::string& t, const ReportEntry& e)
+void TransactionBuilder::PutEntries(std::string& t, const std::vector<ReportEntry>& entries)
 {
-    N(t, "Reports", e.number, 12, Sign::Zeroed);
-    L(t, e.flag, 1);
+    for (const ReportEntry& e : entries) {
+        PutValue(t, "Reports", N(12), e.number);
+        PutValue(t, "Reports", L(1), e.flag);
+    }
 }
+
+void TransactionBuilder::PutCount(std::string& t, std::size_t n) { PutValue(t, "Reports", N(2), std::to_string(n)); }
 
 void TransactionBuilder::Report(std::string& t, std::string& name)
 {
     const std::vector<ReportEntry> entries = ReportEntries();
     if (Version() >= SVersion(15)) {
-        name = P("ComplexReport") == "Y" ? "COMPLEX_REPORT" : "REPORT";
+        name = Take("ComplexReport", kRead) == "Y" ? "COMPLEX_REPORT" : "REPORT";
         PutCount(t, entries.size());
-        t += P("ClearingType");
-        for (const ReportEntry& e : entries)
-            PutEntry(t, e);
+        Put(t, "ClearingType", L(1));
+        PutEntries(t, entries);
         return;
     }
     if (entries.empty() || entries.size() > 4) {
@@ -449,17 +417,16 @@ void TransactionBuilder::Report(std::string& t, std::string& name)
         name.clear();
         return;
     }
-    D(t, "TotalValue", P("TotalValue"), 16, o.GetDecimals(), Sign::Zeroed);
-    Np(t, "TotalQty", 10, Sign::Zeroed);
+    Put(t, "TotalValue", D(16));
+    Put(t, "TotalQty", N(10));
     t += AtoI64(P("TotalQty")) >= 0 ? "B" : "S";
     name = entries.size() <= 2 ? "REPORT_2" : "REPORT_4";
     PutCount(t, entries.size());
-    for (const ReportEntry& e : entries)
-        PutEntry(t, e);
+    PutEntries(t, entries);
     // The layout takes two or four entries: one of zeros completes it.
     if (entries.size() % 2 == 1) {
         t.append(12, '0');
-        L(t, entries.front().flag.substr(0, 1), 1);
+        t += AlignLeft(entries.front().flag.substr(0, 1), 1, ' ');
     }
 }
 
@@ -467,188 +434,175 @@ void TransactionBuilder::CancelTrade(std::string& t)
 {
     const std::vector<ReportEntry> entries = ReportEntries();
     PutCount(t, entries.size());
-    if (P("CompVal").empty())
-        t.append(16, '0');
-    else
-        Dp(t, "CompVal", 16, 2);
-    t += BS("CompBuySell");
-    for (const ReportEntry& e : entries)
-        PutEntry(t, e);
+    Put(t, "CompVal", D(16));
+    // No side is a payment received, as the form leaves it without one.
+    t += Take("CompBuySell", L(1)) == "B" ? "B" : "S";
+    PutEntries(t, entries);
 }
 
 void TransactionBuilder::RepoDeal(std::string& t)
 {
-    L(t, P("FirmAccount"), 12);
-    t += Side("BuySell");
-    t += P("SecurityKey");
-    L(t, P("Partner"), 12);
-    if (P("Volume").empty())
-        t.append(10, ' ');
-    else
-        Np(t, "Volume", 10);
+    Put(t, "FirmAccount", L(12));
+    Put(t, "BuySell", L(1));
+    Put(t, "SecurityKey", L(16));
+    Put(t, "Partner", L(12));
+    Put(t, "Volume", N(10));
     RepoComment(t);
-    L(t, P("MatchRef"), 10);
-    L(t, P("SettleCode"), 3);
+    Put(t, "MatchRef", L(10));
+    Put(t, "SettleCode", L(3));
     t.append(12, ' ');
-    Dp(t, "Compensation", 9, 2);
-    Dec(t, "Rate", 9, Sign::Kept);
-    RepoValue(t);
-    Np(t, "Term", 4);
-    OptionalDec(t, "Discount", 9, Sign::Kept);
-    OptionalDec(t, "DiscountMin", 9, Sign::Kept);
-    OptionalDec(t, "DiscountMax", 9, Sign::Kept);
-    const std::string block = P("BlockSecurities");
-    t += block.empty() ? "N" : block;
-    L(t, P("SettleCode"), 12);
+    Put(t, "Compensation", D(9));
+    Put(t, "Rate", D(9));
+    Put(t, "RepoOrderValue", D(16));
+    Put(t, "Term", N(4));
+    Put(t, "Discount", D(9));
+    Put(t, "DiscountMin", D(9));
+    Put(t, "DiscountMax", D(9));
+    const std::string block = Take("BlockSecurities", L(1));
+    t += EmptyValue(block) ? std::string("N") : block;
+    Put(t, "SettleCode", L(12));
 }
 
 void TransactionBuilder::CcpRepo(std::string& t)
 {
-    L(t, P("FirmAccount"), 12);
-    t += Side("BuySell");
-    t += P("MarketLimit") == "M" ? "M" : "L";
+    Put(t, "FirmAccount", L(12));
+    Put(t, "BuySell", L(1));
+    t += Take("MarketLimit", L(1)) == "M" ? "M" : "L";
     t += "S";
-    L(t, P("ImmCancel"), 1);
+    Put(t, "ImmCancel", L(1));
     t += "P";
-    const std::string mm = P("MMaker");
-    L(t, mm == "Y" ? std::string("M") : mm == "N" ? std::string(" ") : mm, 1);
-    t += P("SecurityKey");
-    if (!P("Price").empty())
-        Dec(t, "Price", 9, Sign::Kept);
-    else
-        t.append(9, ' ');
+    const std::string mm = Take("MMaker", L(1));
+    t += mm == "Y" ? std::string("M") : mm == "N" ? std::string(" ") : AlignLeft(mm, 1, ' ');
+    Put(t, "SecurityKey", L(16));
+    Put(t, "Price", D(9));
     int mode = o.GetAmountFieldId();
     if (mode != 1031 && mode != 1033) {
-        const std::string entry = P("ValueEntryType");
-        mode = entry == "V" ? 1033 : 1031;
+        mode = Take("ValueEntryType", kRead) == "V" ? 1033 : 1031;
         o.SetAmountFieldId(mode);
     }
     const bool byQuantity = mode == 1031;
     if (byQuantity)
-        Np(t, "Volume", 10);
+        Put(t, "Volume", N(10));
     else
         t.append(10, '0');
     t += ClientField(true);
     if (HasTag()) {
-        L(t, Session("BrokerTag"), 6);
-        L(t, P("BrokerRef"), 2);
+        t += AlignLeft(Session("BrokerTag"), 6, ' ');
+        Put(t, "BrokerRef", L(2));
     } else {
-        L(t, P("BrokerRef"), 8);
+        Put(t, "BrokerRef", L(8));
     }
     if (byQuantity)
         t.append(16, ' ');
     else
-        Dp(t, "Sum", 16, 2);
+        Put(t, "Sum", D(16));
     t.append(12, ' ');
-    L(t, P("Account"), 12);
+    Put(t, "Account", L(12));
     if (byQuantity)
-        Np(t, "Volume", 16);
+        Put(t, "Volume", N(16));
     else
         t.append(16, '0');
     t.append(12, ' ');
-    L(t, P("LSecCode"), 12);
+    Put(t, "LSecCode", L(12));
 }
 
 void TransactionBuilder::CcpRepoAddressed(std::string& t)
 {
-    L(t, P("FirmAccount"), 12);
-    t += Side("BuySell");
-    t += P("SecurityKey");
-    L(t, P("Partner"), 12);
-    if (P("Volume").empty())
-        t.append(10, ' ');
-    else
-        Np(t, "Volume", 10);
+    Put(t, "FirmAccount", L(12));
+    Put(t, "BuySell", L(1));
+    Put(t, "SecurityKey", L(16));
+    Put(t, "Partner", L(12));
+    Put(t, "Volume", N(10));
     RepoComment(t);
-    L(t, P("MatchRef"), 10);
-    L(t, P("SettleCode"), 12);
+    Put(t, "MatchRef", L(10));
+    Put(t, "SettleCode", L(12));
     t.append(12, ' ');
-    Dec(t, "Rate", 9, Sign::Kept);
-    RepoValue(t);
-    Np(t, "Term", 4);
+    Put(t, "Rate", D(9));
+    Put(t, "RepoOrderValue", D(16));
+    Put(t, "Term", N(4));
     t.append(12, ' ');
-    L(t, P("Account"), 12);
-    if (Version() >= SVersion(20)) OptionalDec(t, "Discount", 9, Sign::Kept);
+    Put(t, "Account", L(12));
+    if (Version() >= SVersion(20)) Put(t, "Discount", D(9));
 }
 
 void TransactionBuilder::BasketRepo(std::string& t)
 {
-    L(t, P("FirmAccount"), 12);
-    t += Side("BuySell");
-    t += P("SecurityKey");
-    L(t, P("Partner"), 12);
+    Put(t, "FirmAccount", L(12));
+    Put(t, "BuySell", L(1));
+    Put(t, "SecurityKey", L(16));
+    Put(t, "Partner", L(12));
     if (s.UserRole() == "FIRMA") {
-        L(t, P("BrokerRef"), 20);
+        Put(t, "BrokerRef", L(20));
     } else {
         t += ClientField(true);
-        L(t, P("BrokerRef"), 8);
+        Put(t, "BrokerRef", L(8));
     }
-    L(t, P("MatchRef"), 10);
-    L(t, P("SettleCode"), 12);
+    Put(t, "MatchRef", L(10));
+    Put(t, "SettleCode", L(12));
     t.append(12, ' ');
-    Dec(t, "Rate", 9, Sign::Kept);
-    RepoValue(t);
-    Np(t, "Term", 4);
+    Put(t, "Rate", D(9));
+    Put(t, "RepoOrderValue", D(16));
+    Put(t, "Term", N(4));
     t.append(12, ' ');
-    L(t, P("Account"), 12);
-    L(t, P("LSecCode"), 12);
+    Put(t, "Account", L(12));
+    Put(t, "LSecCode", L(12));
 }
 
 void TransactionBuilder::MoneyTransfer(std::string& t)
 {
-    L(t, P("FirmAccount"), 12);
+    Put(t, "FirmAccount", L(12));
     t += "S";
-    t += P("SecurityKey");
+    Put(t, "SecurityKey", L(16));
     // A fixed field like the others: a login shorter than seven
     // characters must not pull the volume and what follows forward.
-    L(t, OwnFirmCode(s), 12);
-    Np(t, "Volume", 10);
+    t += AlignLeft(OwnFirmCode(s), 12, ' ');
+    Put(t, "Volume", N(10));
     const bool v20 = Version() >= SVersion(20);
-    if (v20) L(t, P("BrokerRef"), 20);
-    L(t, P("CPAccount"), 12);
+    if (v20) Put(t, "BrokerRef", L(20));
+    Put(t, "CPAccount", L(12));
     if (v20) t.append(20, ' ');
     t.append(24, ' ');
-    t += P("TransferType");
+    Put(t, "TransferType", L(1));
 }
 
 void TransactionBuilder::Limits(std::string& t, std::string& name)
 {
-    auto optional = [&](std::string_view param, int n, int d) {
-        if (Has(param) && !P(param).empty()) Dp(t, param, n, d);
+    auto optional = [&](std::string_view param, int n) {
+        if (!EmptyValue(P(param))) Put(t, param, D(n));
     };
     switch (o.GetKind()) {
     case 26:
         name = "SET_LIMIT2";
-        L(t, P("Currency"), 4);
-        L(t, P("Tag"), 4);
-        L(t, P("BankAccID"), 12);
-        L(t, P("Limit2Set"), 1);
-        optional("Limit2", 17, 0);
-        L(t, P("AllowBreach"), 1);
+        Put(t, "Currency", L(4));
+        Put(t, "Tag", L(4));
+        Put(t, "BankAccID", L(12));
+        Put(t, "Limit2Set", L(1));
+        optional("Limit2", 17);
+        Put(t, "AllowBreach", L(1));
         break;
     case 27:
         name = "SET_BANKACC_FULLCOVERED";
-        L(t, P("BankAccID"), 12);
-        L(t, P("FullCoveredBuy"), 1);
+        Put(t, "BankAccID", L(12));
+        Put(t, "FullCoveredBuy", L(1));
         break;
     case 28:
         name = "SET_HOLD_FCLIMIT2";
-        L(t, P("TrdAccID"), 12);
-        L(t, P("Seccode"), 12);
-        L(t, P("Limit2Set"), 1);
-        optional("Limit2", 16, 0);
-        L(t, P("AllowBreach"), 1);
+        Put(t, "TrdAccID", L(12));
+        Put(t, "Seccode", L(12));
+        Put(t, "Limit2Set", L(1));
+        optional("Limit2", 16);
+        Put(t, "AllowBreach", L(1));
         break;
     case 29:
         name = "SET_TRDACC_FULLCOVERED";
-        L(t, P("TrdAccID"), 12);
-        L(t, P("FullCoveredSell"), 1);
+        Put(t, "TrdAccID", L(12));
+        Put(t, "FullCoveredSell", L(1));
         break;
     case 30:
         name = "SET_RM_PRICERANGE_FIRM";
-        L(t, P("TrdAccID"), 12);
-        L(t, P("Asset"), 12);
-        optional("Kuser", 16, 2);
+        Put(t, "TrdAccID", L(12));
+        Put(t, "Asset", L(12));
+        optional("Kuser", 16);
         break;
     }
 }
@@ -656,55 +610,55 @@ void TransactionBuilder::Limits(std::string& t, std::string& name)
 void TransactionBuilder::Grain(std::string& t, std::string& name)
 {
     const int k = o.GetKind();
-    L(t, P("FirmAccount"), 12);
-    t += Side("BuySell");
+    Put(t, "FirmAccount", L(12));
+    Put(t, "BuySell", L(1));
     if (k == 31) {
         t.append(2, ' ');
     } else {
-        t += P("PostBasis") == "S" ? "S" : "D";
-        t += BS("CarOrder");
+        Put(t, "PostBasis", L(1));
+        Put(t, "CarOrder", L(1));
     }
-    t += P("AON") == "1" ? "1" : "0";
-    t += P("PostCond") == "F" ? "F" : "E";
-    t += P("SecurityKey");
-    if (k == 32) L(t, P("Partner"), 12);
-    Dec(t, "Price", 9);
-    Np(t, "Volume", 10);
-    L(t, P("Elevator"), 12);
-    t += P("BrokerRef");
+    t += Take("AON", L(1)) == "1" ? "1" : "0";
+    Put(t, "PostCond", L(1));
+    Put(t, "SecurityKey", L(16));
+    if (k == 32) Put(t, "Partner", L(12));
+    Put(t, "Price", D(9));
+    Put(t, "Volume", N(10));
+    Put(t, "Elevator", L(12));
+    Put(t, "BrokerRef", kRaw);
     name = k == 31 ? "ZERNO_ORDER" : k == 32 ? "ZERNO_A_ORDER" : "ZERNO_NA_ORDER";
 }
 
 void TransactionBuilder::Transfer(std::string& t)
 {
-    L(t, P("FirmAccount"), 12);
-    t += P("SecurityKey");
-    const std::string partner = P("Partner");
-    L(t, partner.empty() ? OwnFirmCode(s) : partner, 12);
-    Amount(t, "Qty", 10);
+    Put(t, "FirmAccount", L(12));
+    Put(t, "SecurityKey", L(16));
+    const std::string partner = Take("Partner", L(12));
+    t += AlignLeft(EmptyValue(partner) ? OwnFirmCode(s) : partner, 12, ' ');
+    Put(t, "Qty", R(10));
     const bool v24 = Version() >= SVersion(24);
-    if (v24) L(t, P("Remark"), 20);
-    L(t, P("PartnerAccount"), 12);
+    if (v24) Put(t, "Remark", L(20));
+    Put(t, "PartnerAccount", L(12));
     if (v24) {
-        L(t, P("CpRemark"), 20);
-        L(t, P("ClientCode"), 12);
-        L(t, P("CpClientCode"), 12);
+        Put(t, "CpRemark", L(20));
+        Put(t, "ClientCode", L(12));
+        Put(t, "CpClientCode", L(12));
     }
 }
 
 void TransactionBuilder::DerivativesDeal(std::string& t)
 {
-    L(t, P("FirmAccount"), 12);
-    t += Side("BuySell");
-    t += P("SecurityKey");
-    Dec(t, "Price", 9);
-    Np(t, "Volume", 10);
-    L(t, P("Account"), 5);
+    Put(t, "FirmAccount", L(12));
+    Put(t, "BuySell", L(1));
+    Put(t, "SecurityKey", L(16));
+    Put(t, "Price", D(9));
+    Put(t, "Volume", N(10));
+    Put(t, "Account", L(5));
     t += TrimRight(P("Account")).empty() ? " " : "/";
-    L(t, P("BrokerRef"), 14);
+    Put(t, "BrokerRef", L(14));
     t.append(12, ' ');
-    L(t, P("MatchRef"), 10);
-    L(t, P("Partner"), 12);
+    Put(t, "MatchRef", L(10));
+    Put(t, "Partner", L(12));
 }
 
 void TransactionBuilder::DerivativesLimits(std::string& t, std::string& name)
@@ -712,30 +666,41 @@ void TransactionBuilder::DerivativesLimits(std::string& t, std::string& name)
     switch (o.GetKind()) {
     case 46:
         name = "SET_POSLIMIT_TRDACC";
-        L(t, P("Firm"), 12);
-        L(t, P("FirmAccount"), 12);
-        L(t, SecurityCodeOf(P("SecurityKey")), 12);
-        Whole(t, "LimitBuy", 12);
-        Whole(t, "LimitSell", 12);
-        L(t, P("Control"), 1);
-        L(t, P("ForceReduce"), 1);
+        Put(t, "Firm", L(12));
+        Put(t, "FirmAccount", L(12));
+        PutValue(t, "SecurityKey", L(12), std::string(SecurityCodeOf(P("SecurityKey"))));
+        Put(t, "LimitBuy", R(12));
+        Put(t, "LimitSell", R(12));
+        Put(t, "Control", L(1));
+        Put(t, "ForceReduce", L(1));
         break;
     case 47:
         name = "SET_CBPLIMIT_TRDACC";
-        L(t, P("FirmAccount"), 12);
-        Whole(t, "Amount", 16);
-        L(t, P("Control"), 1);
-        L(t, P("ControlVM"), 1);
-        L(t, P("ControlForceReduce"), 1);
-        L(t, P("ControlAbsValue"), 1);
+        Put(t, "FirmAccount", L(12));
+        Put(t, "Amount", R(16));
+        Put(t, "Control", L(1));
+        Put(t, "ControlVM", L(1));
+        Put(t, "ControlForceReduce", L(1));
+        Put(t, "ControlAbsValue", L(1));
         break;
     case 48:
         name = "SET_DMCASHREQUESTED";
-        L(t, P("FirmAccount"), 12);
-        L(t, P("Curr"), 4);
-        Whole(t, "Amount", 16);
+        Put(t, "FirmAccount", L(12));
+        Put(t, "Curr", L(4));
+        Put(t, "Amount", R(16));
         break;
     }
+}
+
+void TransactionBuilder::Forts(std::string& t, std::string& name)
+{
+    std::string text, fortsName, error;
+    bool malformed = false;
+    FortsTransactionText(o, o.GetKind(), text, fortsName, &error, &malformed);
+    if (!error.empty() && m_error.empty()) m_malformed = malformed;
+    Fail(error);
+    t += text;
+    name = fortsName;
 }
 
 void TransactionBuilder::Change(std::string& t, std::string& name)
@@ -767,7 +732,7 @@ void TransactionBuilder::Change(std::string& t, std::string& name)
     case 32:
     case 33: {
         std::string old;
-        Np(old, "OldVolume", 10);
+        Put(old, "OldVolume", N(10));
         insertAt12(old);
         name = kind == 22   ? "CHANGE_CCP_REPO_ORDER"
                : kind == 31 ? "CHANGE_ZERNO_ORDER"
@@ -798,7 +763,7 @@ void TransactionBuilder::Change(std::string& t, std::string& name)
     case 35:
         if (text.size() >= 12) {
             std::string number;
-            Np(number, "OrderNum", 10);
+            Put(number, "OrderNum", N(10));
             text = text.substr(0, 2) + number + text.substr(12);
         }
         name = entryName;
@@ -832,8 +797,8 @@ void TransactionBuilder::Withdrawal(std::string& t, std::string& name)
 {
     const int kind = o.GetKind();
     if (IsOneOf(kind, {13, 14, 34, 36, 37, 38})) {
-        Whole(t, "OrderNum", 10);
-        if (kind >= 34) L(t, P("ISIN"), 25);
+        Put(t, "OrderNum", R(10));
+        if (kind >= 34) Put(t, "ISIN", L(25));
     } else if (kind == 35) {
         o.SetAction(kActionChange);
         std::string text;
@@ -843,7 +808,7 @@ void TransactionBuilder::Withdrawal(std::string& t, std::string& name)
         t += text;
         return;
     } else {
-        Whole(t, "OrderNum", 12);
+        Put(t, "OrderNum", R(12));
         if (kind == 6) t.append(12, ' ');
     }
     if (IsOneOf(kind, {0, 1, 11, 12, 13, 14, 22, 31, 32, 33, 34, 37, 38, 42, 44}))

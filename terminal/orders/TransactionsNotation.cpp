@@ -1,192 +1,226 @@
-// The transaction builder's field notation: how each kind of field (left
-// or right aligned text, a whole number, a number with decimals, a date)
-// is written, and the checks of a value before it is.
+// The check of a value against its field's row and the writing of the field:
+// one reading of a number, a flag, a date or a text for every field of every
+// layout.
+#include "terminal/orders/TransactionsNotation.h"
+
+#include <algorithm>
+
 #include "platform/Cp1251.h"
 #include "terminal/core/StrUtils.h"
-#include "terminal/orders/FieldCaptions.h"
 #include "terminal/orders/NumberNotation.h"
-#include "terminal/orders/TransactionsBuilder.h"
 
 namespace kestra::orders {
 
-using transactions::CleanNumber;
-using transactions::Msg;
-
 namespace {
 
-// The digits of the leading integer, without leading zeros ("0" for none).
-std::string LeadingDigits(std::string_view text)
+// A number of an N or D field (or one read, never written) as its notation
+// reads it: blanks and apostrophes go, then a leading "-" is its sign (so
+// " -5" is -5). The other notations write a number as it is typed, so it
+// holds neither.
+struct Number {
+    bool negative = false;
+    std::string digits;  // without the sign
+};
+
+Number ReadNumber(const FieldRow& row, std::string_view value)
 {
-    std::size_t n = 0;
-    while (n < text.size() && text[n] >= '0' && text[n] <= '9')
-        ++n;
-    std::string digits(text.substr(0, n));
-    const std::size_t first = digits.find_first_not_of('0');
-    return first == std::string::npos ? std::string(1, '0') : digits.substr(first);
+    Number n;
+    // Stored values read as numbers are read as the N and D fields read them.
+    const bool notation = row.notation == Notation::N || row.notation == Notation::D || row.notation == Notation::Read;
+    for (char c : value)
+        if (!notation || (c != ' ' && c != '\'')) n.digits += c;
+    n.negative = !n.digits.empty() && n.digits[0] == '-';
+    if (n.negative) n.digits.erase(0, 1);
+    return n;
+}
+
+// The digits of the whole part, without leading zeros ("0" for none).
+std::string WholeDigits(std::string_view digits)
+{
+    const std::size_t end = std::min(digits.find_first_of(".,"), digits.size());
+    const std::string_view whole = digits.substr(0, end);
+    const std::size_t first = whole.find_first_not_of('0');
+    return first == std::string_view::npos ? std::string(1, '0') : std::string(whole.substr(first));
+}
+
+std::string_view Fraction(std::string_view digits)
+{
+    const std::size_t point = digits.find_first_of(".,");
+    return point == std::string_view::npos ? std::string_view() : digits.substr(point + 1);
+}
+
+bool IsZero(std::string_view digits) { return digits.find_first_not_of("0.,") == std::string_view::npos; }
+
+bool InSet(std::string_view set, std::string_view value)
+{
+    while (!set.empty()) {
+        const std::size_t end = set.find('|');
+        if (set.substr(0, end) == value) return true;
+        if (end == std::string_view::npos) break;
+        set.remove_prefix(end + 1);
+    }
+    return false;
+}
+
+// A time of day as the forms write it: "HH:MM:SS", or "HHMMSS".
+bool IsTime(std::string_view value)
+{
+    if (value.size() == 8) {
+        if (value[2] != ':' || value[5] != ':') return false;
+        const std::string digits =
+            std::string(value.substr(0, 2)) + std::string(value.substr(3, 2)) + std::string(value.substr(6, 2));
+        return IsTimeText(digits);
+    }
+    return IsTimeText(value);
+}
+
+bool Numeric(const FieldRow& row) { return row.value == Value::Whole || row.value == Value::Decimal; }
+
+FieldProblem CheckNumber(const FieldRow& row, std::string_view value, const FieldContext& context, bool shapeOnly)
+{
+    const Number n = ReadNumber(row, value);
+    const int decimals = row.value == Value::Whole ? 0 : RowDecimals(row, context);
+    if (n.negative && row.sign == Sign::None) return FieldProblem::Malformed;
+    if (n.digits.empty() || !IsNumberShape(n.digits, row.value == Value::Whole)) return FieldProblem::Malformed;
+    // Decimals the field cannot carry would send another number than the
+    // one entered; zeros after them change nothing.
+    const std::string_view fraction = Fraction(n.digits);
+    if (static_cast<int>(fraction.size()) > decimals &&
+        fraction.find_first_not_of('0', static_cast<std::size_t>(decimals)) != std::string_view::npos)
+        return FieldProblem::Malformed;
+    if (shapeOnly) return FieldProblem::None;
+    const bool more = row.need == Need::More || row.need == Need::MoreIfGiven ||
+                      (row.need == Need::MoreUnlessMarket && !context.market);
+    if (more && (IsZero(n.digits) || n.negative)) return FieldProblem::Zero;
+    const int whole = static_cast<int>(WholeDigits(n.digits).size());
+    switch (row.notation) {
+    case Notation::N:
+        if (whole + (n.negative ? 1 : 0) > row.width) return FieldProblem::TooWide;
+        break;
+    case Notation::D:
+        if (whole + (n.negative && whole == row.width - decimals ? 1 : 0) > row.width - decimals)
+            return FieldProblem::TooWide;
+        break;
+    case Notation::R:
+    case Notation::Rb:
+    case Notation::L:
+        if (static_cast<int>(value.size()) > row.width) return FieldProblem::TooWide;
+        break;
+    case Notation::Raw:
+    case Notation::Read: break;
+    }
+    return FieldProblem::None;
 }
 
 }  // namespace
 
-std::string TransactionBuilder::FieldName(std::string_view param) const
+bool UntakenByte(char c)
 {
-    std::string caption = FieldCaption(o.GetKind(), param);
-    if (caption.empty())
-        if (const COrderDataItem* item = o.FindItem(param)) caption = item->caption;
-    return caption.empty() ? std::string(param) : caption;
+    const auto b = static_cast<unsigned char>(c);
+    return b < 0x20 || b == 0x7F || b == 0x98;
 }
 
-void TransactionBuilder::Overflow(std::string_view what, const std::string& value, int width)
+bool EmptyValue(std::string_view value) { return value.find_first_not_of(' ') == std::string_view::npos; }
+
+int RowDecimals(const FieldRow& row, const FieldContext& context)
 {
-    Fail(FormatStr(Msg("Значение \"%s\" не помещается в поле \"%s\" (%d знаков)").c_str(), value.c_str(),
-                   FieldName(what).c_str(), width));
+    if (row.decimals == kInstrumentDecimals) return context.decimals;
+    if (row.decimals == kRepoRateDecimals) return context.repoRateDecimals ? context.decimals : 2;
+    return row.decimals;
 }
 
-void TransactionBuilder::Malformed(std::string_view what, const std::string& value)
+FieldProblem CheckField(const FieldRow& row, std::string_view value, const FieldContext& context, bool shapeOnly)
 {
-    if (m_error.empty()) m_malformed = true;
-    Fail(FormatStr(Msg("Недопустимое значение \"%s\" в поле \"%s\"").c_str(), value.c_str(), FieldName(what).c_str()));
-}
-
-std::string TransactionBuilder::Side(std::string_view name)
-{
-    const std::string side = P(name);
-    if (side == "B" || side == "S") return side;
-    if (Trim(side).empty()) {
-        if (m_error.empty()) m_malformed = true;
-        Fail(Msg("Не выбрано направление заявки: \"Купить\" или \"Продать\""));
-    } else {
-        Malformed(name, side);
-    }
-    return "S";
-}
-
-bool TransactionBuilder::SignsWhereTheFormsTakeThem()
-{
-    static constexpr std::string_view kUnsigned[] = {
-        "Price",          "Volume",      "Hidden",         "Sum",          "StopPrice",       "PriceStep",
-        "StopPriceStep",  "Link_Volume", "Link_StopPrice", "Link_Volume2", "Link_StopPrice2", "OldVolume",
-        "RepoOrderValue", "Term",        "Compensation",   "BasePrice",    "CompVal",         "Qty"};
-    const int kind = o.GetKind();
-    // A withdrawal or an execution names its order by number alone.
-    if (o.GetAction() == kActionWithdraw || o.GetAction() == kActionExecute) return true;
-    for (std::string_view name : kUnsigned) {
-        // The rate of REPO with the central counterparty and a swap's
-        // price may be below zero, as may a transfer between accounts.
-        if (name == "Price" && SignedPrice(kind)) continue;
-        if (name == "Qty" && kind == 41) continue;
-        const std::string value = P(name);
-        bool negative = false;
-        CleanNumber(value, negative);
-        if (negative) {
-            Malformed(name, value);
-            return false;
+    if (std::any_of(value.begin(), value.end(), UntakenByte)) return FieldProblem::Malformed;
+    if (EmptyValue(value)) {
+        if (shapeOnly) return FieldProblem::None;
+        switch (row.need) {
+        case Need::Any:
+        case Need::MoreIfGiven: return FieldProblem::None;
+        case Need::Given:
+        case Need::More: return FieldProblem::Missing;
+        case Need::GivenUnlessMarket:
+        case Need::MoreUnlessMarket: return context.market ? FieldProblem::None : FieldProblem::Missing;
         }
     }
-    return true;
+    if (!row.forbidden.empty() && value.find_first_of(row.forbidden) != std::string_view::npos)
+        return FieldProblem::Malformed;
+    switch (row.value) {
+    case Value::Whole:
+    case Value::Decimal: return CheckNumber(row, value, context, shapeOnly);
+    case Value::Date:
+        if (!IsDateText(value)) return FieldProblem::Malformed;
+        break;
+    case Value::Time:
+        if (!IsTime(value)) return FieldProblem::Malformed;
+        break;
+    case Value::Flag:
+        if (row.set.empty() ? value.size() > static_cast<std::size_t>(row.width) : !InSet(row.set, value))
+            return FieldProblem::Malformed;
+        break;
+    case Value::Text:
+        if (!shapeOnly && row.over == Over::Refused && row.width > 0 &&
+            TrimRight(value).size() > static_cast<std::size_t>(row.width))
+            return FieldProblem::TooWide;
+        break;
+    }
+    return FieldProblem::None;
 }
 
-void TransactionBuilder::R(std::string& t, std::string_view what, const std::string& v, int n, char fill)
+std::string WriteField(const FieldRow& row, std::string_view value, const FieldContext& context)
 {
-    if (static_cast<int>(v.size()) > n) Overflow(what, v, n);
-    t += AlignRight(v, n, fill);
+    const auto n = static_cast<std::size_t>(row.width);
+    if (Numeric(row) && (row.notation == Notation::N || row.notation == Notation::D)) {
+        if (EmptyValue(value)) return std::string(n, row.blanks ? ' ' : '0');
+        const Number number = ReadNumber(row, value);
+        std::string field;
+        if (row.notation == Notation::N) {
+            field = PadLeft(WholeDigits(number.digits), row.width, '0');
+        } else {
+            const int decimals = RowDecimals(row, context);
+            std::string fraction(Fraction(number.digits));
+            fraction.resize(static_cast<std::size_t>(decimals), '0');
+            field = PadLeft(WholeDigits(number.digits), row.width - decimals, '0') + fraction;
+        }
+        if (number.negative && !field.empty()) field[0] = row.sign == Sign::Zeroed ? '0' : '-';
+        return field;
+    }
+    switch (row.notation) {
+    case Notation::N:
+    case Notation::D:
+    case Notation::R: return AlignRight(value, row.width, '0');
+    case Notation::Rb: return AlignRight(value, row.width, ' ');
+    case Notation::L: return AlignLeft(value, row.width, ' ');
+    case Notation::Raw: return std::string(value);
+    case Notation::Read: break;
+    }
+    return {};
 }
 
-void TransactionBuilder::Whole(std::string& t, std::string_view name, int n)
+std::string FieldRefusal(FieldProblem problem, const std::string& value, const std::string& field, int width, bool side)
 {
-    const std::string v = P(name);
-    if (v.find_first_not_of("0123456789") != std::string::npos) {
-        Malformed(name, v);
-        t.append(static_cast<std::size_t>(n), '0');
-        return;
+    if (std::any_of(value.begin(), value.end(), UntakenByte))
+        return FormatStr(W("Недопустимый символ в поле \"%s\"").c_str(), field.c_str());
+    switch (problem) {
+    case FieldProblem::None: return {};
+    case FieldProblem::Missing:
+        return side ? W("Не выбрано направление заявки: \"Купить\" или \"Продать\"")
+                    : FormatStr(W("Не заполнено поле \"%s\"").c_str(), field.c_str());
+    case FieldProblem::TooWide:
+        return FormatStr(W("Значение \"%s\" не помещается в поле \"%s\" (%d знаков)").c_str(), value.c_str(),
+                         field.c_str(), width);
+    case FieldProblem::Malformed:
+    case FieldProblem::Zero: break;
     }
-    R(t, name, v, n);
+    return FormatStr(W("Недопустимое значение \"%s\" в поле \"%s\"").c_str(), value.c_str(), field.c_str());
 }
 
-void TransactionBuilder::Amount(std::string& t, std::string_view name, int n)
+const FieldRow* FindFieldRow(int kind, std::string_view param, Notation notation, int width)
 {
-    const std::string v = P(name);
-    const std::string_view unsignedText = !v.empty() && v[0] == '-' ? std::string_view(v).substr(1) : v;
-    if (!IsNumberShape(unsignedText, false) || (unsignedText.empty() && !v.empty())) {
-        Malformed(name, v);
-        t.append(static_cast<std::size_t>(n), '0');
-        return;
-    }
-    R(t, name, v, n);
+    for (const FieldRow& row : FieldRows())
+        if (row.param == param && row.notation == notation && row.width == width && InKinds(row.kinds, kind))
+            return &row;
+    return nullptr;
 }
 
-void TransactionBuilder::Date(std::string& t, std::string_view name)
-{
-    const std::string v = P(name);
-    if (!v.empty() && !IsDateText(v)) {
-        Malformed(name, v);
-        t.append(8, '0');
-        return;
-    }
-    R(t, name, v, 8);
-}
-
-void TransactionBuilder::N(std::string& t, std::string_view what, const std::string& v, int n, Sign sign)
-{
-    bool negative = false;
-    const std::string clean = CleanNumber(v, negative);
-    if (!IsNumberShape(clean, true) || (negative && (clean.empty() || sign == Sign::None))) {
-        Malformed(what, v);
-        t.append(static_cast<std::size_t>(n), '0');
-        return;
-    }
-    const std::string digits = LeadingDigits(clean);
-    if (static_cast<int>(digits.size()) + (negative ? 1 : 0) > n) {
-        Overflow(what, v, n);
-        t.append(static_cast<std::size_t>(n), '0');
-        return;
-    }
-    std::string field = PadLeft(digits, n, '0');
-    if (negative) field[0] = sign == Sign::Zeroed ? '0' : '-';
-    t += field;
-}
-
-void TransactionBuilder::D(std::string& t, std::string_view what, const std::string& v, int n, int d, Sign sign)
-{
-    bool negative = false;
-    const std::string clean = CleanNumber(v, negative);
-    if (!IsNumberShape(clean, false) || (negative && (clean.empty() || sign == Sign::None))) {
-        Malformed(what, v);
-        t.append(static_cast<std::size_t>(n), '0');
-        return;
-    }
-    std::size_t point = clean.find('.');
-    if (point == std::string::npos) point = clean.find(',');
-    std::string whole = LeadingDigits(clean.substr(0, point));
-    std::string fraction = point == std::string::npos ? std::string() : clean.substr(point + 1);
-    const int wholeWidth = n - d;
-    // Digits that do not fit, or decimals the field cannot carry, would
-    // send another price than the one entered.
-    const bool lostDecimals = static_cast<int>(fraction.size()) > d &&
-                              fraction.find_first_not_of('0', static_cast<std::size_t>(d)) != std::string::npos;
-    if (lostDecimals) {
-        Malformed(what, v);
-        t.append(static_cast<std::size_t>(n), '0');
-        return;
-    }
-    if (static_cast<int>(whole.size()) + (negative && whole.size() == static_cast<std::size_t>(wholeWidth) ? 1 : 0) >
-        wholeWidth) {
-        Overflow(what, v, n);
-        t.append(static_cast<std::size_t>(n), '0');
-        return;
-    }
-    fraction.resize(static_cast<std::size_t>(d), '0');
-    std::string field = PadLeft(whole, wholeWidth, '0') + fraction;
-    if (negative && !field.empty()) field[0] = sign == Sign::Zeroed ? '0' : '-';
-    t += field;
-}
-
-void TransactionBuilder::Dp(std::string& t, std::string_view name, int n, int d, Sign sign)
-{
-    D(t, name, P(name), n, d, sign);
-}
-
-void TransactionBuilder::Dec(std::string& t, std::string_view name, int n, Sign sign)
-{
-    D(t, name, P(name), n, o.GetDecimals(), sign);
-}
 }  // namespace kestra::orders

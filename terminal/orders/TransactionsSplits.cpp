@@ -12,9 +12,6 @@
 
 namespace kestra::orders {
 
-using transactions::CleanNumber;
-using transactions::Msg;
-
 namespace {
 
 double DisplayNumber(const CTRow& row, std::string_view column)
@@ -65,47 +62,68 @@ bool TransactionBuilder::TakeInstrumentFigures(const std::string& key)
 
 bool TransactionBuilder::IndexBasket(std::string& t, std::string& name, std::string& aspect)
 {
-    Side("BuySell");
+    Take("BuySell", kRead);
+    Take("MarketLimit", kRead);
     if (!m_error.empty()) return false;
-    const bool limit = P("MarketLimit") == "L";
-    if (!limit) o.SetValue("Price", "");
-    o.SetValue("ImmCancel", " ");
-    o.SetKind(0);
+    // Each constituent: its key, weight, lots, correction, index weight and
+    // price. The lots and their correction are whole numbers, read whole
+    // while the order is still the basket.
+    struct Constituent {
+        std::string key, price;
+        long long volume = 0;
+    };
+    std::vector<Constituent> constituents;
     std::string basket = P("IdxTable");
-    int constituents = 0;
-    bool lots = false;
     while (!basket.empty() && m_error.empty()) {
         std::string record = CutToken(basket, '\x02');
         std::vector<std::string> f;
         while (!record.empty())
             f.push_back(CutToken(record, '\x01'));
         f.resize(6);
+        const std::string lots = TakeValue("IdxLots", kRead, f[2]);
+        const std::string correction = TakeValue("IdxCorrection", kRead, f[3]);
         for (const std::string& field : f)
-            if (std::any_of(field.begin(), field.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20; }))
-                Fail(Msg("Недопустимый символ в составе индексной заявки"));
+            if (std::any_of(field.begin(), field.end(), UntakenByte)) {
+                if (m_error.empty()) m_malformed = true;
+                Fail(W("Недопустимый символ в составе индексной заявки"));
+            }
         if (!m_error.empty()) break;
-        o.SetValue("SecurityKey", f[0]);
-        ++constituents;
-        // The lots the form computed are never below zero; its
-        // correction may be.
-        bool negativeLots = false;
-        CleanNumber(f[2], negativeLots);
-        if (negativeLots) {
-            Malformed(Msg("Лотов"), f[2]);
-            break;
-        }
-        if (!TakeInstrumentFigures(f[0])) break;
-        const int volume = AtoI(f[2]) + AtoI(f[3]);
-        if (volume <= 0) continue;
+        // More lots than an order's lots field holds are refused there;
+        // these are read only as far as that needs.
+        auto read = [](const std::string& text) {
+            bool negative = false;
+            std::string digits;
+            for (char c : text)
+                if (c >= '0' && c <= '9')
+                    digits += c;
+                else if (c == '-')
+                    negative = true;
+            digits.erase(0, std::min(digits.find_first_not_of('0'), digits.size()));
+            const long long value = digits.size() > 15 ? 999999999999999LL : digits.empty() ? 0 : std::stoll(digits);
+            return negative ? -value : value;
+        };
+        constituents.push_back({f[0], f[5], read(lots) + read(correction)});
+    }
+    if (!m_error.empty()) return false;
+    const bool limit = P("MarketLimit") == "L";
+    if (!limit) o.SetValue("Price", "");
+    o.SetValue("ImmCancel", " ");
+    o.SetKind(0);
+    bool lots = false;
+    for (const Constituent& c : constituents) {
+        o.SetValue("SecurityKey", c.key);
+        if (!TakeInstrumentFigures(c.key)) break;
+        if (c.volume <= 0) continue;
         lots = true;
-        if (limit) o.SetValue("Price", f[5]);
-        o.SetValue("Volume", std::to_string(volume));
+        if (limit) o.SetValue("Price", c.price);
+        o.SetValue("Volume", std::to_string(c.volume));
         Entry(t, name, aspect);
+        if (!m_error.empty()) break;
         t += kTransactionSeparator;
     }
     o.SetKind(5);
     name = "ORDER";
-    if (m_error.empty() && !lots) Fail(IndexBasketProblem(constituents, lots));
+    if (m_error.empty() && !lots) Fail(IndexBasketProblem(static_cast<int>(constituents.size()), lots));
     return true;
 }
 
@@ -113,8 +131,18 @@ bool TransactionBuilder::GroupSplit(std::string& t, std::string& name, std::stri
 {
     const int kind = o.GetKind();
     // Which clients' positions the shares come from depends on the side.
-    Side("BuySell");
+    for (std::string_view param : {"BuySell", "MarketLimit", "SecurityKey", "AccGroup", "Price"})
+        Take(param, kRead);
     if (!m_error.empty()) return false;
+    // The lots, or a share of each client's free money or portfolio: one
+    // of them is given.
+    const double volume = ParseDouble(P("Volume"));
+    const double shareFree = ParseDouble(P("VolumePFree"));
+    const double sharePortfolio = ParseDouble(P("VolumePPortf"));
+    if (volume <= 0 && shareFree <= 0 && sharePortfolio <= 0) {
+        Refuse("Volume", P("Volume"), EmptyValue(P("Volume")) ? FieldProblem::Missing : FieldProblem::Zero, 10);
+        return false;
+    }
     CTRowSet* positions = s.ServerTable("MEMBERSPOSITIONS");
     CTRowSet* portfolio = s.ServerTable("PORTFOL");
     CTRowSet* securities = s.ServerTable("SECURITIES");
@@ -141,7 +169,7 @@ bool TransactionBuilder::GroupSplit(std::string& t, std::string& name, std::stri
         }
     }
     if (!groupFound) {
-        Fail(FormatStr(Msg("Группа счетов %s не найдена").c_str(), group.c_str()));
+        Fail(FormatStr(W("Группа счетов %s не найдена").c_str(), group.c_str()));
         return false;
     }
     if (members.empty()) return false;
@@ -149,9 +177,6 @@ bool TransactionBuilder::GroupSplit(std::string& t, std::string& name, std::stri
     const std::string key = P("SecurityKey");
     if (key.size() <= 4) return false;
     const std::string code = TrimRight(key.substr(4));
-    const double volume = ParseDouble(P("Volume"));
-    const double shareFree = ParseDouble(P("VolumePFree"));
-    const double sharePortfolio = ParseDouble(P("VolumePPortf"));
     double strategyLimit = -1;
     if (const std::string strategy = P("Strategy"); !strategy.empty()) {
         const CTRow* row = nullptr;
@@ -161,7 +186,7 @@ bool TransactionBuilder::GroupSplit(std::string& t, std::string& name, std::stri
             if (row) strategyLimit = ParseDouble(row->GetDisplayTextByName("limit"));
         }
         if (!row) {
-            Missing(FormatStr(Msg("Стратегия %s больше не доступна").c_str(), strategy.c_str()));
+            Missing(FormatStr(W("Стратегия %s больше не доступна").c_str(), strategy.c_str()));
             return false;
         }
     }
@@ -188,8 +213,8 @@ bool TransactionBuilder::GroupSplit(std::string& t, std::string& name, std::stri
         }
     }
     price = std::max(0.0, price);
-    const std::string kLastPriceError = Msg("ОШИБКА: Невозможно получить цену последней сделки. Заявка не отправлена!");
-    const std::string kRepoPriceError = Msg("ОШИБКА: Невозможно определить расчетную цену РЕПО. Заявка не отправлена!");
+    const std::string kLastPriceError = W("ОШИБКА: Невозможно получить цену последней сделки. Заявка не отправлена!");
+    const std::string kRepoPriceError = W("ОШИБКА: Невозможно определить расчетную цену РЕПО. Заявка не отправлена!");
     // Without a price nothing can be computed: the order fails with the journal's text.
     if (kind == 3 && mode == 1 && buy && price == 0) {
         FailJournalled(kLastPriceError);
@@ -207,7 +232,7 @@ bool TransactionBuilder::GroupSplit(std::string& t, std::string& name, std::stri
     }
     // A strategy's limit of a buy is counted in lots too.
     if ((mode != 0 || (strategyLimit >= 0 && buy)) && lot <= 0) {
-        FailJournalled(Msg("ОШИБКА: Размер лота инструмента не задан. Заявка не отправлена!"));
+        FailJournalled(W("ОШИБКА: Размер лота инструмента не задан. Заявка не отправлена!"));
         return false;
     }
     double total = 0;
@@ -271,25 +296,25 @@ bool TransactionBuilder::GroupSplit(std::string& t, std::string& name, std::stri
                 }
             }
             if (last <= 0) {
-                report(FormatStr(Msg(kind == 4 ? "ОШИБКА: Невозможно получить расчетную цену РЕПО. Заявка для клиента "
-                                                 "'%s' не отправлена!"
-                                               : "ОШИБКА: Невозможно получить цену последней сделки. Заявка для "
-                                                 "клиента '%s' не отправлена!")
+                report(FormatStr(W(kind == 4 ? "ОШИБКА: Невозможно получить расчетную цену РЕПО. Заявка для клиента "
+                                               "'%s' не отправлена!"
+                                             : "ОШИБКА: Невозможно получить цену последней сделки. Заявка для "
+                                               "клиента '%s' не отправлена!")
                                      .c_str(),
                                  m.account.c_str()));
                 continue;
             }
             const double allowed = std::floor((strategyLimit * m.valuation / (last * 100) - current - orders) / lot);
             if (allowed <= 0) {
-                report(FormatStr(Msg("ОШИБКА: Превышение ограничения стратегии для клиента '%s'. Заявка для "
-                                     "данного клиента не отправлена!")
+                report(FormatStr(W("ОШИБКА: Превышение ограничения стратегии для клиента '%s'. Заявка для "
+                                   "данного клиента не отправлена!")
                                      .c_str(),
                                  m.account.c_str()));
                 continue;
             }
             if (count > allowed) {
-                report(FormatStr(Msg("ВНИМАНИЕ: Превышение ограничения стратегии для клиента '%s'. Отправлена "
-                                     "заявка на %.f лотов (вместо %.f лотов)!")
+                report(FormatStr(W("ВНИМАНИЕ: Превышение ограничения стратегии для клиента '%s'. Отправлена "
+                                   "заявка на %.f лотов (вместо %.f лотов)!")
                                      .c_str(),
                                  m.account.c_str(), allowed, count));
                 o.SetValue("Volume", FormatStr("%.f", allowed));

@@ -65,36 +65,38 @@ TEST_F(OrderWindowAssembled, ImportedFileLandsInThePocketWhichSendsToTheDoubleAn
     const Imported imported =
         Import("orders.txt", order + "B;QUANTITY=1\r\n" + order + "S;QUANTITY=2\r\n" + unknown + "\r\n" + order +
                                  "B;QUANTITY=12345678901\r\n" + order + "B;QUANTITY=3\r\n");
-    EXPECT_EQ(imported.result, QString::fromUtf8("Импортировано 4 заявок."));
+    EXPECT_EQ(imported.result, QString::fromUtf8("Импортировано 3 заявок."));
     ASSERT_EQ(imported.refused, (std::vector<std::vector<std::string>>{
-                                    {"3", W("Инструмент 'NONE' неизвестен (сектор рынка 'TQBR')"), unknown}}));
+                                    {"3", W("Инструмент 'NONE' неизвестен (сектор рынка 'TQBR')"), unknown},
+                                    {"4", W("Значение \"12345678901\" не помещается в поле \"Количество\" (10 знаков)"),
+                                     order + "B;QUANTITY=12345678901"}}));
 
     // No order window was open: one opens on a new order, the imports in its pocket.
     COrderFrame* window = orders->Window().Window();
     ASSERT_NE(window, nullptr);
     ui::ListView& grid = window->GetPocketView()->Grid();
-    ASSERT_EQ(grid.RowCount(), 4);
+    ASSERT_EQ(grid.RowCount(), 3);
     EXPECT_GE(window->GetPocketView()->width(), 10);
 
     const std::size_t before = OwnOrders().size();
-    grid.SelectRows({0, 1, 2, 3});
+    grid.SelectRows({0, 1});
     script.AnswerBox(ui::IDYES);
     ASSERT_TRUE(window->OnCmdMsg(ID_POCKET_EXECUTE));
     ASSERT_EQ(script.Boxes().size(), 1u);
-    EXPECT_EQ(script.Boxes()[0].text, W("Совершить 4 выбранных операций из кармана заявок?"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return OwnOrders().size() >= before + 3; }, kWaitMs));
+    EXPECT_EQ(script.Boxes()[0].text, W("Совершить 2 выбранных операций из кармана заявок?"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return OwnOrders().size() >= before + 2; }, kWaitMs));
     const std::vector<std::string> rows = OwnOrders();
-    ASSERT_EQ(rows.size(), before + 3);
+    ASSERT_EQ(rows.size(), before + 2);
     // Board, code, the price in hundredths, the quantity and its balance.
     const std::string at = "^TQBR^KDRE^" + std::to_string(last) + "^";
-    for (const char* lots : {"1^", "2^", "3^"})
+    for (const char* lots : {"1^", "2^"})
         EXPECT_TRUE(std::any_of(rows.begin() + static_cast<std::ptrdiff_t>(before), rows.end(),
                                 [&](const std::string& r) { return r.find(at + lots) != std::string::npos; }))
             << lots;
-    // The one that could not be built stays, in the pocket and in the list.
+    // The one not executed stays, in the pocket and in the list.
     ASSERT_EQ(Store().GetPocketTexts().size(), 1u);
     ASSERT_EQ(grid.RowCount(), 1);
-    EXPECT_NE(grid.Text(0, 1).find("12345678901"), std::string::npos) << grid.Text(0, 1);
+    EXPECT_NE(grid.Text(0, 1).find(W("Объем 3")), std::string::npos) << grid.Text(0, 1);
 
     // Logged out and in again: the pocket is read back with the settings.
     Relogin();
@@ -103,7 +105,7 @@ TEST_F(OrderWindowAssembled, ImportedFileLandsInThePocketWhichSendsToTheDoubleAn
     if (!window) window = NewOrder();
     ASSERT_NE(window, nullptr);
     ASSERT_EQ(window->GetPocketView()->Grid().RowCount(), 1);
-    EXPECT_NE(window->GetPocketView()->Grid().Text(0, 1).find("12345678901"), std::string::npos);
+    EXPECT_NE(window->GetPocketView()->Grid().Text(0, 1).find(W("Объем 3")), std::string::npos);
 }
 
 // Logged in as a firm's staff member, for whom an older positional record
@@ -286,10 +288,11 @@ TEST_F(OrderWindowAssembled, ThePocketTakingTheKeyboardChoosesNoEntry)
     EXPECT_TRUE(script.Problems().empty()) << script.Problems().front();
 }
 
-// An order file whose numbers are none of their fields: each such line is
-// refused at import with its number and the field named as the form names
-// it; a quantity that is a number but too long for its field is imported and
-// refused when it is executed, also naming the field in the terminal's words.
+// An order file whose numbers are none of their fields, or too long for
+// them: each such line is refused at import with its number and the field
+// named as the form names it. The same too long a quantity in a pocket text
+// is refused when it is executed, naming the field in the terminal's words,
+// and stays in the pocket.
 TEST_F(OrderWindowAssembled, ImportRefusesAMalformedNumberByItsLineAndField)
 {
     const std::string price = PriceText(Last("KDRE"));
@@ -297,17 +300,31 @@ TEST_F(OrderWindowAssembled, ImportRefusesAMalformedNumberByItsLineAndField)
                              "ACCOUNT=L01-00000F00;CLIENT_CODE=MC0000100000;PRICE=";
     // KDRE's prices have two decimals.
     const std::string thirdDecimal = head + price + "5;QUANTITY=1O", letterO = head + price + ";QUANTITY=1O";
-    const Imported imported =
-        Import("malformed.txt", head + price + ";QUANTITY=1\r\n" + thirdDecimal + "\r\n" + letterO + "\r\n" + head +
-                                    price + ";QUANTITY=12345678901\r\n");
-    EXPECT_EQ(imported.result, QString::fromUtf8("Импортировано 2 заявок."));
-    ASSERT_EQ(imported.refused, (std::vector<std::vector<std::string>>{
-                                    {"2", W("Недопустимое значение \"" + price + "5\" в поле \"Цена\""), thirdDecimal},
-                                    {"3", W("Недопустимое значение \"1O\" в поле \"Количество\""), letterO}}));
+    const std::string tooLong = head + price + ";QUANTITY=12345678901";
+    const Imported imported = Import("malformed.txt", head + price + ";QUANTITY=1\r\n" + thirdDecimal + "\r\n" +
+                                                          letterO + "\r\n" + tooLong + "\r\n");
+    EXPECT_EQ(imported.result, QString::fromUtf8("Импортировано 1 заявок."));
+    ASSERT_EQ(imported.refused,
+              (std::vector<std::vector<std::string>>{
+                  {"2", W("Недопустимое значение \"" + price + "5\" в поле \"Цена\""), thirdDecimal},
+                  {"3", W("Недопустимое значение \"1O\" в поле \"Количество\""), letterO},
+                  {"4", W("Значение \"12345678901\" не помещается в поле \"Количество\" (10 знаков)"), tooLong}}));
 
     COrderFrame* window = orders->Window().Window();
     ASSERT_NE(window, nullptr);
     ui::ListView& grid = window->GetPocketView()->Grid();
+    ASSERT_EQ(grid.RowCount(), 1);
+    // The imported order, its quantity made too long in its pocket text.
+    orders::COrderData order(orders->Services());
+    std::string error;
+    {
+        const tables::ReferenceReading reading = orders->Services().HoldReferenceSets(true);
+        ASSERT_TRUE(order.ImportLine(head + price + ";QUANTITY=1", error)) << error;
+    }
+    order.SetParam("Volume", std::string_view("12345678901"));
+    std::string text;
+    order.SaveToString(text);
+    orders->Sender().AppendToPocket(text);
     ASSERT_EQ(grid.RowCount(), 2);
     const std::size_t before = ReceivedCount(*group);
     grid.SelectRows({1});

@@ -59,6 +59,8 @@ struct Case {
     std::string good;     // a value a form takes
     std::string bad;      // one no form takes
     const char* refusal;  // UTF-8
+    // What refuses the same value in a pocket text, when it is not `refusal`.
+    const char* pocketRefusal = nullptr;
     std::string Line(const std::string& value) const { return base + ";" + key + "=" + value; }
 };
 
@@ -107,6 +109,85 @@ struct UntakenOnDouble : OrdersOnDouble {
              "Недопустимое значение \"-3\" в поле \"Лотов\""},
             {"a component's price, kind 5", index, "IDXTABLE", "IdxTable", basket("3", price), basket("3", "-284.50"),
              "Недопустимое значение \"-284.50\" в поле \"Цена\""},
+        };
+    }
+
+    // A value of each class a field's notation refuses, in the fields of
+    // the order files' kinds: nothing left out, made zero, read as its
+    // prefix, cut, made a default flag or sent in another encoding.
+    std::vector<Case> NotationCases()
+    {
+        const std::string price = PriceText(Last("KDRE"));
+        const std::string order = "CLASSCODE=TQBR;SECCODE=KDRE;ACTION=NEW_ORDER;TYPE=L" + kClient;
+        const std::string typed = order + ";OPERATION=B;QUANTITY=3;PRICE=" + price;
+        const std::string stop =
+            "CLASSCODE=TQBR;SECCODE=KDRE;ACTION=NEW_STOP;OPERATION=B;QUANTITY=3;TYPE=L;PRICE=" + price +
+            ";STOPPRICE_CONDITION=<=;EXPIRY_DATE=20991231" + kClient;
+        const std::string index = "CLASSCODE=TQBR;SECCODE=KDRE;ACTION=NEW_IDX;OPERATION=B;PRICE=0;QUANTITY=0;"
+                                  "IDXSUM=100000" +
+                                  kClient;
+        const std::string group =
+            "CLASSCODE=TQBR;SECCODE=KDRE;ACTION=NEW_PORTF;OPERATION=B;TYPE=L;ACCGROUP=G1;PRICE=" + price + kClient;
+        const auto basket = [&](const char* lots, const char* correction, const std::string& at) {
+            return BasketValue({{"TQBRKDRE        ", "10", lots, correction, "5", at}});
+        };
+        const std::string good = basket("3", "0", price);
+        const std::string index0 = index + ";TYPE=L";
+        return {
+            {"QUANTITY empty", order + ";OPERATION=B;PRICE=" + price, "QUANTITY", "Volume", "3", "",
+             "Не заполнено поле \"Количество\""},
+            {"QUANTITY zero", order + ";OPERATION=B;PRICE=" + price, "QUANTITY", "Volume", "3", "0",
+             "Недопустимое значение \"0\" в поле \"Количество\""},
+            {"QUANTITY of eleven digits", order + ";OPERATION=B;PRICE=" + price, "QUANTITY", "Volume", "3",
+             "99999999999", "Значение \"99999999999\" не помещается в поле \"Количество\" (10 знаков)"},
+            {"PRICE empty on a limit order", order + ";OPERATION=B;QUANTITY=3", "PRICE", "Price", price, "",
+             "Не заполнено поле \"Цена\""},
+            {"TYPE X", "CLASSCODE=TQBR;SECCODE=KDRE;ACTION=NEW_ORDER;OPERATION=B;QUANTITY=3;PRICE=" + price + kClient,
+             "TYPE", "MarketLimit", "L", "X", "Недопустимое значение \"X\" в поле \"Тип\""},
+            {"ACTIVATION_TYPE Q", typed, "ACTIVATION_TYPE", "ActivationType", "C", "Q",
+             "Недопустимое значение \"Q\" в поле \"Активация\""},
+            {"ACTIVATION_TIME 25:61:00", typed + ";ACTIVATION_TYPE=T", "ACTIVATION_TIME", "ActivationTime", "10:30:00",
+             "25:61:00", "Недопустимое значение \"25:61:00\" в поле \"Время активации\""},
+            {"ACTIVATION_TIME 10:3", typed + ";ACTIVATION_TYPE=T", "ACTIVATION_TIME", "ActivationTime", "10:30:00",
+             "10:3", "Недопустимое значение \"10:3\" в поле \"Время активации\""},
+            {"CLIENT_CODE holding the client field's separator",
+             "CLASSCODE=TQBR;SECCODE=KDRE;ACTION=NEW_ORDER;TYPE=L;OPERATION=B;QUANTITY=3;ACCOUNT=L01-00000F00;PRICE=" +
+                 price,
+             "CLIENT_CODE", "Account", "MC0000100000", "MC0001/X",
+             "Недопустимое значение \"MC0001/X\" в поле \"Клиент\""},
+            {"STOP_PRICE empty", stop, "STOP_PRICE", "StopPrice", price, "", "Не заполнено поле \"Стоп-цена\""},
+            {"ORDER_SUM of an auction order empty",
+             "CLASSCODE=TQBR;SECCODE=KDRE;ACTION=NEW_MARKET;OPERATION=B;PRICE=0;QUANTITY=0;TYPE=L" + kClient,
+             "ORDER_SUM", "Sum", "1000", "", "Не заполнено поле \"Сумма\""},
+            {"ORDER_KEY of a withdrawal empty", "CLASSCODE=TQBR;ACTION=KILL_ORDER", "ORDER_KEY", "OrderNum", "123", "",
+             "Не заполнено поле \"№ заявки\""},
+            {"a basket's lots 3x", index0, "IDXTABLE", "IdxTable", good, basket("3x", "0", price),
+             "Недопустимое значение \"3x\" в поле \"Лотов\""},
+            {"a basket's lots 1.5", index0, "IDXTABLE", "IdxTable", good, basket("1.5", "0", price),
+             "Недопустимое значение \"1.5\" в поле \"Лотов\""},
+            {"a basket's lots +3", index0, "IDXTABLE", "IdxTable", good, basket("+3", "0", price),
+             "Недопустимое значение \"+3\" в поле \"Лотов\""},
+            {"a basket's lots 0x10", index0, "IDXTABLE", "IdxTable", good, basket("0x10", "0", price),
+             "Недопустимое значение \"0x10\" в поле \"Лотов\""},
+            {"a basket's lots of eleven digits", index0, "IDXTABLE", "IdxTable", good,
+             basket("99999999999", "0", price),
+             "Значение \"99999999999\" не помещается в поле \"Количество\" (10 знаков)"},
+            {"a basket's correction 1e3", index0, "IDXTABLE", "IdxTable", good, basket("3", "1e3", price),
+             "Недопустимое значение \"1e3\" в поле \"Коррекция\""},
+            {"a basket's constituent without a price", index0, "IDXTABLE", "IdxTable", good, basket("3", "0", ""),
+             "Не заполнено поле \"Цена\""},
+            {"a basket of TYPE X", index + ";IDXTABLE=" + good, "TYPE", "MarketLimit", "L", "X",
+             "Недопустимое значение \"X\" в поле \"Тип\""},
+            {"a group order's lots 12abc", group, "QUANTITY", "Volume", "3", "12abc",
+             "Недопустимое значение \"12abc\" в поле \"Количество\""},
+            {"a group order's lots 1.5", group, "QUANTITY", "Volume", "3", "1.5",
+             "Недопустимое значение \"1.5\" в поле \"Количество\""},
+            {"a group order's lots 1e1", group, "QUANTITY", "Volume", "3", "1e1",
+             "Недопустимое значение \"1e1\" в поле \"Количество\""},
+            // "я" and 0x98: a Windows-1251 text, no UTF-8.
+            {"COMMENT holding a byte Windows-1251 does not define", typed, "COMMENT", "BrokerRef", "ok", "\xFF\x98",
+             "Строка содержит символ, которого нет в кодировке Windows-1251",
+             "Недопустимый символ в поле \"Примечание\""},
         };
     }
 
@@ -208,6 +289,107 @@ TEST_F(UntakenOnDouble, PocketTextsOfWhatNoFormWouldTakeAreRefusedAndStay)
     EXPECT_EQ(grid.RowCount(), static_cast<int>(cases.size())) << "what could not go stays in the pocket";
     EXPECT_EQ(Store().GetPocketTexts().size(), cases.size());
     NothingReachedTheDouble();
+}
+
+// An order file holding one line of each value a field's notation
+// refuses, and a line that names one field twice with different values:
+// the import refuses every line by its number, saying which field, puts
+// nothing into the pocket, and the double receives nothing.
+TEST_F(UntakenOnDouble, AnOrderFileOfValuesNoFieldTakesImportsNothing)
+{
+    std::string bytes;
+    std::vector<std::vector<std::string>> expected;
+    const auto add = [&](const std::string& line, const char* refusal) {
+        bytes += line + "\r\n";
+        expected.push_back({std::to_string(expected.size() + 1), W(refusal), line});
+    };
+    for (const Case& c : NotationCases())
+        add(c.Line(c.bad), c.refusal);
+    add("CLASSCODE=TQBR;SECCODE=KDRE;ACTION=NEW_ORDER;TYPE=L;OPERATION=B;QUANTITY=3;PRICE=" + PriceText(Last("KDRE")) +
+            kClient + ";OPERATION=S",
+        "Поле OPERATION указано дважды с разными значениями");
+
+    const Imported imported = Import("notation.txt", bytes);
+    EXPECT_EQ(imported.result, QString::fromUtf8("Импортировано 0 заявок."));
+    EXPECT_EQ(imported.refused, expected);
+    EXPECT_EQ(Store().GetPocketTexts(), std::vector<std::string>{});
+    NothingReachedTheDouble();
+}
+
+// The same values in pocket texts (each order as its good line imports it,
+// the one value changed): "Выполнить операции..." refuses each, saying why
+// in a message and in the journal, every entry stays in the pocket, and the
+// double receives nothing.
+TEST_F(UntakenOnDouble, PocketTextsOfValuesNoFieldTakesAreRefusedAndStay)
+{
+    const std::vector<Case> cases = NotationCases();
+    for (const Case& c : cases) {
+        orders::COrderData order(orders->Services());
+        std::string error;
+        {
+            const tables::ReferenceReading reading = orders->Services().HoldReferenceSets(true);
+            ASSERT_TRUE(order.ImportLine(c.Line(c.good), error)) << c.what << ": " << error;
+        }
+        const std::string bad = std::string(c.param) == "IdxTable" ? orders::UnescapePocketField(c.bad) : c.bad;
+        order.SetParam(c.param, bad);
+        std::string text;
+        order.SaveToString(text);
+        ASSERT_FALSE(text.empty()) << c.what;
+        orders->Sender().AppendToPocket(text);
+    }
+    ASSERT_EQ(Store().GetPocketTexts().size(), cases.size());
+    COrderFrame* window = OpenPocket();
+    ASSERT_NE(window, nullptr);
+    ui::ListView& grid = window->GetPocketView()->Grid();
+    ASSERT_EQ(grid.RowCount(), static_cast<int>(cases.size()));
+
+    const std::size_t shown = boxes.calls.size();
+    std::vector<int> rows;
+    for (int r = 0; r < grid.RowCount(); ++r)
+        rows.push_back(r);
+    Execute(*window, rows);
+    std::vector<std::string> refused, expected;
+    for (std::size_t i = shown; i < boxes.calls.size(); ++i)
+        refused.push_back(boxes.calls[i].text);
+    for (const Case& c : cases)
+        expected.push_back(W("Заявка не отправлена: ") + W(c.pocketRefusal ? c.pocketRefusal : c.refusal));
+    EXPECT_EQ(refused, expected);
+    const std::vector<std::string> journal = Journal();
+    for (const std::string& line : expected)
+        EXPECT_NE(std::find(journal.begin(), journal.end(), line), journal.end()) << line;
+    EXPECT_EQ(grid.RowCount(), static_cast<int>(cases.size())) << "what could not go stays in the pocket";
+    EXPECT_EQ(Store().GetPocketTexts().size(), cases.size());
+    NothingReachedTheDouble();
+}
+
+// An order file written in UTF-8, with its byte order mark and without,
+// imports with its Cyrillic comments in Windows-1251, and they go out so.
+TEST_F(UntakenOnDouble, AUtf8OrderFileGoesOutInWindows1251)
+{
+    const std::string price = PriceText(Last("KDRE"));
+    const std::string order =
+        "CLASSCODE=TQBR;SECCODE=KDRE;ACTION=NEW_ORDER;TYPE=L;OPERATION=B;QUANTITY=1;PRICE=" + price + kClient +
+        ";COMMENT=";
+    // "Ив1" and "Шаг2" in UTF-8.
+    const std::string lines = order + "\xD0\x98\xD0\xB2" + "1\r\n" + order + "\xD0\xA8\xD0\xB0\xD0\xB3" + "2\r\n";
+    const std::pair<const char*, std::string> files[] = {{"with a mark.txt", "\xEF\xBB\xBF" + lines},
+                                                         {"without.txt", lines}};
+    for (const auto& [name, bytes] : files) {
+        SCOPED_TRACE(name);
+        const Imported imported = Import(name, bytes);
+        EXPECT_EQ(imported.result, QString::fromUtf8("Импортировано 2 заявок."));
+        EXPECT_TRUE(imported.refused.empty());
+        COrderFrame* window = OpenPocket();
+        ASSERT_NE(window, nullptr);
+        ASSERT_EQ(window->GetPocketView()->Grid().RowCount(), 2);
+        const std::size_t from = ReceivedCount(*group);
+        Execute(*window, {0, 1});
+        ASSERT_TRUE(QTest::qWaitFor([&] { return ReceivedCount(*group) >= from + 2; }, kWaitMs));
+        const std::vector<testing::Transaction> read = ParsedByDouble(*group, from);
+        ASSERT_EQ(read.size(), 2u);
+        EXPECT_EQ(read[0].Field("Comment"), AlignLeft(W("Ив1"), 8, ' '));
+        EXPECT_EQ(read[1].Field("Comment"), AlignLeft(W("Шаг2"), 8, ' '));
+    }
 }
 
 // The pocket text of a basket of two instruments of the demo market, KDRE

@@ -148,7 +148,6 @@ TEST(ExportLine, ReadsBackAsTheSameOrder)
               true)},
         {"floating stop", 10,
          with({{"PriceStep", "0.5"}, {"StopPriceStep", "0.1"}, {"Link_Compare", "G"}, {"Link_StopPrice", "95"}}, true)},
-        {"non-competitive", 11, with({})},
         {"negotiated",
          16,
          {{"SecurityKey", "PSEQSBER        "},
@@ -271,7 +270,7 @@ TEST(ExportLine, ReadsBackAsTheSameOrder)
           {"FirmAccount", "L01"},
           {"CPAccount", "L02"},
           {"Volume", "4"},
-          {"TransferType", "1"},
+          {"TransferType", "F"},
           {"BrokerRef", "move"}}},
         {"FORTS money limit",
          39,
@@ -338,6 +337,8 @@ TEST(ImportLine, OneRowPerRefusal)
                               "ACCOUNT=L01;CLIENT_CODE=C1";
     const std::string stop = "CLASSCODE=TQBR;SECCODE=SBER;ACTION=NEW_STOP;OPERATION=B;PRICE=1;QUANTITY=1;"
                              "ACCOUNT=L01;CLIENT_CODE=C1;TYPE=L;STOPPRICE_CONDITION=>=;STOP_PRICE=1;EXPIRY_DATE=1";
+    const std::string newStop = "CLASSCODE=TQBR;SECCODE=SBER;ACTION=NEW_STOP;OPERATION=B;PRICE=1;QUANTITY=1;"
+                                "ACCOUNT=L01;CLIENT_CODE=C1";
     const std::string rps = "CLASSCODE=PSEQ;SECCODE=SBER;ACTION=NEW_RPS;OPERATION=B;PRICE=1;QUANTITY=1;"
                             "ACCOUNT=L01;CLIENT_CODE=C1;PARTNER=P";
     struct Row {
@@ -381,12 +382,12 @@ TEST(ImportLine, OneRowPerRefusal)
         {rps + ";REFUNDRATE=1", "SETTLE_CODE?"},
         {rps + ";REFUNDRATE=1;SETTLE_CODE=T0", "RPS_MATCH_REF?"},
         {order, "TYPE?"},
-        {order + ";TYPE=L;ACTION=NEW_STOP;STOP_ORDER_KIND=ODD", "Неизвестный STOP_TYPE"},
-        {order + ";TYPE=L;ACTION=NEW_STOP", "STOPPRICE_CONDITION?"},
-        {order + ";TYPE=L;ACTION=NEW_STOP;STOPPRICE_CONDITION==", "STOPPRICE_CONDITION - Должно быть >= или <="},
-        {order + ";TYPE=L;ACTION=NEW_STOP;STOPPRICE_CONDITION=<=", "STOP_PRICE?"},
+        {newStop + ";TYPE=L;STOP_ORDER_KIND=ODD", "Неизвестный STOP_TYPE"},
+        {newStop + ";TYPE=L", "STOPPRICE_CONDITION?"},
+        {newStop + ";TYPE=L;STOPPRICE_CONDITION==", "STOPPRICE_CONDITION - Должно быть >= или <="},
+        {newStop + ";TYPE=L;STOPPRICE_CONDITION=<=", "STOP_PRICE?"},
         {stop + ";STOP_ORDER_KIND=FLOAT", "PRICE_STEP?"},
-        {order + ";TYPE=L;ACTION=NEW_STOP;STOPPRICE_CONDITION=<=;STOP_PRICE=1", "EXPIRY_DATE?"},
+        {newStop + ";TYPE=L;STOPPRICE_CONDITION=<=;STOP_PRICE=1", "EXPIRY_DATE?"},
         {stop + ";STOP_ORDER_KIND=LINKED", "LINK_OPERATION?"},
         {stop + ";STOP_ORDER_KIND=LINKED;LINK_OPERATION=S", "LINK_CONDITION?"},
         {stop + ";STOP_ORDER_KIND=LINKED;LINK_OPERATION=S;LINK_CONDITION=>", "LINK_CONDITION - Должно быть >= или <="},
@@ -429,6 +430,34 @@ TEST(ImportLine, OneRowPerRefusal)
         {"CLASSCODE=TQBR;SECCODE=SBER;ACTION=NEW_ORDER;OPERATION=B;PRICE=285.55;QUANTITY=1O;ACCOUNT=L01;"
          "CLIENT_CODE=C1;TYPE=L",
          "Недопустимое значение \"1O\" в поле \"Количество\""},
+        // A line that names one field twice with different values.
+        {order + ";TYPE=L;OPERATION=S", "Поле OPERATION указано дважды с разными значениями"},
+        {order + ";TYPE=L;quantity=7", "Поле QUANTITY указано дважды с разными значениями"},
+        // A value too wide for its field, refused as the line is read.
+        {"CLASSCODE=TQBR;SECCODE=SBER;ACTION=NEW_ORDER;OPERATION=B;PRICE=1;QUANTITY=99999999999;ACCOUNT=L01;"
+         "CLIENT_CODE=C1;TYPE=L",
+         "Значение \"99999999999\" не помещается в поле \"Количество\" (10 знаков)"},
+        {"CLASSCODE=TQBR;SECCODE=SBER;ACTION=NEW_ORDER;OPERATION=B;PRICE=12345678.5;QUANTITY=1;ACCOUNT=L01;"
+         "CLIENT_CODE=C1;TYPE=L",
+         "Значение \"12345678.5\" не помещается в поле \"Цена\" (9 знаков)"},
+        // Nothing where the form asks for a value.
+        {"CLASSCODE=TQBR;SECCODE=SBER;ACTION=NEW_ORDER;OPERATION=B;PRICE=1;QUANTITY=;ACCOUNT=L01;CLIENT_CODE=C1;"
+         "TYPE=L",
+         "Не заполнено поле \"Количество\""},
+        {"CLASSCODE=TQBR;SECCODE=SBER;ACTION=NEW_ORDER;OPERATION=B;PRICE=;QUANTITY=1;ACCOUNT=L01;CLIENT_CODE=C1;"
+         "TYPE=L",
+         "Не заполнено поле \"Цена\""},
+        {"CLASSCODE=TQBR;SECCODE=SBER;ACTION=NEW_MARKET;OPERATION=B;PRICE=0;QUANTITY=0;ACCOUNT=L01;CLIENT_CODE=C1;"
+         "TYPE=L",
+         "Не заполнено поле \"Сумма\""},
+        {"CLASSCODE=TQBR;SECCODE=SBER;ACTION=NEW_ORDER;OPERATION=B;PRICE=1;QUANTITY=1;ACCOUNT=L01;CLIENT_CODE=C1;"
+         "TYPE=X",
+         "Недопустимое значение \"X\" в поле \"Тип\""},
+        {"CLASSCODE=TQBR;SECCODE=SBER;ACTION=NEW_ORDER;OPERATION=B;PRICE=1;QUANTITY=1;ACCOUNT=L01;CLIENT_CODE=C1;"
+         "TYPE=L;ACTIVATION_TYPE=T;ACTIVATION_TIME=25:61:00",
+         "Недопустимое значение \"25:61:00\" в поле \"Время активации\""},
+        // A byte Windows-1251 does not define.
+        {order + ";TYPE=L;COMMENT=\xD0\x98", "Строка содержит символ, которого нет в кодировке Windows-1251"},
     };
     for (const Row& r : rows) {
         FakeOrderServices services;
@@ -630,6 +659,53 @@ TEST(ImportLine, PositionalRecordsOfAFileWithCrLf)
     // Writing puts CR LF after every line.
     ASSERT_TRUE(WriteOrderFileLines(file, {"a=1", "b=2"}));
     EXPECT_EQ(kestra::test::ReadFile(file), "a=1\r\nb=2\r\n");
+}
+
+// An order file is Windows-1251; one written in UTF-8, with its byte order
+// mark or without, is read converted, and a character Windows-1251 lacks
+// refuses its line.
+TEST(OrderFile, AUtf8FileIsReadInWindows1251)
+{
+    kestra::test::TempDir dir;
+    const auto file = dir.path() / "orders.txt";
+    // "Ив1", a Chinese character Windows-1251 lacks, a line of ASCII.
+    const std::string utf8 = "COMMENT=\xD0\x98\xD0\xB2"
+                             "1\r\nCOMMENT=\xE4\xB8\xAD\r\nCOMMENT=x\r\n";
+    const std::vector<std::string> converted = {"COMMENT=" + W("Ив1"), "COMMENT=\x98", "COMMENT=x"};
+    for (const std::string& bytes : {utf8, "\xEF\xBB\xBF" + utf8}) {
+        kestra::test::WriteFile(file, bytes);
+        EXPECT_EQ(ReadOrderFileLines(file), converted) << bytes.size();
+    }
+    // Windows-1251 text, and bytes that are no UTF-8, stay as they are.
+    for (const std::string& bytes : {W("COMMENT=Ив1"), std::string("COMMENT=\xD0\xFF")}) {
+        kestra::test::WriteFile(file, bytes);
+        EXPECT_EQ(ReadOrderFileLines(file), std::vector<std::string>{bytes});
+    }
+
+    FakeOrderServices services;
+    FileLinesReference(services);
+    const std::string order = "CLASSCODE=TQBR;SECCODE=SBER;ACTION=NEW_ORDER;OPERATION=B;PRICE=1;QUANTITY=1;"
+                              "ACCOUNT=L01;CLIENT_CODE=C1;TYPE=L;";
+    COrderData o(services);
+    std::string error;
+    ASSERT_TRUE(o.ImportLine(order + converted[0], error)) << error;
+    EXPECT_EQ(o.GetParamValue("BrokerRef"), W("Ив1"));
+    EXPECT_FALSE(o.ImportLine(order + converted[1], error));
+    EXPECT_EQ(error, W("Строка содержит символ, которого нет в кодировке Windows-1251"));
+}
+
+// A line that repeats a pair with the same value says one thing: it is taken.
+TEST(ImportLine, APairRepeatedWithItsValueIsTaken)
+{
+    FakeOrderServices services;
+    FileLinesReference(services);
+    COrderData o(services);
+    std::string error;
+    ASSERT_TRUE(o.ImportLine("CLASSCODE=TQBR;SECCODE=SBER;ACTION=NEW_ORDER;OPERATION=S;PRICE=1;QUANTITY=1;"
+                             "ACCOUNT=L01;CLIENT_CODE=C1;TYPE=L;operation= S ",
+                             error))
+        << error;
+    EXPECT_EQ(o.GetParamValue("BuySell"), "S");
 }
 
 TEST(ImportLine, ClientCodeRuleOfThePositionalRecord)

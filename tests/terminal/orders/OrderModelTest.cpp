@@ -8,6 +8,7 @@
 #include "terminal/orders/OrderSend.h"
 #include "terminal/orders/Transactions.h"
 #include "terminal/tables/CTColumn.h"
+#include "tests/terminal/orders/CompleteOrders.h"
 #include "tests/terminal/orders/OrderFixtures.h"
 #include "tests/terminal/orders/SendFixtures.h"
 
@@ -201,21 +202,18 @@ TEST(OrderKinds, OfferedActionsAreTheBuildableOnes)
     EXPECT_EQ(OfferedActions(19), (std::vector<int>{0}));
     EXPECT_EQ(OfferedActions(2), (std::vector<int>{0}));
     EXPECT_EQ(OfferedActions(46), (std::vector<int>{0}));
-    // Every offered action builds a named transaction.
+    // Every offered action builds a named transaction of an order as its
+    // form would fill it.
     FakeOrderServices services;
     for (int kind = 0; kind <= 48; ++kind)
         for (int action : OfferedActions(kind)) {
-            if (kind == 3 || kind == 4 || kind == 20 || kind == 5) continue;  // need their tables or a basket
+            if (kind == 3 || kind == 4 || kind == 20) continue;  // need their tables
             COrderData o(services);
             o.SetKind(kind);
             o.SetAction(action);
-            o.SetParam("OrderNum", std::string_view("1"));
-            o.SetParam("Reports", std::string_view("1:A"));
-            o.SetParam("BuySell", std::string_view("B"));
-            // The second and third orders of a kind-9 order have their sides too.
-            o.SetParam("Link_BuySell", std::string_view("S"));
-            o.SetParam("Link_BuySell2", std::string_view("S"));
-            EXPECT_TRUE(o.BuildTransaction().ok) << kind << "/" << action;
+            Complete(o, services);
+            const TransactionBuild built = o.BuildTransaction();
+            EXPECT_TRUE(built.ok) << kind << "/" << action << ": " << built.error;
         }
 }
 

@@ -103,7 +103,9 @@ void Rts(COrderData& o, FakeOrderServices&)
                                                                                   {"FirmName", "FIRM"},
                                                                                   {"Qty", "5"},
                                                                                   {"ChangeCatalyst", " "},
-                                                                                  {"TypeCatalyst", " "}})
+                                                                                  {"TypeCatalyst", " "},
+                                                                                  {"SettlPair", "S1"},
+                                                                                  {"OrderType", "1"}})
         o.SetParam(n, std::string_view(v));
 }
 
@@ -123,8 +125,8 @@ void Repo(COrderData& o, FakeOrderServices& s)
 
 // The RTS order of Rts(); its catalyst mark "001" (kind 13) or "000" sits at kRtsCatalystAt.
 const std::string kRts13 = "B" + std::string("0000000123") + "ISS    " + "00000000F1" + "FIRM   " + "0000000010000000" +
-                           "0000000000000005" + " " + B(31) + Z(10) + B(7) + "001" + "000" + "  " + "001" + "000" +
-                           Z(16) + Z(26);
+                           "0000000000000005" + " " + B(31) + Z(10) + Lf("S1", 7) + "001" + "001" + "  " + "001" +
+                           "000" + Z(16) + Z(26);
 const std::size_t kRtsCatalystAt = 1 + 10 + 7 + 10 + 7 + 16 + 16 + 1 + 31 + 10 + 7 + 3 + 3 + 2;
 // The addressed deal of Deal() in mode 0 on interface 23; the REPO variant replaces what follows kDeal16Head.
 const std::size_t kDeal16Head = 12 + 1 + 16 + 12 + 9 + 10 + 12 + 8 + 10 + 3 + 12 + 9;
@@ -293,18 +295,18 @@ const std::vector<Case>& Cases()
                  With({{"Partner", "MC0002"}, {"MatchRef", "M1"}, {"SettleCode", "T0"}}), "NEGDEAL", "order",
                  kFirm + "B" + kGoldenKey + "MC0002      " + "000010000" + "0000000005" + "C1/C1       " + B(8) +
                      Lf("M1", 10) + "T0 " + B(12) + Z(9) + Lf("T0", 12) + B(36) + B(16)},
-                {"kind 18 report", 18, 0, With({{"Reports", "101:A,102:B"}, {"ClearingType", "T0"}}), "REPORT", "order",
-                 "02T0" + std::string("000000000101A") + "000000000102B"},
+                {"kind 18 report", 18, 0, With({{"Reports", "101:B,102:S"}, {"ClearingType", "S"}}), "REPORT", "order",
+                 "02S" + std::string("000000000101B") + "000000000102S"},
                 {"kind 18 report below interface 15 with three entries", 18, 0,
                  [](COrderData& o, FakeOrderServices& s) {
                      s.session["MicexInterface"] = "14.9";
-                     o.SetParam("Reports", std::string_view("101:A,102:B,103:C"));
+                     o.SetParam("Reports", std::string_view("101:B,102:S,103:B"));
                  },
                  "REPORT_4", "order",
-                 Z(16) + Z(10) + "B" + "03" + "000000000101A" + "000000000102B" + "000000000103C" + "000000000000A"},
+                 Z(16) + Z(10) + "B" + "03" + "000000000101B" + "000000000102S" + "000000000103B" + "000000000000B"},
                 {"kind 18 withdrawal", 18, 4, {}, "WD_REPORT", "order", "000000000077"},
-                {"kind 19 trade cancellation", 19, 0, With({{"Reports", "101:A"}, {"CompBuySell", "S"}}),
-                 "CANCEL_TRADE", "order", "01" + Z(16) + "S" + "000000000101A"},
+                {"kind 19 trade cancellation", 19, 0, With({{"Reports", "101:B"}, {"CompBuySell", "S"}}),
+                 "CANCEL_TRADE", "order", "01" + Z(16) + "S" + "000000000101B"},
                 // ---- the derivatives market
                 {"kind 44 derivatives order",
                  44,
@@ -355,9 +357,11 @@ const std::vector<Case>& Cases()
                  kIsin + "567" + "0000000001" + "0000000002" + "0000000003" + Lf("125000", 17) + Lf("note", 20) + "L" +
                      Lf("124000", 17) + "20261231"},
                 {"kind 36 withdrawal", 36, 4, Forts, "WD_STOP_ORDER", "g", "0000000077" + kIsin},
-                {"kind 36 change", 36, 1, With({{"BuySell", "S"}}, Forts), "CHANGE_STOP_ORDER", "g",
+                {"kind 36 change", 36, 1,
+                 With({{"BuySell", "S"}, {"StopCondition", "L"}, {"StopPrice", "124000"}}, Forts),
+                 "CHANGE_STOP_ORDER", "g",
                  "0000000077" + kIsin + "567" + "0000000001" + "0000000002" + "0000000003" + Lf("125000", 17) +
-                     Lf("note", 20) + " " + B(17) + "00000000"},
+                     Lf("note", 20) + "L" + Lf("124000", 17) + "00000000"},
                 {"kind 37 FORTS addressed order", 37, 0, With({{"Partner", "FIRM1"}}, Forts), "ORDER", "FORTS",
                  kForts34 + Lf("FIRM1", 20)},
                 {"kind 37 confirmation", 37, 3, With({{"Partner", "FIRM1"}}, Forts), "ORDER", "FORTS",
@@ -421,12 +425,12 @@ const std::vector<Case>& Cases()
         {"kind 17 withdrawal", 17, 4, {}, "WD_NEGDEAL", "order", "000000000077"},
         {"kind 15 REPO change", 15, 1, With({{"SettleCode", "T0"}, {"Repo", "1"}, {"Rate", "7.5"}}), "CHANGE_REPO_QUOTE",
          "order", "000000000077" + B(44) + "B" + kGoldenKey + "000010000" + "0000000005" + "T0 " + "N" + "000000750" + B(9) + B(12)},
-        {"kind 18 confirmation", 18, 3, With({{"Reports", "101:A"}, {"ClearingType", "T0"}}), "REPORT", "order",
-         "01T0" + std::string("000000000101A")},
-        {"kind 18 complex report", 18, 0, With({{"Reports", "101:A"}, {"ComplexReport", "Y"}}), "COMPLEX_REPORT", "order",
-         "01" + std::string("000000000101A")},
-        {"kind 19 confirmation", 19, 3, With({{"Reports", "101:A"}, {"CompBuySell", "B"}, {"CompVal", "10.5"}}),
-         "CANCEL_TRADE", "order", "01" + std::string("0000000000001050") + "B" + "000000000101A"},
+        {"kind 18 confirmation", 18, 3, With({{"Reports", "101:B"}, {"ClearingType", "S"}}), "REPORT", "order",
+         "01S" + std::string("000000000101B")},
+        {"kind 18 complex report without a clearing type", 18, 0, With({{"Reports", "101:B"}, {"ComplexReport", "Y"}}),
+         "COMPLEX_REPORT", "order", "01" + std::string(" ") + "000000000101B"},
+        {"kind 19 confirmation", 19, 3, With({{"Reports", "101:S"}, {"CompBuySell", "B"}, {"CompVal", "10.5"}}),
+         "CANCEL_TRADE", "order", "01" + std::string("0000000000001050") + "B" + "000000000101S"},
         // ---- REPO
         {"kind 21 REPO deal", 21, 0, Repo, "EXT_REPO_NEGDEAL", "order", kRepo21},
         {"kind 21 REPO deal of a firm without a client", 21, 0,
@@ -487,14 +491,15 @@ const std::vector<Case>& Cases()
              "000000750" + "0000000000100000" + "0007" + B(12) + B(12) + "B1          "},
         {"kind 24 withdrawal", 24, 4, Repo, "WD_NEGDEAL", "order", "000000000077"},
         // ---- transfers and limits
-        {"kind 25 money transfer", 25, 0, With({{"CPAccount", "L02"}, {"TransferType", "M"}}), "COMPLEX_TRANSFER",
-         "transfer", kFirm + "S" + kGoldenKey + "TRADER100000" + "0000000005" + B(20) + "L02         " + B(20) + B(24) + "M"},
+        {"kind 25 money transfer", 25, 0, With({{"CPAccount", "L02"}, {"TransferType", "F"}}), "COMPLEX_TRANSFER",
+         "transfer", kFirm + "S" + kGoldenKey + "TRADER100000" + "0000000005" + B(20) + "L02         " + B(20) + B(24) + "F"},
         {"kind 25 money transfer on interface 19", 25, 0,
          [](COrderData& o, FakeOrderServices& s) {
              o.SetParam("CPAccount", std::string_view("L02"));
              s.session["MicexInterface"] = "19.0";
          },
-         "COMPLEX_TRANSFER", "transfer", kFirm + "S" + kGoldenKey + "TRADER100000" + "0000000005" + "L02         " + B(24)},
+         "COMPLEX_TRANSFER", "transfer",
+         kFirm + "S" + kGoldenKey + "TRADER100000" + "0000000005" + "L02         " + B(24) + " "},
         {"kind 25 money transfer with a login shorter than seven characters", 25, 0,
          [](COrderData& o, FakeOrderServices& s) {
              o.SetParam("CPAccount", std::string_view("L02"));
@@ -531,14 +536,22 @@ const std::vector<Case>& Cases()
          kFirm + kGoldenKey + "MC0009      " + "0000000010" + Lf("r1", 20) + "L02         " + Lf("r2", 20) + Lf("K1", 12) +
              Lf("K2", 12)},
         // ---- grain
-        {"kind 31 grain order", 31, 0, With({{"Elevator", "EL1"}, {"BrokerRef", "ref"}}), "ZERNO_ORDER", "Z",
+        {"kind 31 grain order", 31, 0, With({{"Elevator", "EL1"}, {"BrokerRef", "ref"}, {"PostCond", "E"}}), "ZERNO_ORDER", "Z",
          kFirm + "B" + B(2) + "0E" + kGoldenKey + "000010000" + "0000000005" + Lf("EL1", 12) + "ref"},
         {"kind 32 addressed grain order", 32, 0,
-         With({{"PostBasis", "S"}, {"CarOrder", "B"}, {"AON", "1"}, {"PostCond", "F"}, {"Partner", "MC0002"}}),
-         "ZERNO_A_ORDER", "Z", kFirm + "B" + "SB" + "1F" + kGoldenKey + "MC0002      " + "000010000" + "0000000005" + B(12)},
-        {"kind 33 change", 33, 1, {}, "CHANGE_ZERNO_NA_ORDER", "Z",
+         With({{"PostBasis", "S"},
+               {"CarOrder", "B"},
+               {"AON", "1"},
+               {"PostCond", "F"},
+               {"Partner", "MC0002"},
+               {"Elevator", "EL1"}}),
+         "ZERNO_A_ORDER", "Z",
+         kFirm + "B" + "SB" + "1F" + kGoldenKey + "MC0002      " + "000010000" + "0000000005" + Lf("EL1", 12)},
+        {"kind 33 change", 33, 1,
+         With({{"PostBasis", "D"}, {"CarOrder", "S"}, {"PostCond", "E"}, {"Elevator", "EL1"}}),
+         "CHANGE_ZERNO_NA_ORDER", "Z",
          "000000000077" + std::string("0000000005") + kFirm + "B" + "DS" + "0E" + kGoldenKey + "000010000" + "0000000005" +
-             B(12)},
+             Lf("EL1", 12)},
         {"kind 33 withdrawal", 33, 4, {}, "WD_ORDER_BY_NUMBER", "Z", "000000000077"},
         // ---- swaps and derivatives
         {"kind 42 swap order", 42, 0, {}, "ORDER", "order",
