@@ -382,7 +382,7 @@ TEST(FortsAddressForm, AConfirmationSentFromThePocketTakesTheShownSide)
 {
     for (const char* received : {"S", "B"}) {
         FortsForm<FortsAddressPresenter> t(38,
-                                           {{"ISIN", "SiZ4"},
+                                           {{"ISIN", "SiRP"},
                                             {"ClientCode", "123"},
                                             {"BuySell", received},
                                             {"Volume", "2"},
