@@ -109,14 +109,12 @@ void CTableExport::RunExport()
     }
     if (!adoOn && !fileOn && !excelOn) return;
 
-    if (adoOn && !m_adoFailed) {
-        AdoExportBatch();
-        // The mark keeps the database export from running at later exports,
-        // so the user hears of the failure once.
-        if (m_adoFailed)
-            host->ReportExportStopped(FormatStr(
-                W("Ошибка при экспорте в ADO таблицы '%s'. Экспорт остановлен.").c_str(), host->GetCaption().c_str()));
-    }
+    // The mark keeps the database export from running at later exports. Two
+    // exports may run at once (the settings page and a merge): only the one
+    // whose batch set the mark tells the user, so they hear of it once.
+    if (adoOn && !m_adoFailed && AdoExportBatch())
+        host->ReportExportStopped(FormatStr(W("Ошибка при экспорте в ADO таблицы '%s'. Экспорт остановлен.").c_str(),
+                                            host->GetCaption().c_str()));
     if (fileOn) ExportToFile();
     if (excelOn) ExportToExcel();
 
@@ -200,14 +198,16 @@ void CTableExport::ReportExcelFailure(const std::string& text)
     if (m_services.host) m_services.host->ReportExportStopped(text);
 }
 
-void CTableExport::AdoExportBatch()
+bool CTableExport::AdoExportBatch()
 {
-    if (m_fullSendRunning && !m_adoSendAll) return;
+    if (m_fullSendRunning && !m_adoSendAll) return false;
     SDatabaseBatch batch;
     SDatabaseLogin login;
     bool fullSend = false;
     {
         std::lock_guard rowsLock(m_rows.GetRowsLock());
+        // Stopped by another export since this one began.
+        if (m_adoFailed) return false;
         const bool sendAll = m_adoSendAll;
         if (sendAll) {
             m_fullSendRunning = true;
@@ -220,6 +220,7 @@ void CTableExport::AdoExportBatch()
         if (m_rows.GetCount() > 0) m_adoSendAll = false;
         login = m_adoLogin;
     }
+    bool stopped = false;
     if (!batch.rows.empty()) {
         std::string error;
         bool sent = false;
@@ -232,11 +233,12 @@ void CTableExport::AdoExportBatch()
         if (!sent) {
             std::lock_guard lock(m_errorLock);
             m_lastDatabaseError = error;
-            m_adoFailed = true;
+            stopped = !m_adoFailed.exchange(true);
             m_adoSendAll = true;
         }
     }
     if (fullSend) m_fullSendRunning = false;
+    return stopped;
 }
 
 }  // namespace kestra::tables

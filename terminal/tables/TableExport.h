@@ -64,7 +64,9 @@ public:
     // The three exports; only RunExport calls them outside tests.
     void ExportToFile();
     void ExportToExcel();
-    void AdoExportBatch();
+    // True when this batch stopped the database export (it set the failed
+    // mark); a batch of an export already stopped is not sent.
+    bool AdoExportBatch();
 
     // Fills the database column list with the default list; returns its length.
     int CollectExportColumns();

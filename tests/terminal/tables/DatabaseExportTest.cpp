@@ -1,9 +1,14 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
 #include "ExportTestTable.h"
 #include "terminal/tables/DatabaseExport.h"
 #include "terminal/tables/TableExport.h"
+#include "tests/common/TestSupport.h"
 
 using namespace kestra::tables;
 using namespace kestra::tables::test;
@@ -128,6 +133,72 @@ TEST_F(DatabaseExportTest, AFailureStopsTheExportAndTellsTheUserOnceUntilTheSett
     exporter->RunExport();
     ASSERT_EQ(sent.size(), 2u);  // every row again
     EXPECT_FALSE(exporter->IsAdoFailed());
+}
+
+// Two exports of the table at once (the settings page on the interface
+// thread, a merge on the notify thread), each with its batch out in the
+// database, and both refused: the user is told once that the export stopped.
+TEST_F(DatabaseExportTest, TwoBatchesRefusedAtOnceTellTheUserOnce)
+{
+    AddExportRow(set, "A", "a", "1", "1");
+    // The first batch goes through; each later one waits in the database
+    // until its gate opens, then is refused.
+    struct Gate {
+        std::mutex lock;
+        std::condition_variable changed;
+        int entered = 0;
+        int opened = 1;
+    } gate;
+    class HeldClient final : public DatabaseClient {
+    public:
+        explicit HeldClient(Gate& g) : m_gate(g) {}
+        bool Send(const SDatabaseLogin&, const SDatabaseBatch&, std::string* error) override
+        {
+            std::unique_lock l(m_gate.lock);
+            const int me = ++m_gate.entered;
+            m_gate.changed.notify_all();
+            m_gate.changed.wait(l, [&] { return m_gate.opened >= me; });
+            if (me == 1) return true;
+            if (error) *error = "refused";
+            return false;
+        }
+
+    private:
+        Gate& m_gate;
+    };
+    auto entered = [&](int n) {
+        std::unique_lock l(gate.lock);
+        return gate.changed.wait_for(l, std::chrono::seconds(20), [&] { return gate.entered >= n; });
+    };
+    auto open = [&](int n) {
+        std::lock_guard l(gate.lock);
+        gate.opened = n;
+        gate.changed.notify_all();
+    };
+    kestra::test::TempDir dir;
+    CTableExport exporter(set, {&host, nullptr, nullptr, [&] { return std::make_unique<HeldClient>(gate); }});
+    // With the text file on as well, a batch leaves the rows' changes for the
+    // file, so both exports find the changed row.
+    STableExportSettings settings = DatabaseSettings();
+    settings.fileExport = true;
+    settings.fileName = (dir / "rows.txt").string();
+    exporter.ApplySettings(settings);
+    exporter.RunExport();
+    ASSERT_EQ(gate.entered, 1);
+
+    set.GetRow(0)->SetText(1, "b");
+    set.GetRow(0)->SetChanged(true);
+    std::thread first([&] { exporter.RunExport(); });
+    ASSERT_TRUE(entered(2));
+    std::thread second([&] { exporter.RunExport(); });
+    ASSERT_TRUE(entered(3));
+    open(2);
+    first.join();
+    open(3);
+    second.join();
+    EXPECT_TRUE(exporter.IsAdoFailed());
+    EXPECT_EQ(host.stopped,
+              std::vector<std::string>{W("Ошибка при экспорте в ADO таблицы 'Заявки'. Экспорт остановлен.")});
 }
 
 TEST_F(DatabaseExportTest, AProcedureNameThatIsNoIdentifierIsNeverSent)
