@@ -18,6 +18,8 @@ std::string ExcelFailureText(ExcelResult result, const std::string& file)
 {
     if (result == ExcelResult::ForeignFile)
         return W("Экспорт в Excel: файл '") + file + W("' создан не терминалом и не будет перезаписан");
+    if (result == ExcelResult::Unreadable)
+        return W("Экспорт в Excel: файл '") + file + W("' не удалось прочитать, он оставлен без изменений");
     return W("Экспорт в Excel: не удалось записать файл '") + file + "'";
 }
 
@@ -150,7 +152,7 @@ void ExcelExportQueue::Run()
 
 void ExcelExportQueue::CarryOut(ExcelExportJob& job, std::map<std::string, Touched>& touched)
 {
-    ExcelWorkbook* workbook = GetWorkbook(job);
+    ExcelWorkbook* workbook = GetWorkbook(job, !touched.contains(job.placement.path));
     const SExcelPlacement& at = job.placement;
     ExcelResult result;
     if (!job.rows) {
@@ -180,7 +182,7 @@ void ExcelExportQueue::ReportFailure(const std::string& path, ExcelResult result
     journal->ReportExcelFailure(ExcelFailureText(result, ExcelFilePath(path)));
 }
 
-ExcelWorkbook* ExcelExportQueue::GetWorkbook(ExcelExportJob& job)
+ExcelWorkbook* ExcelExportQueue::GetWorkbook(ExcelExportJob& job, bool firstOfPass)
 {
     const std::string& path = job.placement.path;
     auto it = m_workbooks.find(path);
@@ -188,12 +190,17 @@ ExcelWorkbook* ExcelExportQueue::GetWorkbook(ExcelExportJob& job)
         it = m_workbooks.emplace(path, m_factory()).first;
         ExcelWorkbook& workbook = *it->second;
         const std::string file = ExcelFilePath(path);
-        if (workbook.Open(file) != ExcelResult::Ok) {
+        // Only where there is no file is a new workbook made: a file that is
+        // there stays as it is unless the session could read it.
+        if (workbook.Open(file) == ExcelResult::Failed) {
             workbook.Add();
             workbook.SaveAs(file);
         }
         // A session opened for a partial update may lack the rows written before.
         if (!job.full) job.target->fullRewrite = 1;
+    } else if (firstOfPass && it->second->Refresh() == ExcelResult::Reopened && !job.full) {
+        // So with a session that read its file anew.
+        job.target->fullRewrite = 1;
     }
     it->second->EnsureSheet(job.placement.sheet);
     return it->second.get();

@@ -106,7 +106,9 @@ private:
     void CarryOut(ExcelExportJob& job, std::map<std::string, Touched>& touched);
     // Tells the journal of a failure of the path unless it was told already.
     void ReportFailure(const std::string& path, ExcelResult result, ExcelFailureJournal* journal);
-    ExcelWorkbook* GetWorkbook(ExcelExportJob& job);
+    // The session of the job's path; the first job of a pass for a path
+    // brings an open session up to date with its file.
+    ExcelWorkbook* GetWorkbook(ExcelExportJob& job, bool firstOfPass);
     void DropWorkbook(const std::string& path);
 
     WorkbookFactory m_factory;

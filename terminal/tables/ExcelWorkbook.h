@@ -15,6 +15,11 @@ enum class ExcelResult {
     Failed,
     // A file that the terminal did not write is at the path: it is left as it is.
     ForeignFile,
+    // The terminal's workbook is at the path but cannot be read back: it is
+    // left as it is rather than written again without what it holds.
+    Unreadable,
+    // The session read its file anew: the rows written before may be missing.
+    Reopened,
 };
 
 // Row number of a table's area (1-based; row 1 holds the captions) -> the
@@ -29,7 +34,13 @@ ExcelCell CellTextToVariant(const std::string& text);
 class ExcelWorkbook {
 public:
     virtual ~ExcelWorkbook() = default;
+    // Opens the workbook file; Failed when there is none.
     virtual ExcelResult Open(const std::string& path) = 0;
+    // Brings an open session up to date with its file before a pass writes
+    // into it: Ok when the file is as the session left it, Reopened when it
+    // was read anew (another program wrote it, or it went and a new workbook
+    // takes its place).
+    virtual ExcelResult Refresh() = 0;
     virtual ExcelResult Add() = 0;
     virtual ExcelResult SaveAs(const std::string& path) = 0;
     // Adds the sheet when no sheet has exactly that name.
@@ -44,14 +55,16 @@ public:
     virtual void Close() = 0;
 };
 
-// A workbook kept in memory and written as an .xlsx file at each flush (to a
-// temporary name, then renamed over the file). The rows of a sheet are kept
-// compressed in chunks of rows: a flush compresses again only the chunks
-// whose rows changed, so a partial export costs what it changed plus the
-// writing of the file. Texts are written in their cells (inline strings). It never overwrites a
-// file that it did not write itself: those carry the custom document
-// property "KestraTableExport". It cannot read a workbook back, so opening
-// an existing file fails and the queue starts the workbook afresh.
+// A workbook session on an .xlsx file. Opening reads the workbook's list of
+// sheets, and a sheet's cells when a job first writes into it; a flush writes
+// back the sheets that changed and the list when a sheet was added, while
+// every other part of the file (other sheets, styles, formulas, the cells
+// of a sheet outside what was cleared or written) is copied as it is. The
+// rows of a sheet are kept compressed in chunks: a flush compresses again
+// only the chunks whose rows changed. Texts are written in their cells
+// (inline strings). A file the terminal did not write (it lacks the custom
+// document property "KestraTableExport") is never written, nor is one that
+// cannot be read back, nor one another program wrote since it was read.
 std::unique_ptr<ExcelWorkbook> MakeXlsxWorkbook();
 
 // True when the file is an .xlsx workbook written by MakeXlsxWorkbook's sessions.

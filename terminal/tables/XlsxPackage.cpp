@@ -1,68 +1,107 @@
 #include "terminal/tables/XlsxPackage.h"
 
+#include <sys/stat.h>
+#include <zip.h>
 #include <zlib.h>
 
-#include <algorithm>
-#include <cstdio>
-#include <ctime>
-#include <limits>
-#include <memory>
+#include <cerrno>
+#include <cstring>
 
 namespace kestra::tables {
+
 namespace {
 
-constexpr std::uint64_t kZipLimit = std::numeric_limits<std::uint32_t>::max();
-// A final deflate block of fixed codes holding only its end: ends a member.
-constexpr char kFinalBlock[] = {0x03, 0x00};
+// A final deflate block of fixed codes holding only its end: ends a member
+// made of pieces.
+constexpr char kLastBlock[] = {0x03, 0x00};
 
-void Put16(std::string& out, std::uint32_t v)
-{
-    out += static_cast<char>(v & 0xFF);
-    out += static_cast<char>((v >> 8) & 0xFF);
-}
-
-void Put32(std::string& out, std::uint32_t v)
-{
-    Put16(out, v & 0xFFFF);
-    Put16(out, v >> 16);
-}
-
-struct Written {
-    std::uint32_t crc = 0;
-    std::uint64_t packed = 0;
+// The pieces of one member, handed to libzip as data compressed already:
+// libzip writes them as they are, with the sizes and the CRC given here.
+struct PieceSource {
+    std::vector<const DeflatedPiece*> pieces;
     std::uint64_t size = 0;
-    std::uint64_t offset = 0;
+    std::uint64_t packed = 0;
+    std::uint32_t crc = 0;
+    std::size_t piece = 0;   // reading position: piece number (pieces.size(): the last block)
+    std::size_t offset = 0;  // and the offset in it
+    zip_error_t error;
+
+    explicit PieceSource(std::vector<const DeflatedPiece*> p) : pieces(std::move(p))
+    {
+        zip_error_init(&error);
+        crc = static_cast<std::uint32_t>(crc32_z(0, nullptr, 0));
+        for (const DeflatedPiece* one : pieces) {
+            crc = static_cast<std::uint32_t>(crc32_combine64(crc, one->crc, static_cast<z_off64_t>(one->size)));
+            size += one->size;
+            packed += one->data.size();
+        }
+        packed += sizeof kLastBlock;
+    }
+    ~PieceSource() { zip_error_fini(&error); }
+
+    zip_int64_t Read(char* out, zip_uint64_t length)
+    {
+        zip_uint64_t done = 0;
+        while (done < length && piece <= pieces.size()) {
+            const std::string_view from = piece < pieces.size() ? std::string_view(pieces[piece]->data)
+                                                                : std::string_view(kLastBlock, sizeof kLastBlock);
+            const std::size_t n = std::min<std::size_t>(from.size() - offset, length - done);
+            std::memcpy(out + done, from.data() + offset, n);
+            done += n;
+            offset += n;
+            if (offset == from.size()) {
+                ++piece;
+                offset = 0;
+            }
+        }
+        return static_cast<zip_int64_t>(done);
+    }
 };
 
-// The time stamp of the members, in the form zip keeps it.
-void DosTime(std::uint32_t& time, std::uint32_t& date)
+zip_int64_t PieceCallback(void* state, void* data, zip_uint64_t length, zip_source_cmd_t command)
 {
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    time = static_cast<std::uint32_t>((local.tm_hour << 11) | (local.tm_min << 5) | (local.tm_sec / 2));
-    date = static_cast<std::uint32_t>(((std::max(local.tm_year, 80) - 80) << 9) | ((local.tm_mon + 1) << 5) |
-                                      local.tm_mday);
+    auto* source = static_cast<PieceSource*>(state);
+    switch (command) {
+    case ZIP_SOURCE_OPEN:
+        source->piece = 0;
+        source->offset = 0;
+        return 0;
+    case ZIP_SOURCE_READ: return source->Read(static_cast<char*>(data), length);
+    case ZIP_SOURCE_CLOSE: return 0;
+    case ZIP_SOURCE_STAT: {
+        auto* st = ZIP_SOURCE_GET_ARGS(zip_stat_t, data, length, &source->error);
+        if (!st) return -1;
+        zip_stat_init(st);
+        st->valid =
+            ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_CRC | ZIP_STAT_COMP_METHOD | ZIP_STAT_ENCRYPTION_METHOD;
+        st->size = source->size;
+        st->comp_size = source->packed;
+        st->crc = source->crc;
+        st->comp_method = ZIP_CM_DEFLATE;
+        st->encryption_method = ZIP_EM_NONE;
+        return sizeof(zip_stat_t);
+    }
+    case ZIP_SOURCE_ERROR: return zip_error_to_data(&source->error, data, length);
+    case ZIP_SOURCE_FREE: {
+        // The source owns its state from the moment libzip took it.
+        const std::unique_ptr<PieceSource> owned(source);
+        return 0;
+    }
+    case ZIP_SOURCE_SUPPORTS:
+        return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
+                                              ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, -1);
+    default: zip_error_set(&source->error, ZIP_ER_OPNOTSUPP, 0); return -1;
+    }
 }
 
-// The fields the local and the central header share, from "version needed" on.
-void CommonFields(std::string& out, const ZipMember& member, const Written& w, std::uint32_t time, std::uint32_t date)
+zip_source_t* MemberSource(zip_t* zip, const PackageMember& member)
 {
-    Put16(out, 20);      // version needed: deflate
-    Put16(out, 0x0800);  // names in UTF-8
-    Put16(out, 8);       // deflated
-    Put16(out, time);
-    Put16(out, date);
-    Put32(out, w.crc);
-    Put32(out, static_cast<std::uint32_t>(w.packed));
-    Put32(out, static_cast<std::uint32_t>(w.size));
-    Put16(out, static_cast<std::uint32_t>(member.name.size()));
-    Put16(out, 0);  // no extra field
+    if (member.pieces.empty()) return zip_source_buffer(zip, member.text.data(), member.text.size(), 0);
+    auto state = std::make_unique<PieceSource>(member.pieces);
+    zip_source_t* source = zip_source_function(zip, PieceCallback, state.get());
+    if (source) state.release();
+    return source;
 }
-
-struct FileCloser {
-    void operator()(std::FILE* f) const { std::fclose(f); }
-};
 
 }  // namespace
 
@@ -87,66 +126,112 @@ DeflatedPiece DeflatePiece(std::string_view text)
     return piece;
 }
 
-bool WriteZipFile(const std::string& utf8Path, const std::vector<ZipMember>& members)
+std::optional<FileIdentity> IdentityOf(const std::filesystem::path& file)
 {
-    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(utf8Path.c_str(), "wb"));
-    if (!file) return false;
-    std::uint32_t time = 0, date = 0;
-    DosTime(time, date);
-    std::vector<Written> written;
-    std::uint64_t offset = 0;
+    struct stat st {};
+    if (::stat(file.c_str(), &st) != 0) {
+        if (errno == ENOENT || errno == ENOTDIR) return std::nullopt;
+        FileIdentity unknown;
+        unknown.known = false;
+        return unknown;
+    }
+    FileIdentity id;
+    id.device = st.st_dev;
+    id.inode = st.st_ino;
+    id.size = static_cast<std::uint64_t>(st.st_size);
+    id.seconds = st.st_mtim.tv_sec;
+    id.nanoseconds = st.st_mtim.tv_nsec;
+    return id;
+}
+
+std::unique_ptr<ZipReader> ZipReader::Open(const std::filesystem::path& file, Opened* how)
+{
+    int error = 0;
+    zip_t* zip = zip_open(file.c_str(), ZIP_RDONLY, &error);
+    if (!zip) {
+        if (how) *how = error == ZIP_ER_NOZIP ? Opened::NotAZip : Opened::Failed;
+        return nullptr;
+    }
+    if (how) *how = Opened::Ok;
+    return std::unique_ptr<ZipReader>(new ZipReader(zip));
+}
+
+ZipReader::~ZipReader() { zip_discard(m_zip); }
+
+std::vector<std::string> ZipReader::Names() const
+{
+    std::vector<std::string> names;
+    const zip_int64_t count = zip_get_num_entries(m_zip, 0);
+    for (zip_int64_t i = 0; i < count; ++i)
+        if (const char* name = zip_get_name(m_zip, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_RAW)) names.push_back(name);
+    return names;
+}
+
+std::optional<std::string> ZipReader::Read(std::string_view name, std::size_t limit) const
+{
+    const zip_int64_t index = zip_name_locate(m_zip, std::string(name).c_str(), ZIP_FL_NOCASE | ZIP_FL_ENC_RAW);
+    if (index < 0) return std::nullopt;
+    zip_stat_t st;
+    zip_stat_init(&st);
+    if (zip_stat_index(m_zip, static_cast<zip_uint64_t>(index), 0, &st) != 0) return std::nullopt;
+    if ((st.valid & ZIP_STAT_SIZE) && st.size > limit) return std::nullopt;
+    zip_file_t* member = zip_fopen_index(m_zip, static_cast<zip_uint64_t>(index), 0);
+    if (!member) return std::nullopt;
+    std::string out;
+    if (st.valid & ZIP_STAT_SIZE) out.reserve(static_cast<std::size_t>(st.size));
+    char buffer[65536];
     bool ok = true;
-    const auto write = [&](const void* data, std::size_t n) {
-        if (ok && n > 0 && std::fwrite(data, 1, n, file.get()) != n) ok = false;
-        offset += n;
-    };
-    for (const ZipMember& member : members) {
-        Written w;
-        w.offset = offset;
-        w.crc = static_cast<std::uint32_t>(crc32_z(0, nullptr, 0));
-        for (const DeflatedPiece* piece : member.pieces) {
-            w.crc = static_cast<std::uint32_t>(crc32_combine64(w.crc, piece->crc, static_cast<z_off64_t>(piece->size)));
-            w.packed += piece->data.size();
-            w.size += piece->size;
+    for (;;) {
+        const zip_int64_t n = zip_fread(member, buffer, sizeof buffer);
+        if (n < 0) {
+            ok = false;  // a damaged member, or one whose CRC does not match
+            break;
         }
-        w.packed += sizeof kFinalBlock;
-        if (w.packed > kZipLimit || w.size > kZipLimit || w.offset > kZipLimit) return false;
-        std::string header;
-        Put32(header, 0x04034b50);
-        CommonFields(header, member, w, time, date);
-        header += member.name;
-        write(header.data(), header.size());
-        for (const DeflatedPiece* piece : member.pieces)
-            write(piece->data.data(), piece->data.size());
-        write(kFinalBlock, sizeof kFinalBlock);
-        written.push_back(w);
+        if (n == 0) break;
+        // The size the directory gives may lie: the bytes are counted.
+        if (out.size() + static_cast<std::size_t>(n) > limit) {
+            ok = false;
+            break;
+        }
+        out.append(buffer, static_cast<std::size_t>(n));
     }
-    const std::uint64_t directory = offset;
-    std::string central;
-    for (std::size_t i = 0; i < members.size(); ++i) {
-        Put32(central, 0x02014b50);
-        Put16(central, 20);  // made by
-        CommonFields(central, members[i], written[i], time, date);
-        Put16(central, 0);  // no comment
-        Put16(central, 0);  // disk
-        Put16(central, 0);  // internal attributes
-        Put32(central, 0);  // external attributes
-        Put32(central, static_cast<std::uint32_t>(written[i].offset));
-        central += members[i].name;
+    zip_fclose(member);
+    if (!ok) return std::nullopt;
+    return out;
+}
+
+PackageWrite WritePackage(const std::filesystem::path& file, const std::optional<FileIdentity>& expected,
+                          const std::vector<PackageMember>& members, const std::vector<std::string>& removed)
+{
+    if (IdentityOf(file) != expected) return PackageWrite::Changed;
+    int error = 0;
+    zip_t* zip = zip_open(file.c_str(), expected ? 0 : ZIP_CREATE | ZIP_EXCL, &error);
+    if (!zip) return error == ZIP_ER_EXISTS || error == ZIP_ER_NOENT ? PackageWrite::Changed : PackageWrite::Failed;
+    // The file opened is the one expected (it may have been replaced meanwhile).
+    if (IdentityOf(file) != expected) {
+        zip_discard(zip);
+        return PackageWrite::Changed;
     }
-    if (directory > kZipLimit || members.size() > 0xFFFF) return false;
-    const auto directorySize = static_cast<std::uint32_t>(central.size());
-    Put32(central, 0x06054b50);
-    Put16(central, 0);
-    Put16(central, 0);
-    Put16(central, static_cast<std::uint32_t>(members.size()));
-    Put16(central, static_cast<std::uint32_t>(members.size()));
-    Put32(central, directorySize);
-    Put32(central, static_cast<std::uint32_t>(directory));
-    Put16(central, 0);
-    write(central.data(), central.size());
-    if (std::fflush(file.get()) != 0) ok = false;
-    return ok;
+    for (const PackageMember& member : members) {
+        zip_source_t* source = MemberSource(zip, member);
+        if (!source || zip_file_add(zip, member.name.c_str(), source, ZIP_FL_OVERWRITE | ZIP_FL_ENC_UTF_8) < 0) {
+            if (source) zip_source_free(source);
+            zip_discard(zip);
+            return PackageWrite::Failed;
+        }
+    }
+    for (const std::string& name : removed) {
+        const zip_int64_t index = zip_name_locate(zip, name.c_str(), ZIP_FL_NOCASE | ZIP_FL_ENC_RAW);
+        if (index >= 0 && zip_delete(zip, static_cast<zip_uint64_t>(index)) != 0) {
+            zip_discard(zip);
+            return PackageWrite::Failed;
+        }
+    }
+    if (zip_close(zip) != 0) {
+        zip_discard(zip);
+        return PackageWrite::Failed;
+    }
+    return PackageWrite::Written;
 }
 
 }  // namespace kestra::tables

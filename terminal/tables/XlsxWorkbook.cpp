@@ -1,90 +1,25 @@
 // The .xlsx workbook session of the table export queue (see ExcelWorkbook.h).
-#include <zlib.h>
-
 #include <locale.h>
 
-#include <algorithm>
-#include <cctype>
 #include <cerrno>
-#include <charconv>
-#include <cmath>
-#include <cstdint>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <memory>
-#include <set>
-#include <system_error>
+#include <optional>
 
-#include "platform/Cp1251.h"
 #include "platform/FilePath.h"
-#include "terminal/core/AtomicFile.h"
 #include "terminal/tables/ExcelWorkbook.h"
+#include "terminal/tables/XlsxBook.h"
 #include "terminal/tables/XlsxPackage.h"
 
 namespace kestra::tables {
 
 namespace {
 
-constexpr const char* kOwnerProperty = "KestraTableExport";
-constexpr int kMaxRows = 1048576;
-constexpr int kMaxColumns = 16384;
+using xlsx::XlsxBook;
 
-uint32_t Le16(const std::string& b, size_t at)
-{
-    return static_cast<uint8_t>(b[at]) | (static_cast<uint32_t>(static_cast<uint8_t>(b[at + 1])) << 8);
-}
-uint32_t Le32(const std::string& b, size_t at) { return Le16(b, at) | (Le16(b, at + 2) << 16); }
-
-// One member of a zip archive, inflated; nullopt when it is missing or the
-// archive cannot be read.
-std::optional<std::string> ReadZipMember(const std::string& zip, std::string_view name)
-{
-    if (zip.size() < 22) return std::nullopt;
-    // The end record is the last one; it may be followed by a comment.
-    size_t end = std::string::npos;
-    for (size_t at = zip.size() - 22;; --at) {
-        if (Le32(zip, at) == 0x06054b50) {
-            end = at;
-            break;
-        }
-        if (at == 0 || zip.size() - at > 22 + 0xFFFF) break;
-    }
-    if (end == std::string::npos) return std::nullopt;
-    const uint32_t count = Le16(zip, end + 10);
-    size_t at = Le32(zip, end + 16);
-    for (uint32_t i = 0; i < count; ++i) {
-        if (at + 46 > zip.size() || Le32(zip, at) != 0x02014b50) return std::nullopt;
-        const uint32_t method = Le16(zip, at + 10);
-        const uint32_t packed = Le32(zip, at + 20);
-        const uint32_t size = Le32(zip, at + 24);
-        const uint32_t nameLength = Le16(zip, at + 28);
-        const uint32_t extra = Le16(zip, at + 30);
-        const uint32_t comment = Le16(zip, at + 32);
-        const uint32_t local = Le32(zip, at + 42);
-        if (at + 46 + nameLength > zip.size()) return std::nullopt;
-        if (std::string_view(zip).substr(at + 46, nameLength) == name) {
-            if (local + 30 > zip.size() || Le32(zip, local) != 0x04034b50) return std::nullopt;
-            const size_t data = local + 30 + Le16(zip, local + 26) + Le16(zip, local + 28);
-            if (data + packed > zip.size() || size > (64u << 20)) return std::nullopt;
-            if (method == 0) return zip.substr(data, packed);
-            if (method != 8) return std::nullopt;
-            std::string out(size, '\0');
-            z_stream z{};
-            if (inflateInit2(&z, -MAX_WBITS) != Z_OK) return std::nullopt;
-            z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(zip.data() + data));
-            z.avail_in = packed;
-            z.next_out = reinterpret_cast<Bytef*>(out.data());
-            z.avail_out = size;
-            const int rc = inflate(&z, Z_FINISH);
-            inflateEnd(&z);
-            if (rc != Z_STREAM_END || z.total_out != size) return std::nullopt;
-            return out;
-        }
-        at += 46 + nameLength + extra + comment;
-    }
-    return std::nullopt;
-}
+constexpr int kMaxSheetRows = 1048576;
+constexpr int kMaxSheetColumns = 16384;
 
 bool IsValidSheetName(const std::string& name)
 {
@@ -92,343 +27,196 @@ bool IsValidSheetName(const std::string& name)
     return name.find_first_of("[]:*?/\\") == std::string::npos;
 }
 
-// Rows of a sheet are written, and kept compressed, in chunks of this many.
-constexpr int kChunkRows = 256;
-
-const char* const kXmlHead = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n";
-const char* const kMainNamespace = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
-const char* const kRelationships = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
-
-// A Windows-1251 text as XML character data in UTF-8; characters that XML
-// cannot hold are left out.
-void AppendXmlText(std::string& out, std::string_view cp1251)
+bool IsSheetCell(int row, int column)
 {
-    for (char c : kestra::cp1251::ToUtf8(cp1251)) {
-        switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        default:
-            if (static_cast<unsigned char>(c) >= 0x20 || c == '\t' || c == '\n' || c == '\r') out += c;
-            break;
-        }
-    }
-}
-
-void AppendCellName(std::string& out, int row, int column)
-{
-    char letters[4];
-    int n = 0;
-    for (int c = column; c > 0; c = (c - 1) / 26)
-        letters[n++] = static_cast<char>('A' + (c - 1) % 26);
-    while (n > 0)
-        out += letters[--n];
-    out += std::to_string(row);
-}
-
-void AppendCell(std::string& out, int row, int column, const ExcelCell& value)
-{
-    out += "<c r=\"";
-    AppendCellName(out, row, column);
-    if (const double* number = std::get_if<double>(&value); number && std::isfinite(*number)) {
-        char digits[32];
-        const auto end = std::to_chars(digits, digits + sizeof digits, *number).ptr;
-        out += "\"><v>";
-        out.append(digits, end);
-        out += "</v></c>";
-        return;
-    }
-    std::string text;
-    if (const double* number = std::get_if<double>(&value))
-        text = std::to_string(*number);
-    else
-        text = std::get<std::string>(value);
-    const bool keepBlanks = !text.empty() && (std::isspace(static_cast<unsigned char>(text.front())) ||
-                                              std::isspace(static_cast<unsigned char>(text.back())));
-    out += keepBlanks ? "\" t=\"inlineStr\"><is><t xml:space=\"preserve\">" : "\" t=\"inlineStr\"><is><t>";
-    AppendXmlText(out, text);
-    out += "</t></is></c>";
+    return row >= 1 && row <= kMaxSheetRows && column >= 1 && column <= kMaxSheetColumns;
 }
 
 class XlsxWorkbook final : public ExcelWorkbook {
 public:
-    ExcelResult Open(const std::string&) override
+    ExcelResult Open(const std::string& path) override
     {
-        // A workbook cannot be read back: the queue then adds a new one.
-        return ExcelResult::Failed;
+        SetPath(path);
+        return Load();
+    }
+
+    ExcelResult Refresh() override
+    {
+        if (m_path.empty()) return ExcelResult::Failed;
+        if (IdentityOf(m_file) == m_identity) return Current();
+        const ExcelResult loaded = Load();
+        if (loaded == ExcelResult::Failed) {
+            // The file went: a new workbook takes its place.
+            m_book = XlsxBook::New();
+            m_state = State::Ready;
+            return ExcelResult::Reopened;
+        }
+        return loaded == ExcelResult::Ok ? ExcelResult::Reopened : loaded;
     }
 
     ExcelResult Add() override
     {
-        m_open = true;
-        m_sheets.clear();
-        m_dirty = true;
+        m_book = XlsxBook::New();
+        m_state = State::Ready;
         return ExcelResult::Ok;
     }
 
     ExcelResult SaveAs(const std::string& path) override
     {
-        if (!m_open) return ExcelResult::Failed;
-        m_path = path;
-        m_dirty = true;
-        return Flush();
+        // Only a workbook held whole in memory goes to a new file; it is
+        // written at the flush that ends the pass.
+        if (m_state != State::Ready || !m_book->IsNew()) return ExcelResult::Failed;
+        SetPath(path);
+        m_identity.reset();
+        return ExcelResult::Ok;
     }
 
     ExcelResult EnsureSheet(const std::string& name) override
     {
-        if (!m_open) return ExcelResult::Failed;
-        for (const auto& sheet : m_sheets)
-            if (sheet->name == name) return ExcelResult::Ok;
+        if (m_state != State::Ready) return Current();
+        if (m_book->FindSheet(name, false) >= 0) return ExcelResult::Ok;
         // The workbook program refuses these names, and a name that differs
         // from an existing one only in case.
-        if (!IsValidSheetName(name) || FindSheet(name)) return ExcelResult::Failed;
-        m_sheets.push_back(std::make_unique<Sheet>());
-        m_sheets.back()->name = name;
-        m_dirty = true;
+        if (!IsValidSheetName(name) || m_book->FindSheet(name, true) >= 0) return ExcelResult::Failed;
+        m_book->AddSheet(name);
         return ExcelResult::Ok;
     }
 
     ExcelResult ClearRange(const std::string& name, int row1, int column1, int row2, int column2) override
     {
-        Sheet* sheet = FindSheet(name);
-        if (!sheet || !IsCell(row1, column1) || !IsCell(row2, column2)) return ExcelResult::Failed;
-        const int top = std::min(row1, row2), bottom = std::max(row1, row2);
-        const int left = std::min(column1, column2), right = std::max(column1, column2);
-        auto it = sheet->cells.lower_bound({top, 0});
-        while (it != sheet->cells.end() && it->first.first <= bottom) {
-            const auto [row, column] = it->first;
-            if (column >= left && column <= right) {
-                sheet->Touch(row);
-                it = sheet->cells.erase(it);
-            } else {
-                ++it;
-            }
-        }
-        m_dirty = true;
+        if (!IsSheetCell(row1, column1) || !IsSheetCell(row2, column2)) return ExcelResult::Failed;
+        xlsx::XlsxSheet* sheet = nullptr;
+        if (const ExcelResult found = FindCells(name, sheet); found != ExcelResult::Ok) return found;
+        sheet->Clear(std::min(row1, row2), std::min(column1, column2), std::max(row1, row2),
+                     std::max(column1, column2));
         return ExcelResult::Ok;
     }
 
     ExcelResult WriteRows(const std::string& name, int firstColumn, int rowOffset, int lastColumnNumber,
                           const ExcelRowBlock& rows) override
     {
-        Sheet* sheet = FindSheet(name);
-        if (!sheet) return ExcelResult::Failed;
+        xlsx::XlsxSheet* sheet = nullptr;
+        if (const ExcelResult found = FindCells(name, sheet); found != ExcelResult::Ok) return found;
         for (const auto& [n, texts] : rows) {
             const int row = rowOffset + n;
-            if (!IsCell(row, firstColumn) || !IsCell(row, lastColumnNumber)) return ExcelResult::Failed;
-            for (size_t i = 0; i < texts.size() && firstColumn + static_cast<int>(i) <= lastColumnNumber; ++i) {
-                const std::pair<int, int> at{row, firstColumn + static_cast<int>(i)};
-                if (texts[i].empty())
-                    sheet->cells.erase(at);
-                else
-                    sheet->cells[at] = CellTextToVariant(texts[i]);
-            }
-            sheet->Touch(row);
-            m_dirty = true;
+            if (!IsSheetCell(row, firstColumn) || !IsSheetCell(row, lastColumnNumber)) return ExcelResult::Failed;
+            sheet->WriteRow(row, firstColumn, lastColumnNumber, texts);
         }
         return ExcelResult::Ok;
     }
 
     ExcelResult Flush() override
     {
-        if (!m_open || m_path.empty()) return ExcelResult::Failed;
-        if (!m_dirty) return ExcelResult::Ok;
-        const std::filesystem::path file = kestra::platform::FilePath(m_path);
-        std::error_code ec;
-        // Never write over a file that this terminal did not write.
-        if (std::filesystem::exists(file, ec) && !IsOwnWorkbookFile(file.string())) return ExcelResult::ForeignFile;
-        std::filesystem::path temporary = file;
-        temporary += ".tmp";
-        if (!WriteFile(temporary.string())) {
-            std::filesystem::remove(temporary, ec);
-            return ExcelResult::Failed;
+        if (m_state != State::Ready || m_path.empty()) return Current();
+        // A workbook holds a sheet at least: one not named yet is not written.
+        if (!m_book->Changed() || m_book->SheetCount() == 0) return ExcelResult::Ok;
+        std::vector<PackageMember> members;
+        std::vector<std::string> removed;
+        m_book->Collect(members, removed);
+        switch (WritePackage(m_file, m_identity, members, removed)) {
+        case PackageWrite::Written:
+            m_book->Saved();
+            m_identity = IdentityOf(m_file);
+            return ExcelResult::Ok;
+        case PackageWrite::Changed:
+            // Another program wrote the file since this pass read it: it is
+            // read anew by the next session, and nothing of it is lost.
+            return ExcelResult::SessionLost;
+        case PackageWrite::Failed: break;
         }
-        std::filesystem::rename(temporary, file, ec);
-        if (ec) {
-            std::filesystem::remove(temporary, ec);
-            return ExcelResult::Failed;
-        }
-        m_dirty = false;
-        return ExcelResult::Ok;
+        return ExcelResult::Failed;
     }
 
     void Close() override {}
 
 private:
-    struct Sheet {
-        std::string name;
-        std::map<std::pair<int, int>, ExcelCell> cells;  // (row, column), 1-based
-        // The compressed rows of each chunk that holds cells, by chunk
-        // number; a chunk whose rows changed since it was compressed is
-        // named in `stale`.
-        std::map<int, DeflatedPiece> chunks;
-        std::set<int> stale;
-
-        void Touch(int row) { stale.insert(row / kChunkRows); }
-        // Compresses again the chunks whose rows changed.
-        void Recompress()
-        {
-            for (int chunk : stale) {
-                const int first = chunk * kChunkRows, last = first + kChunkRows - 1;
-                std::string xml;
-                int open = 0;
-                for (auto it = cells.lower_bound({first, 0}); it != cells.end() && it->first.first <= last; ++it) {
-                    const auto [row, column] = it->first;
-                    if (row != open) {
-                        if (open != 0) xml += "</row>";
-                        xml += "<row r=\"" + std::to_string(row) + "\">";
-                        open = row;
-                    }
-                    AppendCell(xml, row, column, it->second);
-                }
-                if (open == 0) {
-                    chunks.erase(chunk);
-                    continue;
-                }
-                xml += "</row>";
-                chunks[chunk] = DeflatePiece(xml);
-            }
-            stale.clear();
-        }
+    enum class State {
+        Closed,      // no workbook: the file is missing, or nothing was opened
+        Ready,       // a workbook read from the file, or a new one
+        Foreign,     // the file is not a workbook the terminal made
+        Unreadable,  // the file is the terminal's, but cannot be read back
     };
 
-    static bool IsCell(int row, int column)
+    void SetPath(const std::string& path)
     {
-        return row >= 1 && row <= kMaxRows && column >= 1 && column <= kMaxColumns;
+        m_path = path;
+        m_file = kestra::platform::FilePath(path);
     }
 
-    // Exactly named, else named alike without regard to case (as the workbook
-    // program looks sheets up by name).
-    Sheet* FindSheet(const std::string& name)
+    ExcelResult Current() const
     {
-        for (auto& sheet : m_sheets)
-            if (sheet->name == name) return sheet.get();
-        for (auto& sheet : m_sheets)
-            if (kestra::cp1251::EqualNoCase(sheet->name, name)) return sheet.get();
-        return nullptr;
-    }
-
-    // The parts of the package besides the sheets' rows.
-    std::string ContentTypes(std::size_t sheets) const
-    {
-        std::string xml = kXmlHead;
-        xml += "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
-               "<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
-               "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
-               "<Override PartName=\"/xl/workbook.xml\" "
-               "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml\"/>"
-               "<Override PartName=\"/xl/styles.xml\" "
-               "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.styles+xml\"/>"
-               "<Override PartName=\"/docProps/custom.xml\" "
-               "ContentType=\"application/vnd.openxmlformats-officedocument.custom-properties+xml\"/>";
-        for (std::size_t i = 1; i <= sheets; ++i)
-            xml += "<Override PartName=\"/xl/worksheets/sheet" + std::to_string(i) +
-                   ".xml\" ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml\"/>";
-        return xml + "</Types>";
-    }
-
-    std::string Workbook() const
-    {
-        std::vector<std::string> names;
-        for (const auto& sheet : m_sheets)
-            names.push_back(sheet->name);
-        // A workbook has at least one sheet: an empty one when none was named.
-        if (names.empty()) names.push_back("Sheet1");
-        std::string xml = kXmlHead;
-        xml += std::string("<workbook xmlns=\"") + kMainNamespace + "\" xmlns:r=\"" + kRelationships + "\"><sheets>";
-        for (std::size_t i = 0; i < names.size(); ++i) {
-            xml += "<sheet name=\"";
-            AppendXmlText(xml, names[i]);
-            xml += "\" sheetId=\"" + std::to_string(i + 1) + "\" r:id=\"rId" + std::to_string(i + 1) + "\"/>";
+        switch (m_state) {
+        case State::Ready: return ExcelResult::Ok;
+        case State::Foreign: return ExcelResult::ForeignFile;
+        case State::Unreadable: return ExcelResult::Unreadable;
+        case State::Closed: break;
         }
-        return xml + "</sheets></workbook>";
+        return ExcelResult::Failed;
     }
 
-    std::string WorkbookRelations(std::size_t sheets) const
+    // Reads the workbook's sheet list from the file; the file stays as it is
+    // whatever is found. Failed: there is no file.
+    ExcelResult Load()
     {
-        std::string xml = kXmlHead;
-        xml += "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">";
-        for (std::size_t i = 1; i <= sheets; ++i)
-            xml += "<Relationship Id=\"rId" + std::to_string(i) + "\" Type=\"" + kRelationships +
-                   "/worksheet\" Target=\"worksheets/sheet" + std::to_string(i) + ".xml\"/>";
-        xml += "<Relationship Id=\"rId" + std::to_string(sheets + 1) + "\" Type=\"" + kRelationships +
-               "/styles\" Target=\"styles.xml\"/>";
-        return xml + "</Relationships>";
-    }
-
-    static const std::vector<std::pair<std::string, DeflatedPiece>>& FixedParts()
-    {
-        static const std::vector<std::pair<std::string, DeflatedPiece>> parts = [] {
-            std::vector<std::pair<std::string, DeflatedPiece>> p;
-            p.emplace_back("_rels/.rels",
-                           DeflatePiece(std::string(kXmlHead) +
-                                        "<Relationships "
-                                        "xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
-                                        "<Relationship Id=\"rId1\" Type=\"" +
-                                        kRelationships +
-                                        "/officeDocument\" Target=\"xl/workbook.xml\"/>"
-                                        "<Relationship Id=\"rId2\" Type=\"" +
-                                        kRelationships +
-                                        "/custom-properties\" Target=\"docProps/custom.xml\"/></Relationships>"));
-            // The mark by which the terminal knows the workbooks it wrote.
-            p.emplace_back("docProps/custom.xml",
-                           DeflatePiece(std::string(kXmlHead) +
-                                        "<Properties xmlns=\"http://schemas.openxmlformats.org/officeDocument/2006/"
-                                        "custom-properties\" xmlns:vt=\"http://schemas.openxmlformats.org/"
-                                        "officeDocument/2006/docPropsVTypes\"><property "
-                                        "fmtid=\"{D5CDD505-2E9C-101B-9397-08002B2CF9AE}\" pid=\"2\" name=\"" +
-                                        kOwnerProperty + "\"><vt:lpwstr>1</vt:lpwstr></property></Properties>"));
-            p.emplace_back(
-                "xl/styles.xml",
-                DeflatePiece(std::string(kXmlHead) + "<styleSheet xmlns=\"" + kMainNamespace +
-                             "\"><fonts count=\"1\"><font><sz val=\"11\"/><name val=\"Calibri\"/></font></fonts>"
-                             "<fills count=\"2\"><fill><patternFill patternType=\"none\"/></fill><fill>"
-                             "<patternFill patternType=\"gray125\"/></fill></fills><borders count=\"1\"><border>"
-                             "<left/><right/><top/><bottom/><diagonal/></border></borders>"
-                             "<cellStyleXfs count=\"1\"><xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" borderId=\"0\"/>"
-                             "</cellStyleXfs><cellXfs count=\"1\"><xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" "
-                             "borderId=\"0\" xfId=\"0\"/></cellXfs><cellStyles count=\"1\"><cellStyle "
-                             "name=\"Normal\" xfId=\"0\" builtinId=\"0\"/></cellStyles></styleSheet>"));
-            p.emplace_back("sheet head", DeflatePiece(std::string(kXmlHead) + "<worksheet xmlns=\"" + kMainNamespace +
-                                                      "\" xmlns:r=\"" + kRelationships + "\"><sheetData>"));
-            p.emplace_back("sheet tail", DeflatePiece("</sheetData></worksheet>"));
-            return p;
-        }();
-        return parts;
-    }
-
-    bool WriteFile(const std::string& utf8Path)
-    {
-        const auto& fixed = FixedParts();
-        const std::size_t sheets = std::max<std::size_t>(m_sheets.size(), 1);
-        const DeflatedPiece types = DeflatePiece(ContentTypes(sheets));
-        const DeflatedPiece workbook = DeflatePiece(Workbook());
-        const DeflatedPiece relations = DeflatePiece(WorkbookRelations(sheets));
-        std::vector<ZipMember> members;
-        members.push_back({"[Content_Types].xml", {&types}});
-        members.push_back({fixed[0].first, {&fixed[0].second}});
-        members.push_back({fixed[1].first, {&fixed[1].second}});
-        members.push_back({"xl/workbook.xml", {&workbook}});
-        members.push_back({"xl/_rels/workbook.xml.rels", {&relations}});
-        members.push_back({fixed[2].first, {&fixed[2].second}});
-        for (std::size_t i = 0; i < m_sheets.size(); ++i) {
-            Sheet& sheet = *m_sheets[i];
-            sheet.Recompress();
-            ZipMember member{"xl/worksheets/sheet" + std::to_string(i + 1) + ".xml", {&fixed[3].second}};
-            for (const auto& [chunk, piece] : sheet.chunks)
-                member.pieces.push_back(&piece);
-            member.pieces.push_back(&fixed[4].second);
-            members.push_back(std::move(member));
+        m_book.reset();
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            const std::optional<FileIdentity> before = IdentityOf(m_file);
+            if (!before) {
+                m_state = State::Closed;
+                m_identity.reset();
+                return ExcelResult::Failed;
+            }
+            ZipReader::Opened how = ZipReader::Opened::Failed;
+            const auto zip = ZipReader::Open(m_file, &how);
+            std::unique_ptr<XlsxBook> book;
+            XlsxBook::Readable readable = XlsxBook::Readable::Unreadable;
+            if (zip)
+                readable = XlsxBook::Read(*zip, &book);
+            else if (how == ZipReader::Opened::NotAZip)
+                readable = XlsxBook::Readable::Foreign;
+            m_identity = before;
+            // Read while another program was writing it: read it again.
+            if (IdentityOf(m_file) != before) continue;
+            m_book = std::move(book);
+            m_state = readable == XlsxBook::Readable::Ok        ? State::Ready
+                      : readable == XlsxBook::Readable::Foreign ? State::Foreign
+                                                                : State::Unreadable;
+            return Current();
         }
-        if (m_sheets.empty()) members.push_back({"xl/worksheets/sheet1.xml", {&fixed[3].second, &fixed[4].second}});
-        return WriteZipFile(utf8Path, members);
+        m_state = State::Unreadable;
+        return Current();
     }
 
-    bool m_open = false;
-    bool m_dirty = false;
+    // The cells of the sheet, read from the file on their first use.
+    ExcelResult FindCells(const std::string& name, xlsx::XlsxSheet*& cells)
+    {
+        if (m_state != State::Ready) return Current();
+        const int index = m_book->FindSheet(name, true);
+        if (index < 0 || !m_book->IsWorksheet(index)) return ExcelResult::Failed;
+        cells = m_book->Cells(index);
+        if (cells) return ExcelResult::Ok;
+        if (IdentityOf(m_file) != m_identity) return ExcelResult::SessionLost;
+        const auto zip = ZipReader::Open(m_file, nullptr);
+        if (!zip) return ExcelResult::SessionLost;
+        const bool read = m_book->ReadCells(index, *zip);
+        if (IdentityOf(m_file) != m_identity) return ExcelResult::SessionLost;
+        if (!read) {
+            // Its sheet cannot be written back whole: the file is left as it is.
+            m_state = State::Unreadable;
+            m_book.reset();
+            return ExcelResult::Unreadable;
+        }
+        cells = m_book->Cells(index);
+        return ExcelResult::Ok;
+    }
+
+    State m_state = State::Closed;
     std::string m_path;  // Windows-1251, as the settings hold it
-    std::vector<std::unique_ptr<Sheet>> m_sheets;
+    std::filesystem::path m_file;
+    std::unique_ptr<XlsxBook> m_book;
+    // The file the workbook was read from or last written as; none: the
+    // workbook is new and no file may be in its place when it is written.
+    std::optional<FileIdentity> m_identity;
 };
 
 }  // namespace
@@ -448,10 +236,8 @@ ExcelCell CellTextToVariant(const std::string& text)
 
 bool IsOwnWorkbookFile(const std::string& utf8Path)
 {
-    const std::optional<std::string> zip = kestra::ReadWholeFile(utf8Path);
-    if (!zip) return false;
-    const std::optional<std::string> custom = ReadZipMember(*zip, "docProps/custom.xml");
-    return custom && custom->find(std::string("name=\"") + kOwnerProperty + "\"") != std::string::npos;
+    const auto zip = ZipReader::Open(utf8Path, nullptr);
+    return zip && xlsx::XlsxBook::HasOwnMark(*zip);
 }
 
 std::unique_ptr<ExcelWorkbook> MakeXlsxWorkbook() { return std::make_unique<XlsxWorkbook>(); }

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "ExportTestTable.h"
+#include "XlsxTestFiles.h"
 #include "terminal/core/StrUtils.h"
 #include "terminal/tables/ExcelExportQueue.h"
 #include "terminal/tables/TableExport.h"
@@ -23,6 +24,9 @@ struct Recorder {
     std::vector<std::string> calls;
     std::vector<ExcelRowBlock> blocks;
     ExcelResult writeResult = ExcelResult::Ok;
+    ExcelResult openResult = ExcelResult::Failed;  // no file at the path
+    ExcelResult refreshResult = ExcelResult::Ok;
+    int refreshes = 0;
     void Add(std::string call)
     {
         std::lock_guard l(lock);
@@ -41,7 +45,13 @@ public:
     ExcelResult Open(const std::string& path) override
     {
         m_r.Add("Open " + path);
-        return ExcelResult::Failed;
+        return m_r.openResult;
+    }
+    ExcelResult Refresh() override
+    {
+        std::lock_guard l(m_r.lock);
+        ++m_r.refreshes;
+        return m_r.refreshResult;
     }
     ExcelResult Add() override
     {
@@ -198,6 +208,56 @@ TEST_F(ExcelExportTest, APartialJobForANewSessionAsksForAFullRewrite)
     EXPECT_EQ(target.fullRewrite, 1);
 }
 
+// Only where there is no file is a new workbook made; one the session could
+// not read stays as it is, and the jobs' failures are told.
+TEST_F(ExcelExportTest, AFileTheSessionCannotReadIsNeverReplacedByANewWorkbook)
+{
+    for (const ExcelResult opened : {ExcelResult::Unreadable, ExcelResult::ForeignFile}) {
+        recorder.openResult = opened;
+        ExcelExportTarget target;
+        target.fullRewrite = 0;
+        auto block = std::make_unique<ExcelRowBlock>();
+        (*block)[2] = {"x"};
+        queue.Enqueue(&target, {"/tmp/unread" + std::to_string(static_cast<int>(opened)), "S", 2, 3}, std::move(block),
+                      1, 1, 0, true);
+        queue.WaitIdle();
+        const std::vector<std::string> calls = recorder.Take();
+        ASSERT_FALSE(calls.empty());
+        EXPECT_THAT(calls, ::testing::Not(::testing::Contains("Add")));
+        EXPECT_THAT(calls, ::testing::Not(::testing::Contains(::testing::StartsWith("SaveAs"))));
+    }
+}
+
+// The first job of each pass brings the session up to date with its file;
+// one that read its file anew asks the table for every row, as a new one does.
+TEST_F(ExcelExportTest, ASessionThatReadItsFileAnewAsksForEveryRow)
+{
+    ExcelExportTarget target;
+    const auto partial = [&] {
+        target.fullRewrite = 0;
+        auto block = std::make_unique<ExcelRowBlock>();
+        (*block)[2] = {"x"};
+        std::vector<ExcelExportJob> jobs(2);
+        for (ExcelExportJob& job : jobs) {
+            job.target = &target;
+            job.placement = {"/tmp/again", "S", 1, 1};
+            job.rows = std::make_unique<ExcelRowBlock>(*block);
+            job.lastColumn = 0;
+            job.full = false;
+        }
+        queue.Enqueue(std::move(jobs));
+        queue.WaitIdle();
+    };
+    partial();  // a new session
+    recorder.refreshes = 0;
+    partial();
+    EXPECT_EQ(recorder.refreshes, 1);
+    EXPECT_EQ(target.fullRewrite, 0);
+    recorder.refreshResult = ExcelResult::Reopened;
+    partial();
+    EXPECT_EQ(target.fullRewrite, 1);
+}
+
 TEST_F(ExcelExportTest, CancelledJobsAreNeverCarriedOut)
 {
     ExcelExportTarget blocker, gone, kept;
@@ -211,6 +271,7 @@ TEST_F(ExcelExportTest, CancelledJobsAreNeverCarriedOut)
             std::shared_future<void> open;
             Held(Recorder& r, std::shared_future<void> o) : r(r), open(std::move(o)) {}
             ExcelResult Open(const std::string&) override { return ExcelResult::Ok; }
+            ExcelResult Refresh() override { return ExcelResult::Ok; }
             ExcelResult Add() override { return ExcelResult::Ok; }
             ExcelResult SaveAs(const std::string&) override { return ExcelResult::Ok; }
             ExcelResult EnsureSheet(const std::string& name) override
@@ -267,24 +328,9 @@ TEST(ExcelFilePathTest, ABookWithoutExtensionBecomesAnXlsxFile)
     EXPECT_EQ(ExcelFilePath("/tmp/my.dir/Data"), "/tmp/my.dir/Data.xlsx");
 }
 
-// A member of a written workbook, read with the system's unzip.
-std::string ZipMember(const std::filesystem::path& file, const std::string& member)
-{
-    const std::string command = "unzip -p '" + file.string() + "' " + member;
-    std::string out;
-    if (FILE* pipe = popen(command.c_str(), "r")) {
-        char buffer[4096];
-        size_t n;
-        while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
-            out.append(buffer, n);
-        pclose(pipe);
-    }
-    return out;
-}
-
 std::string SheetXml(const std::filesystem::path& file, int sheet)
 {
-    return ZipMember(file, "xl/worksheets/sheet" + std::to_string(sheet) + ".xml");
+    return Unzipped(file, "xl/worksheets/sheet" + std::to_string(sheet) + ".xml");
 }
 
 TEST(XlsxExportTest, TheWorkbookHoldsCaptionsAndRowsInTheirCells)
@@ -306,7 +352,7 @@ TEST(XlsxExportTest, TheWorkbookHoldsCaptionsAndRowsInTheirCells)
     const auto file = dir / "Данные.xlsx";
     ASSERT_TRUE(std::filesystem::exists(file));
     // The mark by which the terminal knows its own workbooks.
-    EXPECT_THAT(ZipMember(file, "docProps/custom.xml"), ::testing::HasSubstr("name=\"KestraTableExport\""));
+    EXPECT_THAT(Unzipped(file, "docProps/custom.xml"), ::testing::HasSubstr("name=\"KestraTableExport\""));
     EXPECT_TRUE(IsOwnWorkbookFile(file.string()));
     const std::string xml = SheetXml(file, 1);
     // Captions in row 2 from column B; the first marked row in row 3, the
@@ -323,9 +369,9 @@ TEST(XlsxExportTest, TheWorkbookHoldsCaptionsAndRowsInTheirCells)
     // Kept as text: a number without a point.
     EXPECT_THAT(xml, ::testing::HasSubstr("<t>10</t>"));
     // The parts a workbook program needs to open the file.
-    EXPECT_THAT(ZipMember(file, "xl/workbook.xml"), ::testing::HasSubstr("<sheet name=\"Лист\" sheetId=\"1\""));
-    EXPECT_THAT(ZipMember(file, "'\\[Content_Types\\].xml'"), ::testing::HasSubstr("/xl/worksheets/sheet1.xml"));
-    EXPECT_THAT(ZipMember(file, "xl/_rels/workbook.xml.rels"), ::testing::HasSubstr("worksheets/sheet1.xml"));
+    EXPECT_THAT(Unzipped(file, "xl/workbook.xml"), ::testing::HasSubstr("<sheet name=\"Лист\" sheetId=\"1\""));
+    EXPECT_THAT(Unzipped(file, "[Content_Types].xml"), ::testing::HasSubstr("/xl/worksheets/sheet1.xml"));
+    EXPECT_THAT(Unzipped(file, "xl/_rels/workbook.xml.rels"), ::testing::HasSubstr("worksheets/sheet1.xml"));
 
     // A later export brings the change into the file, the other rows as they were.
     set.GetRow(set.FindRowIndex("C"))->SetText(1, "cc");

@@ -1,0 +1,223 @@
+#include "terminal/tables/XlsxXml.h"
+
+#include <expat.h>
+
+#include <climits>
+#include <memory>
+
+namespace kestra::tables::xlsx {
+
+namespace {
+
+struct ParseContext {
+    XML_Parser parser = nullptr;
+    std::string_view xml;
+    XmlHandler* handler = nullptr;
+    // Per open element: whether its tag was an empty-element tag, and where it ended.
+    std::vector<std::pair<bool, std::size_t>> open;
+    // Refused: the parser may still report the end of the element it was in.
+    bool refused = false;
+};
+
+void Refuse(ParseContext& c)
+{
+    c.refused = true;
+    XML_StopParser(c.parser, XML_FALSE);
+}
+
+void XMLCALL OnStart(void* data, const XML_Char* name, const XML_Char** attributes)
+{
+    auto& c = *static_cast<ParseContext*>(data);
+    if (c.refused) return;
+    const XML_Index at = XML_GetCurrentByteIndex(c.parser);
+    const int count = XML_GetCurrentByteCount(c.parser);
+    if (at < 0 || count < 3 || static_cast<std::size_t>(at) + count > c.xml.size()) return Refuse(c);
+    const std::size_t start = static_cast<std::size_t>(at);
+    const std::size_t tagEnd = start + static_cast<std::size_t>(count);
+    const bool empty = c.xml[tagEnd - 2] == '/';
+    c.open.emplace_back(empty, tagEnd);
+    if (!c.handler->Start(name, attributes, start, tagEnd, empty)) Refuse(c);
+}
+
+void XMLCALL OnEnd(void* data, const XML_Char* name)
+{
+    auto& c = *static_cast<ParseContext*>(data);
+    if (c.refused) return;
+    if (c.open.empty()) return Refuse(c);
+    const auto [empty, tagEnd] = c.open.back();
+    c.open.pop_back();
+    if (empty) {
+        if (!c.handler->End(name, tagEnd, tagEnd)) Refuse(c);
+        return;
+    }
+    const XML_Index at = XML_GetCurrentByteIndex(c.parser);
+    const int count = XML_GetCurrentByteCount(c.parser);
+    if (at < 0 || count < 3 || static_cast<std::size_t>(at) + count > c.xml.size()) return Refuse(c);
+    if (!c.handler->End(name, static_cast<std::size_t>(at), static_cast<std::size_t>(at) + count)) Refuse(c);
+}
+
+// A document type may declare entities: such a part is not read at all.
+void XMLCALL OnDoctype(void* data, const XML_Char*, const XML_Char*, const XML_Char*, int)
+{
+    Refuse(*static_cast<ParseContext*>(data));
+}
+
+struct ParserFree {
+    void operator()(XML_Parser p) const { XML_ParserFree(p); }
+};
+
+class ElementCollector final : public XmlHandler {
+public:
+    std::vector<XmlElement> elements;
+
+    bool Start(const char* name, const char** attributes, std::size_t start, std::size_t tagEnd, bool empty) override
+    {
+        XmlElement& e = elements.emplace_back();
+        e.name = name;
+        for (const char** a = attributes; a[0]; a += 2)
+            e.attributes.emplace_back(a[0], a[1]);
+        e.depth = static_cast<int>(m_open.size()) + 1;
+        e.start = start;
+        e.tagEnd = tagEnd;
+        e.empty = empty;
+        m_open.push_back(elements.size() - 1);
+        return true;
+    }
+    bool End(const char*, std::size_t endTagStart, std::size_t end) override
+    {
+        XmlElement& e = elements[m_open.back()];
+        m_open.pop_back();
+        e.endTagStart = endTagStart;
+        e.end = end;
+        return true;
+    }
+
+private:
+    std::vector<std::size_t> m_open;
+};
+
+bool IsTagSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+// Where the attribute lies in a start tag: from the blank before its name to
+// past its closing quote; npos when the tag has no such attribute.
+struct TagSpan {
+    std::size_t from = std::string_view::npos, to = 0, valueFrom = 0, valueTo = 0;
+};
+
+TagSpan FindTagAttribute(std::string_view tag, std::string_view name)
+{
+    std::size_t at = 1;
+    while (at < tag.size() && !IsTagSpace(tag[at]) && tag[at] != '/' && tag[at] != '>')
+        ++at;
+    while (at < tag.size()) {
+        const std::size_t blank = at;
+        while (at < tag.size() && IsTagSpace(tag[at]))
+            ++at;
+        if (at >= tag.size() || tag[at] == '/' || tag[at] == '>') break;
+        const std::size_t nameFrom = at;
+        while (at < tag.size() && tag[at] != '=' && !IsTagSpace(tag[at]))
+            ++at;
+        const std::string_view found = tag.substr(nameFrom, at - nameFrom);
+        while (at < tag.size() && (IsTagSpace(tag[at]) || tag[at] == '='))
+            ++at;
+        if (at >= tag.size()) break;
+        const char quote = tag[at];
+        const std::size_t close = tag.find(quote, at + 1);
+        if (close == std::string_view::npos) break;
+        if (found == name) return {blank, close + 1, at + 1, close};
+        at = close + 1;
+    }
+    return {};
+}
+
+}  // namespace
+
+std::string_view LocalName(std::string_view qualified)
+{
+    const std::size_t colon = qualified.find(':');
+    return colon == std::string_view::npos ? qualified : qualified.substr(colon + 1);
+}
+
+std::string_view PrefixOf(std::string_view qualified)
+{
+    const std::size_t colon = qualified.find(':');
+    return colon == std::string_view::npos ? std::string_view() : qualified.substr(0, colon + 1);
+}
+
+bool ParseXml(std::string_view xml, XmlHandler& handler)
+{
+    if (xml.size() > static_cast<std::size_t>(INT_MAX)) return false;
+    // The parts are UTF-8 whatever they declare: anything else is refused.
+    const std::unique_ptr<XML_ParserStruct, ParserFree> parser(XML_ParserCreate("UTF-8"));
+    if (!parser) return false;
+    ParseContext context;
+    context.parser = parser.get();
+    context.xml = xml;
+    context.handler = &handler;
+    XML_SetUserData(parser.get(), &context);
+    XML_SetElementHandler(parser.get(), OnStart, OnEnd);
+    XML_SetStartDoctypeDeclHandler(parser.get(), OnDoctype);
+    return XML_Parse(parser.get(), xml.data(), static_cast<int>(xml.size()), XML_TRUE) == XML_STATUS_OK;
+}
+
+const std::string* XmlElement::Attribute(std::string_view localName) const
+{
+    for (const auto& [name, value] : attributes)
+        if (LocalName(name) == localName) return &value;
+    return nullptr;
+}
+
+std::optional<std::vector<XmlElement>> ScanXml(std::string_view xml)
+{
+    ElementCollector collector;
+    if (!ParseXml(xml, collector)) return std::nullopt;
+    return std::move(collector.elements);
+}
+
+void AppendEscaped(std::string& out, std::string_view utf8)
+{
+    for (char c : utf8) {
+        switch (c) {
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '"': out += "&quot;"; break;
+        // A reader turns a raw carriage return into a line feed.
+        case '\r': out += "&#13;"; break;
+        default:
+            // Other control characters cannot be held by XML at all.
+            if (static_cast<unsigned char>(c) >= 0x20 || c == '\t' || c == '\n') out += c;
+            break;
+        }
+    }
+}
+
+std::optional<std::string_view> TagAttribute(std::string_view tag, std::string_view name)
+{
+    const TagSpan span = FindTagAttribute(tag, name);
+    if (span.from == std::string_view::npos) return std::nullopt;
+    return tag.substr(span.valueFrom, span.valueTo - span.valueFrom);
+}
+
+std::string TagWithout(std::string_view tag, std::string_view name)
+{
+    const TagSpan span = FindTagAttribute(tag, name);
+    if (span.from == std::string_view::npos) return std::string(tag);
+    std::string out(tag.substr(0, span.from));
+    out += tag.substr(span.to);
+    return out;
+}
+
+std::string TagWith(std::string_view tag, std::string_view attribute)
+{
+    std::size_t at = 1;
+    while (at < tag.size() && !IsTagSpace(tag[at]) && tag[at] != '/' && tag[at] != '>')
+        ++at;
+    std::string out(tag.substr(0, at));
+    out += ' ';
+    out += attribute;
+    out += tag.substr(at);
+    return out;
+}
+
+}  // namespace kestra::tables::xlsx

@@ -1,0 +1,429 @@
+// The workbook export into .xlsx files a trader keeps working in: what the
+// terminal did not write (other sheets, formulas, styles, cells beside the
+// table, the package's other parts) goes back into the file as it was, and
+// a file that cannot be read back is left alone. Files are put together as
+// a spreadsheet program saves them and read back with the unzip program.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <mutex>
+
+#include "ExportTestTable.h"
+#include "XlsxTestFiles.h"
+#include "terminal/tables/ExcelExportQueue.h"
+#include "terminal/tables/TableExport.h"
+#include "tests/common/TestSupport.h"
+
+using namespace kestra::tables;
+using namespace kestra::tables::test;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+namespace {
+
+// The parts of a workbook the terminal made and a spreadsheet program saved
+// after the trader added a sheet of calculations and cells beside the table.
+// "{p}" stands for the prefix of the spreadsheet elements, "{ns}" for the
+// attribute that binds it.
+const char kTypes[] =
+    R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>
+<Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types"><Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/><Default Extension="xml" ContentType="application/xml"/><Override PartName="/xl/workbook.xml" ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml"/><Override PartName="/xl/worksheets/sheet1.xml" ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml"/><Override PartName="/xl/worksheets/sheet2.xml" ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml"/><Override PartName="/xl/styles.xml" ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.styles+xml"/><Override PartName="/xl/sharedStrings.xml" ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.sharedStrings+xml"/><Override PartName="/xl/calcChain.xml" ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.calcChain+xml"/><Override PartName="/docProps/custom.xml" ContentType="application/vnd.openxmlformats-officedocument.custom-properties+xml"/><Override PartName="/docProps/app.xml" ContentType="application/vnd.openxmlformats-officedocument.extended-properties+xml"/></Types>)";
+const char kRootRelations[] =
+    R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>
+<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships"><Relationship Id="rId3" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/extended-properties" Target="docProps/app.xml"/><Relationship Id="rId2" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/custom-properties" Target="docProps/custom.xml"/><Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument" Target="xl/workbook.xml"/></Relationships>)";
+const char kCustom[] =
+    R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>
+<Properties xmlns="http://schemas.openxmlformats.org/officeDocument/2006/custom-properties" xmlns:vt="http://schemas.openxmlformats.org/officeDocument/2006/docPropsVTypes"><property fmtid="{D5CDD505-2E9C-101B-9397-08002B2CF9AE}" pid="2" name="KestraTableExport"><vt:lpwstr>1</vt:lpwstr></property></Properties>)";
+const char kApp[] =
+    R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>
+<Properties xmlns="http://schemas.openxmlformats.org/officeDocument/2006/extended-properties"><Application>Spreadsheet</Application></Properties>)";
+const char kWorkbook[] =
+    R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>
+<{p}workbook {ns}="http://schemas.openxmlformats.org/spreadsheetml/2006/main" xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships"><{p}bookViews><{p}workbookView activeTab="1"/></{p}bookViews><{p}sheets><{p}sheet name="Котировки" sheetId="1" r:id="rId1"/><{p}sheet name="Мои расчёты" sheetId="2" r:id="rId2"/></{p}sheets><{p}definedNames><{p}definedName name="Итог">'Мои расчёты'!$B$1</{p}definedName></{p}definedNames><{p}calcPr calcId="191029"/></{p}workbook>)";
+const char kWorkbookRelations[] =
+    R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>
+<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships"><Relationship Id="rId5" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/calcChain" Target="calcChain.xml"/><Relationship Id="rId4" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/sharedStrings" Target="sharedStrings.xml"/><Relationship Id="rId3" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/styles" Target="styles.xml"/><Relationship Id="rId2" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet" Target="worksheets/sheet2.xml"/><Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet" Target="worksheets/sheet1.xml"/></Relationships>)";
+const char kStyles[] =
+    R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>
+<{p}styleSheet {ns}="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><{p}fonts count="2"><{p}font><{p}sz val="11"/></{p}font><{p}font><{p}b/><{p}sz val="11"/></{p}font></{p}fonts><{p}fills count="1"><{p}fill><{p}patternFill patternType="none"/></{p}fill></{p}fills><{p}borders count="1"><{p}border/></{p}borders><{p}cellXfs count="2"><{p}xf fontId="0"/><{p}xf fontId="1" applyFont="1"/></{p}cellXfs></{p}styleSheet>)";
+const char kStrings[] =
+    R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>
+<{p}sst {ns}="http://schemas.openxmlformats.org/spreadsheetml/2006/main" count="1" uniqueCount="1"><{p}si><{p}t>Заметка</{p}t></{p}si></{p}sst>)";
+const char kCalcChain[] =
+    R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>
+<{p}calcChain {ns}="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><{p}c r="H4" i="1"/><{p}c r="B1" i="2"/></{p}calcChain>)";
+const char kCalculations[] =
+    R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>
+<{p}worksheet {ns}="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><{p}dimension ref="A1:B1"/><{p}sheetData><{p}row r="1"><{p}c r="A1" t="inlineStr"><{p}is><{p}t>Сумма</{p}t></{p}is></{p}c><{p}c r="B1"><{p}f>SUM(1,2)</{p}f><{p}v>3</{p}v></{p}c></{p}row></{p}sheetData></{p}worksheet>)";
+
+// The table's sheet: around its rows, and the rows.
+const char kTableHead[] =
+    R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>
+<{p}worksheet {ns}="http://schemas.openxmlformats.org/spreadsheetml/2006/main" xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships"><{p}dimension ref="A2:H10"/><{p}sheetViews><{p}sheetView workbookViewId="0"/></{p}sheetViews><{p}cols><{p}col min="8" max="8" width="20" customWidth="1"/></{p}cols><{p}sheetData>)";
+const char kTableRows[] =
+    R"(<{p}row r="2" spans="2:8"><{p}c r="B2" t="inlineStr"><{p}is><{p}t>Код</{p}t></{p}is></{p}c><{p}c r="C2" t="inlineStr"><{p}is><{p}t>Старое</{p}t></{p}is></{p}c></{p}row>)"
+    R"(<{p}row r="3" spans="2:8"><{p}c r="B3" t="inlineStr"><{p}is><{p}t>A</{p}t></{p}is></{p}c><{p}c r="H3" s="1" t="s"><{p}v>0</{p}v></{p}c></{p}row>)"
+    R"(<{p}row r="4" spans="2:8"><{p}c r="B4" t="inlineStr"><{p}is><{p}t>C</{p}t></{p}is></{p}c><{p}c r="H4"><{p}f>SUM(Лист!B1,2)</{p}f><{p}v>3</{p}v></{p}c></{p}row>)"
+    R"(<{p}row r="5" spans="2:8"><{p}c r="G5" t="inlineStr"><{p}is><{p}t>в области таблицы</{p}t></{p}is></{p}c></{p}row>)"
+    R"(<{p}row r="10" ht="30" customHeight="1"><{p}c r="A10" s="1"><{p}v>42</{p}v></{p}c></{p}row>)";
+const char kTableTail[] =
+    R"(</{p}sheetData><{p}mergeCells count="1"><{p}mergeCell ref="H6:I7"/></{p}mergeCells><{p}pageMargins left="0.7" right="0.7" top="0.75" bottom="0.75" header="0.3" footer="0.3"/></{p}worksheet>)";
+
+std::string Prefixed(std::string text, const std::string& prefix)
+{
+    const auto replace = [&](const std::string& from, const std::string& to) {
+        for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+            text.replace(at, from.size(), to);
+    };
+    replace("{p}", prefix);
+    replace("{ns}", prefix.empty() ? "xmlns" : "xmlns:" + prefix.substr(0, prefix.size() - 1));
+    return text;
+}
+
+// The trader's workbook, with its elements under the prefix.
+ZipMembers TradersBook(const std::string& p)
+{
+    return {{"[Content_Types].xml", kTypes},
+            {"_rels/.rels", kRootRelations},
+            {"docProps/app.xml", kApp},
+            {"docProps/custom.xml", kCustom},
+            {"xl/workbook.xml", Prefixed(kWorkbook, p)},
+            {"xl/_rels/workbook.xml.rels", kWorkbookRelations},
+            {"xl/styles.xml", Prefixed(kStyles, p)},
+            {"xl/sharedStrings.xml", Prefixed(kStrings, p)},
+            {"xl/calcChain.xml", Prefixed(kCalcChain, p)},
+            {"xl/worksheets/sheet1.xml", Prefixed(std::string(kTableHead) + kTableRows + kTableTail, p)},
+            {"xl/worksheets/sheet2.xml", Prefixed(kCalculations, p)}};
+}
+
+std::string MemberOf(const ZipMembers& members, const std::string& name)
+{
+    for (const auto& [n, text] : members)
+        if (n == name) return text;
+    return {};
+}
+
+class Host final : public TableExportHost {
+public:
+    bool HasExportRight() const override { return true; }
+    std::string GetCaption() const override { return "T"; }
+    void ReportExportStopped(const std::string& text) override
+    {
+        std::lock_guard l(lock);
+        stopped.push_back(text);
+    }
+    void ShowFileError(const std::string&) override {}
+    std::vector<std::string> Stopped()
+    {
+        std::lock_guard l(lock);
+        return stopped;
+    }
+    std::mutex lock;
+    std::vector<std::string> stopped;
+};
+
+// A table of four columns and two rows exported to the sheet "Котировки"
+// at X = 1, Y = 1: captions in B2:E2, rows in B3:E4; a full export clears
+// A1:G5 first.
+struct ExportedTable {
+    kestra::test::TempDir dir;
+    std::filesystem::path file = dir / "book.xlsx";
+    ExcelExportQueue queue;
+    Host host;
+    CTRowSet set;
+    std::mutex exportLock;
+    std::unique_ptr<CTableExport> exporter;
+
+    ExportedTable()
+    {
+        AddExportColumns(set);
+        AddExportRow(set, "A", "a", "1", "10");
+        AddExportRow(set, "C", "c", "3", "12.50");
+        exporter = std::make_unique<CTableExport>(set, CTableExport::Services{&host, &queue, &exportLock, {}});
+        STableExportSettings s;
+        s.excelExport = true;
+        s.excelDir = dir.path().string() + "/";
+        s.excelBook = "book";
+        s.excelSheet = W("Котировки");
+        s.excelX = 1;
+        s.excelY = 1;
+        exporter->ApplySettings(s);
+    }
+    void Export()
+    {
+        exporter->RunExport();
+        queue.WaitIdle();
+    }
+    void Change(const std::string& code, const std::string& name)
+    {
+        CTRow* row = set.GetRow(set.FindRowIndex(code));
+        row->SetText(1, name);
+        row->SetChanged(true);
+    }
+};
+
+// What the export writes into the rows of the table's sheet, under the prefix.
+std::string TableRowsWritten(const std::string& p)
+{
+    return Prefixed(
+        R"(<{p}row r="2"><{p}c r="B2" t="inlineStr"><{p}is><{p}t>Код</{p}t></{p}is></{p}c><{p}c r="C2" t="inlineStr"><{p}is><{p}t>Название</{p}t></{p}is></{p}c><{p}c r="D2" t="inlineStr"><{p}is><{p}t>Количество</{p}t></{p}is></{p}c><{p}c r="E2" t="inlineStr"><{p}is><{p}t>Сумма</{p}t></{p}is></{p}c></{p}row>)"
+        R"(<{p}row r="3"><{p}c r="B3" t="inlineStr"><{p}is><{p}t>A</{p}t></{p}is></{p}c><{p}c r="C3" t="inlineStr"><{p}is><{p}t>a</{p}t></{p}is></{p}c><{p}c r="D3" t="inlineStr"><{p}is><{p}t>1</{p}t></{p}is></{p}c><{p}c r="E3" t="inlineStr"><{p}is><{p}t>10</{p}t></{p}is></{p}c><{p}c r="H3" s="1" t="s"><{p}v>0</{p}v></{p}c></{p}row>)"
+        R"(<{p}row r="4"><{p}c r="B4" t="inlineStr"><{p}is><{p}t>C</{p}t></{p}is></{p}c><{p}c r="C4" t="inlineStr"><{p}is><{p}t>c</{p}t></{p}is></{p}c><{p}c r="D4" t="inlineStr"><{p}is><{p}t>3</{p}t></{p}is></{p}c><{p}c r="E4"><{p}v>12.5</{p}v></{p}c><{p}c r="H4"><{p}f>SUM(Лист!B1,2)</{p}f><{p}v>3</{p}v></{p}c></{p}row>)"
+        R"(<{p}row r="10" ht="30" customHeight="1"><{p}c r="A10" s="1"><{p}v>42</{p}v></{p}c></{p}row>)",
+        p);
+}
+
+TEST(XlsxWorkbookTest, EverythingTheExportDidNotWriteStaysAsItWas)
+{
+    for (const std::string prefix : {"", "x:"}) {
+        SCOPED_TRACE("prefix '" + prefix + "'");
+        ExportedTable table;
+        const ZipMembers book = TradersBook(prefix);
+        ASSERT_TRUE(WriteZip(table.file, book));
+        table.Export();
+        ASSERT_TRUE(UnzipTestsWhole(table.file));
+        EXPECT_EQ(table.host.Stopped(), std::vector<std::string>{});
+        // The table's rectangle cleared and written; the trader's cells beside
+        // it, the rows below and the sheet around its rows as they were.
+        EXPECT_EQ(Unzipped(table.file, "xl/worksheets/sheet1.xml"),
+                  Prefixed(kTableHead, prefix) + TableRowsWritten(prefix) + Prefixed(kTableTail, prefix));
+        // No cell the export wrote over held a formula: the calculation
+        // order stays. Every other part is byte for byte what it was.
+        for (const auto& [name, text] : book) {
+            if (name != "xl/worksheets/sheet1.xml") {
+                EXPECT_EQ(Unzipped(table.file, name), text) << name;
+            }
+        }
+        EXPECT_EQ(UnzippedNames(table.file),
+                  "[Content_Types].xml\n_rels/.rels\ndocProps/app.xml\ndocProps/custom.xml\nxl/workbook.xml\n"
+                  "xl/_rels/workbook.xml.rels\nxl/styles.xml\nxl/sharedStrings.xml\nxl/calcChain.xml\n"
+                  "xl/worksheets/sheet1.xml\nxl/worksheets/sheet2.xml\n");
+
+        // A later change writes its row; the rest stays.
+        table.Change("C", "cc");
+        table.Export();
+        EXPECT_THAT(Unzipped(table.file, "xl/worksheets/sheet1.xml"),
+                    HasSubstr(Prefixed(R"(<{p}c r="C4" t="inlineStr"><{p}is><{p}t>cc</{p}t></{p}is></{p}c>)", prefix)));
+        EXPECT_THAT(Unzipped(table.file, "xl/worksheets/sheet1.xml"),
+                    HasSubstr(Prefixed(R"(<{p}c r="H4"><{p}f>SUM(Лист!B1,2)</{p}f><{p}v>3</{p}v></{p}c>)", prefix)));
+        EXPECT_EQ(Unzipped(table.file, "xl/worksheets/sheet2.xml"), Prefixed(kCalculations, prefix));
+    }
+}
+
+TEST(XlsxWorkbookTest, TheTablesSheetIsAddedAfterTheSheetsThere)
+{
+    for (const std::string prefix : {"", "x:"}) {
+        SCOPED_TRACE("prefix '" + prefix + "'");
+        ExportedTable table;
+        // The trader's book without the table's sheet.
+        ZipMembers book = TradersBook(prefix);
+        std::erase_if(book, [](const auto& m) { return m.first == "xl/worksheets/sheet1.xml"; });
+        for (auto& [name, text] : book) {
+            if (name == "xl/workbook.xml")
+                text = Prefixed(
+                    R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>
+<{p}workbook {ns}="http://schemas.openxmlformats.org/spreadsheetml/2006/main" xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships"><{p}sheets><{p}sheet name="Мои расчёты" sheetId="2" r:id="rId2"/></{p}sheets></{p}workbook>)",
+                    prefix);
+            if (name == "xl/_rels/workbook.xml.rels")
+                text = R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>
+<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships"><Relationship Id="rId2" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet" Target="worksheets/sheet2.xml"/><Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/styles" Target="styles.xml"/></Relationships>)";
+        }
+        ASSERT_TRUE(WriteZip(table.file, book));
+        table.Export();
+        ASSERT_TRUE(UnzipTestsWhole(table.file));
+        // The new sheet goes last in the list, under the first free part name,
+        // with a new relationship and its content type.
+        EXPECT_EQ(Unzipped(table.file, "xl/workbook.xml"),
+                  Prefixed(
+                      R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>
+<{p}workbook {ns}="http://schemas.openxmlformats.org/spreadsheetml/2006/main" xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships"><{p}sheets><{p}sheet name="Мои расчёты" sheetId="2" r:id="rId2"/><{p}sheet name="Котировки" sheetId="3" r:id="rId3"/></{p}sheets></{p}workbook>)",
+                      prefix));
+        EXPECT_EQ(Unzipped(table.file, "xl/_rels/workbook.xml.rels"),
+                  R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>
+<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships"><Relationship Id="rId2" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet" Target="worksheets/sheet2.xml"/><Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/styles" Target="styles.xml"/><Relationship Id="rId3" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet" Target="worksheets/sheet1.xml"/></Relationships>)");
+        std::string types = kTypes;
+        types.insert(
+            types.find("</Types>"),
+            R"(<Override PartName="/xl/worksheets/sheet1.xml" ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml"/>)");
+        EXPECT_EQ(Unzipped(table.file, "[Content_Types].xml"), types);
+        // A part of its own: written as the terminal writes a new sheet.
+        EXPECT_THAT(Unzipped(table.file, "xl/worksheets/sheet1.xml"), HasSubstr(R"(<c r="E4"><v>12.5</v></c>)"));
+        for (const char* kept : {"xl/worksheets/sheet2.xml", "xl/styles.xml", "xl/sharedStrings.xml",
+                                 "docProps/app.xml", "docProps/custom.xml", "_rels/.rels"})
+            EXPECT_EQ(Unzipped(table.file, kept), MemberOf(book, kept)) << kept;
+    }
+}
+
+TEST(XlsxWorkbookTest, AFormulaWrittenOverTakesTheCalculationOrderWithIt)
+{
+    ExportedTable table;
+    ZipMembers book = TradersBook("");
+    for (auto& [name, text] : book)
+        if (name == "xl/worksheets/sheet1.xml")
+            text = std::string(Prefixed(kTableHead, "")) + R"(<row r="3"><c r="C3"><f>1+1</f><v>2</v></c></row>)" +
+                   Prefixed(kTableTail, "");
+    ASSERT_TRUE(WriteZip(table.file, book));
+    table.Export();
+    // The workbook program builds the order anew; nothing names the part.
+    EXPECT_THAT(UnzippedNames(table.file), Not(HasSubstr("calcChain")));
+    EXPECT_THAT(Unzipped(table.file, "[Content_Types].xml"), Not(HasSubstr("calcChain")));
+    EXPECT_THAT(Unzipped(table.file, "xl/_rels/workbook.xml.rels"), Not(HasSubstr("calcChain")));
+    EXPECT_THAT(Unzipped(table.file, "xl/_rels/workbook.xml.rels"), HasSubstr("sharedStrings.xml"));
+    EXPECT_EQ(Unzipped(table.file, "xl/worksheets/sheet2.xml"), Prefixed(kCalculations, ""));
+}
+
+// A workbook of the terminal's that cannot be read back is left byte for byte
+// as it is, however often the table exports; the journal says so once.
+TEST(XlsxWorkbookTest, AWorkbookThatCannotBeReadBackIsLeftAsItIs)
+{
+    const std::string table = Prefixed(std::string(kTableHead) + kTableRows + kTableTail, "");
+    const struct {
+        const char* what;
+        const char* member;
+        std::string text;  // "": the member is left out
+    } cases[] = {
+        {"a sheet cut short", "xl/worksheets/sheet1.xml", table.substr(0, table.size() / 2)},
+        {"rows out of order", "xl/worksheets/sheet1.xml",
+         Prefixed(std::string(kTableHead) + R"(<row r="4"/><row r="3"/>)" + kTableTail, "")},
+        {"a cell outside its row", "xl/worksheets/sheet1.xml",
+         Prefixed(std::string(kTableHead) + R"(<row r="4"><c r="B5"><v>1</v></c></row>)" + kTableTail, "")},
+        {"an entity declared", "xl/worksheets/sheet1.xml",
+         R"(<?xml version="1.0"?><!DOCTYPE w [<!ENTITY a "aaaaaaaa">]><worksheet><sheetData><row r="1"><c r="A1" t="inlineStr"><is><t>&a;</t></is></c></row></sheetData></worksheet>)"},
+        {"no sheet data", "xl/worksheets/sheet1.xml", R"(<worksheet><cols/></worksheet>)"},
+        {"the sheet's part missing", "xl/worksheets/sheet1.xml", ""},
+        {"the sheet list broken", "xl/workbook.xml", R"(<workbook><sheets><sheet name="Котировки")"},
+        {"a sheet without its relationship", "xl/_rels/workbook.xml.rels",
+         R"(<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships"/>)"},
+        {"no content types", "[Content_Types].xml", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ExportedTable exported;
+        ZipMembers book = TradersBook("");
+        std::erase_if(book, [&](const auto& m) { return m.first == c.member; });
+        if (!c.text.empty()) book.emplace_back(c.member, c.text);
+        ASSERT_TRUE(WriteZip(exported.file, book));
+        const std::string before = kestra::test::ReadFile(exported.file);
+        for (int pass = 0; pass < 3; ++pass) {
+            exported.Change("A", "a" + std::to_string(pass));
+            exported.Export();
+        }
+        EXPECT_EQ(kestra::test::ReadFile(exported.file), before);
+        EXPECT_THAT(exported.host.Stopped(), ElementsAre(W("Экспорт в Excel: файл '") + exported.file.string() +
+                                                         W("' не удалось прочитать, он оставлен без изменений")));
+        EXPECT_EQ(exported.exporter->GetExcelTarget().fullRewrite, 1);
+    }
+}
+
+// The trader's program saves the book while the terminal runs: the next
+// export reads it anew, keeps what the trader added, and asks for every
+// row, as the rows written before may be gone.
+TEST(XlsxWorkbookTest, AWorkbookSavedByAnotherProgramMeanwhileIsReadAnew)
+{
+    ExportedTable table;
+    table.Export();  // the terminal makes the book
+    ASSERT_TRUE(std::filesystem::exists(table.file));
+    const std::string made = Unzipped(table.file, "xl/worksheets/sheet1.xml");
+    ASSERT_THAT(made, HasSubstr("<t>Название</t>"));
+
+    ZipMembers book = TradersBook("");
+    book.erase(
+        std::remove_if(book.begin(), book.end(), [](const auto& m) { return m.first == "xl/worksheets/sheet1.xml"; }),
+        book.end());
+    // The table's sheet as the terminal wrote it, with a note of the trader's beside it.
+    std::string sheet = made;
+    sheet.insert(sheet.find("</sheetData>"), R"(<row r="20"><c r="J20" t="inlineStr"><is><t>моё</t></is></c></row>)");
+    book.emplace_back("xl/worksheets/sheet1.xml", sheet);
+    ASSERT_TRUE(WriteZip(table.file, book));
+
+    table.Change("A", "changed");
+    table.Export();
+    ASSERT_TRUE(UnzipTestsWhole(table.file));
+    const std::string now = Unzipped(table.file, "xl/worksheets/sheet1.xml");
+    EXPECT_THAT(now, HasSubstr("<t>changed</t>"));
+    EXPECT_THAT(now, HasSubstr(R"(<row r="20"><c r="J20" t="inlineStr"><is><t>моё</t></is></c></row>)"));
+    EXPECT_EQ(Unzipped(table.file, "xl/worksheets/sheet2.xml"), Prefixed(kCalculations, ""));
+    EXPECT_EQ(table.exporter->GetExcelTarget().fullRewrite, 1);
+    table.Export();  // every row again; the trader's parts stay
+    EXPECT_EQ(Unzipped(table.file, "xl/worksheets/sheet2.xml"), Prefixed(kCalculations, ""));
+    EXPECT_THAT(Unzipped(table.file, "xl/worksheets/sheet1.xml"), HasSubstr("<t>моё</t>"));
+    EXPECT_EQ(table.host.Stopped(), std::vector<std::string>{});
+}
+
+// The session itself, job by job as the queue runs it.
+struct Session {
+    kestra::test::TempDir dir;
+    std::filesystem::path file = dir / "book.xlsx";
+    std::unique_ptr<ExcelWorkbook> book = MakeXlsxWorkbook();
+    std::string Sheet() { return Unzipped(file, "xl/worksheets/sheet1.xml"); }
+};
+
+std::string SheetWithRows(const std::string& rows, const std::string& head = R"(<dimension ref="A1"/>)")
+{
+    return std::string(R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>)") +
+           R"(<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main">)" + head + "<sheetData>" +
+           rows + "</sheetData></worksheet>";
+}
+
+ZipMembers BookWithTableSheet(const std::string& sheet)
+{
+    ZipMembers book = TradersBook("");
+    for (auto& [name, text] : book)
+        if (name == "xl/worksheets/sheet1.xml") text = sheet;
+    return book;
+}
+
+TEST(XlsxSessionTest, AValueWrittenOverACellKeepsItsStyle)
+{
+    Session s;
+    ASSERT_TRUE(WriteZip(
+        s.file, BookWithTableSheet(SheetWithRows(R"(<row r="3"><c r="B3" s="1" t="inlineStr"><is><t>old</t></is></c>)"
+                                                 R"(<c r="C3" s="1"><v>5</v></c><c r="D3"><v>6</v></c></row>)"))));
+    ASSERT_EQ(s.book->Open(s.file.string()), ExcelResult::Ok);
+    ASSERT_EQ(s.book->EnsureSheet(W("Котировки")), ExcelResult::Ok);
+    ASSERT_EQ(s.book->WriteRows(W("Котировки"), 2, 1, 4, {{2, {"new", "", ""}}}), ExcelResult::Ok);
+    ASSERT_EQ(s.book->Flush(), ExcelResult::Ok);
+    // An emptied cell keeps its style and loses its value; one without a style goes.
+    EXPECT_EQ(
+        s.Sheet(),
+        SheetWithRows(R"(<row r="3"><c r="B3" s="1" t="inlineStr"><is><t>new</t></is></c><c r="C3" s="1"/></row>)",
+                      R"(<dimension ref="B3:C3"/>)"));
+}
+
+TEST(XlsxSessionTest, RowsAndCellsWithoutTheirReferencesTakeThemBeforeAnythingIsPutBetween)
+{
+    Session s;
+    // The second row follows the first and its cells follow each other.
+    ASSERT_TRUE(WriteZip(s.file, BookWithTableSheet(SheetWithRows(
+                                     R"(<row r="2"><c r="A2"><v>1</v></c></row>)"
+                                     R"(<row><c><v>2</v></c><c s="1"><v>3</v></c><c r="E3"><v>4</v></c></row>)"))));
+    ASSERT_EQ(s.book->Open(s.file.string()), ExcelResult::Ok);
+    ASSERT_EQ(s.book->EnsureSheet(W("Котировки")), ExcelResult::Ok);
+    ASSERT_EQ(s.book->WriteRows(W("Котировки"), 2, 1, 2, {{2, {"x"}}}), ExcelResult::Ok);
+    ASSERT_EQ(s.book->Flush(), ExcelResult::Ok);
+    EXPECT_EQ(s.Sheet(),
+              SheetWithRows(R"(<row r="2"><c r="A2"><v>1</v></c></row>)"
+                            R"(<row r="3"><c r="A3"><v>2</v></c><c r="B3" s="1" t="inlineStr"><is><t>x</t></is></c>)"
+                            R"(<c r="E3"><v>4</v></c></row>)",
+                            R"(<dimension ref="A2:E3"/>)"));
+}
+
+TEST(XlsxSessionTest, AFileWrittenByAnotherProgramDuringAPassIsNotWrittenOver)
+{
+    Session s;
+    ASSERT_TRUE(WriteZip(s.file, TradersBook("")));
+    ASSERT_EQ(s.book->Open(s.file.string()), ExcelResult::Ok);
+    ASSERT_EQ(s.book->EnsureSheet(W("Котировки")), ExcelResult::Ok);
+    ASSERT_EQ(s.book->WriteRows(W("Котировки"), 2, 1, 2, {{2, {"x"}}}), ExcelResult::Ok);
+    ZipMembers saved = TradersBook("");
+    saved.emplace_back("xl/worksheets/sheet3.xml", SheetWithRows(""));
+    ASSERT_TRUE(WriteZip(s.file, saved));
+    const std::string before = kestra::test::ReadFile(s.file);
+    // The session is dropped; the next one reads the file as it is now.
+    EXPECT_EQ(s.book->Flush(), ExcelResult::SessionLost);
+    EXPECT_EQ(kestra::test::ReadFile(s.file), before);
+    EXPECT_EQ(s.book->Refresh(), ExcelResult::Reopened);
+}
+
+}  // namespace
