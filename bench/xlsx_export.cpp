@@ -2,7 +2,8 @@
 // writes every row; after that, one changed row is exported and the file on
 // disk brought up to date. The partial export has to stay well under half a
 // second, so that a large exported table does not keep the export worker
-// busy on a one-second poll.
+// busy on a one-second poll. The first export of a later session reads the
+// workbook it finds back before it writes every row again.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -52,6 +53,7 @@ std::string Name(char prefix, int number)
 
 // A table of kRows marked rows and its workbook export into a folder of its own.
 struct ExportedTable {
+    bool owner;
     std::filesystem::path folder;
     CTRowSet set;
     Host host;
@@ -59,9 +61,10 @@ struct ExportedTable {
     std::mutex lock;
     std::unique_ptr<CTableExport> exporter;
 
-    ExportedTable()
+    // Into a folder of its own, or into the folder of an earlier session.
+    explicit ExportedTable(const std::filesystem::path& into = {}) : owner(into.empty())
     {
-        folder = std::filesystem::temp_directory_path() / Name('X', static_cast<int>(::getpid()));
+        folder = owner ? std::filesystem::temp_directory_path() / Name('X', static_cast<int>(::getpid())) : into;
         std::filesystem::create_directories(folder);
         CTHeader& header = set.GetHeader();
         for (int c = 0; c < kColumns; ++c) {
@@ -91,7 +94,7 @@ struct ExportedTable {
     {
         exporter.reset();
         std::error_code ec;
-        std::filesystem::remove_all(folder, ec);
+        if (owner) std::filesystem::remove_all(folder, ec);
     }
     void Export()
     {
@@ -113,6 +116,22 @@ void BM_XlsxFirstExport(benchmark::State& state)
     }
 }
 BENCHMARK(BM_XlsxFirstExport)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+void BM_XlsxFirstExportOfALaterSession(benchmark::State& state)
+{
+    ExportedTable earlier;
+    earlier.Export();
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto table = std::make_unique<ExportedTable>(earlier.folder);
+        state.ResumeTiming();
+        table->Export();
+        state.PauseTiming();
+        table.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_XlsxFirstExportOfALaterSession)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 void BM_XlsxOneRowChanged(benchmark::State& state)
 {

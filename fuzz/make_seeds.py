@@ -268,3 +268,67 @@ def signing_seeds():
 
 
 signing_seeds()
+
+
+# ---- Workbook packages the table export finds at its path: parts, each after
+# a line "--8<-- NAME".
+XLSX_HEAD = '<?xml version="1.0" encoding="UTF-8" standalone="yes"?>\n'
+XLSX_MAIN = "http://schemas.openxmlformats.org/spreadsheetml/2006/main"
+XLSX_REL = "http://schemas.openxmlformats.org/officeDocument/2006/relationships"
+XLSX_PKG = "http://schemas.openxmlformats.org/package/2006/relationships"
+XLSX_SHEET_TYPE = "application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml"
+
+
+def xlsx_parts(sheets, p="", mark=True, chain=False):
+    """sheets: (name, rows XML) in order; p: the prefix of the spreadsheet elements."""
+    ns = "xmlns" if not p else "xmlns:" + p[:-1]
+    types = XLSX_HEAD + '<Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">' \
+        '<Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/>' \
+        '<Default Extension="xml" ContentType="application/xml"/>' \
+        '<Override PartName="/xl/workbook.xml" ' \
+        'ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml"/>'
+    root = XLSX_HEAD + '<Relationships xmlns="%s"><Relationship Id="rId1" Type="%s/officeDocument" ' \
+        'Target="xl/workbook.xml"/>' % (XLSX_PKG, XLSX_REL)
+    parts = []
+    if mark:
+        root += '<Relationship Id="rId2" Type="%s/custom-properties" Target="docProps/custom.xml"/>' % XLSX_REL
+        parts.append(("docProps/custom.xml", XLSX_HEAD +
+                      '<Properties xmlns="http://schemas.openxmlformats.org/officeDocument/2006/custom-properties" '
+                      'xmlns:vt="http://schemas.openxmlformats.org/officeDocument/2006/docPropsVTypes"><property '
+                      'fmtid="{D5CDD505-2E9C-101B-9397-08002B2CF9AE}" pid="2" name="KestraTableExport">'
+                      '<vt:lpwstr>1</vt:lpwstr></property></Properties>'))
+    root += "</Relationships>"
+    book = XLSX_HEAD + '<%sworkbook %s="%s" xmlns:r="%s"><%ssheets>' % (p, ns, XLSX_MAIN, XLSX_REL, p)
+    rels = XLSX_HEAD + '<Relationships xmlns="%s">' % XLSX_PKG
+    for i, (name, rows) in enumerate(sheets, 1):
+        book += '<%ssheet name="%s" sheetId="%d" r:id="rId%d"/>' % (p, name, i, i)
+        rels += '<Relationship Id="rId%d" Type="%s/worksheet" Target="worksheets/sheet%d.xml"/>' % (i, XLSX_REL, i)
+        types += '<Override PartName="/xl/worksheets/sheet%d.xml" ContentType="%s"/>' % (i, XLSX_SHEET_TYPE)
+        parts.append(("xl/worksheets/sheet%d.xml" % i, XLSX_HEAD + '<%sworksheet %s="%s"><%sdimension ref="A1"/>'
+                      '<%ssheetData>%s</%ssheetData><%spageMargins left="0.7"/></%sworksheet>'
+                      % (p, ns, XLSX_MAIN, p, p, rows, p, p, p)))
+    if chain:
+        rels += '<Relationship Id="rId99" Type="%s/calcChain" Target="calcChain.xml"/>' % XLSX_REL
+        types += '<Override PartName="/xl/calcChain.xml" ' \
+            'ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.calcChain+xml"/>'
+        parts.append(("xl/calcChain.xml", XLSX_HEAD + '<calcChain xmlns="%s"><c r="C3" i="1"/></calcChain>'
+                      % XLSX_MAIN))
+    book += "</%ssheets></%sworkbook>" % (p, p)
+    rels += "</Relationships>"
+    types += "</Types>"
+    parts = [("[Content_Types].xml", types), ("_rels/.rels", root), ("xl/workbook.xml", book),
+             ("xl/_rels/workbook.xml.rels", rels)] + parts
+    return "".join("--8<-- %s\n%s\n" % (name, text) for name, text in parts).encode("utf-8")
+
+
+TABLE_ROWS = ('<row r="2" spans="2:8"><c r="B2" t="inlineStr"><is><t>Код</t></is></c></row>'
+              '<row r="3"><c r="B3"><v>12.5</v></c><c r="C3"><f>SUM(1,2)</f><v>3</v></c>'
+              '<c r="H3" s="1" t="s"><v>0</v></c></row><row r="10" ht="30" customHeight="1"/>')
+put("xlsx_workbook", "table", xlsx_parts([("Котировки", TABLE_ROWS)]))
+put("xlsx_workbook", "two-sheets", xlsx_parts([("Котировки", TABLE_ROWS),
+                                               ("Мои расчёты", '<row r="1"><c r="B1"><f>SUM(1,2)</f></c></row>')],
+                                              chain=True))
+put("xlsx_workbook", "prefixed", xlsx_parts([("Котировки", TABLE_ROWS.replace("<", "<x:").replace("<x:/", "</x:"))],
+                                            p="x:"))
+put("xlsx_workbook", "sheet-missing", xlsx_parts([("Мои расчёты", '<row><c><v>1</v></c><c s="2"/></row>')]))
+put("xlsx_workbook", "foreign", xlsx_parts([("Котировки", "")], mark=False))

@@ -93,9 +93,19 @@ bool HoldsFormula(std::string_view cell, std::string_view prefix)
 void AppendCellXml(std::string& out, std::string_view p, int row, int column, const std::string& text,
                    std::string_view style)
 {
-    out += '<';
-    out += p;
-    out += "c r=\"";
+    // Tags of the sheet's elements, under its prefix.
+    const auto open = [&](std::string_view name) {
+        out += '<';
+        out += p;
+        out += name;
+    };
+    const auto close = [&](std::string_view name) {
+        out += "</";
+        out += p;
+        out += name;
+        out += '>';
+    };
+    open("c r=\"");
     AppendCellName(out, row, column);
     out += '"';
     if (!style.empty()) {
@@ -111,32 +121,22 @@ void AppendCellXml(std::string& out, std::string_view p, int row, int column, co
     if (const double* number = std::get_if<double>(&value); number && std::isfinite(*number)) {
         char digits[32];
         const auto end = std::to_chars(digits, digits + sizeof digits, *number).ptr;
-        out += "><";
-        out += p;
-        out += "v>";
+        out += '>';
+        open("v>");
         out.append(digits, end);
-        out += "</";
-        out += p;
-        out += "v></";
-        out += p;
-        out += "c>";
+        close("v");
+        close("c");
         return;
     }
     const bool keepBlanks =
         std::isspace(static_cast<unsigned char>(text.front())) || std::isspace(static_cast<unsigned char>(text.back()));
-    out += " t=\"inlineStr\"><";
-    out += p;
-    out += "is><";
-    out += p;
-    out += keepBlanks ? "t xml:space=\"preserve\">" : "t>";
+    out += " t=\"inlineStr\">";
+    open("is>");
+    open(keepBlanks ? "t xml:space=\"preserve\">" : "t>");
     AppendEscaped(out, kestra::cp1251::ToUtf8(text));
-    out += "</";
-    out += p;
-    out += "t></";
-    out += p;
-    out += "is></";
-    out += p;
-    out += "c>";
+    close("t");
+    close("is");
+    close("c");
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // trading-server double of the demo market through the command line, in a
 // private program folder. The pages are opened by the table window's own
 // commands and driven through their controls.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
@@ -38,7 +39,11 @@
 #include "terminal/shell/DiaMDIChild.h"
 #include "terminal/shell/LoginFlow.h"
 #include "terminal/shell/MainFrame.h"
+#include "terminal/shell/ShellDataStore.h"
+#include "terminal/tables/CDataStorage.h"
 #include "terminal/tables/CTableData.h"
+#include "terminal/tables/EventJournal.h"
+#include "terminal/tables/ExcelExportQueue.h"
 #include "terminal/tablewindows/BrokerDoc.h"
 #include "terminal/tablewindows/BrokerView.h"
 #include "terminal/tablewindows/TableWindows.h"
@@ -47,6 +52,7 @@
 #include "tests/common/TestSupport.h"
 #include "tests/platform/ui/Keyboard.h"
 #include "tests/terminal/shell/LoginReady.h"
+#include "tests/terminal/tables/XlsxTestFiles.h"
 #include "tests/terminal/tablewindows/CutCells.h"
 
 namespace kestra::settings {
@@ -186,6 +192,42 @@ struct AssembledTablePages : ::testing::Test {
         return page && page->FormId() == pageId ? page : nullptr;
     }
     static void Click(ui::SettingsPage* page, int id) { page->Control<QAbstractButton>(id)->click(); }
+    // The journal's lines that hold the text.
+    int JournalLinesWith(std::string_view text)
+    {
+        CTRowSet& rows = dynamic_cast<shell::ShellDataStore&>(*app->DataStore()).Store().GetJournal().GetRows();
+        std::lock_guard lock(rows.GetRowsLock());
+        int count = 0;
+        for (int i = 0; i < rows.GetCount(); ++i)
+            if (rows.GetRow(i)->GetText(1).find(text) != std::string::npos) ++count;
+        return count;
+    }
+    // The securities window's workbook export, set on its "Экспорт" page as
+    // a trader does: the book chosen with "...", the box ticked, the sheet's
+    // name typed; applied. Returns the page, which stays open.
+    ui::SettingsPage* ExportSecuritiesToBook(const std::filesystem::path& book, const std::string& sheet)
+    {
+        CBrokerDoc* doc = OpenSecurities();
+        ui::SettingsPage* page = doc ? RunCommand(doc, tablewindows::ID_TABLE_EXPORT, page::kTableExport) : nullptr;
+        if (!page) return nullptr;
+        std::filesystem::create_directories(book.parent_path());
+        files.Script(W(book.string()));
+        Click(page, IDC_EXPORT_BOOK_BROWSE);
+        Click(page, IDC_EXPORT_EXCEL);
+        kestra::ui::testing::Type(*page, IDC_EXPORT_SHEET, W(sheet));
+        Click(page, IDC_EXPORT_APPLY);
+        tables::ExcelExportQueue::Global().WaitIdle();
+        return page;
+    }
+    // The trader's own spreadsheet program (tests/common/workbook_tool.py):
+    // what it printed.
+    static std::string Spreadsheet(const std::vector<std::string>& arguments)
+    {
+        std::string command = "python3 '" + (test::SourceDir() / "tests/common/workbook_tool.py").string() + "'";
+        for (const std::string& a : arguments)
+            command += " '" + a + "'";
+        return tables::test::RunAndRead(command + " 2>&1");
+    }
     static void SelectListEntry(ui::SettingsPage* page, int id, const std::string& text)
     {
         auto* list = page->Control<QListWidget>(id);
@@ -536,6 +578,78 @@ TEST_F(AssembledTablePages, TheBackgroundChosenOnTheColourPageShowsAndComesBackA
     EXPECT_EQ(again->KeptSettings().colors[1], static_cast<std::int32_t>(ui::Rgb(12, 34, 56)));
     EXPECT_TRUE(QTest::qWaitFor([&] { return Covered(again, chosen) > 0.2; }, kWaitMs));
     EXPECT_EQ(CaptionsNotShownIn(again, chosenFont), std::vector<std::string>{});
+}
+
+// A workbook the terminal wrote, saved by the trader's spreadsheet program
+// with a sheet, a formula and cells beside and below the table added: all of
+// them stay through the export at "Применить" and the one at the next login,
+// as that program reads the book back.
+TEST_F(AssembledTablePages, AWorkbookKeepsTheTradersSheetsFormulasAndCellsThroughApplyAndLogin)
+{
+    const std::filesystem::path book = dir / "Выгрузка" / "Книга трейдера.xlsx";
+    ui::SettingsPage* page = ExportSecuritiesToBook(book, "Котировки");
+    ASSERT_NE(page, nullptr);
+    ASSERT_THAT(Spreadsheet({"dump", book.string()}), ::testing::HasSubstr("\nКотировки!B2="));
+
+    ASSERT_EQ(Spreadsheet({"trader", book.string(), "Котировки", "Мои расчёты"}), "");
+    const std::string saved = test::ReadFile(book);
+    Click(page, IDC_EXPORT_APPLY);
+    tables::ExcelExportQueue::Global().WaitIdle();
+    ASSERT_NE(test::ReadFile(book), saved) << "the export at \"Применить\" wrote nothing";
+    const auto kept = [&](const std::vector<std::string>& sheets) {
+        const std::string read = Spreadsheet({"dump", book.string()});
+        std::vector<std::string> missing;
+        for (const std::string& line : sheets)
+            if (read.find(line + "\n") == std::string::npos) missing.push_back(line);
+        for (const char* line : {"Котировки!AZ3=Заметка", "Котировки!AZ4:=SUM(1,2)", "Котировки!A60=Итого",
+                                 "Мои расчёты!A1=Сумма", "Мои расчёты!B1:=SUM(1,2)"})
+            if (read.find(std::string(line) + "\n") == std::string::npos) missing.push_back(line);
+        // The table itself: its captions from B2 on, its rows below.
+        if (read.find("\nКотировки!B2=") == std::string::npos || read.find("\nКотировки!B3=") == std::string::npos)
+            missing.push_back("the table");
+        return missing;
+    };
+    EXPECT_EQ(kept({"sheet Котировки", "sheet Мои расчёты"}), std::vector<std::string>{});
+
+    // Logged out, the trader saves the book again with another sheet; the
+    // login's export keeps it too.
+    const unsigned ready = kestra::test::DataReadyNotices(*app);
+    app->Logout();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return app->FindTableDocument("SECURITIES") == nullptr; }, kWaitMs));
+    tables::ExcelExportQueue::Global().WaitIdle();
+    ASSERT_EQ(Spreadsheet({"trader", book.string(), "Котировки", "После выхода"}), "");
+    const std::string again = test::ReadFile(book);
+    app->CommandLine().m_bLogin = true;
+    app->GetMainFrame()->ExecuteCommand(shell::ID_APP_START);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return kestra::test::LoggedInAndReady(*app, ready); }, kWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return test::ReadFile(book) != again; }, kWaitMs))
+        << "the securities window's export did not run at the login";
+    tables::ExcelExportQueue::Global().WaitIdle();
+    EXPECT_EQ(kept({"sheet Котировки", "sheet Мои расчёты", "sheet После выхода"}), std::vector<std::string>{});
+    EXPECT_EQ(JournalLinesWith(W("Экспорт в Excel")), 0);
+}
+
+// A workbook of the terminal's that the trader's program left unreadable
+// stays byte for byte as it is; the journal says so once, however often
+// the table exports.
+TEST_F(AssembledTablePages, AWorkbookThatCannotBeReadIsLeftUntouchedWithOneJournalLine)
+{
+    const std::filesystem::path book = dir / "Выгрузка" / "Книга трейдера.xlsx";
+    ui::SettingsPage* page = ExportSecuritiesToBook(book, "Котировки");
+    ASSERT_NE(page, nullptr);
+    ASSERT_EQ(Spreadsheet({"break", book.string(), "Котировки"}), "");
+    const std::string broken = test::ReadFile(book);
+    const std::string told =
+        W("Экспорт в Excel: файл '") + W(book.string()) + W("' не удалось прочитать, он оставлен без изменений");
+    Click(page, IDC_EXPORT_APPLY);
+    tables::ExcelExportQueue::Global().WaitIdle();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return JournalLinesWith(told) == 1; }, kWaitMs));
+    Click(page, IDC_EXPORT_APPLY);
+    tables::ExcelExportQueue::Global().WaitIdle();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(JournalLinesWith(told), 1);
+    EXPECT_EQ(JournalLinesWith(W("Экспорт в Excel")), 1);
+    EXPECT_EQ(test::ReadFile(book), broken);
 }
 
 }  // namespace
