@@ -190,7 +190,7 @@ std::optional<std::array<std::uint8_t, 4>> ResolveIPv4(const std::string& host)
 }
 
 bool ConnectTcp(int fd, const std::string& host, std::int32_t port, std::chrono::milliseconds timeout,
-                std::string* error)
+                std::string* error, const ConnectStop* stop)
 {
     const auto address = ResolveIPv4(host);
     if (!address) {
@@ -210,14 +210,20 @@ bool ConnectTcp(int fd, const std::string& host, std::int32_t port, std::chrono:
         return false;
     }
     int err = 0;
-    if (connect(fd, reinterpret_cast<const sockaddr*>(&sa), sizeof sa) != 0) {
-        err = errno;
-        if (err == EINPROGRESS || err == EINTR) {
-            err = Wait(fd, POLLOUT, Clock::now() + timeout);
-            if (err == 0) {
-                socklen_t len = sizeof err;
-                if (getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &len) != 0) err = errno;
-            }
+    // Without blocking, the connect begins at once: under the owner's lock
+    // it cannot begin after the owner has stopped it.
+    const auto begin = [&] { return connect(fd, reinterpret_cast<const sockaddr*>(&sa), sizeof sa) == 0 ? 0 : errno; };
+    if (stop) {
+        std::lock_guard guard(stop->Lock);
+        err = stop->Stop.load() ? ECANCELED : begin();
+    } else {
+        err = begin();
+    }
+    if (err == EINPROGRESS || err == EINTR) {
+        err = Wait(fd, POLLOUT, Clock::now() + timeout);
+        if (err == 0) {
+            socklen_t len = sizeof err;
+            if (getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &len) != 0) err = errno;
         }
     }
     fcntl(fd, F_SETFL, flags);
@@ -351,7 +357,7 @@ ProxyResult ConnectThen(const char* name, Handshake handshake, int fd, const Pro
                         std::chrono::milliseconds timeout, const NetTrace& trace)
 {
     std::string error;
-    if (!ConnectTcp(fd, params.ProxyIP, params.ProxyPort, timeout, &error))
+    if (!ConnectTcp(fd, params.ProxyIP, params.ProxyPort, timeout, &error, params.Stop))
         return Fail(ProxyError::Connect,
                     std::string(name) + ", connect == SOCKET_ERROR Con->Id=" + std::to_string(params.ConId) +
                         " host=" + params.ProxyIP + " port=" + std::to_string(params.ProxyPort) + "\n" + error,

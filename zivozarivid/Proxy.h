@@ -5,9 +5,11 @@
 #include "zivozarivid/Packdata.h"
 
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -15,6 +17,15 @@ namespace kestra::zivozarivid {
 
 inline constexpr std::int32_t kProxySocks5 = 1;
 inline constexpr std::int32_t kProxyHttp = 2;
+
+// Lets the owner of a socket stop a connect that has not begun: the connect
+// begins under the lock, and only while stop is not set. An owner that sets
+// stop, then shuts the socket down under the same lock, knows that no
+// connect begins after that, and that one begun before is cut.
+struct ConnectStop {
+    std::mutex& Lock;
+    const std::atomic<bool>& Stop;
+};
 
 // What a handshake reads of the connection's direction.
 struct ProxyParams {
@@ -27,6 +38,7 @@ struct ProxyParams {
     bool ProxyAuth = false;
     std::string ProxyLogin;
     std::string ProxyPassword;
+    const ConnectStop* Stop = nullptr;  // for the connect to the proxy; none: it always begins
 };
 
 enum class ProxyError {
@@ -72,9 +84,10 @@ std::string HttpConnectRequest(const ProxyParams& params);
 // The IPv4 address of a dotted text or a host name.
 std::optional<std::array<std::uint8_t, 4>> ResolveIPv4(const std::string& host);
 // Connects the blocking socket to host:port (low 16 bits of port) within the
-// time-out; on failure *error holds the system's message.
+// time-out; on failure *error holds the system's message. With stop given,
+// the connect does not begin once stop is set.
 bool ConnectTcp(int fd, const std::string& host, std::int32_t port, std::chrono::milliseconds timeout,
-                std::string* error);
+                std::string* error, const ConnectStop* stop = nullptr);
 
 // Handshakes over a socket already connected to the proxy. Every read waits
 // at most the time-out. The caller closes the socket after a failure.

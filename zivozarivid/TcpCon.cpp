@@ -304,6 +304,11 @@ bool TTcpCon::Connect()
     setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
     setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
 
+    // The destructor sets stop_, then shuts down connecting_ under
+    // socketLock_: a connect begins under that lock too, so none begins
+    // once the connection is being closed (a shutdown would not stop a
+    // connect that had not begun).
+    const ConnectStop closing{socketLock_, stop_};
     bool connected = false;
     if (dir_.UseProxy) {
         ProxyParams params;
@@ -316,6 +321,7 @@ bool TTcpCon::Connect()
         params.ProxyAuth = dir_.ProxyAuth;
         params.ProxyLogin = dir_.ProxyLogin;
         params.ProxyPassword = dir_.ProxyPassword;
+        params.Stop = &closing;
         const ProxyResult result =
             ConnectProxy(fd, params, timeouts_.Receive, [this](const std::string& line) { Net(line); });
         connected = result.Ok();
@@ -323,8 +329,9 @@ bool TTcpCon::Connect()
         const std::string where = " host=" + dir_.Address + " port=" + std::to_string(dir_.Port);
         Net("Connect() Con->Id=" + std::to_string(Id) + where);
         std::string error;
-        connected = ConnectTcp(fd, dir_.Address, dir_.Port, timeouts_.Receive, &error);
-        if (!connected) Net("connect()== SOCKET_ERROR Con->Id=" + std::to_string(Id) + where + "\n" + error);
+        connected = ConnectTcp(fd, dir_.Address, dir_.Port, timeouts_.Receive, &error, &closing);
+        if (!connected && !stop_.load())
+            Net("connect()== SOCKET_ERROR Con->Id=" + std::to_string(Id) + where + "\n" + error);
     }
     {
         std::lock_guard socketGuard(socketLock_);
@@ -399,7 +406,11 @@ void TTcpCon::ProcessRecv()
         std::lock_guard guard(sentLock_);
         idleStamp_.store(pending_.empty() && sentQueue_.empty() ? NowMs() : 0);
     }
-    if (!pending_.empty()) Connect();
+    // No connect from this side: a connection is made for a query being
+    // written, by its writer, who ends the query when the connect fails. A
+    // query written to a socket that has closed can have no reply on another
+    // (DropOrphans ends it), so a connection made here would carry nothing,
+    // and could be made for a query whose write has just failed.
 
     Receive();
     MoveSentQueries();

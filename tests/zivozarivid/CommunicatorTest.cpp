@@ -13,6 +13,7 @@
 
 #include <zlib.h>
 
+#include <atomic>
 #include <cerrno>
 #include <future>
 #include <thread>
@@ -239,14 +240,18 @@ TEST_F(CommunicatorTest, AQueryWhoseConnectionEndsIsDroppedAndTheNextQueryReconn
     }
 }
 
-// Holds one accepted connection and answers nothing: once the first byte of a
-// request is in, writes what it is given (reading on), or reads nothing at
-// all (until the double stops); tells when the client has closed the connection.
+// Holds each accepted connection and answers nothing: once the first byte of
+// a request is in, writes what it is given (reading on), or reads nothing at
+// all (until the double stops); tells when the client has closed the first
+// connection, and how many connections it was given. A client meant to make
+// one connection that makes another is a test failure, not the end of the
+// test program.
 class HoldingPeer {
 public:
     enum Reading { kReads, kReadsNothing };
     explicit HoldingPeer(std::string toWrite, Reading reading = kReads)
         : server_([this, toWrite, reading](int fd) {
+              const bool first = served_.fetch_add(1) == 0;
               if (reading == kReads) {
                   std::string request;
                   if (kestra::testing::RecvExact(fd, 1, &request)) kestra::testing::SendAll(fd, toWrite);
@@ -259,18 +264,20 @@ public:
                   pollfd p{fd, POLLRDHUP, 0};
                   while (::poll(&p, 1, -1) < 0 && errno == EINTR) {}
               }
-              closed_.set_value();
+              if (first) closed_.set_value();
           })
     {
         EXPECT_TRUE(server_.Start());
     }
     std::uint16_t Port() const { return server_.Port(); }
-    // Whether the client closed the connection within the time (a guard against a hang).
+    // Whether the client closed the first connection within the time (a guard against a hang).
     bool ClientClosed() { return closed_.get_future().wait_for(std::chrono::seconds(20)) == std::future_status::ready; }
+    int Connections() const { return server_.Accepted(); }
 
 private:
+    std::atomic<int> served_{0};
     std::promise<void> closed_;
-    kestra::testing::LoopbackFunctionServer server_;
+    kestra::testing::LoopbackFunctionServer server_;  // last: its connections end before the rest goes
 };
 
 // The first bytes of a reply frame, then silence: the receive time-out
@@ -281,9 +288,9 @@ TEST_F(CommunicatorTest, SilenceInTheMiddleOfAFrameClosesTheConnection)
     HoldingPeer peer(std::string("\x01\x00\x00\x00\x66\x00\x00\x00\x00\x00", 10));
     TConTimeouts timeouts = FastTimeouts(std::chrono::hours(1));
     timeouts.Receive = std::chrono::milliseconds(200);
-    TCommunicator comm(trace.Sink(), timeouts);
-    comm.AddLink(kHid, "127.0.0.1", peer.Port());
-    auto query = comm.NewQuery(kHid, DayRequest(days[0]));
+    auto comm = std::make_unique<TCommunicator>(trace.Sink(), timeouts);
+    comm->AddLink(kHid, "127.0.0.1", peer.Port());
+    auto query = comm->NewQuery(kHid, DayRequest(days[0]));
     ASSERT_TRUE(peer.ClientClosed());
     ASSERT_TRUE(query->WaitOver(std::chrono::seconds(10)));
     EXPECT_EQ(query->ErrorCode(), kQueryNetError);
@@ -292,6 +299,9 @@ TEST_F(CommunicatorTest, SilenceInTheMiddleOfAFrameClosesTheConnection)
     EXPECT_TRUE(trace.Has(kNetLog, W("Прочитано 10 байт. Ожидающий поток. con.Id = 1")));
     EXPECT_TRUE(trace.Has(kNetLog, W("Соединение разорвано. Con.Id = 1\n")));
     EXPECT_TRUE(trace.WaitFor(kDbTraceLog, W("query->Over=true  Соединение разорвано до ответа")));
+    // Nothing connects again for a query whose connection has ended.
+    comm.reset();
+    EXPECT_EQ(peer.Connections(), 1);
 }
 
 // A request the peer never reads: its write outlasts the time limit, fails,
@@ -302,22 +312,51 @@ TEST_F(CommunicatorTest, AWriteThatCannotFinishFailsTheQuery)
     HoldingPeer peer({}, HoldingPeer::kReadsNothing);
     TConTimeouts timeouts = FastTimeouts(std::chrono::hours(1));
     timeouts.Receive = std::chrono::milliseconds(200);
-    TCommunicator comm(trace.Sink(), timeouts);
-    comm.Compress = false;
-    comm.MsgText = "big";
-    comm.AddLink(kHid, "127.0.0.1", peer.Port());
+    auto comm = std::make_unique<TCommunicator>(trace.Sink(), timeouts);
+    comm->Compress = false;
+    comm->MsgText = "big";
+    comm->AddLink(kHid, "127.0.0.1", peer.Port());
     // Far more than the connection's buffers hold; the trace shows the data
     // up to its first zero byte.
     Bytes request(16 << 20, 'x');
     request[1] = 0;
-    auto query = comm.NewQuery(kHid, request);
+    auto query = comm->NewQuery(kHid, request);
     ASSERT_TRUE(query->WaitOver(std::chrono::seconds(20)));
     EXPECT_EQ(query->ErrorCode(), kQueryNetError);
     EXPECT_TRUE(query->Dropped());
     // Written before the connection closes, so before the query can end.
     EXPECT_TRUE(trace.Has(kNetLog, "send(...) == SOCKET_ERROR "));
     // The peer cannot see the close behind the bytes it never reads.
-    EXPECT_FALSE(comm.LinkList.front()->LinkDirList.front()->DataCon->Connected());
+    EXPECT_FALSE(comm->LinkList.front()->LinkDirList.front()->DataCon->Connected());
+    // Nothing connects again for the query that failed.
+    comm.reset();
+    EXPECT_EQ(peer.Connections(), 1);
+}
+
+// A connect that fails ends its query, and nothing connects again for it: a
+// connection is made for a query being written, by its writer alone. Here
+// the proxy takes the connection and never answers its handshake, so each
+// connect fails at the time limit; two queries, one after the other, make
+// one connection each.
+TEST_F(CommunicatorTest, AConnectThatFailsIsNotMadeAgainForItsQuery)
+{
+    kestra::testing::LoopbackFunctionServer proxy([](int fd) { kestra::testing::RecvAll(fd); });
+    ASSERT_TRUE(proxy.Start());
+    TConTimeouts timeouts = FastTimeouts(std::chrono::hours(1));
+    timeouts.Receive = std::chrono::milliseconds(300);
+    auto comm = std::make_unique<TCommunicator>(trace.Sink(), timeouts);
+    TLinkDir* dir = comm->AddLink(kHid, "127.0.0.1", 1);
+    dir->UseProxy = true;
+    dir->ProxyType = kProxySocks5;
+    dir->ProxyIP = "127.0.0.1";
+    dir->ProxyPort = proxy.Port();
+    for (const std::int32_t day : {days[0], days[1]}) {
+        auto query = comm->NewQuery(kHid, DayRequest(day));
+        ASSERT_TRUE(query->WaitOver(std::chrono::seconds(20)));
+        EXPECT_EQ(query->ErrorCode(), kQueryNetError);
+    }
+    comm.reset();
+    EXPECT_EQ(proxy.Accepted(), 2);
 }
 
 // With nothing pending the connection closes once the receiving thread has
@@ -715,15 +754,17 @@ TEST_F(CommunicatorTest, ARefusedReplyEndsItsQueryAtOnceSayingWhy)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         HoldingPeer peer(std::string(c.frame.begin(), c.frame.end()));
-        TCommunicator comm(trace.Sink(), FastTimeouts(std::chrono::hours(1)));
-        comm.AddLink(kHid, "127.0.0.1", peer.Port());
-        auto query = comm.NewQuery(kHid, DayRequest(days[0]));
+        auto comm = std::make_unique<TCommunicator>(trace.Sink(), FastTimeouts(std::chrono::hours(1)));
+        comm->AddLink(kHid, "127.0.0.1", peer.Port());
+        auto query = comm->NewQuery(kHid, DayRequest(days[0]));
         ASSERT_TRUE(WaitOver(*query));
         EXPECT_EQ(query->ErrorCode(), kQueryReplyRefused);
         EXPECT_FALSE(query->Expired());
         EXPECT_FALSE(query->Dropped());
         EXPECT_EQ(query->Refusal(), c.why);
         EXPECT_TRUE(trace.WaitFor(kNetLog, W("Ответ отвергнут(Id=1): ") + c.why));
+        comm.reset();
+        EXPECT_EQ(peer.Connections(), 1);
     }
 }
 
