@@ -144,9 +144,17 @@ def cp_frame(ident, data, compress=False):
 
 ids = b"\x03" + struct.pack("<iii", 2, 20240111, 20240112)
 day = b"\x05" + struct.pack("<i", len(bars)) + bars
-put("archive_reply", "ids", cp_frame(7, ids))
-put("archive_reply", "day", cp_frame(8, day))
-put("archive_reply", "packed", cp_frame(9, day * 4, True) + cp_frame(10, ids))
+# The first byte chooses the reader's limit (its value modulo 3: a day list,
+# a reply held whole, a day) and the pieces the data comes in (the value
+# divided by 3, modulo 6: 1, 3, 19, 1000, 4096 or 65536 bytes).
+def reader(limit, piece):
+    return bytes([limit + 3 * piece])
+
+
+put("archive_reply", "ids", reader(0, 0) + cp_frame(7, ids))
+put("archive_reply", "day", reader(2, 5) + cp_frame(8, day))
+put("archive_reply", "packed", reader(1, 4) + cp_frame(9, day * 4, True) + cp_frame(10, ids))
+put("archive_reply", "refused", reader(2, 2) + cp_frame(11, day, True)[:15] + struct.pack("<i", 0x7FFFFFFF))
 
 put("downloader_input", "command", "\x00-code:sber -board:tqbr -period:1d -from:1000 -to:289571696789 "
     "-table:orders -caller:Kestra -reload")

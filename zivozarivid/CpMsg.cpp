@@ -104,40 +104,6 @@ void TCpMsg::Pack()
                            std::to_string(total));
 }
 
-void TCpMsg::Unpack(ByteView frame)
-{
-    TBaseCmd::Unpack(frame);
-    Data.clear();
-    if (FrameLength(frame) < 0) throw EUnpack();
-    Id = UnpackInt(frame, position_);
-    Hid = UnpackInt(frame, position_);
-    SourceHid = UnpackInt(frame, position_);
-    Reserved = UnpackByte(frame, position_);
-    Flags = UnpackByte(frame, position_);
-    NoReply = UnpackByte(frame, position_);
-    if (Flags & kFlagCompressed) {
-        const std::int32_t length = UnpackInt(frame, position_);
-        if (length < 4 || static_cast<std::size_t>(length) > frame.size() - static_cast<std::size_t>(position_))
-            throw EUnpack();
-        // Unpacked as it would be arriving: the data grows with what the
-        // stream gives, never to a size announced before it is given.
-        Bytes plain;
-        TCpMsgStream stream(frame.first(static_cast<std::size_t>(kFrameHeaderLength)),
-                            [&plain](ByteView bytes) { plain.insert(plain.end(), bytes.begin(), bytes.end()); });
-        stream.Take(frame.subspan(static_cast<std::size_t>(position_), static_cast<std::size_t>(length)));
-        if (!stream.Whole()) throw EUnpack();
-        position_ += length;
-        Data = std::move(plain);
-    } else {
-        Data = UnpackBlock(frame, position_);
-    }
-
-    const std::int32_t total = AddTo(g_bytesIn, position_);
-    Log(TraceLog::Msg, "in " + std::to_string(Id) + "  " + std::to_string(position_) + "(" +
-                           std::to_string(static_cast<std::int64_t>(DataLength()) + kFrameHeaderFields) + ")  " +
-                           std::to_string(total));
-}
-
 // The zlib stream of a compressed body and the buffer it unpacks into.
 struct TCpMsgStream::Inflater {
     Inflater() { ok = inflateInit(&stream) == Z_OK; }
@@ -279,21 +245,6 @@ bool TCpMsgStream::End()
     header_.Log(TraceLog::Msg, "in " + std::to_string(header_.Id) + "  " + std::to_string(read) + "(" +
                                    std::to_string(plainLength_ + kFrameHeaderFields) + ")  " + std::to_string(total));
     return true;
-}
-
-std::int64_t TCpMsg::FrameLength(ByteView received)
-{
-    if (received.size() < static_cast<std::size_t>(kFrameHeaderLength)) return kFrameHeaderLength;
-    std::int32_t at = kFrameHeaderFields;
-    const std::int32_t length = UnpackInt(received, at);
-    if (length < 0 || length > kMaxPackedLength) return -1;
-    return kFrameHeaderLength + static_cast<std::int64_t>(length);
-}
-
-bool TCpMsg::IsComplete(ByteView received)
-{
-    const std::int64_t need = FrameLength(received);
-    return need >= kFrameHeaderLength && received.size() >= static_cast<std::size_t>(need);
 }
 
 }  // namespace kestra::zivozarivid

@@ -52,20 +52,12 @@ public:
     // Writes the frame into the buffer (Packed() is the frame to send). When
     // compression fails the data travels plain and the flag is cleared.
     void Pack() override;
-    // Reads one complete frame. Throws EUnpack when the frame is short, its
-    // length is negative or too large, or its compressed body does not
-    // decompress to exactly the announced size.
-    void Unpack(ByteView frame) override;
-
-    // How many bytes the frame at the start of received needs in all, as far
-    // as is known: the header length until the header has arrived, then the
-    // header and the announced data; -1 when the announced length is negative
-    // or above the limit (the stream cannot be trusted any more).
-    static std::int64_t FrameLength(ByteView received);
-    // Whether received holds at least one whole frame.
-    static bool IsComplete(ByteView received);
 
 private:
+    // A received frame is read as it arrives, by TCpMsgStream, whose data
+    // goes where its reader wants it: never held whole, however large the
+    // frame says it is.
+    using TBaseCmd::Unpack;
     friend class TCpMsgStream;
     void Log(TraceLog log, const std::string& text) const
     {
@@ -83,11 +75,14 @@ enum class FrameFault {
     SizeMismatch,  // the compressed stream does not unpack to the size announced
 };
 
-// Reads one frame whose data is handed on as it arrives instead of being
+// Reads one received frame, its data handed on as it arrives instead of being
 // held: the header first, then the data in pieces of any size; a compressed
-// body is unpacked through a buffer of a fixed size. The checks are those of
-// TCpMsg::Unpack, made as the data comes; a frame that fails them hands on
-// nothing more.
+// body is unpacked through a buffer of a fixed size. A frame fails when its
+// length is negative or above the largest frame, when its plain data would
+// be more than the reader takes, or when its compressed body is not a zlib
+// stream that unpacks to exactly the size it announces; the checks are made
+// as the data comes, and a frame that fails them hands on nothing more. The
+// frame is whole once Length() bytes have come after its header.
 class TCpMsgStream {
 public:
     // Takes the plain data, piece by piece.
@@ -111,8 +106,8 @@ public:
     bool Take(ByteView bytes);
     // Once all Length() bytes were taken: whether the frame read whole.
     bool Whole() const;
-    // Whole, and then, as TCpMsg::Unpack does, the frame's byte count and
-    // trace line.
+    // Whole, and then the frame's bytes are counted in and its "in" line
+    // goes to the message trace.
     bool End();
 
     // Whether the frame has failed its checks, why, and that said in words

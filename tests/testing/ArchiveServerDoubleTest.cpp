@@ -22,6 +22,7 @@
 using namespace kestra::testing;
 using kestra::test::TempDir;
 using kestra::zivozarivid::Bytes;
+using kestra::zivozarivid::ByteView;
 
 namespace {
 
@@ -58,10 +59,18 @@ Bytes Exchange(std::uint16_t port, const Bytes& request)
     EXPECT_EQ(::send(fd, request.data(), request.size(), MSG_NOSIGNAL), static_cast<ssize_t>(request.size()));
     Bytes reply;
     std::uint8_t buf[4096];
-    while (!kestra::zivozarivid::TCpMsg::IsComplete(reply)) {
+    // The header, then the data its length announces, as the downloader's
+    // frame reader takes them.
+    std::int64_t whole = 19;
+    while (std::ssize(reply) < whole) {
         const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
         if (n <= 0) break;
         reply.insert(reply.end(), buf, buf + n);
+        if (reply.size() >= 19 && whole == 19) {
+            const kestra::zivozarivid::TCpMsgStream frame(ByteView(reply).first(19), [](ByteView) {});
+            if (frame.Length() < 0) break;
+            whole = 19 + frame.Length();
+        }
     }
     ::close(fd);
     return reply;

@@ -6,6 +6,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <vector>
 
 using namespace kestra::zivozarivid;
@@ -64,6 +65,39 @@ Bytes Deflate(const Bytes& plain)
     return out;
 }
 
+// What the frame reader made of one received frame.
+struct Read {
+    std::int64_t length = 0;  // as the header announced it; -1 for an impossible one
+    bool whole = false;
+    FrameFault fault = FrameFault::None;
+    std::string why;  // the fault in words
+    Bytes plain;      // the plain data handed on
+    std::int32_t id = 0;
+    std::uint8_t flags = 0;
+};
+
+// Reads the frame as it would arrive: the header, then the data that follows
+// it in pieces of the size given, as far as the header's length reaches.
+Read ReadFrame(const Bytes& frame, std::size_t piece, std::int64_t limit = kMaxPackedLength,
+               const TraceSink& trace = {})
+{
+    Read r;
+    const ByteView bytes(frame);
+    TCpMsgStream reader(
+        bytes.first(std::min<std::size_t>(19, bytes.size())),
+        [&](ByteView plain) { r.plain.insert(r.plain.end(), plain.begin(), plain.end()); }, trace, limit);
+    r.length = reader.Length();
+    const std::size_t end = 19 + static_cast<std::size_t>(std::max<std::int64_t>(r.length, 0));
+    for (std::size_t at = 19; r.length >= 0 && at < std::min(end, bytes.size()); at += piece)
+        reader.Take(bytes.subspan(at, std::min({piece, end - at, bytes.size() - at})));
+    r.whole = r.length >= 0 && reader.End();
+    r.fault = reader.Fault();
+    r.why = reader.FaultText();
+    r.id = reader.Header().Id;
+    r.flags = reader.Header().Flags;
+    return r;
+}
+
 }  // namespace
 
 TEST(CpMsg, HeaderLayoutOfAPlainFrame)
@@ -87,10 +121,11 @@ TEST(CpMsg, EmptyDataGivesANineteenByteFrame)
     const Bytes frame = FrameOf(msg);
     ASSERT_EQ(frame.size(), 19u);
     EXPECT_EQ(IntAt(frame, 15), 0);
-    TCpMsg back;
-    back.Unpack(frame);
-    EXPECT_EQ(back.Id, 5);
-    EXPECT_TRUE(back.Data.empty());
+    const Read back = ReadFrame(frame, 1);
+    EXPECT_EQ(back.length, 0);
+    EXPECT_TRUE(back.whole);
+    EXPECT_EQ(back.id, 5);
+    EXPECT_TRUE(back.plain.empty());
 }
 
 TEST(CpMsg, CompressionStartsAboveThreeHundredBytes)
@@ -118,10 +153,9 @@ TEST(CpMsg, CompressionStartsAboveThreeHundredBytes)
         EXPECT_EQ(msg.Data, Pattern(c.size));
         EXPECT_EQ(FrameOf(msg), frame);
 
-        TCpMsg back;
-        back.Unpack(frame);
-        EXPECT_EQ(back.Data, Pattern(c.size)) << c.size;
-        EXPECT_EQ(back.Position(), static_cast<std::int32_t>(frame.size()));
+        const Read back = ReadFrame(frame, 4096);
+        EXPECT_TRUE(back.whole) << c.size;
+        EXPECT_EQ(back.plain, Pattern(c.size)) << c.size;
     }
     TCpMsg off;
     off.Data = Pattern(5000);
@@ -129,79 +163,154 @@ TEST(CpMsg, CompressionStartsAboveThreeHundredBytes)
     EXPECT_EQ(FrameOf(off)[13], 0);
 }
 
-TEST(CpMsg, CompletenessAtEverySplitPoint)
+// A frame whose header says L = 10 is whole once 29 bytes have come, and
+// not before; the next frame begins right after it.
+TEST(CpMsg, AFrameIsWholeOnceItsAnnouncedDataHasCome)
 {
     TCpMsg msg;
     msg.Id = 3;
     msg.Data = Pattern(10);
     const Bytes frame = FrameOf(msg);
     ASSERT_EQ(frame.size(), 29u);
-    for (std::size_t n = 0; n <= frame.size(); ++n) {
-        const ByteView prefix = ByteView(frame).first(n);
-        EXPECT_EQ(TCpMsg::IsComplete(prefix), n == frame.size()) << n;
-        EXPECT_EQ(TCpMsg::FrameLength(prefix), n < 19 ? 19 : 29) << n;
-    }
-    // Two frames back to back: the first is complete, the rest starts at its end.
     Bytes two = frame;
     two.insert(two.end(), frame.begin(), frame.end());
-    EXPECT_TRUE(TCpMsg::IsComplete(two));
-    EXPECT_EQ(TCpMsg::FrameLength(two), 29);
-    TCpMsg first;
-    first.Unpack(ByteView(two).first(29));
-    EXPECT_EQ(first.Data, Pattern(10));
+    const ByteView bytes(two);
+    TCpMsgStream reader(bytes.first(19), [](ByteView) {});
+    ASSERT_EQ(reader.Length(), 10);
+    for (std::size_t n = 19; n < 29; ++n) {
+        EXPECT_FALSE(reader.Whole()) << n;
+        reader.Take(bytes.subspan(n, 1));
+    }
+    EXPECT_TRUE(reader.Whole());
+    const Read next = ReadFrame(Bytes(two.begin() + 29, two.end()), 3);
+    EXPECT_TRUE(next.whole);
+    EXPECT_EQ(next.id, 3);
+    EXPECT_EQ(next.plain, Pattern(10));
 }
 
+// A length no frame can have fails at the header, before any data: the
+// stream cannot be followed past it.
 TEST(CpMsg, NegativeAndHugeLengthsAreRefused)
 {
     TCpMsg msg;
     Bytes frame = FrameOf(msg);
     for (std::int32_t bad : {-1, -2147483647 - 1, 1'000'000'001, 2147483647}) {
         PutIntAt(frame, 15, bad);
-        EXPECT_EQ(TCpMsg::FrameLength(frame), -1) << bad;
-        EXPECT_FALSE(TCpMsg::IsComplete(frame)) << bad;
-        TCpMsg back;
-        EXPECT_THROW(back.Unpack(frame), EUnpack) << bad;
+        const Read back = ReadFrame(frame, 1);
+        EXPECT_EQ(back.length, -1) << bad;
+        EXPECT_FALSE(back.whole) << bad;
+        EXPECT_EQ(back.fault, FrameFault::Length) << bad;
+        EXPECT_EQ(back.why,
+                  W("длина данных ") + std::to_string(bad) + W(" байт вне допустимых пределов (0..1000000000)"))
+            << bad;
     }
 }
 
-TEST(CpMsg, UndecodableFramesAreRefused)
+// Every frame reads the same in pieces of any size: whole with its plain
+// data, or refused for the same reason.
+TEST(CpMsg, AFrameReadsTheSameInPiecesOfAnySize)
 {
-    const Bytes plain = Pattern(1000);
+    const Bytes plain = Pattern(200'000);
     const Bytes stream = Deflate(plain);
     Bytes corrupt = stream;
     corrupt[corrupt.size() / 2] ^= 0x5A;
     corrupt[corrupt.size() - 1] ^= 0xFF;  // the checksum too
-    Bytes shortStream(stream.begin(), stream.end() - 6);
-
-    Bytes lengthPastEnd = CompressedFrame(stream, 1000);
-    PutIntAt(lengthPastEnd, 15, static_cast<std::int32_t>(stream.size() + 10));
-    Bytes lengthBelowFour = CompressedFrame(stream, 1000);
+    Bytes lengthBelowFour = CompressedFrame(stream, 200'000);
     PutIntAt(lengthBelowFour, 15, 3);
+    lengthBelowFour.resize(19 + 3);
+    TCpMsg plainMsg;
+    plainMsg.Id = 7;
+    plainMsg.Data = plain;
+    Bytes trailing = CompressedFrame(stream, 200'000);  // bytes after the zlib stream are not read
+    trailing.insert(trailing.end(), {1, 2, 3});
+    PutIntAt(trailing, 15, static_cast<std::int32_t>(stream.size() + 4 + 3));
 
     struct Case {
         const char* name;
         Bytes frame;
+        FrameFault fault;  // None: whole, with the plain data
     };
     const Case cases[] = {
-        {"header cut short", Bytes(18, 0)},
-        {"corrupt stream", CompressedFrame(corrupt, 1000)},
-        {"stream cut short", CompressedFrame(shortStream, 1000)},
-        {"size announced too small", CompressedFrame(stream, 999)},
-        {"size announced too large", CompressedFrame(stream, 1001)},
-        {"negative size", CompressedFrame(stream, -1)},
-        {"size no stream of this length can give", CompressedFrame(stream, 900'000'000)},
-        {"length past the end", lengthPastEnd},
-        {"length below the size field", lengthBelowFour},
+        {"plain", FrameOf(plainMsg), FrameFault::None},
+        {"compressed", CompressedFrame(stream, 200'000), FrameFault::None},
+        {"bytes after the stream", trailing, FrameFault::None},
+        {"corrupt stream", CompressedFrame(corrupt, 200'000), FrameFault::Corrupt},
+        {"stream cut short", CompressedFrame(Bytes(stream.begin(), stream.end() - 6), 200'000), FrameFault::Corrupt},
+        {"size announced too small", CompressedFrame(stream, 199'999), FrameFault::SizeMismatch},
+        {"size announced too large", CompressedFrame(stream, 200'001), FrameFault::SizeMismatch},
+        {"negative size", CompressedFrame(stream, -1), FrameFault::Impossible},
+        {"size no stream of this length can give", CompressedFrame(stream, 900'000'000), FrameFault::Impossible},
+        {"length below the size field", lengthBelowFour, FrameFault::Corrupt},
     };
     for (const Case& c : cases) {
-        TCpMsg back;
-        EXPECT_THROW(back.Unpack(c.frame), EUnpack) << c.name;
-        EXPECT_TRUE(back.Data.empty()) << c.name;
+        for (const std::size_t piece : {std::size_t{1}, std::size_t{7}, std::size_t{4096}, c.frame.size()}) {
+            SCOPED_TRACE(std::string(c.name) + ", pieces of " + std::to_string(piece));
+            const Read back = ReadFrame(c.frame, piece);
+            EXPECT_EQ(back.length, static_cast<std::int64_t>(c.frame.size() - 19));
+            EXPECT_EQ(back.whole, c.fault == FrameFault::None);
+            EXPECT_EQ(back.fault, c.fault);
+            if (c.fault == FrameFault::None) {
+                EXPECT_EQ(back.plain, plain);
+            } else {
+                // What was handed on before the fault showed is never more than announced.
+                EXPECT_LE(back.plain.size(), plain.size());
+            }
+        }
     }
+}
 
-    TCpMsg good;
-    good.Unpack(CompressedFrame(stream, 1000));
-    EXPECT_EQ(good.Data, plain);
+// A frame whose data stops short of its length (the connection ended in it)
+// is never whole, plain or compressed.
+TEST(CpMsg, AFrameCutShortIsNotWhole)
+{
+    const Bytes plain = Pattern(1000);
+    TCpMsg plainMsg;
+    plainMsg.Data = plain;
+    for (const Bytes& frame : {FrameOf(plainMsg), CompressedFrame(Deflate(plain), 1000)}) {
+        for (const std::size_t missing : {std::size_t{1}, std::size_t{6}, frame.size() - 19}) {
+            SCOPED_TRACE("compressed " + std::to_string(frame[13]) + ", missing " + std::to_string(missing));
+            const Read back = ReadFrame(Bytes(frame.begin(), frame.end() - static_cast<std::ptrdiff_t>(missing)), 7);
+            EXPECT_EQ(back.length, static_cast<std::int64_t>(frame.size() - 19));
+            EXPECT_FALSE(back.whole);
+        }
+    }
+}
+
+// A reader takes at most its limit of plain data: a frame announcing more
+// fails before any of its data is handed on, plain or compressed; one within
+// the limit reads whole.
+TEST(CpMsg, AFrameAnnouncingMoreThanTheReaderTakesFailsBeforeItsData)
+{
+    const Bytes plain = Pattern(5000);
+    TCpMsg plainMsg;
+    plainMsg.Data = plain;
+    const Bytes plainFrame = FrameOf(plainMsg);
+    const Bytes packedFrame = CompressedFrame(Deflate(plain), 5000);
+    struct Case {
+        const char* name;
+        const Bytes& frame;
+        std::int64_t limit;
+        bool whole;
+    };
+    const Case cases[] = {
+        {"plain, at the limit", plainFrame, 5000, true},
+        {"plain, above the limit", plainFrame, 4999, false},
+        {"compressed, at the limit", packedFrame, 5000, true},
+        {"compressed, above the limit", packedFrame, 4999, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Read back = ReadFrame(c.frame, 1, c.limit);
+        EXPECT_EQ(back.whole, c.whole);
+        if (c.whole) {
+            EXPECT_EQ(back.plain, plain);
+        } else {
+            EXPECT_EQ(back.fault, FrameFault::TooLarge);
+            EXPECT_TRUE(back.plain.empty());
+            EXPECT_EQ(back.why, W("данные ответа (5000 байт) больше допустимых для этого запроса (") +
+                                    std::to_string(c.limit) + W(" байт)"));
+        }
+    }
 }
 
 TEST(CpMsg, MoveHandsTheDataOver)
@@ -220,7 +329,7 @@ TEST(CpMsg, MoveHandsTheDataOver)
     EXPECT_TRUE(reply.Data.empty());  // NOLINT(bugprone-use-after-move): the hand-over is the behaviour
 }
 
-TEST(CpMsg, TraceLinesOfPackAndUnpack)
+TEST(CpMsg, TraceLinesOfAFrameSentAndRead)
 {
     std::vector<std::pair<TraceLog, std::string>> lines;
     TCpMsg msg;
@@ -246,79 +355,10 @@ TEST(CpMsg, TraceLinesOfPackAndUnpack)
               "out 12  L  " + std::to_string(sent) + "(419)  " + std::to_string(outBefore + 59 + sent));
 
     lines.clear();
-    TCpMsg back;
-    back.Trace = msg.Trace;
     const std::int32_t inBefore = BytesIn();
-    back.Unpack(msg.Packed());
+    const Read back = ReadFrame(Bytes(msg.Packed().begin(), msg.Packed().end()), 4096, kMaxPackedLength, msg.Trace);
+    EXPECT_TRUE(back.whole);
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0], std::make_pair(TraceLog::Msg,
                                        "in 12  " + std::to_string(sent) + "(415)  " + std::to_string(inBefore + sent)));
-}
-
-// A frame read as it arrives, in pieces of any size, is read as Unpack reads
-// it whole: the same plain data for a sound frame, a refusal for every frame
-// Unpack refuses, and the same trace line.
-TEST(CpMsg, AStreamedFrameReadsAsUnpackDoes)
-{
-    const Bytes plain = Pattern(200'000);
-    const Bytes stream = Deflate(plain);
-    Bytes corrupt = stream;
-    corrupt[corrupt.size() / 2] ^= 0x5A;
-    corrupt[corrupt.size() - 1] ^= 0xFF;
-    Bytes lengthBelowFour = CompressedFrame(stream, 200'000);
-    PutIntAt(lengthBelowFour, 15, 3);
-    lengthBelowFour.resize(19 + 3);
-    TCpMsg plainMsg;
-    plainMsg.Id = 7;
-    plainMsg.Data = plain;
-    Bytes trailing = CompressedFrame(stream, 200'000);  // bytes after the zlib stream are not read
-    trailing.insert(trailing.end(), {1, 2, 3});
-    PutIntAt(trailing, 15, static_cast<std::int32_t>(stream.size() + 4 + 3));
-
-    struct Case {
-        const char* name;
-        Bytes frame;
-    };
-    const Case cases[] = {
-        {"plain", FrameOf(plainMsg)},
-        {"compressed", CompressedFrame(stream, 200'000)},
-        {"bytes after the stream", trailing},
-        {"corrupt stream", CompressedFrame(corrupt, 200'000)},
-        {"stream cut short", CompressedFrame(Bytes(stream.begin(), stream.end() - 6), 200'000)},
-        {"size announced too small", CompressedFrame(stream, 199'999)},
-        {"size announced too large", CompressedFrame(stream, 200'001)},
-        {"negative size", CompressedFrame(stream, -1)},
-        {"size no stream of this length can give", CompressedFrame(stream, 900'000'000)},
-        {"length below the size field", lengthBelowFour},
-    };
-    for (const Case& c : cases) {
-        TCpMsg whole;
-        std::vector<std::string> wholeTrace;
-        whole.Trace = [&](TraceLog, const std::string& text) { wholeTrace.push_back(text.substr(0, text.rfind(' '))); };
-        bool unpacked = true;
-        try {
-            whole.Unpack(c.frame);
-        } catch (const EUnpack&) {
-            unpacked = false;
-        }
-        for (const std::size_t piece : {std::size_t{1}, std::size_t{7}, std::size_t{4096}, c.frame.size()}) {
-            SCOPED_TRACE(std::string(c.name) + ", pieces of " + std::to_string(piece));
-            Bytes got;
-            std::vector<std::string> trace;
-            const ByteView frame(c.frame);
-            TCpMsgStream reader(
-                frame.first(19), [&](ByteView bytes) { got.insert(got.end(), bytes.begin(), bytes.end()); },
-                [&](TraceLog, const std::string& text) { trace.push_back(text.substr(0, text.rfind(' '))); });
-            ASSERT_EQ(reader.Length(), static_cast<std::int64_t>(c.frame.size() - 19));
-            for (std::size_t at = 19; at < frame.size(); at += piece)
-                reader.Take(frame.subspan(at, std::min(piece, frame.size() - at)));
-            EXPECT_EQ(reader.End(), unpacked);
-            if (unpacked) {
-                EXPECT_EQ(got, whole.Data);
-                EXPECT_EQ(reader.Header().Id, whole.Id);
-                EXPECT_EQ(reader.Header().Flags, whole.Flags);
-                EXPECT_EQ(trace, wholeTrace);
-            }
-        }
-    }
 }
