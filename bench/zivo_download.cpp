@@ -266,6 +266,19 @@ DiskCost WriteAndFlushOnce(const Fixture& days, const fs::path& out)
     return cost;
 }
 
+// One job into a fresh output folder, timed in seconds; a job that fails
+// fails the benchmark.
+double TimedJob(benchmark::State& state, const Fixture& days, const testing::ArchiveServerDouble& server,
+                const fs::path& out)
+{
+    fs::remove_all(out);
+    const auto t0 = Clock::now();
+    const int result = RunJob(days, server, out);
+    const std::chrono::duration<double> took = Clock::now() - t0;
+    if (result != 0) state.SkipWithError("the job failed");
+    return took.count();
+}
+
 // The middle of the figures (in ms): a busy machine's stalls fall on a
 // few turns, which the middle of many leaves aside.
 double MedianMs(std::vector<double> seconds)
@@ -288,18 +301,15 @@ void BM_FlushCost(benchmark::State& state)
     std::vector<double> durable, unflushed, diskWrite, diskFlush;
     double worst = 0;
     for (auto _ : state) {
-        std::chrono::duration<double> turn[2]{};
-        for (const bool on : {true, false}) {
-            fs::remove_all(out);
-            const FlushSwitch flush(on);
-            const auto t0 = Clock::now();
-            const int result = RunJob(days, server, out);
-            turn[on ? 0 : 1] = Clock::now() - t0;
-            if (result != 0) state.SkipWithError("the job failed");
+        const double durableTurn = TimedJob(state, days, server, out);
+        double unflushedTurn = 0;
+        {
+            const FlushSwitch flush(false);
+            unflushedTurn = TimedJob(state, days, server, out);
         }
-        durable.push_back(turn[0].count());
-        unflushed.push_back(turn[1].count());
-        worst = std::max(worst, turn[0] / turn[1]);
+        durable.push_back(durableTurn);
+        unflushed.push_back(unflushedTurn);
+        worst = std::max(worst, durableTurn / unflushedTurn);
         const DiskCost disk = WriteAndFlushOnce(days, days.root / "disk");
         diskWrite.push_back(disk.write.count());
         diskFlush.push_back(disk.flush.count());
@@ -387,18 +397,12 @@ void BM_FlushBesideUnwritten(benchmark::State& state)
     std::vector<double> alone, beside;
     double worst = 0, left = 0;
     for (auto _ : state) {
-        std::chrono::duration<double> turn[2]{};
-        for (const bool other : {false, true}) {
-            fs::remove_all(out);
-            if (other) WriteUnflushedElsewhere(unwritten);
-            const auto t0 = Clock::now();
-            const int result = RunJob(days, server, out);
-            turn[other ? 1 : 0] = Clock::now() - t0;
-            if (result != 0) state.SkipWithError("the job failed");
-        }
-        alone.push_back(turn[0].count());
-        beside.push_back(turn[1].count());
-        worst = std::max(worst, turn[1] / turn[0]);
+        const double aloneTurn = TimedJob(state, days, server, out);
+        WriteUnflushedElsewhere(unwritten);
+        const double besideTurn = TimedJob(state, days, server, out);
+        alone.push_back(aloneTurn);
+        beside.push_back(besideTurn);
+        worst = std::max(worst, besideTurn / aloneTurn);
         left += UnwrittenMB(unwritten);
         fs::remove(unwritten);  // its unwritten pages go with it
     }

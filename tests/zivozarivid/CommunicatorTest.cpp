@@ -67,6 +67,16 @@ protected:
 
     std::string DayFile(std::int32_t id) const { return kestra::test::ReadFile(folder / std::to_string(id)); }
 
+    // A link to the server reached through the SOCKS5 proxy on this port.
+    static void LinkThroughProxy(TCommunicator& comm, std::uint16_t proxyPort)
+    {
+        TLinkDir* dir = comm.AddLink(kHid, "127.0.0.1", 1);
+        dir->UseProxy = true;
+        dir->ProxyType = kProxySocks5;
+        dir->ProxyIP = "127.0.0.1";
+        dir->ProxyPort = proxyPort;
+    }
+
     static std::string Block(const TClientQuery& query)
     {
         TRetArchDownload reply;
@@ -345,11 +355,7 @@ TEST_F(CommunicatorTest, AConnectThatFailsIsNotMadeAgainForItsQuery)
     TConTimeouts timeouts = FastTimeouts(std::chrono::hours(1));
     timeouts.Receive = std::chrono::milliseconds(300);
     auto comm = std::make_unique<TCommunicator>(trace.Sink(), timeouts);
-    TLinkDir* dir = comm->AddLink(kHid, "127.0.0.1", 1);
-    dir->UseProxy = true;
-    dir->ProxyType = kProxySocks5;
-    dir->ProxyIP = "127.0.0.1";
-    dir->ProxyPort = proxy.Port();
+    LinkThroughProxy(*comm, proxy.Port());
     for (const std::int32_t day : {days[0], days[1]}) {
         auto query = comm->NewQuery(kHid, DayRequest(day));
         ASSERT_TRUE(query->WaitOver(std::chrono::seconds(20)));
@@ -430,11 +436,7 @@ TEST_F(CommunicatorTest, ClosingDoesNotWaitForAProxyThatNeverAnswers)
     TConTimeouts timeouts = FastTimeouts();
     timeouts.Receive = std::chrono::seconds(60);
     auto comm = std::make_unique<TCommunicator>(trace.Sink(), timeouts);
-    TLinkDir* dir = comm->AddLink(kHid, "127.0.0.1", 1);
-    dir->UseProxy = true;
-    dir->ProxyType = kProxySocks5;
-    dir->ProxyIP = "127.0.0.1";
-    dir->ProxyPort = proxy.Port();
+    LinkThroughProxy(*comm, proxy.Port());
     auto query = comm->NewQuery(kHid, DayRequest(days[0]));
     ASSERT_TRUE(query);
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
