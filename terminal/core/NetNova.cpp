@@ -140,6 +140,7 @@ std::string CNetNova::ProductVersion() const
 
 void CNetNova::AddMessage(const std::string& text)
 {
+    nextTryShown_.store(false);
     if (services_.commands.messages) services_.commands.messages->AddMessage(text);
 }
 
@@ -215,7 +216,21 @@ std::string CNetNova::GetLoginErrorText(int code) const
     default: break;
     }
     std::string text = GetErrorText();
-    return text.empty() ? W("Невозможно установить соединение с сервером.") : text;
+    if (!text.empty()) return text;
+    LoginFailure why = LoginFailure::None;
+    {
+        std::lock_guard lock(sessionMutex_);
+        why = loginFailure_;
+    }
+    // A server that answered and still gave no session: what it did.
+    switch (why) {
+    case LoginFailure::NoAnswer: return W("Сервер не ответил на запрос входа.");
+    case LoginFailure::Closed: return W("Сервер закрыл соединение во время входа.");
+    case LoginFailure::BadVersion: return GetLoginErrorText(kLoginBadVersion);
+    case LoginFailure::UserLimit: return GetLoginErrorText(kLoginUserLimit);
+    case LoginFailure::None: break;
+    }
+    return W("Невозможно установить соединение с сервером.");
 }
 
 OrionReqPtr CNetNova::Hello(std::chrono::milliseconds wait)
@@ -240,16 +255,28 @@ int CNetNova::Login(std::string_view serverEntry)
         active_.store(false);
         return result;
     };
+    // The server answered the connect: what it did next is noted for the trader.
+    const auto refused = [&](LoginFailure why, int result) {
+        {
+            std::lock_guard lock(sessionMutex_);
+            loginFailure_ = why;
+        }
+        return fail(result);
+    };
+    // An answer that did not come: the connection ended, or the wait did.
+    const auto unanswered = [&] {
+        return refused(link_->IsConnected() ? LoginFailure::NoAnswer : LoginFailure::Closed, kLoginNoConnection);
+    };
     if (!link_->Connect(address.host, address.port, options_.timings.connect)) return fail(kLoginNoConnection);
     const std::uint64_t generation = link_->GetGeneration();
 
     const OrionReqPtr hello = Hello(options_.timings.hello);
-    if (!hello) return fail(kLoginNoConnection);
+    if (!hello) return unanswered();
     std::string challenge, protocol, revision;
     ReadAnswerLine(*hello, challenge);
     ReadAnswerLine(*hello, protocol);
     ReadAnswerLine(*hello, revision);
-    if (AtoI(revision) < 1 || protocol != "X1") return fail(kLoginBadVersion);
+    if (AtoI(revision) < 1 || protocol != "X1") return refused(LoginFailure::BadVersion, kLoginBadVersion);
 
     const std::string user = GetUserName();
     const std::string server = address.host + ':' + std::to_string(address.port);
@@ -267,7 +294,7 @@ int CNetNova::Login(std::string_view serverEntry)
         // accepts the connection but never answers must not hang the caller.
         const bool completed = pending_->SendAndWait(command, options_.timings.answer);
         const OrionReqPtr answer = completed ? command->GetAnswer() : nullptr;
-        if (!answer) return fail(kLoginNoConnection);
+        if (!answer) return unanswered();
         std::string first;
         ReadAnswerLine(*answer, first);
         if (first == "LOGIN OK") {
@@ -291,6 +318,8 @@ int CNetNova::Login(std::string_view serverEntry)
             break;
         }
         if (first == "USERLIMIT") {
+            std::lock_guard lock(sessionMutex_);
+            loginFailure_ = LoginFailure::UserLimit;
             result = kLoginUserLimit;
         } else if (first == "CUSTOMERROR") {
             std::string text, line;
@@ -311,19 +340,26 @@ int CNetNova::Login(std::string_view serverEntry)
     {
         // Until the server serves this session, its drop counts against the server.
         std::lock_guard lock(sessionMutex_);
+        sessionUp_ = true;
+        sessionStart_ = Clock::now();
+        sessionAnswered_ = false;
         unserved_ = true;
     }
     // A log-out while this login ran leaves no session to keep.
     if (resets_.load() == resets) loggedOut_.store(false);
-    // The connection's end from now on drops the session; one that ended
-    // already fails the login.
-    liveGeneration_.store(generation);
-    if (!link_->IsConnected() || link_->GetGeneration() != generation) return fail(kLoginNoConnection);
     active_.store(true);
     if (services_.settings) services_.settings->SetRepoAccess(GetInfo().repoAccess);
     // Signed orders number on from the login's order number.
     if (services_.signing) services_.signing->orderNumber.SetFromText(GetParameter("OrderNum"));
     if (services_.store) services_.store->ResetRequestCounters();
+    // The connection's end drops the session from now on. A server that
+    // closes right after its login answer may have closed it already: then
+    // it is dropped here, the same way, whichever came first.
+    liveGeneration_.store(generation);
+    if (!link_->IsConnected() || link_->GetGeneration() != generation) {
+        std::uint64_t live = generation;
+        if (liveGeneration_.compare_exchange_strong(live, 0)) DropSession(false);
+    }
     return kLoginOk;
 }
 
@@ -344,6 +380,14 @@ void CNetNova::DropSession(bool forced)
         std::lock_guard lock(sessionMutex_);
         if (forced && session) forcedDrop_.store(true);
         active_.store(false);
+        // A session that the server served and that stayed up: its drop
+        // begins a new outage, and the next try goes without a pause.
+        if (std::exchange(sessionUp_, false) && sessionAnswered_ &&
+            Clock::now() - sessionStart_ >= options_.timings.servedAfter) {
+            unserved_ = false;
+            reconnectPause_ = std::chrono::milliseconds(0);
+            journalTold_.clear();
+        }
     }
     if (session) reconnectWanted_.store(true);
     workerEvent_.Set();
@@ -351,10 +395,19 @@ void CNetNova::DropSession(bool forced)
 
 void CNetNova::DropChangedSession()
 {
-    // The server answered the poll: it works, only the session is new.
+    // The server answered the poll: it works, only the session is new. The
+    // new one is logged in to at once, whatever pause earlier drops made.
     MarkSessionServed();
     Outage back = Outage::BackOnServer;
-    outage_.compare_exchange_strong(back, Outage::QuietRelogin);
+    const bool quiet = outage_.compare_exchange_strong(back, Outage::QuietRelogin);
+    if (!loggedOut_.load()) {
+        tryAtOnce_.store(true);
+        // Any change of session but the one a return meets is an outage of its own.
+        if (!quiet) {
+            std::lock_guard lock(sessionMutex_);
+            journalTold_.clear();
+        }
+    }
     DropSession(true);
 }
 
@@ -368,14 +421,17 @@ void CNetNova::ConfirmSession()
 void CNetNova::MarkSessionServed()
 {
     std::lock_guard lock(sessionMutex_);
-    unserved_ = false;
-    reconnectPause_ = std::chrono::milliseconds(0);
+    sessionAnswered_ = true;
 }
 
 void CNetNova::SetAutoReconnect(bool on)
 {
     autoReconnect_.store(on);
     outage_.store(Outage::None);
+    {
+        std::lock_guard lock(sessionMutex_);
+        journalTold_.clear();
+    }
     if (on)
         tryAtOnce_.store(true);
     else
@@ -423,10 +479,11 @@ bool CNetNova::KeepAlive(Clock::time_point now)
         const auto status = services_.store->ReadColumn("TSSTATUS", "STATUS");
         if (status &&
             std::any_of(status->begin(), status->end(), [](const std::string& v) { return !v.empty() && v != "1"; })) {
+            // The connection itself is fine, and the session stays as it
+            // is: only another group may help.
             tradingSystemDown_.store(true);
-            DropSession(false);
-            // The connection itself is fine: only another group may help.
-            active_.store(true);
+            if (!loggedOut_.load()) reconnectWanted_.store(true);
+            workerEvent_.Set();
             return true;
         }
     }
@@ -483,9 +540,18 @@ bool CNetNova::Reconnect()
         services_.store->WakeWorker();
     }
     if (quiet && GetCurrentServer() == before) return true;
-    const std::string line = W("Соединение установлено с ") + GetCurrentServer();
+    const std::string server = GetCurrentServer();
+    const std::string line = W("Соединение установлено с ") + server;
     AddMessage(line);
-    if (services_.commands.journal) services_.commands.journal->AddJournalRecord(kJournalMessageRecord, line);
+    // The journal keeps one return per outage: the tries of an outage whose
+    // sessions the server drops before serving them add none.
+    bool told = false;
+    {
+        std::lock_guard lock(sessionMutex_);
+        told = journalTold_ == server;
+        journalTold_ = server;
+    }
+    if (!told && services_.commands.journal) services_.commands.journal->AddJournalRecord(kJournalMessageRecord, line);
     return true;
 }
 
@@ -540,6 +606,7 @@ CNetNova::Clock::time_point CNetNova::ScheduleReconnect(bool atOnce)
     BeginOutage();
     const Clock::time_point due = std::max(Clock::now() + pause, earliest);
     AddMessage(W("Следующая попытка подключения в ") + TimeOfDayText(due));
+    nextTryShown_.store(true);
     return due;
 }
 
@@ -565,11 +632,16 @@ void CNetNova::WorkerThread()
                 if (!signalled) KeepAlive();
                 continue;
             }
-            const bool atOnce = tryAtOnce_.exchange(false);
-            if (!scheduled)
-                due = ScheduleReconnect(atOnce);
-            else if (atOnce)
-                due = EarliestLogin();
+            if (!scheduled && tradingSystemDown_.load()) {
+                // Not a drop: the session looks for another group at once.
+                due = Clock::now();
+            } else {
+                const bool atOnce = tryAtOnce_.exchange(false);
+                if (!scheduled)
+                    due = ScheduleReconnect(atOnce);
+                else if (atOnce)
+                    due = EarliestLogin();
+            }
             scheduled = true;
             if (Clock::now() < due) continue;
             scheduled = false;
@@ -577,6 +649,9 @@ void CNetNova::WorkerThread()
             attempting = true;
             if (!Reconnect()) {
                 reconnectWanted_.store(true);
+                // The try named has come and gone without a session: the
+                // status bar shows no time past.
+                if (nextTryShown_.load()) AddMessage(W("Сервер недоступен."));
                 due = std::max(Clock::now() + options_.timings.reconnectRetry, EarliestLogin());
                 scheduled = true;
             }
@@ -605,8 +680,11 @@ void CNetNova::Reset()
     tryAtOnce_.store(false);
     {
         std::lock_guard lock(sessionMutex_);
+        sessionUp_ = false;
+        sessionAnswered_ = false;
         unserved_ = false;
         reconnectPause_ = std::chrono::milliseconds(0);
+        journalTold_.clear();
     }
     CNet::Reset();
 }

@@ -41,6 +41,16 @@ enum LoginResult : int {
     kLoginCustomError = 5,
 };
 
+// What the last server that answered did instead of logging in, when a
+// server choice gives no session: what the trader is told.
+enum class LoginFailure {
+    None,
+    NoAnswer,    // the hello or the login got no answer in time
+    Closed,      // the server closed the connection during the login
+    BadVersion,  // another protocol or an older revision
+    UserLimit,   // "USERLIMIT"
+};
+
 // The pause before the next reconnect after one more session that dropped
 // before the server served it: the first pause, then the one before doubled,
 // never longer than the longest.
@@ -132,6 +142,11 @@ struct SessionTimings {
     // drop up to the longest.
     std::chrono::milliseconds reconnectPause{1000};
     std::chrono::milliseconds reconnectPauseMax{30000};
+    // A session counts as served once the server has started serving it
+    // (its reference tables read, or a poll answered) and it has stayed up
+    // this long since its login: a server that drops every session soon
+    // after, however much it answered first, is tried less and less often.
+    std::chrono::milliseconds servedAfter{60000};
     // The least time between two logins of the session to one server (and
     // between the logins of the worker's reconnects).
     std::chrono::milliseconds loginSpacing{1000};
@@ -230,9 +245,11 @@ public:
     // A poll answer names the session this client works in: an outage the
     // trader was told of is over.
     void ConfirmSession();
-    // The server served this login: the data store has read its reference
-    // tables (or a poll was answered). When it drops, the worker reconnects
-    // at once, and the pause between tries starts again from its shortest.
+    // The server serves this login: the data store has read its reference
+    // tables (or a poll was answered). Once it has also stayed up the
+    // served time, its drop is reconnected at once, the pause between tries
+    // starts again from its shortest, and the outage the trader was told of
+    // ends; a drop sooner counts as one before the server served it.
     void MarkSessionServed();
     // Either way, it also ends the outage the trader was told of. Switched
     // on (by a login, the trader's reconnect or server choice), the next
@@ -330,6 +347,9 @@ private:
     std::atomic<bool> tryAtOnce_{false};
     std::atomic<bool> running_{true};
     std::atomic<std::uint64_t> dropsHeld_{0};
+    // The last line the session wrote named a next try (a try that then
+    // fails says the server is unavailable, so that no time past is shown).
+    std::atomic<bool> nextTryShown_{false};
     AutoResetEvent workerEvent_;
     ManualResetEvent stopEvent_;
     std::thread worker_;
@@ -342,10 +362,19 @@ private:
     std::string errorText_;
     Clock::time_point lastLogin_{};                        // the last login command sent
     std::map<std::string, Clock::time_point> lastLogins_;  // the same, per server ("host:port")
-    // The last login's session was not served yet (no reference tables read,
-    // no poll answered).
+    // The last login's session is up (not dropped yet), since when, and
+    // whether the server has started serving it.
+    bool sessionUp_ = false;
+    Clock::time_point sessionStart_{};
+    bool sessionAnswered_ = false;
+    // The last login's session has not counted as served (see servedAfter).
     bool unserved_ = false;
     std::chrono::milliseconds reconnectPause_{0};  // 0: the next reconnect goes at once
+    // The server the journal's return line of the outage under way names;
+    // empty: none written yet (the next return writes one).
+    std::string journalTold_;
+    // Why the last login that reached a server did not log in.
+    LoginFailure loginFailure_ = LoginFailure::None;
     std::vector<std::vector<std::string>> unreachable_;
 
     std::mutex randomMutex_;  // guards random_

@@ -123,10 +123,11 @@ int CNetNova::ChooseServer(int group, int address)
 
 int CNetNova::ConnectServer(int group, int address, bool* groupChanged)
 {
-    // A refusal text from an earlier attempt must not explain this one.
+    // A refusal from an earlier attempt must not explain this one.
     {
         std::lock_guard lock(sessionMutex_);
         errorText_.clear();
+        loginFailure_ = LoginFailure::None;
     }
     const SServerPosition entry = GetCurrentPosition();
     int result = kLoginNoConnection;

@@ -87,11 +87,15 @@ std::string LoginClientId(std::string_view user) { return std::string(user.subst
 
 std::string RetryQuestion(std::string_view errorText, const std::vector<std::vector<std::string>>& unreachable)
 {
-    std::string text(errorText);
-    text += W("\n\nСервера, с которыми не удалось установить соединение:\n");
+    std::string addresses;
     for (const auto& group : unreachable)
         for (const std::string& address : group)
-            text += address + "\n";
+            addresses += address + "\n";
+    // Every server answered: the error text says what happened, and no list
+    // of servers follows that would name none.
+    std::string text(errorText);
+    text += addresses.empty() ? std::string("\n\n") : W("\n\nСервера, с которыми не удалось установить соединение:\n");
+    text += addresses;
     text += W("Продолжить попытки подключения?");
     return text;
 }

@@ -51,7 +51,7 @@ LoginFocus CheckLoginFields(std::string_view user, std::string_view password, bo
 std::string LoginClientId(std::string_view user);
 
 // The retry question after a failed login: the error text, the servers
-// that could not be reached, group by group, and the question itself.
+// that could not be reached, group by group (when any), and the question.
 std::string RetryQuestion(std::string_view errorText, const std::vector<std::vector<std::string>>& unreachable);
 
 }  // namespace kestra::shell

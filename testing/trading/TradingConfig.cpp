@@ -73,6 +73,7 @@ bool ParseTradingConfig(std::string_view utf8, const std::filesystem::path& fold
     config.hello.advertised = text("advertised", "");
     config.closeAt = text("close_at", "");
     config.cutPollIn = text("cut_poll_in", "");
+    config.closeAfter = text("close_after", "");
 
     std::string ports = text("ports", "1911");
     while (!ports.empty()) {
@@ -103,6 +104,9 @@ bool ParseTradingConfig(std::string_view utf8, const std::filesystem::path& fold
     config.group.changesPerTick = static_cast<int>(v);
     if (!number("cut_polls", 1, 1'000'000'000, &v)) return fail("[server] cut_polls: not a number");
     config.cutPolls = static_cast<int>(v);
+    if (!number("close_after_count", 1, 1'000'000'000, &v) || v == 0)
+        return fail("[server] close_after_count: not a number of answers");
+    config.closeAfterCount = static_cast<int>(v);
     if (!number("first_token", 100, 1'000'000'000'000LL, &v)) return fail("[server] first_token: not a number");
     config.group.firstToken = static_cast<std::uint64_t>(v);
     if (!number("first_session", 0, 1'000'000'000'000LL, &v)) return fail("[server] first_session: not a number");

@@ -29,6 +29,11 @@ struct TradingConfig {
     // many as "cut_polls" says (default 1); empty: none is.
     std::string cutPollIn;
     int cutPolls = 1;
+    // Every connection is cut right after it has answered "close_after_count"
+    // (default 1) commands starting with this text ("close_after";
+    // TradingServer::SetCloseAfter); empty: none is.
+    std::string closeAfter;
+    int closeAfterCount = 1;
     // Simulator period; zero: the market stands still.
     std::chrono::milliseconds tick{500};
 };

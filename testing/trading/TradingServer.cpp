@@ -125,6 +125,20 @@ bool TradingServer::ClosesAt(const std::string& payload) const
     return !closeAt_.empty() && payload.starts_with(closeAt_);
 }
 
+void TradingServer::SetCloseAfter(std::string prefix, int count)
+{
+    std::lock_guard lock(mutex_);
+    closeAfter_ = std::move(prefix);
+    closeAfterCount_ = count;
+}
+
+bool TradingServer::ClosesAfter(const std::string& payload, int* answered) const
+{
+    std::lock_guard lock(mutex_);
+    if (closeAfter_.empty() || !payload.starts_with(closeAfter_)) return false;
+    return ++*answered >= closeAfterCount_;
+}
+
 void TradingServer::DropConnections()
 {
     std::lock_guard lock(mutex_);
@@ -172,7 +186,7 @@ std::size_t TradingServer::Log(int connection, std::string payload, bool* silent
     std::lock_guard lock(mutex_);
     // Read with the log entry, so a test that saw the entry knows whether it was answered.
     *silent = silent_;
-    log_.push_back({connection, std::move(payload), false});
+    log_.push_back({connection, std::move(payload), false, std::chrono::steady_clock::now()});
     logged_.notify_all();
     return log_.size() - 1;
 }
@@ -221,6 +235,7 @@ void TradingServer::Serve(int fd)
     std::vector<OrionReqPtr> frames;
     bool quiet = false;             // this connection answers nothing any more
     std::optional<CutAfter> cutAt;  // the command this connection is cut at
+    int closingAnswered = 0;        // answers counted towards SetCloseAfter
     char buf[16384];
     for (;;) {
         const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
@@ -279,7 +294,7 @@ void TradingServer::Serve(int fd)
             }
             // Marked first, so that a test that has the answer sees the mark.
             MarkAnswered(index);
-            if (!SendAll(fd, PackOrionFrame(answer))) {
+            if (!SendAll(fd, PackOrionFrame(answer)) || ClosesAfter(payload, &closingAnswered)) {
                 cut = true;
                 break;
             }

@@ -35,6 +35,7 @@ struct ReceivedCommand {
     int connection = 0;   // 1 for the first connection accepted, and so on
     std::string payload;  // empty for an empty frame or one that failed to unpack
     bool answered = false;
+    std::chrono::steady_clock::time_point at;  // when it came
 };
 
 class TradingServer : public LoopbackServer {
@@ -75,6 +76,11 @@ public:
     // front of it) that takes the login and then drops every session there.
     // Empty: no connection is.
     void SetCloseAt(std::string prefix);
+    // From now on every connection is cut right after it has answered
+    // `count` commands starting with `prefix`: "l" for a server (or a
+    // balancer) that drops each session right after its login answer, "x"
+    // and 2 for one that drops it after two polls. Empty: no connection is.
+    void SetCloseAfter(std::string prefix, int count = 1);
     // Cuts every open connection now.
     void DropConnections();
 
@@ -112,6 +118,9 @@ private:
     bool TakeScript(const std::string& payload, ScriptedAnswer* out);
     // Whether the connection is to be cut at this payload (SetCloseAt).
     bool ClosesAt(const std::string& payload) const;
+    // Whether the connection, which has answered this payload and `*answered`
+    // such commands before, is to be cut now (SetCloseAfter); counts it.
+    bool ClosesAfter(const std::string& payload, int* answered) const;
     // Takes the first cut waiting for the answer of this payload; false when none is.
     bool TakeCutAfter(const std::string& payload, CutAfter* out);
     // Logs a command; *silent tells whether the server was silent when it came.
@@ -122,7 +131,8 @@ private:
 
     std::shared_ptr<TradingGroup> group_;
 
-    // guards hello_, scripts_, cutsAfter_, silent_, closeAt_, open_, log_, connections_
+    // guards hello_, scripts_, cutsAfter_, silent_, closeAt_, closeAfter_, closeAfterCount_, open_, log_,
+    // connections_
     mutable std::mutex mutex_;
     mutable std::condition_variable logged_;
     HelloSettings hello_;
@@ -130,6 +140,8 @@ private:
     std::deque<CutAfter> cutsAfter_;
     bool silent_ = false;
     std::string closeAt_;
+    std::string closeAfter_;
+    int closeAfterCount_ = 1;
     std::set<int> open_;
     std::vector<ReceivedCommand> log_;
     int connections_ = 0;

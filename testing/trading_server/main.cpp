@@ -43,6 +43,7 @@ int main(int argc, char** argv)
     for (std::uint16_t port : config.ports) {
         auto server = std::make_unique<TradingServer>(group, config.hello);
         server->SetCloseAt(config.closeAt);
+        server->SetCloseAfter(config.closeAfter, config.closeAfterCount);
         if (!server->Start(port)) {
             std::fprintf(stderr, "trading_server: cannot listen on 127.0.0.1:%u\n", static_cast<unsigned>(port));
             return 1;
@@ -56,6 +57,10 @@ int main(int argc, char** argv)
     if (!config.closeAt.empty())
         std::printf("trading_server: every connection is closed at a command starting with \"%s\"\n",
                     config.closeAt.c_str());
+    if (!config.closeAfter.empty())
+        std::printf("trading_server: every connection is closed right after its answer to %d commands starting "
+                    "with \"%s\"\n",
+                    config.closeAfterCount, config.closeAfter.c_str());
     if (!config.cutPollIn.empty()) {
         group->CutPollAnswers(config.cutPollIn, config.cutPolls);
         std::printf("trading_server: %d poll answers are cut inside a value of %s\n", config.cutPolls,

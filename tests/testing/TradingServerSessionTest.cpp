@@ -215,6 +215,39 @@ TEST(TradingServerFaults, CloseAtCutsEveryConnectionAtThatCommandUntilSwitchedOf
     EXPECT_FALSE(c.Call("i").empty());
 }
 
+// A server that closes every connection right after a number of answers to
+// one command: right after the login answer, or right after two polls, on
+// every connection until the mode is off; the other commands count nothing.
+TEST(TradingServerFaults, CloseAfterCutsEveryConnectionRightAfterItsAnswers)
+{
+    struct Case {
+        const char* prefix;
+        int count;
+        std::vector<std::string> answered;  // the commands, each answered, before the cut
+    } cases[] = {
+        {"l", 1, {}},
+        {"x", 2, {"i", "x", "x"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.prefix);
+        Double d;
+        d.server.SetCloseAfter(c.prefix, c.count);
+        for (int round = 0; round < 2; ++round) {
+            TradingClient client(d.server.Port());
+            client.LogIn();
+            for (const std::string& command : c.answered)
+                EXPECT_FALSE(client.Call(command).empty()) << command;
+            EXPECT_TRUE(client.Send("x"));
+            EXPECT_EQ(client.Receive(), std::nullopt) << "the connection is cut";
+        }
+        d.server.SetCloseAfter("");
+        TradingClient client(d.server.Port());
+        client.LogIn();
+        for (int i = 0; i < c.count + 1; ++i)
+            EXPECT_FALSE(client.Call("x").empty());
+    }
+}
+
 TEST(TradingServerFaults, DropConnectionsCutsEveryOpenConnection)
 {
     Double d;

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <atomic>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <optional>
 
@@ -323,7 +324,8 @@ TEST(NetReconnectPause, DoublesFromTheFirstUpToTheLongest)
 // A server that takes the login and drops the session before it is served
 // (its reference request, here) is tried after a pause that doubles at each
 // such drop, each one told to the trader after the line that the server is
-// unavailable. A session the server served reconnects at once again.
+// unavailable. A session the server served (here for as long as a session
+// needs to stay up to count) reconnects at once again.
 TEST_F(NetReconnect, ASessionDroppedBeforeItWasServedWaitsAGrowingPause)
 {
     std::mutex loginsMutex;
@@ -348,6 +350,7 @@ TEST_F(NetReconnect, ASessionDroppedBeforeItWasServedWaitsAGrowingPause)
     timings.reconnectPause = 100ms;
     timings.reconnectPauseMax = 400ms;
     timings.loginSpacing = 0ms;
+    timings.servedAfter = 0ms;
     Start({{"G", kServerGroupMain, {server.Entry()}}}, true, timings);
     net = session.get();
     const auto loginCount = [&] {
@@ -374,6 +377,190 @@ TEST_F(NetReconnect, ASessionDroppedBeforeItWasServedWaitsAGrowingPause)
     session->Send(std::make_shared<CNetCmd>(netcmd::kPoll));
     ASSERT_TRUE(WaitFor([&] { return loginCount() >= 6; }));
     EXPECT_EQ(NextTries().size(), 3u) << "no pause after a session that was served";
+}
+
+// Login times, taken as the server sees the logins.
+class LoginClock {
+public:
+    void Note()
+    {
+        std::lock_guard lock(mutex_);
+        times_.push_back(std::chrono::steady_clock::now());
+    }
+    std::size_t Count() const
+    {
+        std::lock_guard lock(mutex_);
+        return times_.size();
+    }
+    std::chrono::steady_clock::time_point At(std::size_t i) const
+    {
+        std::lock_guard lock(mutex_);
+        return times_.at(i);
+    }
+
+private:
+    mutable std::mutex mutex_;  // guards times_
+    std::vector<std::chrono::steady_clock::time_point> times_;
+};
+
+// A server that answers the login and closes the connection right after
+// drops the session before it served it, whichever of the close and the
+// login's own checks comes first: the tries wait a pause that doubles at each
+// such drop, each named after the line that the server is unavailable, and
+// the journal holds one return for the whole outage.
+TEST_F(NetReconnect, ASessionClosedRightAfterItsLoginAnswerWaitsAGrowingPause)
+{
+    for (const bool closeFirst : {true, false}) {
+        SCOPED_TRACE(closeFirst ? "the close comes first" : "the login's checks come first");
+        LoginClock logins;
+        std::atomic<bool> dropping{false};
+        std::atomic<bool> reconnected{false};
+        std::atomic<CNetNova*> net{nullptr};
+        ScriptedOrionServer server([&](int, const std::string& payload) {
+            if (payload.starts_with('l')) {
+                logins.Note();
+                reconnected = false;
+                if (dropping.load()) {
+                    if (closeFirst) return Reply::AnswerThenDrop("LOGIN OK\n");
+                    return Reply::AnswerThenDrop("LOGIN OK\n", [&] { WaitFor([&] { return reconnected.load(); }); });
+                }
+            }
+            if (auto reply = HelloOrLogin(payload)) return *reply;
+            if (payload == "x" && dropping.load()) return Reply::Drop();
+            return Reply::Answer("OKK");
+        });
+        // The close reaches the session while the login still runs: its data
+        // store's part (before the login's checks) waits for it.
+        store.onLogin = [&] {
+            if (closeFirst && dropping.load()) WaitFor([&] { return !net.load()->GetLink().IsConnected(); });
+        };
+        store.onWake = [&] { reconnected = true; };
+        SessionTimings timings;
+        timings.reconnectRetry = 10ms;
+        timings.reconnectPause = 100ms;
+        timings.reconnectPauseMax = 400ms;
+        timings.loginSpacing = 0ms;
+        Start({{"G", kServerGroupMain, {server.Entry()}}}, true, timings);
+        net = session.get();
+        const std::size_t lines = messages.Lines().size(), records = journal.Records().size();
+
+        dropping = true;
+        session->Send(std::make_shared<CNetCmd>(netcmd::kPoll));
+        // At once (automatic reconnect was just switched on), then after 100, 200 and 400 ms.
+        ASSERT_TRUE(WaitFor([&] { return logins.Count() >= 5; }));
+        EXPECT_GE(logins.At(2) - logins.At(1), 100ms);
+        EXPECT_GE(logins.At(3) - logins.At(2), 200ms);
+        EXPECT_GE(logins.At(4) - logins.At(3), 400ms);
+        const std::vector<std::string> all = messages.Lines();
+        std::size_t named = 0;
+        for (std::size_t i = lines + 1; i < all.size(); ++i) {
+            if (!all[i].starts_with(kNextTry)) continue;
+            ++named;
+            EXPECT_EQ(all[i - 1], kUnavailable) << i;
+        }
+        EXPECT_GE(named, 3u);
+        EXPECT_EQ(journal.Records().size() - records, 1u) << "one return for the outage";
+        session.reset();
+        store.onLogin = {};
+        store.onWake = {};
+    }
+}
+
+// A server that drops every session soon after it began serving it (its
+// reference tables read, two polls answered) is tried after a growing pause
+// as well, until a session stays up as long as a served one must; that one's
+// drop is tried at once, as a new outage with a return of its own in the journal.
+TEST_F(NetReconnect, SessionsDroppedSoonAfterTheyWereServedWaitAGrowingPauseUntilOneStaysUp)
+{
+    LoginClock logins;
+    std::mutex mutex;
+    std::map<int, std::size_t> loginOf;  // connection -> its login (1 for the first)
+    std::map<int, int> polls;            // connection -> polls seen
+    std::map<std::size_t, int> pollsOf;  // login -> polls seen
+    std::chrono::steady_clock::time_point sixthPolled;
+    ScriptedOrionServer server([&](int connection, const std::string& payload) {
+        if (payload.starts_with('l')) {
+            logins.Note();
+            std::lock_guard lock(mutex);
+            loginOf[connection] = logins.Count();
+        }
+        if (auto reply = HelloOrLogin(payload)) return *reply;
+        if (payload == "x") {
+            // The sessions of the first five logins drop at their second poll.
+            std::lock_guard lock(mutex);
+            if (++pollsOf[loginOf[connection]] == 2 && loginOf[connection] == 6)
+                sixthPolled = std::chrono::steady_clock::now();
+            if (loginOf[connection] <= 5 && ++polls[connection] == 2) return Reply::Drop();
+        }
+        return Reply::Answer("OKK");
+    });
+    // The data store reads the references of each session it is back on,
+    // then polls.
+    std::atomic<CNetNova*> net{nullptr};
+    store.onWake = [&] {
+        CNetNova& s = *net.load();
+        if (s.SendAndWait(std::make_shared<CNetCmd>(netcmd::kReference), 5000ms)) s.MarkSessionServed();
+        s.Send(std::make_shared<CNetCmd>(netcmd::kPoll));
+        s.Send(std::make_shared<CNetCmd>(netcmd::kPoll));
+    };
+    SessionTimings timings;
+    timings.reconnectRetry = 10ms;
+    timings.reconnectPause = 100ms;
+    timings.reconnectPauseMax = 400ms;
+    timings.loginSpacing = 0ms;
+    timings.servedAfter = 300ms;
+    Start({{"G", kServerGroupMain, {server.Entry()}}}, true, timings);
+    net = session.get();
+    const std::size_t records = journal.Records().size();
+    session->Send(std::make_shared<CNetCmd>(netcmd::kPoll));
+    session->Send(std::make_shared<CNetCmd>(netcmd::kPoll));
+
+    // At once, then after 100, 200, 400 and 400 ms; the sixth session stays.
+    ASSERT_TRUE(WaitFor([&] { return logins.Count() >= 6; }));
+    EXPECT_GE(logins.At(2) - logins.At(1), 100ms);
+    EXPECT_GE(logins.At(3) - logins.At(2), 200ms);
+    EXPECT_GE(logins.At(4) - logins.At(3), 400ms);
+    EXPECT_GE(logins.At(5) - logins.At(4), 400ms);
+    EXPECT_EQ(journal.Records().size() - records, 1u) << "one return for the outage";
+
+    // Served (its references read, then its polls came) and up as long as a
+    // served session must be (counted here from its polls, which follow its
+    // login), it drops: tried at once.
+    ASSERT_TRUE(WaitFor([&] {
+        std::lock_guard lock(mutex);
+        return pollsOf[6] >= 2 && std::chrono::steady_clock::now() - sixthPolled > 300ms;
+    }));
+    const std::size_t named = NextTries().size();
+    session->DropSession(false);
+    ASSERT_TRUE(WaitFor([&] { return logins.Count() >= 7 && journal.Records().size() - records == 2; }))
+        << logins.Count() << " logins, " << journal.Records().size() - records << " returns";
+    EXPECT_EQ(NextTries().size(), named) << "no pause after a session that stayed up";
+}
+
+// A try the status bar named that meets no server says so: the time named
+// is never left shown once it has passed.
+TEST_F(NetReconnect, ANamedTryThatFindsNoServerSaysTheServerIsUnavailable)
+{
+    auto server = std::make_unique<ScriptedOrionServer>([&](int, const std::string& payload) {
+        if (auto reply = HelloOrLogin(payload)) return *reply;
+        if (payload == "i") return Reply::Drop();
+        return Reply::Answer("OKK");
+    });
+    std::atomic<CNetNova*> net{nullptr};
+    store.onWake = [&] { net.load()->Send(std::make_shared<CNetCmd>(netcmd::kReference)); };
+    SessionTimings timings;
+    timings.reconnectRetry = 10ms;
+    timings.reconnectPause = 300ms;
+    timings.loginSpacing = 0ms;
+    Start({{"G", kServerGroupMain, {server->Entry()}}}, true, timings);
+    net = session.get();
+    session->Send(std::make_shared<CNetCmd>(netcmd::kReference));
+    ASSERT_TRUE(WaitFor([&] { return !messages.Lines().empty() && messages.Lines().back().starts_with(kNextTry); }));
+    server.reset();
+    ASSERT_TRUE(WaitFor([&] {
+        const std::vector<std::string> lines = messages.Lines();
+        return lines.size() >= 2 && lines.back() == kUnavailable && lines[lines.size() - 2].starts_with(kNextTry);
+    }));
 }
 
 // The logins of the reconnects reach a server no more often than the

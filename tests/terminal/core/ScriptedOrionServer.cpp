@@ -32,6 +32,10 @@ void ScriptedOrionServer::Serve(int fd)
         const Reply reply = script_(connection, payload);
         if (reply.kind == Reply::Kind::Drop) return;
         if (reply.kind == Reply::Kind::Answer && !SendFrame(fd, reply.payload)) return;
+        if (reply.kind == Reply::Kind::AnswerThenDrop) {
+            if (SendFrame(fd, reply.payload) && reply.beforeDrop) reply.beforeDrop();
+            return;
+        }
     }
 }
 

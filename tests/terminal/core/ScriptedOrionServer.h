@@ -15,13 +15,20 @@
 namespace kestra::test {
 
 struct Reply {
-    enum class Kind { Answer, Silent, Drop };
+    enum class Kind { Answer, Silent, Drop, AnswerThenDrop };
     Kind kind = Kind::Answer;
     std::string payload;
+    // AnswerThenDrop: runs after the answer is sent, before the connection is cut.
+    std::function<void()> beforeDrop;
 
-    static Reply Answer(std::string payload) { return {Kind::Answer, std::move(payload)}; }
-    static Reply Silent() { return {Kind::Silent, {}}; }
-    static Reply Drop() { return {Kind::Drop, {}}; }
+    static Reply Answer(std::string payload) { return {Kind::Answer, std::move(payload), {}}; }
+    static Reply Silent() { return {Kind::Silent, {}, {}}; }
+    static Reply Drop() { return {Kind::Drop, {}, {}}; }
+    // The answer, then the connection cut at once (or once `beforeDrop` returns).
+    static Reply AnswerThenDrop(std::string payload, std::function<void()> beforeDrop = {})
+    {
+        return {Kind::AnswerThenDrop, std::move(payload), std::move(beforeDrop)};
+    }
 };
 
 // A received command: the connection it came on (0, 1, ... in accept order) and its payload.

@@ -7,6 +7,7 @@
 
 #include <map>
 
+#include "platform/Cp1251.h"
 #include "terminal/core/NetNova.h"
 #include "tests/terminal/core/OrionTestPeer.h"
 #include "tests/terminal/core/ScriptedOrionServer.h"
@@ -193,6 +194,57 @@ TEST(ServerChoice, NothingAnswersGivesNoConnection)
     EXPECT_EQ(session.ConnectServer(-1, -1), kLoginNoConnection);
     session.SetServerList({});
     EXPECT_EQ(session.ChooseServer(-1, -1), kLoginNoConnection);
+}
+
+// Every server answered its probe and none gave a session: the trader is
+// told what the last one did, since no server is named as unreachable. A
+// server that answers the login and closes at once did give a session,
+// dropped before it was served.
+TEST(ServerChoice, AChoiceThatGivesNoSessionSaysWhatTheServerDid)
+{
+    const std::string closed = W("Сервер закрыл соединение во время входа.");
+    struct Case {
+        const char* name;
+        ScriptedOrionServer::Script script;
+        int result;
+        std::string text;
+    };
+    const auto login = [](Reply reply) {
+        return [reply](int, const std::string& payload) {
+            return payload.starts_with("vv ") ? Reply::Answer(HelloAnswer()) : reply;
+        };
+    };
+    const Case cases[] = {
+        {"closed instead of the login answer", login(Reply::Drop()), kLoginNoConnection, closed},
+        {"no login answer", login(Reply::Silent()), kLoginNoConnection, W("Сервер не ответил на запрос входа.")},
+        {"the user limit", login(Reply::Answer("USERLIMIT\n")), kLoginNoConnection,
+         W("Превышен лимит пользователей на сервере.")},
+        {"another protocol", PlainServer("LOGIN OK\n", "c\nX2\n5\n0\n1\n\n"), kLoginNoConnection,
+         W("Версия сервера не поддерживается.")},
+        {"closed right after the login answer", login(Reply::AnswerThenDrop("LOGIN OK\n")), kLoginOk, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedOrionServer server(c.script);
+        SessionOptions options = QuickProbing();
+        options.timings.answer = 300ms;
+        options.timings.loginSpacing = 0ms;
+        CNetNova session({}, options);
+        session.SetUser("u", "p");
+        session.SetServerList({{"G", kServerGroupMain, {server.Entry()}}});
+        EXPECT_EQ(session.ConnectServer(-1, -1), c.result);
+        EXPECT_EQ(session.GetUnreachableServers(), std::vector<std::vector<std::string>>{{}});
+        if (c.result != kLoginOk) {
+            EXPECT_EQ(session.GetLoginErrorText(c.result), c.text);
+        }
+    }
+    // A server that did not answer is named instead, under the usual text.
+    CNetNova session({}, QuickProbing());
+    const std::string nobody = "127.0.0.1:" + std::to_string(RefusedPort());
+    session.SetServerList({{"G", kServerGroupMain, {nobody}}});
+    EXPECT_EQ(session.ConnectServer(-1, -1), kLoginNoConnection);
+    EXPECT_EQ(session.GetUnreachableServers(), std::vector<std::vector<std::string>>{{nobody}});
+    EXPECT_EQ(session.GetLoginErrorText(kLoginNoConnection), W("Невозможно установить соединение с сервером."));
 }
 
 TEST(ServerChoice, AdvertisedServersAndAvailableGroup)

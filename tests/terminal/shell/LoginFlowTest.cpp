@@ -215,6 +215,20 @@ TEST_F(LoginFlowTest, RetryQuestionTextAndNoShowsTheDialogAgainThroughThePostedC
     EXPECT_EQ(log.back(), "post command 32771");
 }
 
+// Every server answered, and none gave a session: the error text says what
+// happened, and no heading of a list follows that would name no server.
+TEST_F(LoginFlowTest, RetryQuestionNamesNoServerListWhenEveryServerAnswered)
+{
+    session->results = {1};
+    session->unreachable = {{}, {}};
+    dialog.script.push_back(Answer());
+    boxes.Script(ui::IDNO);
+    flow->OnLogin();
+
+    ASSERT_EQ(boxes.calls.size(), 1u);
+    EXPECT_EQ(boxes.calls[0].text, W("refused 1\n\nПродолжить попытки подключения?"));
+}
+
 TEST_F(LoginFlowTest, YesRetriesWithoutTheDialogTheStoreOrTheProfile)
 {
     session->results = {1, 1, 0};

@@ -114,6 +114,10 @@ struct AssembledTerminal : ::testing::Test {
         config.hello.advertised.clear();
         group = std::make_shared<testing::TradingGroup>(config.group, std::move(market));
         server = std::make_unique<testing::TradingServer>(group, config.hello);
+        // The double misbehaves as its config says, as the program of the double does.
+        server->SetCloseAt(config.closeAt);
+        server->SetCloseAfter(config.closeAfter, config.closeAfterCount);
+        if (!config.cutPollIn.empty()) group->CutPollAnswers(config.cutPollIn, config.cutPolls);
         ASSERT_TRUE(server->Start());
         std::filesystem::create_directories(dir / "NetProfiles");
         test::WriteFile(dir / "NetProfiles/demo.netprof",
