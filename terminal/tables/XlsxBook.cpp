@@ -199,6 +199,7 @@ XlsxBook::Readable XlsxBook::Read(const ZipReader& zip, std::unique_ptr<XlsxBook
         if (relationship == relationships->end() || relationship->external) return Readable::Unreadable;
         Sheet sheet;
         sheet.name = kestra::cp1251::FromUtf8(*name);
+        sheet.relation = *id;
         sheet.worksheet = EndsWith(relationship->type, "/worksheet");
         const std::string target = ResolveTarget(folder, relationship->target);
         const auto part = member(target);
@@ -361,6 +362,7 @@ void XlsxBook::AddSheet(const std::string& name)
     Sheet sheet;
     sheet.name = name;
     sheet.part = folder + target;
+    sheet.relation = id;
     sheet.cells = XlsxSheet::Empty();
     m_sheets.push_back(std::move(sheet));
 }
@@ -372,6 +374,11 @@ void XlsxBook::DropCalculationChain()
     const Relationship* chain = relationships ? OfType(*relationships, "/calcChain") : nullptr;
     if (!chain) return;
     const std::string part = ResolveTarget(FolderOf(m_workbook.name), chain->target);
+    // A sheet of the list that names it, or its part, would lose its part.
+    if (std::any_of(m_sheets.begin(), m_sheets.end(), [&](const Sheet& sheet) {
+            return sheet.relation == chain->id || Lower(sheet.part) == Lower(part);
+        }))
+        return;
     m_relations.text.erase(chain->start, chain->end - chain->start);
     m_relations.changed = true;
     if (const auto types = ScanXml(m_types.text))

@@ -53,8 +53,9 @@ private:
         bool changed = false;
     };
     struct Sheet {
-        std::string name;  // Windows-1251
-        std::string part;  // the member's name
+        std::string name;      // Windows-1251
+        std::string part;      // the member's name
+        std::string relation;  // the id of its relationship
         bool worksheet = true;
         std::unique_ptr<XlsxSheet> cells;
     };

@@ -250,13 +250,15 @@ private:
             }
         if (row != m_rowNumber || column <= m_column || column > kSheetColumns) return false;
         m_column = column;
-        m_row.inner += m_xml.substr(m_copied, start - m_copied);
-        m_row.cells.emplace_back(column, static_cast<std::uint32_t>(m_row.inner.size()));
+        // The row's content is copied whole at its end, but for the tags
+        // that take their references.
         if (named) {
-            m_copied = start;
+            m_row.cells.emplace_back(column, static_cast<std::uint32_t>(m_row.inner.size() + start - m_copied));
         } else {
             // So with a cell without its reference: cells put before it
             // later cannot move it.
+            m_row.inner += m_xml.substr(m_copied, start - m_copied);
+            m_row.cells.emplace_back(column, static_cast<std::uint32_t>(m_row.inner.size()));
             std::string ref;
             AppendCellName(ref, row, column);
             m_row.inner += TagWith(m_xml.substr(start, tagEnd - start), "r=\"" + ref + "\"");
@@ -269,9 +271,8 @@ private:
     void EndRow(std::size_t innerEnd)
     {
         const std::size_t cellsEnd = m_row.cells.empty() ? innerEnd : m_cellEnd;
-        m_row.inner += m_xml.substr(m_copied, cellsEnd - m_copied);
-        m_row.cellsEnd = static_cast<std::uint32_t>(m_row.inner.size());
-        m_row.inner += m_xml.substr(cellsEnd, innerEnd - cellsEnd);
+        m_row.cellsEnd = static_cast<std::uint32_t>(m_row.inner.size() + cellsEnd - m_copied);
+        m_row.inner += m_xml.substr(m_copied, innerEnd - m_copied);
         // A row that carries nothing but its number (and the span of its
         // columns, a hint for readers) is as the export makes them: it may go
         // with its last cell.

@@ -426,4 +426,36 @@ TEST(XlsxSessionTest, AFileWrittenByAnotherProgramDuringAPassIsNotWrittenOver)
     EXPECT_EQ(s.book->Refresh(), ExcelResult::Reopened);
 }
 
+// Found by fuzzing: a sheet list whose entry names the calculation order's
+// relationship, or a sheet whose part is the order's. A formula cleared drops
+// the order, but never a part a sheet of the list names: what the session
+// wrote reads back.
+TEST(XlsxSessionTest, TheCalculationOrderGoesOnlyWhenNoSheetOfTheListNamesIt)
+{
+    const struct {
+        const char* what;
+        const char* member;
+        std::string from, to;
+    } cases[] = {
+        {"the relationship", "xl/workbook.xml", "r:id=\"rId2\"", "r:id=\"rId5\""},
+        {"the part", "xl/_rels/workbook.xml.rels", "worksheets/sheet2.xml", "calcChain.xml"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Session s;
+        ZipMembers book = TradersBook("");
+        for (auto& [name, text] : book)
+            if (name == c.member) text.replace(text.find(c.from), c.from.size(), c.to);
+        ASSERT_TRUE(WriteZip(s.file, book));
+        ASSERT_EQ(s.book->Open(s.file.string()), ExcelResult::Ok);
+        ASSERT_EQ(s.book->EnsureSheet(W("Котировки")), ExcelResult::Ok);
+        ASSERT_EQ(s.book->ClearRange(W("Котировки"), 1, 1, 10, 10), ExcelResult::Ok);  // H4's formula goes
+        ASSERT_EQ(s.book->Flush(), ExcelResult::Ok);
+        auto again = MakeXlsxWorkbook();
+        EXPECT_EQ(again->Open(s.file.string()), ExcelResult::Ok);
+        EXPECT_EQ(again->ClearRange(W("Котировки"), 1, 1, 1, 1), ExcelResult::Ok);
+        EXPECT_EQ(Unzipped(s.file, "xl/calcChain.xml"), Prefixed(kCalcChain, ""));
+    }
+}
+
 }  // namespace
