@@ -129,6 +129,8 @@ std::unique_ptr<orders::COrderData> COrderPortfolioView::Entry(const std::string
 {
     auto order = std::make_unique<orders::COrderData>(services_);
     if (!order->LoadFromString(text)) return nullptr;
+    // What it holds is the order's own: a form takes no list's first entry for it.
+    order->SetLoaded(true);
     return order;
 }
 

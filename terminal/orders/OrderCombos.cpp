@@ -145,24 +145,47 @@ bool SettleKey(IOrderCombo& combo, std::string_view key, bool firstWhenNone)
     return at >= 0 || key.empty();
 }
 
-void SettleChoice(COrderData& order, std::string_view param, const std::string& key, RowState state,
-                  const std::string& shown, IOrderCombo& combo)
+bool TakesFirstEntry(const COrderData& order, std::string_view param, bool fresh)
 {
+    return fresh || (order.IsNewOrder() && !order.ChoiceKept(param));
+}
+
+void SettleChoice(COrderData& order, std::string_view param, const std::string& key, RowState state,
+                  const std::string& shown, IOrderCombo& combo, bool fresh)
+{
+    // A choice held as gone is the choice again once the list offers it: its
+    // row back in its table, or a kind that offers it.
+    if (order.NothingChosen(param)) {
+        const std::string back = order.GoneKey(param);
+        // As the list found it while it was filled, or by its key.
+        const int at = combo.Selection() >= 0 ? combo.Selection() : FindItemByKey(combo, back);
+        if (at >= 0) {
+            order.ChoiceMade(param);
+            order.SetValue(param, back);
+        }
+        combo.Select(at);
+        return;
+    }
     // The entry of the key, as the list found it while it was filled (some
     // lists key their entries by the row, not by the value the order holds).
-    const bool listed = combo.Selection() >= 0 || FindItemByKey(combo, key) >= 0;
-    // The trader's choice that the new kind does not offer is no reason to
-    // take another, no more than one that left.
-    if (!key.empty() && !order.NothingChosen(param) &&
-        (state == RowState::Gone || (!listed && order.ChoiceKept(param))))
-        order.SetNothingChosen(param, shown, key);
-    if (order.NothingChosen(param))
-        combo.Select(-1);
-    else if (combo.Selection() < 0 && !key.empty() && !listed && state == RowState::Unread)
-        // The lists are being updated: the row may be in the answer still to come.
-        combo.Select(-1);
-    else if (combo.Selection() < 0)
-        SettleKey(combo, listed ? std::string_view(key) : std::string_view());
+    if (combo.Selection() >= 0) return;
+    if (const int at = FindItemByKey(combo, key); at >= 0) {
+        combo.Select(at);
+        return;
+    }
+    combo.Select(-1);
+    const bool kept = order.ChoiceKept(param);
+    // While the lists are being updated a key they lack may be in the answer
+    // still to come: nothing is named, and nothing taken in its place.
+    if (!key.empty() && state == RowState::Unread && !kept) return;
+    // A new order's default gives way to the list's first entry; the
+    // trader's choice that the kind does not offer, a choice that left and a
+    // choice of an order loaded from a row, the pocket or a file do not.
+    if (state != RowState::Gone && !kept && TakesFirstEntry(order, param, fresh)) {
+        SettleKey(combo, {});
+        return;
+    }
+    if (!key.empty() || !shown.empty()) order.SetNothingChosen(param, shown, key);
 }
 
 std::string ShownChoice(const COrderData& order, std::string_view shownParam, std::string_view key)
@@ -192,6 +215,12 @@ std::string RowGoneText(std::string_view caption, std::string_view entry)
 std::string NotOfferedText(std::string_view caption, std::string_view entry)
 {
     return std::string(caption) + " " + std::string(entry) + W(" не торгуется в этом виде заявки");
+}
+
+std::string NotFoundText(std::string_view caption, std::string_view entry)
+{
+    if (entry.empty()) return std::string(caption) + W(" не выбран");
+    return std::string(caption) + " " + std::string(entry) + W(" не найден в списке");
 }
 
 std::string_view SecurityListSet(int kind) { return Derivatives(kind) ? kDerivativesSecuritiesSet : "securities"; }
@@ -391,8 +420,18 @@ void FillClientCombo(COrderData& order, IOrderCombo& combo, IOrderText& text)
 {
     OrderServices& s = order.Services();
     const std::string account = order.GetParamValue("Account");
-    const std::string chosen = ChoiceOf(order, "Account");
     const ClientTable table = ClientsOf(order);
+    std::string chosen = ChoiceOf(order, "Account");
+    // An order loaded with its trade account but no client (a form that
+    // hides the client: the pocket keeps none) is that account's client's;
+    // a new order's list takes its first client.
+    if (const std::string firmAccount = ChoiceOf(order, "FirmAccount"); !order.IsNewOrder() && chosen.empty() &&
+                                                                        !order.NothingChosen("Account") &&
+                                                                        !firmAccount.empty() && table.rows) {
+        std::lock_guard lock(table.rows->GetRowsLock());
+        if (const CTRow* row = FindKeyedRow(table.rows, table.accountColumn, firmAccount))
+            chosen = tables::CellText(*row, table.idColumn);
+    }
     const bool firm = s.UserRole() == "FIRMA";
     combo.Show(!firm);
     text.Show(firm);
@@ -420,9 +459,10 @@ void FillClientCombo(COrderData& order, IOrderCombo& combo, IOrderText& text)
     // trade accounts are listed, the first client's when the code typed is
     // none of the list's, so a code not listed there is no choice gone.
     const bool typed = firm || kind == 25;
-    const std::string listedChoice = typed && FindItemByKey(combo, chosen) < 0 ? std::string() : chosen;
-    SettleChoice(order, "Account", listedChoice, typed ? RowState::There : state,
-                 ShownChoice(order, "AccountName", chosen), combo);
+    if (typed)
+        SettleKey(combo, FindItemByKey(combo, chosen) >= 0 ? std::string_view(chosen) : std::string_view());
+    else
+        SettleChoice(order, "Account", chosen, state, ShownChoice(order, "AccountName", chosen), combo);
     combo.Enable(order.GetAction() == 0 && combo.Count() > 1);
     if (kind == 25) {
         combo.Show(false);
@@ -430,7 +470,7 @@ void FillClientCombo(COrderData& order, IOrderCombo& combo, IOrderText& text)
     }
 }
 
-void FillFirmAccountCombo(COrderData& order, const IOrderCombo& clients, IOrderCombo& accounts)
+void FillFirmAccountCombo(COrderData& order, const IOrderCombo& clients, IOrderCombo& accounts, bool clientChosen)
 {
     const std::string firmAccount = ChoiceOf(order, "FirmAccount");
     const ClientTable table = ClientsOf(order);
@@ -467,7 +507,10 @@ void FillFirmAccountCombo(COrderData& order, const IOrderCombo& clients, IOrderC
     }
     // The transfer's own accounts are found by their codes' start.
     const bool transfer = order.GetKind() == 25 && FindItemByKey(accounts, firmAccount) < 0;
-    SettleChoice(order, "FirmAccount", transfer ? std::string() : firmAccount, state, firmAccount, accounts);
+    // The trader's choice of another client lists that client's accounts
+    // anew, of which the first is the default.
+    SettleChoice(order, "FirmAccount", transfer ? std::string() : firmAccount, state, firmAccount, accounts,
+                 clientChosen || transfer);
     OnFirmAccountSelected(order, accounts);
     accounts.Enable(order.GetAction() == 0 && accounts.Count() > 1);
 }

@@ -57,19 +57,25 @@ const CTRow* ChosenRow(const IOrderCombo& combo, const CTRowSet* rows, std::stri
 // entry only when there is no key to find (a new order's list) and
 // `firstWhenNone`. True when the key, if any, is listed.
 bool SettleKey(IOrderCombo& combo, std::string_view key, bool firstWhenNone = true);
+// Whether a list filled for the order takes its first entry where it lacks
+// the order's choice for `param`: a new order's default does (one that a
+// change of kind keeps as the trader's does not), as does a list that the
+// trader's own choice above it made anew (`fresh`: another client's trade
+// accounts). The first entry is a new order's default only.
+bool TakesFirstEntry(const COrderData& order, std::string_view param, bool fresh = false);
 // What a list holds chosen once it is filled from the order, whose choice
 // for it is `param` (`key`, the value the list is keyed by; empty: none).
 // `state` is what the current answer says of the key's row (ReferenceAnswer).
-// A choice that is gone chooses nothing: one the order holds as gone, or a
-// key whose row is Gone, or one a change of kind keeps
-// (`COrderData::KeepChoices`) that the list does not offer; the order then
-// holds it as gone, named `shown`. While the answer is Unread a key the list
-// lacks chooses nothing and is named nothing: it may be coming back. An
-// order that holds no choice for the list (a new order) takes the list's
-// first entry, as does a new order's default the list does not offer
-// (another kind's instrument).
+// The entry of the key when the list offers it; a choice the order holds as
+// gone is the choice again once the list offers it. Otherwise nothing is
+// chosen and the order holds the choice as gone, named `shown`: a key whose
+// row is Gone, one the kind's list does not offer, and an order loaded from
+// a table row, the pocket or a file that lacks the key (named only when it
+// names the choice at all). While the answer is Unread a key the list lacks
+// chooses nothing and is named nothing: it may be coming back. Where
+// TakesFirstEntry says so the list takes its first entry instead.
 void SettleChoice(COrderData& order, std::string_view param, const std::string& key, RowState state,
-                  const std::string& shown, IOrderCombo& combo);
+                  const std::string& shown, IOrderCombo& combo, bool fresh = false);
 // What names a choice the order holds in a form's words: the entry the form
 // showed for it (the order's `shownParam`), else its key as it is.
 std::string ShownChoice(const COrderData& order, std::string_view shownParam, std::string_view key);
@@ -84,6 +90,10 @@ std::string RowGoneText(std::string_view caption, std::string_view entry);
 // What a form says of a choice whose row is there but which the order's kind
 // does not offer: "<caption> <entry> не торгуется в этом виде заявки".
 std::string NotOfferedText(std::string_view caption, std::string_view entry);
+// What a form says of a choice an order loaded from a row names but no key
+// finds (the row gave none): "<caption> <entry> не найден в списке", or
+// "<caption> не выбран" when the order names none.
+std::string NotFoundText(std::string_view caption, std::string_view entry);
 
 // The edit in which a firm user types the client code.
 class IOrderText {
@@ -130,7 +140,10 @@ void OnCcpRepoSecuritySelected(COrderData& order, const IOrderCombo& combo);
 void FillBasketCombo(COrderData& order, IOrderCombo& combo);
 void OnBasketSelected(COrderData& order, const IOrderCombo& combo);
 void FillClientCombo(COrderData& order, IOrderCombo& combo, IOrderText& text);
-void FillFirmAccountCombo(COrderData& order, const IOrderCombo& clients, IOrderCombo& accounts);
+// The trade accounts of the client chosen in `clients`; `clientChosen`: the
+// trader has just chosen that client, whose accounts are listed anew.
+void FillFirmAccountCombo(COrderData& order, const IOrderCombo& clients, IOrderCombo& accounts,
+                          bool clientChosen = false);
 void OnFirmAccountSelected(COrderData& order, const IOrderCombo& accounts);
 
 }  // namespace kestra::orders

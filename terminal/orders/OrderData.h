@@ -116,8 +116,9 @@ public:
     // "Account", "ISIN", ...) whose row left its table: the order holds no
     // value for it, a list filled from the order chooses nothing for it (not
     // its first entry), and `shown` is the entry the list showed, for the
-    // form to name, and `key` the key of the row that left (empty: not
-    // known), by which a later reload finds it again should it come back.
+    // form to name, and `key` the key of the row that left, by which a later
+    // reload finds it again should it come back (empty: the order names a
+    // choice it has no key for, as a row that gave none).
     // It lasts until the trader chooses in that list again.
     void SetNothingChosen(std::string_view name, std::string shown, std::string key = {});
     bool NothingChosen(std::string_view name) const { return m_nothingChosen.find(name) != m_nothingChosen.end(); }
@@ -136,6 +137,15 @@ public:
     {
         return std::find(m_keptChoices.begin(), m_keptChoices.end(), name) != m_keptChoices.end();
     }
+    // A new order: its choices are the defaults of a new order (the values
+    // last used, a row the new order was made on), which give way to a
+    // list's first entry where the list lacks them. An order loaded from a
+    // table row (a change, a withdrawal, a confirmation), the pocket or a
+    // file is none: a choice it lacks, or one its kind's list does not
+    // offer, is "nothing chosen", never the first entry. FillFromTableRow
+    // tells the two apart; the pocket marks what it loads.
+    bool IsNewOrder() const { return !m_loaded; }
+    void SetLoaded(bool on) { m_loaded = on; }
 
     // ---- the instrument cache
     int GetLotSize() const { return m_lotSize; }
@@ -262,6 +272,8 @@ private:
     bool m_confirmMark = false;
     bool m_validatedMark = false;
     bool m_noSplitMark = false;
+    bool m_loaded = false;
+    bool m_newDefaults = false;  // FillFromTableRow filled a new order's defaults
 };
 
 // The part of a "securities"-style key past the four board characters.

@@ -182,6 +182,10 @@ private:
                 const std::string boardCode = KeyPart(board, 4), securityCode = KeyPart(code, 12);
                 key = boardCode + securityCode;
                 CorrectKindByBoard(boardCode, securityCode);
+            } else if (const int named = Column({"ETC_SECNAME", "ETC_SHORTNAME", "ETC_SECCODE"}); named >= 0) {
+                // A row without a board keys no instrument: the order names
+                // the one the row shows, for its form to say it finds none.
+                o.SetValue("SecurityName", Trim(r.GetDisplayText(named)));
             }
         } else {
             key = s.LastUsedValue("SecurityKey");
@@ -445,9 +449,16 @@ void DropDefaultsNamingNoRow(COrderData& o, const ReferenceAnswer& answer)
 void COrderData::FillFromTableRow(const CTRow* row, bool keep)
 {
     if (row) {
+        // A row alone loads its order (a change, a withdrawal); on a new
+        // order's defaults it makes a new order.
+        if (!m_newDefaults) m_loaded = true;
         Prefill(*this, *row, true, keep).Run();
         DropControlBytes();
         return;
+    }
+    if (!keep) {
+        m_newDefaults = true;
+        m_loaded = false;
     }
     const char* tableName = DefaultTable(m_kind);
     if (!tableName) return;

@@ -118,10 +118,9 @@ std::string NotSendableText(const COrderData& order)
     return {};
 }
 
-// A send refused: nothing goes out (for a row that is gone, the form showed
-// one row and the tables no longer hold it), and the trader reads why, as
-// the journal does.
-SendResult Refuse(COrderData& order, OrderSendServices& send, const std::string& why)
+}  // namespace
+
+SendResult RefuseToSend(COrderData& order, OrderSendServices& send, const std::string& why)
 {
     std::string text = W("Заявка не отправлена");
     if (!why.empty()) text += ": " + why;
@@ -129,8 +128,6 @@ SendResult Refuse(COrderData& order, OrderSendServices& send, const std::string&
     send.ShowError(text);
     return SendResult::Failed;
 }
-
-}  // namespace
 
 SendResult SendOrder(COrderData& order, OrderSendServices& send, bool confirm)
 {
@@ -147,7 +144,7 @@ SendResult SendWithSide(COrderData& order, OrderSendServices& send, bool confirm
         send.ShowInformation(W("Невозможно подать заявку.\nСервер недоступен."));
         return SendResult::Failed;
     }
-    if (const std::string why = NotSendableText(order); !why.empty()) return Refuse(order, send, why);
+    if (const std::string why = NotSendableText(order); !why.empty()) return RefuseToSend(order, send, why);
     const bool confirmed = confirm && send.SubmitFlag();
     if (confirmed || order.HasValidatedMark()) {
         const ConfirmAnswer answer = send.Confirmation().Confirm(order, order.IsBuy(), order.HasValidatedMark());
@@ -185,13 +182,13 @@ SendResult SendWithSide(COrderData& order, OrderSendServices& send, bool confirm
     // What the build has to tell comes once the sets are let go: a reload
     // need not wait for the trader to read it.
     if (!built.warning.empty()) services.ShowWarning(built.warning);
-    if (!gone.empty()) return Refuse(order, send, gone);
+    if (!gone.empty()) return RefuseToSend(order, send, gone);
     if (!built.ok && built.journalled) {
         // The journal has the refusal in words that say it was not sent.
         send.ShowError(built.error);
         return SendResult::Failed;
     }
-    if (!built.ok) return Refuse(order, send, built.error);
+    if (!built.ok) return RefuseToSend(order, send, built.error);
     std::string aspect = built.aspect;
     if (order.HasConfirmMark())
         aspect = "confirm_" + aspect;

@@ -99,6 +99,10 @@ std::string TransactionReference(const std::string& description, bool only, int 
 // pocket, the table-row commands and the test orders pass false.
 SendResult SendOrder(COrderData& order, OrderSendServices& send, bool confirm);
 
+// A send refused: nothing goes out, and the trader reads why in a box, as
+// the journal does ("Заявка не отправлена: <why>").
+SendResult RefuseToSend(COrderData& order, OrderSendServices& send, const std::string& why);
+
 // A copy of the order, described from its parameters, at the end of the
 // pocket. False, and nothing added, for a kind the pocket cannot hold.
 bool PutToPocket(const COrderData& order, OrderSendServices& send);

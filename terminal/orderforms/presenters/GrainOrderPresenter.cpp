@@ -208,7 +208,8 @@ void GrainOrderPresenter::OnInstrument()
 {
     orders::OnSecuritySelected(*Order(), m_view.Combo(ids::kSecurity));
     ShowLot();
-    UpdateControls();
+    // The sum is the new lot's.
+    ComputeSum();
 }
 
 void GrainOrderPresenter::ShowLot()
@@ -239,7 +240,9 @@ void GrainOrderPresenter::ComputeSum()
 {
     const ExactNumber sum = ExactNumber(Order()->GetLotSize()) * ExactNumber::Parse(m_view.Text(gn::kLots)) *
                             ExactNumber::Parse(m_view.Text(gn::kPrice));
-    m_view.SetText(gn::kSum, sum.Valid() ? sum.Text(0) : std::string());
+    // No instrument chosen has no lot, and no sum.
+    m_view.SetText(gn::kSum,
+                   rows::InstrumentFigure(m_view.Combo(ids::kSecurity), sum.Valid() ? sum.Text(0) : std::string()));
     UpdateControls();
 }
 

@@ -228,7 +228,7 @@ void GroupOrderPresenter::FillStrategies()
     combo.Clear();
     CTRowSet* strategies = o.Services().ReferenceSet("strategies");
     if (strategies && rows::HasColumn(*strategies, "seckey")) {
-        combo.AddItem(W("Нет стратегии"), -1);
+        const int none = combo.AddItem(W("Нет стратегии"), -1);
         const std::string key = o.GetParamValue("SecurityKey"), chosen = rows::ChoiceOf(o, "Strategy");
         const orders::ReferenceAnswer answer(o.Services());
         const orders::RowState state = chosen.empty() ? orders::RowState::There : answer.Row("strategies", {}, chosen);
@@ -242,7 +242,9 @@ void GroupOrderPresenter::FillStrategies()
             const int at = combo.AddItem(text, 0, row.GetKey());
             if (row.GetKey() == chosen) combo.Select(at);
         }
-        // A strategy that left the table is no reason to take another.
+        // No strategy is the entry for none; a strategy that left the table
+        // is no reason to take another.
+        if (chosen.empty() && !o.NothingChosen("Strategy")) combo.Select(none);
         rows::SettleChoice(o, "Strategy", chosen, state, orders::ShownChoice(o, "StrategyFix", chosen), combo);
     }
     combo.Enable(combo.Count() > 0);

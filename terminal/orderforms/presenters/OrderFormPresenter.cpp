@@ -126,6 +126,11 @@ SendResult OrderFormPresenter::Send()
 {
     COrderData* order = Order();
     if (!order) return SendResult::Failed;
+    // A choice that is gone goes nowhere, whatever asks for the send (a code
+    // list's choice among them, which no reference row stands for); a
+    // withdrawal names its order by number and goes.
+    if (order->GetAction() != orders::kActionWithdraw && !m_gone.empty())
+        return orders::RefuseToSend(*order, m_host.SendServices(), GoneText(m_gone.front()));
     SaveToOrder();
     const bool validated = Traits().hidesForMarked && order->HasValidatedMark();
     if (validated) m_host.HideWindow();
@@ -311,7 +316,8 @@ void OrderFormPresenter::RefillLists()
         } else if (at < 0 && h.shown) {
             combo.Select(-1);
             GoneChoice gone = h.choice;
-            gone.rowThere = !h.gone;  // looked up when it was held, in this one answer
+            // Looked up when it was held, in this one answer.
+            gone.state = h.gone ? orders::RowState::Gone : orders::RowState::There;
             m_gone.push_back(gone);
             const std::string& param = h.choice.list.param;
             if (!param.empty() && !order.NothingChosen(param))
@@ -367,8 +373,8 @@ void OrderFormPresenter::TakeGoneFromOrder()
         const std::string key = order->GoneKey(list.param);
         // A code is gone with its list's entry; a row may be there still,
         // only not for the order's kind.
-        const bool there = i < rowLists && answer.Row(list.set, list.column, key) == orders::RowState::There;
-        m_gone.push_back({list, key, *shown, there});
+        const orders::RowState state = i < rowLists ? answer.Row(list.set, list.column, key) : orders::RowState::Gone;
+        m_gone.push_back({list, key, *shown, state});
     }
     m_guard.Apply();
 }
@@ -379,16 +385,19 @@ void OrderFormPresenter::SettleCode(int id, std::string_view param, const std::s
     orders::IOrderCombo& combo = m_view.Combo(id);
     const bool held = order.NothingChosen(param);
     const std::string key = held ? order.GoneKey(param) : code;
-    if (held && key.empty()) {
-        combo.Select(-1);
-        return;
-    }
-    if (orders::SettleKey(combo, key)) {
+    if (const int at = orders::FindItemByKey(combo, key); at >= 0) {
+        combo.Select(at);
         // A code back in its list is the choice again.
-        if (held && !key.empty()) order.ChoiceMade(param);
+        if (held) order.ChoiceMade(param);
         return;
     }
-    if (!held) order.SetNothingChosen(param, key, key);
+    combo.Select(-1);
+    if (held) return;
+    if (key.empty() && orders::TakesFirstEntry(order, param)) {
+        orders::SettleKey(combo, {});
+        return;
+    }
+    order.SetNothingChosen(param, key, key);
 }
 
 const OrderFormPresenter::GoneChoice* OrderFormPresenter::FindGone(int id) const
@@ -407,13 +416,19 @@ void OrderFormPresenter::ForgetChosenAgain()
     });
 }
 
+std::string OrderFormPresenter::GoneText(const GoneChoice& gone)
+{
+    if (gone.key.empty()) return orders::NotFoundText(gone.list.caption, gone.shown);
+    if (gone.state == orders::RowState::There) return orders::NotOfferedText(gone.list.caption, gone.shown);
+    return orders::RowRefusal(gone.state, gone.list.caption, gone.shown);
+}
+
 std::string OrderFormPresenter::GoneChoicesText() const
 {
     std::string text;
     for (const GoneChoice& gone : m_gone) {
         if (!text.empty()) text += "\n";
-        text += gone.rowThere ? orders::NotOfferedText(gone.list.caption, gone.shown)
-                              : orders::RowGoneText(gone.list.caption, gone.shown);
+        text += GoneText(gone);
     }
     return text;
 }
@@ -496,7 +511,7 @@ void OrderFormPresenter::SaveCommonHead(bool firmConfirmRule)
 bool OrderFormPresenter::OnAccountChoice(int id)
 {
     if (id == ids::kClient)
-        orders::FillFirmAccountCombo(*Order(), m_view.Combo(ids::kClient), m_view.Combo(ids::kFirmAccount));
+        orders::FillFirmAccountCombo(*Order(), m_view.Combo(ids::kClient), m_view.Combo(ids::kFirmAccount), true);
     else if (id == ids::kFirmAccount)
         orders::OnFirmAccountSelected(*Order(), m_view.Combo(ids::kFirmAccount));
     else

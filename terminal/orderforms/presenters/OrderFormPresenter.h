@@ -244,8 +244,10 @@ protected:
     // Settles a code list just filled (its entries keyed by their codes) by
     // the order's code for it (`code`; the code held as gone when the order
     // holds none): that entry, chosen again should it be back; none, held
-    // as gone and named by the code, when the list lacks it; the first
-    // entry only when the order names no code.
+    // as gone and named by the code, when the list lacks it. An order that
+    // names no code takes the first entry when it is a new order's default
+    // (orders::TakesFirstEntry); an order loaded from a row, the pocket or a
+    // file holds none, named.
     void SettleCode(int id, std::string_view param, const std::string& code);
     // The choices the order holds as gone whose lists show none (a form
     // opened on the order after a change of kind, a code its list lacks):
@@ -254,6 +256,8 @@ protected:
     // For a form whose quantity, price and sum follow one another: the trader
     // typed into the edit `id`, one of them, which the others now follow.
     void NoteTyped(int id) { m_typed = id; }
+    // The edit of quantity, price or sum typed last; 0: none.
+    int TypedEdit() const { return m_typed; }
     // Runs again the handler of the edit typed last (`none` when none of them
     // was typed): it stays as typed, and the others follow it as they did
     // when it was typed, with the figures as they are now.
@@ -332,15 +336,18 @@ private:
         std::string m_problem;         // the problem line as the form asked
     };
     // A choice the refill found gone: its list, its key and the entry it
-    // showed; with its row still in its table, one the order's kind does
-    // not offer.
+    // showed, and what the answer says of its row: with its row There, one
+    // the order's kind does not offer. Without a key, one an order loaded
+    // from a row names but no key finds.
     struct GoneChoice {
         RowList list;
         std::string key;
         std::string shown;
-        bool rowThere = false;
+        orders::RowState state = orders::RowState::Gone;
     };
     const GoneChoice* FindGone(int id) const;
+    // What names one choice that is gone.
+    static std::string GoneText(const GoneChoice& gone);
     // Runs the refill of a reload the form has not been refilled from before
     // the command `id` acts, the kind or action the trader chose chosen
     // again; true when a refill ran.

@@ -112,8 +112,10 @@ void RtsOrderPresenter::LoadFromOrder()
     m_view.Combo(ids::kClient).Show(!firm);
     FillClients();
     if (o.GetAction() != orders::kActionEnter) m_view.SetText(ids::kNumber, W("№ ") + m_orderNum);
-    OnClient();
+    // The settlement accounts are the instrument's currency's: listed once
+    // the instrument is known (its handler lists them).
     OnInstrument();
+    if (m_view.Combo(ids::kSecurity).Selection() < 0) OnClient();
     QuantityChanged();
     // The kind's layout first: "ВВОД" waits only for the edits the kind enables.
     ApplyKindLayout(false);

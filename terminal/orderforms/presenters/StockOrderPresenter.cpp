@@ -414,10 +414,20 @@ void StockOrderPresenter::SyncLinkFields()
     }
 }
 
+void StockOrderPresenter::ForgetDerivedSum()
+{
+    // A sum is typed for the orders by sum, and may be typed for the others;
+    // one the form computed from an instrument's lot is none without it.
+    if (Kind() != 1 && Kind() != 11 && TypedEdit() != ids::kSum) m_view.SetText(ids::kSum, "");
+}
+
 void StockOrderPresenter::OnQuantityChanged()
 {
     // Without an instrument there is no lot to compute with.
-    if (InstrumentGone()) return;
+    if (InstrumentGone()) {
+        ForgetDerivedSum();
+        return;
+    }
     // A sum computed from a number no longer shown would be stale.
     if (!SumInputsFit()) {
         if (Kind() != 1 && Kind() != 11) m_view.SetText(ids::kSum, "");
@@ -439,7 +449,10 @@ void StockOrderPresenter::OnQuantityChanged()
 
 void StockOrderPresenter::OnPriceChanged()
 {
-    if (InstrumentGone()) return;
+    if (InstrumentGone()) {
+        ForgetDerivedSum();
+        return;
+    }
     if (!SumInputsFit()) {
         if (Kind() != 1 && Kind() != 11) m_view.SetText(ids::kSum, "");
         return;

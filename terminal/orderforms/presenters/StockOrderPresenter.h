@@ -87,6 +87,8 @@ private:
     bool InstrumentGone() const { return Order()->NothingChosen("SecurityKey"); }
     void OnInstrumentChanged();
     void ShowLotSize();
+    // Empties the sum the form computed, while no instrument is chosen.
+    void ForgetDerivedSum();
     void OnQuantityChanged();
     void OnPriceChanged();
     void OnSumChanged();

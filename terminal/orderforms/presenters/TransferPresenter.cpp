@@ -76,11 +76,11 @@ void AccountTransferPresenter::LoadFromOrder()
     orders::FillFirmAccountCombo(o, m_view.Combo(ids::kClient), m_view.Combo(tr::kCredit));
     // An account that left the table is no reason to take another.
     if (!o.NothingChosen("FirmAccount") && !SelectStartingWith(ids::kFirmAccount, debit) && !debit.empty()) {
-        o.SetNothingChosen("FirmAccount", debit);
+        o.SetNothingChosen("FirmAccount", debit, debit);
         m_view.Combo(ids::kFirmAccount).Select(-1);
     }
     if (!o.NothingChosen("CPAccount") && !SelectStartingWith(tr::kCredit, credit) && !credit.empty())
-        o.SetNothingChosen("CPAccount", credit);
+        o.SetNothingChosen("CPAccount", credit, credit);
     if (o.NothingChosen("CPAccount")) m_view.Combo(tr::kCredit).Select(-1);
     OnAccount(ids::kFirmAccount);
     orders::FillSecurityCombo(o, m_view.Combo(ids::kSecurity));

@@ -101,6 +101,63 @@ TEST_P(KindChange, AnInstrumentTheNewKindDoesNotOfferIsNoneAndNamedUntilTheTrade
     EXPECT_EQ(script.Problems(), std::vector<std::string>{});
 }
 
+// And back: the kind the trader changes back to offers the instrument he
+// chose, which is his choice again, named gone no more, with the sum of its
+// lot as before; in the kind that did not offer it the form showed no sum
+// of an instrument it had not. The order goes out on it.
+TEST_P(KindChange, BackInTheKindThatOffersItTheInstrumentIsTheChoiceAgain)
+{
+    const KindOffering& c = GetParam();
+    OrderFormWidget* form = Open(0, true);
+    ASSERT_NE(form, nullptr);
+    const std::string shares = EntryStarting(*form, ids::kSecurity, "Кедр-Энерго - ");
+    ASSERT_FALSE(shares.empty());
+    ChooseEntry(*form, ids::kSecurity, shares);
+    ui::testing::Type(*form, ids::kQuantity, "3");
+    ui::testing::Type(*form, ids::kPrice, PriceText(Last("KDRE")));
+    FillTheRest(*form, "CFormOrderOrder", {ids::kSecurity});
+    const std::string sum = form->Text(ids::kSum);
+    ASSERT_FALSE(sum.empty());
+    ASSERT_TRUE(See(*form, "CFormOrderOrder").sendable) << ProblemLine(*form);
+
+    const auto changeKind = [&](int kind, bool inPlace) {
+        auto* kinds = form->Control<QComboBox>(ids::kKind);
+        const int to = kinds->findData(kind);
+        ASSERT_GE(to, 0) << "the kind list offers no kind " << kind;
+        kinds->showPopup();
+        ASSERT_TRUE(QTest::qWaitFor([] { return QApplication::activePopupWidget() != nullptr; }, kWaitMs));
+        PickWithKeys(*kinds, to);
+        if (!inPlace) {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return Form() && Form() != form; }, kWaitMs))
+                << "no form of kind " << kind;
+            form = Form();
+        }
+        ASSERT_EQ(window->Window()->Order()->GetKind(), kind);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !ui::WorkWaiting(); }, kWaitMs));
+    };
+    changeKind(c.kind, c.inPlace);
+    if (HasFatalFailure()) return;
+    ASSERT_EQ(reloads::Shown(form->Control<QComboBox>(ids::kSecurity)), "");
+    if (c.inPlace) {
+        EXPECT_EQ(form->Text(ids::kSum), "") << "a sum of no instrument";
+    }
+
+    // The stock form serves the plain order itself, whatever kind it shows.
+    changeKind(0, true);
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(reloads::Shown(form->Control<QComboBox>(ids::kSecurity)), shares) << "the trader's choice was lost";
+    EXPECT_EQ(ProblemLine(*form), "");
+    if (c.inPlace) {
+        EXPECT_EQ(form->Text(ids::kSum), sum);
+    }
+    FillTheRest(*form, "CFormOrderOrder", {ids::kSecurity});
+    const std::vector<testing::Transaction> sent =
+        SendThroughTheForm(*this, *form, "CFormOrderOrder", std::string(c.what) + " and back", true);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].Trimmed("Code"), "KDRE") << sent[0].text;
+    EXPECT_EQ(script.Problems(), std::vector<std::string>{});
+}
+
 INSTANTIATE_TEST_SUITE_P(EachWay, KindChange, ::testing::ValuesIn(kOfferings),
                          [](const ::testing::TestParamInfo<KindOffering>& info) { return info.param.what; });
 

@@ -101,6 +101,83 @@ TEST(OrderCombos, InstrumentsByBoardClassOfTheKind)
     EXPECT_EQ(f.List(0).size(), 0u);
 }
 
+// The stock kind's list of the fixture's instruments, A@TQBR first, filled
+// for an order that names `key` (and `name` as the instrument it shows):
+// a new order's, or one loaded from a row, the pocket or a file. Only a new
+// order's default gives way to the list's first entry. A loaded order's
+// instrument the kind does not offer, one that left, and one the order names
+// without a key are none, held as gone under the name the order shows; while
+// the session's answer is still to be read a key the list lacks is none and
+// named nothing.
+TEST(OrderCombos, OnlyANewOrdersDefaultGivesWayToTheListsFirstEntry)
+{
+    struct Case {
+        const char* title;
+        bool loaded;
+        const char* key;
+        const char* name;
+        bool unread;
+        int selected;
+        bool held;  // held as gone
+        const char* named;
+    } cases[] = {
+        {"a new order's listed instrument", false, "SMALAAA         ", "", false, 1, false, ""},
+        {"a loaded order's listed instrument", true, "SMALAAA         ", "", false, 1, false, ""},
+        {"a new order's default the kind does not offer", false, "EQRPAAA         ", "A@EQRP", false, 0, false, ""},
+        {"a loaded order's instrument the kind does not offer", true, "EQRPAAA         ", "A@EQRP", false, -1, true,
+         "A@EQRP"},
+        {"a new order without an instrument", false, "", "", false, 0, false, ""},
+        {"a loaded order naming an instrument without a key", true, "", "WHT3", false, -1, true, "WHT3"},
+        {"a loaded order naming no instrument at all", true, "", "", false, -1, false, ""},
+        {"a loaded order's instrument that left", true, "TQBRGONE        ", "GONE", false, -1, true, "GONE"},
+        {"a new order's instrument that left", false, "TQBRGONE        ", "GONE", false, -1, true, "GONE"},
+        {"a loaded order's instrument while the answer is unread", true, "EQRPAAA         ", "A@EQRP", true, -1, false,
+         ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        Securities f;
+        f.s.answerUnread = c.unread;
+        COrderData o(f.s);
+        o.SetLoaded(c.loaded);
+        o.SetParam("SecurityKey", std::string_view(c.key));
+        o.SetParam("SecurityName", std::string_view(c.name));
+        FakeCombo combo;
+        FillSecurityCombo(o, combo);
+        ASSERT_EQ(Texts(combo), (std::vector<std::string>{"A@TQBR - T+", "A@SMAL", "A@smaL"}));
+        EXPECT_EQ(combo.selection, c.selected);
+        EXPECT_EQ(o.NothingChosen("SecurityKey"), c.held);
+        if (c.held) {
+            EXPECT_EQ(*o.GoneEntry("SecurityKey"), c.named);
+        }
+    }
+}
+
+// A choice held as gone (the kind did not offer it) is the choice again in
+// a kind whose list offers it, with the order's value; the list of a kind
+// that does not goes on holding none.
+TEST(OrderCombos, AChoiceHeldAsGoneIsTheChoiceAgainWhereTheListOffersIt)
+{
+    Securities f;
+    COrderData o(f.s);
+    o.SetLoaded(true);
+    o.SetParam("SecurityKey", std::string_view("EQRPAAA         "));
+    FakeCombo combo;
+    FillSecurityCombo(o, combo);
+    ASSERT_TRUE(o.NothingChosen("SecurityKey"));
+    EXPECT_EQ(o.GetParamValue("SecurityKey"), "");
+    o.SetKind(12);
+    FillSecurityCombo(o, combo);
+    EXPECT_EQ(combo.selection, -1) << "the deposit's list does not offer it either";
+    EXPECT_TRUE(o.NothingChosen("SecurityKey"));
+    o.SetKind(21);
+    FillSecurityCombo(o, combo);
+    ASSERT_EQ(Texts(combo), (std::vector<std::string>{"A@EQRP"}));
+    EXPECT_EQ(combo.selection, 0);
+    EXPECT_FALSE(o.NothingChosen("SecurityKey"));
+    EXPECT_EQ(o.GetParamValue("SecurityKey"), "EQRPAAA         ");
+}
+
 // A merge holds a server table's rows lock while it looks instruments up in
 // the reference set. Choosing an instrument must not hold the reference set
 // while it waits for the server's instruments table, or the two wait for
@@ -312,8 +389,9 @@ TEST(OrderCombos, ClientsAndAccountsAreFoundByTheirCodesAfterAReload)
     OnFirmAccountSelected(o, accounts);
     EXPECT_EQ(o.GetParamValue("FirmAccount"), "L03") << "L02 is gone";
 
+    // The trader chooses C2, whose accounts are listed anew.
     clients.Select(1);
-    FillFirmAccountCombo(o, clients, accounts);
+    FillFirmAccountCombo(o, clients, accounts, true);
     EXPECT_EQ(o.GetParamValue("Account"), "C2");
     EXPECT_EQ(Texts(accounts), (std::vector<std::string>{"L01"}));
     EXPECT_EQ(o.GetParamValue("FirmAccount"), "L01");

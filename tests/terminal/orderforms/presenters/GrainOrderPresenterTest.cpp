@@ -254,6 +254,72 @@ TEST(GrainOrderForm, APartnerOrElevatorNoLongerListedIsNoneAndTheOrderWaits)
     }
 }
 
+// A grain order loaded from its row, the pocket or a file holds what it
+// names and nothing the lists offer first: an instrument it names without
+// a key (a row that gives none), an elevator it lacks and an unaddressed
+// order's partner are none, the first two named, and nothing can be sent
+// until the trader chooses. A new order's lists start on their first
+// entries, as before.
+TEST(GrainOrderForm, ALoadedOrderTakesNoListsFirstEntry)
+{
+    struct Case {
+        const char* title;
+        bool loaded;
+        int kind;
+        const char* key;
+        const char* name;
+        const char* elevator;
+        const char *shownInstrument, *shownElevator, *shownPartner;
+        const char* problem;
+    } cases[] = {
+        {"a change from a row without the instrument's key", true, 33, "", "WHT3", "E2", "", "Северный", "",
+         "Инструмент WHT3 не найден в списке"},
+        {"a pocket entry without an elevator", true, 31, "ZRNOWHT3        ", "", "", "Пшеница 3 кл.", "", "",
+         "Элеватор не выбран"},
+        {"a new order", false, 31, "", "", "", "Пшеница 3 кл.", "Южный", "F1 - Агро", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        GrainFixture f(c.kind);
+        f.order.SetLoaded(c.loaded);
+        f.Set({{"Price", "100"},
+               {"Volume", "3"},
+               {"SecurityKey", c.key},
+               {"SecurityName", c.name},
+               {"Elevator", c.elevator},
+               {"FirmAccount", "ZL01"}});
+        f.form.InitialUpdate();
+        EXPECT_EQ(f.view.Text(ids::kSecurity), W(c.shownInstrument));
+        EXPECT_EQ(f.view.Text(gn::kElevator), W(c.shownElevator));
+        EXPECT_EQ(f.view.Text(gn::kPartner), W(c.shownPartner)) << "an unaddressed order took a partner";
+        EXPECT_EQ(f.view.problem, W(c.problem));
+        EXPECT_EQ(f.Sendable(), !c.loaded);
+        if (!c.loaded) continue;
+        f.form.OnCommand(ids::kSend);
+        EXPECT_TRUE(f.host.sent.empty());
+        // The trader chooses: the line goes and the order can go.
+        f.view.Pick(f.form, c.key[0] ? gn::kElevator : ids::kSecurity, 0);
+        EXPECT_EQ(f.view.problem, "");
+        EXPECT_TRUE(f.Sendable());
+    }
+}
+
+// The sum is the chosen instrument's lot times the lots times the price: a
+// new instrument's lot gives a new sum, and no instrument has none.
+TEST(GrainOrderForm, TheSumFollowsTheLotOfTheInstrumentChosen)
+{
+    GrainFixture f(31, "60");
+    AddRow(*f.services.ReferenceSet("securities"), "ZRNOBRL2        ",
+           {{"etc_shortname", W("Ячмень 2 кл.")}, {"etc_lotsize", "10"}, {"etc_decimals", "2"}})
+        .SetMark(1);
+    f.Set({{"Price", "100"}, {"Volume", "3"}, {"SecurityKey", "ZRNOWHT3        "}});
+    f.form.InitialUpdate();
+    EXPECT_EQ(f.view.Text(gn::kSum), "18000");
+    f.view.Pick(f.form, ids::kSecurity, 1);
+    ASSERT_EQ(f.view.Text(gn::kLot), W("10 тонн"));
+    EXPECT_EQ(f.view.Text(gn::kSum), "3000") << "the sum of the lot before";
+}
+
 TEST(GrainOrderForm, FailedWithdrawalStaysWithdrawal)
 {
     GrainFixture f;

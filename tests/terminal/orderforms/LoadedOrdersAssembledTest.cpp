@@ -1,0 +1,242 @@
+// An order loaded into a form (from the pocket, from an order file, from a
+// row of an orders table) in the terminal as main puts it together against
+// the trading double holds what it names and never a list's first entry: an
+// instrument its kind's list does not offer, one that left, and one the row
+// gave no key for are none, named, and nothing is sent until the trader
+// chooses. The first entry is a new order's default only.
+#include <QAbstractItemView>
+
+#include "platform/ui/WorkAtTop.h"
+#include "terminal/orderforms/presenters/GrainOrderPresenter.h"
+#include "terminal/orders/OrderPocket.h"
+#include "terminal/shell/MainFrame.h"
+#include "terminal/shell/ShellOrderWindow.h"
+#include "tests/terminal/orderforms/FromThePocket.h"
+#include "tests/terminal/orderforms/GrainOnDouble.h"
+#include "tests/terminal/orderforms/ReferenceReloadsOnDouble.h"
+
+namespace kestra::orderforms::reloads {
+namespace {
+
+// A firm's staff member, to whom every family's forms are open.
+struct LoadedOrders : ReferenceReloadsOnDouble {
+    bool Firm() const override { return true; }
+};
+
+// The parameter an order names its instrument by, and the reference set the
+// kind's instrument list is filled from.
+struct InstrumentOf {
+    const char* param;
+    std::string set;
+};
+InstrumentOf InstrumentParam(const std::string& formClass, int kind)
+{
+    if (formClass == "CFormOrderForts" || formClass.starts_with("FormOrderFortsA")) return {"ISIN", "forts_securities"};
+    if (formClass == "CFormOrderRts") return {"IssueId", "rts_securities"};
+    return {"SecurityKey", std::string(orders::SecurityListSet(kind))};
+}
+
+// Every family's form fills an order from the pocket: an instrument of the
+// reference answer that the kind's list does not offer is none and named as
+// not traded in this kind; where the list offers every instrument of its
+// set, one the answer does not hold is none and named gone. Either way
+// "ВВОД" and Enter send nothing.
+TEST_F(LoadedOrders, EveryFamilysFormFillsAnOrderFromThePocketWithNoFirstEntry)
+{
+    KeepTheOrderWindowAfterASend();
+    ASSERT_TRUE(app->GetMainFrame()->ExecuteCommand(kNewOrderCommand));
+    COrderFrame* window = orders->Window().Window();
+    ASSERT_NE(window, nullptr);
+    std::set<std::string> families;
+    int notOffered = 0;
+    for (int kind = 0; kind <= orders::kLastOrderKind; ++kind) {
+        const std::string formClass = orders::OrderFormClassForKind(kind, *services);
+        if (formClass.empty() || orders::PocketKindCode(kind).empty()) continue;
+        const std::vector<ListUnderTest> lists = ListsOf(formClass, kind);
+        if (std::none_of(lists.begin(), lists.end(), [](const ListUnderTest& l) { return l.id == ids::kSecurity; }))
+            continue;
+        const std::string where = "kind " + std::to_string(kind) + " " + formClass;
+        SCOPED_TRACE(where);
+        const InstrumentOf instrument = InstrumentParam(formClass, kind);
+
+        // What a new order of the kind lists.
+        OrderFormWidget* fresh = Open(kind, true);
+        ASSERT_NE(fresh, nullptr);
+        std::set<std::string> listed;
+        for (int i = 0; i < fresh->Combo(ids::kSecurity).Count(); ++i)
+            listed.insert(fresh->Combo(ids::kSecurity).ItemKey(i));
+        // An instrument of the set the kind does not list, else one no set holds.
+        std::string key = "ZZZZNOSUCH      ";
+        {
+            const tables::ReferenceReading reading = services->HoldReferenceSets(true);
+            const CTRowSet* rows = services->ReferenceSet(instrument.set);
+            ASSERT_NE(rows, nullptr) << instrument.set;
+            std::lock_guard lock(rows->GetRowsLock());
+            for (int i = 0; i < rows->GetCount(); ++i)
+                if (!listed.count(rows->GetRow(i)->GetKey()) && rows->GetRow(i)->GetMark()) {
+                    key = rows->GetRow(i)->GetKey();
+                    break;
+                }
+        }
+        const bool offeredNot = key != "ZZZZNOSUCH      ";
+        notOffered += offeredNot ? 1 : 0;
+
+        orders::COrderData order(*services);
+        order.SetKind(kind);
+        order.SetParam(instrument.param, std::string_view(key));
+        if (instrument.param != std::string("SecurityKey")) order.SetParam("SecurityKey", std::string_view(key));
+        order.SetParam("SecurityName", std::string_view("X1"));
+        OrderFormWidget* form = FromThePocket(*window, order, orders->Sender());
+        ASSERT_NE(form, nullptr);
+        ASSERT_EQ(window->Order()->GetKind(), kind);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !ui::WorkWaiting(); }, kWaitMs));
+        families.insert(formClass);
+
+        EXPECT_EQ(form->Combo(ids::kSecurity).Selection(), -1)
+            << "the list's first entry was taken: " << form->Text(ids::kSecurity);
+        const std::string problem = ProblemSaid(*form);
+        EXPECT_NE(problem.find(W(offeredNot ? " не торгуется в этом виде заявки" : " больше не доступен")),
+                  std::string::npos)
+            << problem;
+        EXPECT_FALSE(See(*form, formClass).sendable);
+        FillTheRest(*form, formClass, {ids::kSecurity}, kind);
+        const std::size_t before = ReceivedCount(*group);
+        script.Answer(IDD_SUBMIT, ui::IDOK);
+        TryToSend(*form);
+        EXPECT_EQ(script.DropUnused(IDD_SUBMIT), 1u) << "a send was asked for on an instrument nobody chose";
+        EXPECT_EQ(ReceivedCount(*group), before);
+        // The entry stays in the pocket for the form it was taken into: done with it.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !ui::WorkWaiting(); }, kWaitMs));
+    }
+    for (const char* formClass :
+         {"CFormOrderOrder", "CFormOrderFast", "CFormOrderGrp", "CFormOrderRps", "CFormOrderRepoM", "FormOrderRepoCP",
+          "CFormOrderRepoBkt", "FormOrderSwap", "CFormOrderTran", "CFormOrderTransfer", "FormOrderFo",
+          "FormOrderFoAddress", "CFormOrderForts", "FormOrderFortsAddress", "CFormOrderRts", "CFormOrderZerno"})
+        EXPECT_TRUE(families.count(formClass)) << formClass << " took no order from the pocket";
+    EXPECT_GE(notOffered, 5) << "too few kinds whose list leaves out an instrument of its set";
+    EXPECT_EQ(script.Problems(), std::vector<std::string>{});
+}
+
+// A plain order of an order file names an instrument of a REPO board, which
+// the plain order's list does not offer: imported into the pocket and taken
+// into the form, it shows no instrument and says why, and nothing is sent
+// until the trader chooses one the kind trades.
+TEST_F(LoadedOrders, AFileLinesInstrumentItsKindDoesNotOfferIsNoneAndNamed)
+{
+    KeepTheOrderWindowAfterASend();
+    ASSERT_TRUE(app->GetMainFrame()->ExecuteCommand(kNewOrderCommand));
+    COrderFrame* window = orders->Window().Window();
+    ASSERT_NE(window, nullptr);
+    const Imported imported =
+        Import("repo.txt", "CLASSCODE=EQRE;SECCODE=SU32;ACTION=NEW_ORDER;OPERATION=B;PRICE=100;QUANTITY=1;"
+                           "ACCOUNT=L01-00000F00;CLIENT_CODE=MC0000100000;TYPE=L\r\n");
+    ASSERT_TRUE(imported.refused.empty()) << imported.refused[0][1];
+    OrderFormWidget* form = BackFromThePocket(*window);
+    ASSERT_NE(form, nullptr);
+    ASSERT_EQ(window->Order()->GetKind(), 0);
+    EXPECT_EQ(form->Combo(ids::kSecurity).Selection(), -1) << form->Text(ids::kSecurity);
+    EXPECT_EQ(ProblemSaid(*form), W("Инструмент OFZ32 - РЕПО не торгуется в этом виде заявки"));
+    EXPECT_FALSE(form->Control<QPushButton>(ids::kSend)->isEnabled());
+    const std::size_t before = ReceivedCount(*group);
+    script.Answer(IDD_SUBMIT, ui::IDOK);
+    TryToSend(*form);
+    EXPECT_EQ(script.DropUnused(IDD_SUBMIT), 1u) << "a send was asked for on an instrument nobody chose";
+    EXPECT_EQ(ReceivedCount(*group), before);
+
+    ChooseEntry(*form, ids::kSecurity, EntryStarting(*form, ids::kSecurity, "Кедр-Энерго - "));
+    EXPECT_EQ(ProblemSaid(*form), "");
+    const std::vector<testing::Transaction> sent = SendThroughTheForm(*this, *form, "CFormOrderOrder", "chosen", true);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].Trimmed("Code"), "KDRE");
+    EXPECT_EQ(script.Problems(), std::vector<std::string>{});
+}
+
+}  // namespace
+}  // namespace kestra::orderforms::reloads
+
+namespace kestra::orderforms {
+namespace {
+
+// The double's grain orders table names an order's instrument by its code
+// alone: a row gives no instrument key.
+struct GrainOrderRows : GrainOnDouble {
+    void EditMarket(testing::MarketData& market) override
+    {
+        GrainOnDouble::EditMarket(market);
+        for (auto& table : market.tables)
+            if (table.name == "ZORDERS")
+                table.rows.push_back(cp1251::FromUtf8("700002^100000^O^N^B^WHT3^L01-00000F00^^EL01^4600^3^0^F^"));
+    }
+};
+
+// F4 on an unaddressed grain order of the orders table opens its change with
+// no instrument chosen, never the list's first one (a share): the form names
+// what the row shows, "ВВОД" and Enter send nothing, and once the trader
+// chooses the grain the change goes out on it.
+TEST_F(GrainOrderRows, AChangeFromARowWithoutTheInstrumentsKeyChoosesNone)
+{
+    app->ShowTableWindow("ZORDERS");
+    int line = -1;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            tablewindows::CBrokerDoc* doc = Doc("ZORDERS");
+            if (!doc || !Model("ZORDERS")) return false;
+            CTableData* t = doc->GetTable();
+            std::lock_guard lock(t->GetRowsLock());
+            for (int i = 0; i < t->GetView().GetCount() && line < 0; ++i) {
+                const std::string* cell =
+                    t->GetRowSet()->GetRow(t->GetView().GetRowIndex(i))->GetTextByName("ETC_ORDERNO");
+                if (cell && Trim(*cell) == "700002") line = i;
+            }
+            return line >= 0 && Model("ZORDERS")->rowCount() > line;
+        },
+        kWaitMs));
+    shell::CMainFrame* frame = app->GetMainFrame();
+    QApplication::setActiveWindow(frame);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
+    app->ActivateDocument(Doc("ZORDERS"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return frame->ActiveChild() == Doc("ZORDERS")->GetFrame(); }, kWaitMs));
+    ui::GridView* grid = Doc("ZORDERS")->GetView()->GetGrid();
+    grid->setCurrentIndex(grid->model()->index(line, 1));
+    grid->setFocus();
+    QTest::keyClick(grid, Qt::Key_F4);
+    COrderFrame* window = nullptr;
+    OrderFormWidget* form = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            window = orders->Window().Window();
+            form = window && window->GetFormView() ? dynamic_cast<OrderFormWidget*>(window->GetFormView()->GetForm())
+                                                   : nullptr;
+            return form && window->Order()->GetAction() == orders::kActionChange;
+        },
+        kWaitMs))
+        << "F4 opened no change";
+    ASSERT_EQ(window->Order()->GetKind(), 33);
+
+    EXPECT_EQ(form->Combo(ids::kSecurity).Selection(), -1) << "the list's first entry: " << form->Text(ids::kSecurity);
+    EXPECT_EQ(ProblemSaid(*form), W("Инструмент WHT3 не найден в списке"));
+    EXPECT_EQ(form->Text(ids::grain::kLot), "") << "the lot of no instrument";
+    EXPECT_FALSE(form->Control<QPushButton>(ids::kSend)->isEnabled());
+    const std::size_t before = ReceivedCount(*group);
+    script.Answer(IDD_SUBMIT, ui::IDOK);
+    TryToSend(*form);
+    EXPECT_EQ(script.DropUnused(IDD_SUBMIT), 1u) << "a change was asked for on an instrument nobody chose";
+    EXPECT_EQ(ReceivedCount(*group), before);
+
+    auto* instruments = form->Control<QComboBox>(ids::kSecurity);
+    ui::testing::Choose(*form, ids::kSecurity, instruments->findText(QString::fromUtf8("Пшеница 3 кл.")));
+    EXPECT_EQ(ProblemSaid(*form), "");
+    ASSERT_TRUE(form->Control<QPushButton>(ids::kSend)->isEnabled());
+    script.Answer(IDD_SUBMIT, ui::IDOK);
+    ui::testing::Click(*form, ids::kSend);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ReceivedCount(*group) > before; }, kWaitMs));
+    // The change of order 700002, on the grain chosen.
+    const std::string sent = OrderTexts().back();
+    EXPECT_EQ(sent.rfind("ozCHANGE_ZERNO_NA_ORDER 000000700002", 0), 0u) << sent;
+    EXPECT_NE(sent.find("ZRNOWHT3        "), std::string::npos) << sent;
+    EXPECT_EQ(sent.find("TQBR"), std::string::npos) << sent;
+    EXPECT_TRUE(script.Problems().empty()) << script.Problems().front();
+}
+
+}  // namespace
+}  // namespace kestra::orderforms
