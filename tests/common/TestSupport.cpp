@@ -1,6 +1,7 @@
 #include "tests/common/TestSupport.h"
 
 #include <cstdlib>
+#include <ctime>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -31,6 +32,20 @@ TempDir::~TempDir()
 {
     std::error_code ec;
     std::filesystem::remove_all(path_, ec);
+}
+
+std::chrono::steady_clock::time_point MomentOfTimeOfDay(const std::string& timeOfDay)
+{
+    const std::time_t now = std::time(nullptr);
+    std::tm at{};
+    localtime_r(&now, &at);
+    at.tm_hour = std::stoi(timeOfDay.substr(0, 2));
+    at.tm_min = std::stoi(timeOfDay.substr(3, 2));
+    at.tm_sec = std::stoi(timeOfDay.substr(6, 2));
+    at.tm_isdst = -1;
+    std::time_t named = std::mktime(&at);
+    if (named < now - 3600) named += 24 * 3600;
+    return std::chrono::steady_clock::now() + std::chrono::seconds(named - now);
 }
 
 std::string ReadFile(const std::filesystem::path& p)

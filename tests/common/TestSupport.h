@@ -1,5 +1,6 @@
 // Helpers every test program shares: where the source tree is, and scratch folders.
 #pragma once
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <initializer_list>
@@ -72,6 +73,11 @@ private:
     const char* name_;
     std::optional<std::string> saved_;
 };
+
+// The moment a local time of day names ("HH:MM:SS", as the status bar names
+// the next try), read to within a second: the next such moment from an hour
+// ago on.
+std::chrono::steady_clock::time_point MomentOfTimeOfDay(const std::string& timeOfDay);
 
 std::string ReadFile(const std::filesystem::path& p);
 void WriteFile(const std::filesystem::path& p, const std::string& bytes);

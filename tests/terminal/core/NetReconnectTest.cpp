@@ -64,6 +64,32 @@ protected:
         session->SetAutoReconnect(true);
     }
 
+    // A server that takes every login and drops the session at its reference
+    // request; it counts the logins.
+    static ScriptedOrionServer::Script DroppingAtTheReferenceRequest(std::atomic<int>& logins)
+    {
+        return [&logins](int, const std::string& payload) {
+            if (payload.starts_with('l')) ++logins;
+            if (auto reply = HelloOrLogin(payload)) return *reply;
+            if (payload == "i") return Reply::Drop();
+            return Reply::Answer("OKK");
+        };
+    }
+    // Logs in to the server with reconnects that wait `pause` after a session
+    // dropped before it was served; the data store's part of every reconnect
+    // is its reference request, and the first login's is sent now.
+    void StartReadingReferences(const std::string& entry, std::chrono::milliseconds pause)
+    {
+        store.onWake = [this] { live.load()->Send(std::make_shared<CNetCmd>(netcmd::kReference)); };
+        SessionTimings timings;
+        timings.reconnectRetry = 10ms;
+        timings.reconnectPause = pause;
+        timings.loginSpacing = 0ms;
+        Start({{"G", kServerGroupMain, {entry}}}, true, timings);
+        live = session.get();
+        session->Send(std::make_shared<CNetCmd>(netcmd::kReference));
+    }
+
     bool WaitForReconnect()
     {
         return WaitFor([&] {
@@ -95,6 +121,8 @@ protected:
     FakeSessionStore store;
     RefreshSettings settings;
     std::unique_ptr<CNetNova> session;
+    // The session, for what the session's own threads call back.
+    std::atomic<CNetNova*> live{nullptr};
 };
 
 TEST_F(NetReconnect, TimeoutFormula)
@@ -541,20 +569,9 @@ TEST_F(NetReconnect, SessionsDroppedSoonAfterTheyWereServedWaitAGrowingPauseUnti
 // is never left shown once it has passed.
 TEST_F(NetReconnect, ANamedTryThatFindsNoServerSaysTheServerIsUnavailable)
 {
-    auto server = std::make_unique<ScriptedOrionServer>([&](int, const std::string& payload) {
-        if (auto reply = HelloOrLogin(payload)) return *reply;
-        if (payload == "i") return Reply::Drop();
-        return Reply::Answer("OKK");
-    });
-    std::atomic<CNetNova*> net{nullptr};
-    store.onWake = [&] { net.load()->Send(std::make_shared<CNetCmd>(netcmd::kReference)); };
-    SessionTimings timings;
-    timings.reconnectRetry = 10ms;
-    timings.reconnectPause = 300ms;
-    timings.loginSpacing = 0ms;
-    Start({{"G", kServerGroupMain, {server->Entry()}}}, true, timings);
-    net = session.get();
-    session->Send(std::make_shared<CNetCmd>(netcmd::kReference));
+    std::atomic<int> logins{0};
+    auto server = std::make_unique<ScriptedOrionServer>(DroppingAtTheReferenceRequest(logins));
+    StartReadingReferences(server->Entry(), 300ms);
     ASSERT_TRUE(WaitFor([&] { return !messages.Lines().empty() && messages.Lines().back().starts_with(kNextTry); }));
     server.reset();
     ASSERT_TRUE(WaitFor([&] {
@@ -612,21 +629,8 @@ TEST_F(NetReconnect, FailedAttemptsLogInNoMoreOftenThanTheSpacingAndTellTheOutag
 TEST_F(NetReconnect, TheTradersReconnectDuringAPauseTriesAtOnce)
 {
     std::atomic<int> loginsSeen{0};
-    ScriptedOrionServer server([&](int, const std::string& payload) {
-        if (payload.starts_with('l')) ++loginsSeen;
-        if (auto reply = HelloOrLogin(payload)) return *reply;
-        if (payload == "i") return Reply::Drop();
-        return Reply::Answer("OKK");
-    });
-    std::atomic<CNetNova*> net{nullptr};
-    store.onWake = [&] { net.load()->Send(std::make_shared<CNetCmd>(netcmd::kReference)); };
-    SessionTimings timings;
-    timings.reconnectRetry = 10ms;
-    timings.reconnectPause = 60s;
-    timings.loginSpacing = 0ms;
-    Start({{"G", kServerGroupMain, {server.Entry()}}}, true, timings);
-    net = session.get();
-    session->Send(std::make_shared<CNetCmd>(netcmd::kReference));
+    ScriptedOrionServer server(DroppingAtTheReferenceRequest(loginsSeen));
+    StartReadingReferences(server.Entry(), 60s);
     // At once after the first drop, then the pause of a minute.
     ASSERT_TRUE(WaitFor([&] { return loginsSeen.load() >= 2 && NextTries().size() == 1; }));
     // What the reconnect command does.

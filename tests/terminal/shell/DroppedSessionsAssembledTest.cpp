@@ -37,22 +37,6 @@ std::chrono::nanoseconds ProcessCpu()
     return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
 }
 
-// The moment a local time of day ("HH:MM:SS") names: the next such moment
-// from an hour ago on.
-Clock::time_point MomentOf(const std::string& timeOfDay)
-{
-    const std::time_t now = std::time(nullptr);
-    std::tm at{};
-    localtime_r(&now, &at);
-    at.tm_hour = std::stoi(timeOfDay.substr(0, 2));
-    at.tm_min = std::stoi(timeOfDay.substr(3, 2));
-    at.tm_sec = std::stoi(timeOfDay.substr(6, 2));
-    at.tm_isdst = -1;
-    std::time_t named = std::mktime(&at);
-    if (named < now - 3600) named += 24 * 3600;
-    return Clock::now() + std::chrono::seconds(named - now);
-}
-
 class AssembledDroppedSessions : public AssembledShell {
 protected:
     // Each line the terminal writes comes up in a box as well (a box the test
@@ -80,7 +64,7 @@ protected:
     {
         const std::string text = NextTryText();
         if (text.empty()) return std::nullopt;
-        return MomentOf(text);
+        return kestra::test::MomentOfTimeOfDay(text);
     }
     // The status bar names a next try at least `ahead` from now.
     bool NamesATryAhead(std::chrono::milliseconds ahead) const
@@ -222,7 +206,7 @@ TEST_F(FirstLoginDropped, TheTradersReconnectTriesAtOnceAndALogOutEndsThePause)
 {
     ASSERT_TRUE(RunUntil([&] { return NamesATryAhead(3500ms); }, 30s)) << Report();
     const std::string namedText = NextTryText();
-    const Clock::time_point named = MomentOf(namedText);
+    const Clock::time_point named = kestra::test::MomentOfTimeOfDay(namedText);
     const int before = Logins();
     ASSERT_TRUE(app_->GetMainFrame()->ExecuteCommand(cmd::kReconnect));
     ASSERT_TRUE(RunUntil([&] { return Logins() > before; }, 30s)) << Report();

@@ -10,7 +10,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <ctime>
 #include <optional>
 #include <set>
 #include <string>
@@ -36,22 +35,6 @@ std::string Digits(std::string_view text)
     for (char c : text)
         if (c >= '0' && c <= '9' && !(out.empty() && c == '0')) out += c;
     return out;
-}
-
-// The moment a local time of day ("HH:MM:SS") names: the next such moment
-// from an hour ago on.
-Clock::time_point MomentOf(const std::string& timeOfDay)
-{
-    const std::time_t now = std::time(nullptr);
-    std::tm at{};
-    localtime_r(&now, &at);
-    at.tm_hour = std::stoi(timeOfDay.substr(0, 2));
-    at.tm_min = std::stoi(timeOfDay.substr(3, 2));
-    at.tm_sec = std::stoi(timeOfDay.substr(6, 2));
-    at.tm_isdst = -1;
-    std::time_t named = std::mktime(&at);
-    if (named < now - 3600) named += 24 * 3600;
-    return Clock::now() + std::chrono::seconds(named - now);
 }
 
 struct MisbehavingServer : AssembledTerminal {
@@ -159,7 +142,7 @@ struct DroppedSessions : MisbehavingServer {
         const std::size_t at = pane.find(next);
         if (at == std::string::npos || pane.size() < at + next.size() + 8) return std::nullopt;
         ++named;
-        const Clock::time_point moment = MomentOf(pane.substr(at + next.size(), 8));
+        const Clock::time_point moment = kestra::test::MomentOfTimeOfDay(pane.substr(at + next.size(), 8));
         if (Clock::now() > moment + 2s) stale.insert(cp1251::ToUtf8(pane));
         return moment;
     }
