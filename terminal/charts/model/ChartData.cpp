@@ -240,10 +240,17 @@ int CChartData::ApplyUpdate(CAutoBuffer* buffer)
         if (IsResetOnNextUpdate()) {
             SetResetOnNextUpdate(false);
             SetUpdateToken("-1");
-            days_.Clear();
-            archivePending_ = false;
-            lastLiveDay_ = nullptr;
-            reset = true;
+            // The server's first block after the chart was opened finds it
+            // holding only the days its history request reads: they stay,
+            // and that request stands, so an opening runs the downloader
+            // once. A reset after live data starts the chart afresh.
+            if (liveSinceReset_ || !archivePending_) {
+                days_.Clear();
+                archivePending_ = false;
+                lastLiveDay_ = nullptr;
+                liveSinceReset_ = false;
+                reset = true;
+            }
         }
     }
     if (reset) RequestHistory(true, false);
@@ -273,6 +280,7 @@ int CChartData::ApplyUpdate(CAutoBuffer* buffer)
     if (counted > 0) {
         {
             std::lock_guard lock(GetRowsLock());
+            liveSinceReset_ = true;
             days_.BuildAxeParts();
         }
         NotifyViews(kRowsChanged, 0);

@@ -216,7 +216,8 @@ private:
     // Under the chart lock.
     CChartDays days_;
     CChartDay* lastLiveDay_ = nullptr;
-    bool archiveAdded_ = false;  // day files added since the last NotifyViews()
+    bool liveSinceReset_ = false;  // a live block has come since the chart was opened or reset
+    bool archiveAdded_ = false;    // day files added since the last NotifyViews()
     CIndicatorList indicators_;
     std::int64_t lastMetaStockTrade_ = 0;
     bool exportEnabled_ = false, exportActive_ = false;

@@ -236,6 +236,47 @@ TEST(ChartData, TradesAndQuotesBeforeTheOpeningLeaveTheHistoryAsItEnds)
     });
 }
 
+// The data store's history requests as a chart makes them: one is taken
+// while none stands, as the store refuses a second while one is pending.
+class CountingHistory final : public IChartHistory {
+public:
+    bool QueueArchiveRequest(const std::shared_ptr<IArchiveChart>& chart, bool, bool) override
+    {
+        if (!chart->MarkArchiveRequested()) return false;
+        ++taken;
+        return true;
+    }
+    int taken = 0;
+};
+
+// A chart asks for its history once when it is opened, however the server's
+// first block finds it; a reset of the server after live data starts it
+// afresh and asks again.
+TEST(ChartData, AnOpeningAsksForHistoryOnceAndAResetAfterLiveDataAsksAgain)
+{
+    UseFixedZone();
+    CountingHistory history;
+    auto chart = std::make_shared<CChartData>(ChartServices{&history, nullptr, nullptr}, ChartSessionRules{});
+    chart->BindSecurity("X", nullptr, ChartSource::Other);
+    chart->SetPeriod(1, true);
+    const auto dayCount = [&] { return chart->WithDays([](CChartDays& d) { return d.GetDayCount(); }); };
+
+    // Opened: it asks, and a day of its history is read, before the server's
+    // first block (the server's reset, pending since the opening).
+    ASSERT_TRUE(chart->RequestHistory(true, false));
+    chart->AddArchiveData(Header(Ms(10, 31), Ms(10, 32), 1) + Bar(Ms(10, 31)), true);
+    Apply(*chart, "10^1^B^1^120000\n\x01\nT1\n");
+    EXPECT_EQ(history.taken, 1) << "the opening asked twice";
+    EXPECT_EQ(dayCount(), 2) << "the history read was dropped";
+
+    // The server starts the chart afresh once live data came.
+    chart->SetResetOnNextUpdate(true);
+    Apply(*chart, "\x01\nT2\n");
+    EXPECT_EQ(history.taken, 2);
+    EXPECT_EQ(dayCount(), 0);
+    EXPECT_EQ(chart->GetUpdateToken(), "T2");
+}
+
 TEST(ChartData, BlocksOf250LinesOrMoreAskForHaste)
 {
     for (const int lines : {249, 250, 300}) {

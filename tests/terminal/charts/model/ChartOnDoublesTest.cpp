@@ -223,6 +223,13 @@ struct ChartOnDoubles : ::testing::Test {
             if (!t.empty() && t[0] != 'x') out += " [" + t + "]";
         return out;
     }
+    // The archive's lists of days asked for (one per downloader run).
+    std::size_t DayListRequests() const
+    {
+        const auto seen = archive.Requests();
+        return static_cast<std::size_t>(
+            std::count_if(seen.begin(), seen.end(), [](const fixture::ArchiveRequestSeen& r) { return r.Kind == 3; }));
+    }
     void WaitForArchiveJobs()
     {
         ASSERT_TRUE(WaitFor([&] { return store->GetArchiveQueue().GetJobCount() == 0; }, 120s))
@@ -255,6 +262,9 @@ TEST_F(ChartOnDoubles, ArchiveDaysAndLiveBarsWithoutDoublesThenAnotherPeriod)
         group->Tick();
     ASSERT_TRUE(WaitFor([&] { return liveDay(*chart).lastTrade == DoubleTrades().last; }, 20s)) << Describe(*chart);
     WaitForArchiveJobs();
+    // The opening ran the downloader once: the archive was asked for the
+    // chart's days once.
+    EXPECT_EQ(DayListRequests(), 1u) << Describe(*chart);
 
     const auto check = [&](std::size_t archiveBars) {
         const auto days = Days(*chart);
@@ -277,6 +287,7 @@ TEST_F(ChartOnDoubles, ArchiveDaysAndLiveBarsWithoutDoublesThenAnotherPeriod)
     chart->ChangePeriod(2);
     EXPECT_EQ(chart->GetChartTitle(), W("Кедр-Энерго - Акции (TQBR KDRE) - График (5 минут)"));
     WaitForArchiveJobs();
+    EXPECT_EQ(DayListRequests(), 2u) << "the period change asks once";
     check(kBarsPerDay / 5);
     std::vector<std::time_t> after;
     for (const DayView& d : Days(*chart))
