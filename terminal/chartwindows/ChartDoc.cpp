@@ -65,7 +65,9 @@ CChartView* CChartDoc::GetView() const
     return nullptr;
 }
 
-std::string CChartDoc::GetChartName() const { return chart_ ? chart_->GetName() : key_; }
+// The security key the chart model is named by (its table-process key adds a
+// letter of its own).
+std::string CChartDoc::GetChartName() const { return chart_ ? chart_->GetTableName() : key_; }
 
 bool CChartDoc::OnNewDocument()
 {

@@ -182,6 +182,8 @@ public:
 class IChartSettingsDocument {
 public:
     virtual ~IChartSettingsDocument() = default;
+    // The chart's name: its security key (board and code, with a market
+    // suffix), the default MetaStock symbol's source.
     virtual std::string GetChartName() const = 0;
     virtual bool IsMetaStockExporting() const = 0;
     // Under the chart model's lock: takes the MetaStock values when read,

@@ -475,6 +475,9 @@ TEST_F(AssembledMetaStock, AChartsExportPageSetsItsSymbolAndEnablesItsExport)
     ASSERT_NE(frame, nullptr);
     ui::SettingsPage* page = frame->Panes()->Page();
     ASSERT_TRUE(page && page->FormId() == settings::page::kChartExport);
+    // The symbol a new chart offers: the last 12 characters of its name, trimmed.
+    EXPECT_EQ(Utf(page->Control<QLineEdit>(IDC_CHEXP_SYMBOL)->text()), "KDRE");
+    EXPECT_EQ(chart.GetMetaStockSymbol(), "KDRE");
     EXPECT_FALSE(page->Control<QCheckBox>(IDC_CHEXP_ENABLED)->isChecked());
     EXPECT_TRUE(page->Control(IDC_CHEXP_APPLY)->isEnabled());
 
