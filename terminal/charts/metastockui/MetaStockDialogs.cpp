@@ -18,6 +18,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -189,8 +190,12 @@ DlgMetaStockExportList::DlgMetaStockExportList(MetaStockContext context, QWidget
     list->setRootIsDecorated(false);
     list->setColumnCount(2);
     list->setHeaderLabels({QString::fromUtf8("Инструмент"), QString::fromUtf8("Идентификатор MetaStock")});
-    list->header()->resizeSection(0, 340);
-    list->header()->resizeSection(1, 150);
+    constexpr int kInstrumentWidth = 340, kSymbolWidth = 150;
+    list->header()->resizeSection(0, kInstrumentWidth);
+    list->header()->resizeSection(1, kSymbolWidth);
+    // Both columns in sight without scrolling, a scroll bar for a long list included.
+    list->setMinimumWidth(kInstrumentWidth + kSymbolWidth + 2 * list->frameWidth() +
+                          list->verticalScrollBar()->sizeHint().width());
     layout->addWidget(list);
     auto* buttons = new QHBoxLayout;
     QPushButton* add = Button(this, IDC_MS_ADD, "Добавить инструмент...");

@@ -6,10 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QTest>
 #include <QTreeWidget>
 
@@ -423,6 +425,32 @@ TEST_F(AssembledMetaStock, TheListDialogStartsAndStopsAndTheGlobalPageSwitchesTh
     group->Tick(20);
     QTest::qWait(300);
     EXPECT_EQ(Kit().Trades().size(), sent);
+}
+
+// The list opens wide enough to show both its columns whole, the
+// instrument's and its MetaStock symbol, without scrolling.
+TEST_F(AssembledMetaStock, TheListShowsBothColumnsWithoutScrolling)
+{
+    Start(std::make_shared<RecordingKit>());
+    std::optional<MetaStockContext> context = metaStock->Context();
+    ASSERT_TRUE(context);
+    ASSERT_TRUE(context->Control().AddMetaStockExport(kKedr, "KEDR", false, false));
+
+    uit::DialogScript script;
+    script.OnDialog(IDD_METASTOCK_EXPORT_LIST, [](ui::Dialog& d) {
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
+        auto* list = d.Control<QTreeWidget>(IDC_MS_LIST);
+        QHeaderView* header = list->header();
+        EXPECT_EQ(header->sectionViewportPosition(0), 0);
+        EXPECT_GE(header->sectionSize(0), 340);
+        EXPECT_GE(header->sectionSize(1), 150);
+        EXPECT_LE(header->sectionViewportPosition(1) + 150, list->viewport()->width())
+            << "the symbol column is out of sight";
+        EXPECT_FALSE(list->horizontalScrollBar()->isVisible());
+        uit::Click(d, ui::IDOK);
+    });
+    EXPECT_TRUE(Run(shell::cmd::kExportList));
+    EXPECT_EQ(script.Problems(), std::vector<std::string>{});
 }
 
 // The entry removed takes its choice along: the one below it is not chosen
