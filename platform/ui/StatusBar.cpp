@@ -76,6 +76,9 @@ void StatusBar::Rebuild()
         if (p.stretch) {
             w->setMinimumWidth(0);
             w->setMaximumWidth(QWIDGETSIZE_MAX);
+            // It takes the room left to it and cuts a longer text there: a
+            // long message never widens the window.
+            w->setSizePolicy(QSizePolicy::Ignored, w->sizePolicy().verticalPolicy());
             layout_->addWidget(w, 1);
         } else {
             w->setFixedWidth(p.width);

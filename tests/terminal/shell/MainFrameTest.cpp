@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QProgressBar>
+#include <QTest>
 #include <QToolBar>
 #include <future>
 #include <gtest/gtest.h>
@@ -134,6 +135,25 @@ TEST_F(FrameFixture, StatusTextIsCutAt128)
     frame->ShowStatusTexts("", "12:00:02");  // an empty message keeps the last one
     EXPECT_EQ(frame->GetStatusPanes().Bar().PaneText(1), std::string(123, 'b') + "...");
     EXPECT_EQ(frame->GetStatusPanes().Bar().PaneText(6), "12:00:02");
+}
+
+// The longest message shown whole fits the status bar of the main window at
+// its shipped size without widening the window; it is cut at the bar's end.
+TEST_F(FrameFixture, ALongMessageLeavesTheMainWindowsWidth)
+{
+    frame->resize(1066, 600);
+    frame->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(frame.get()));
+    PumpFrame();
+    const int width = frame->width();
+    ASSERT_EQ(width, 1066);
+    const std::string longest = W("Экспорт в Excel: файл '") + std::string(82, '\xD8') + W("' создан не терминалом");
+    ASSERT_EQ(longest.size(), 127u);
+    frame->ShowStatusTexts(longest, "12:00:00");
+    PumpFrame();
+    EXPECT_EQ(frame->GetStatusPanes().Bar().PaneText(1), longest);
+    EXPECT_EQ(frame->width(), width) << "the message widened the main window";
+    EXPECT_LE(frame->minimumSizeHint().width(), width);
 }
 
 TEST_F(FrameFixture, UserRoleWithConfirmationMode)
