@@ -47,7 +47,7 @@ public:
 // A new server-table window as the shell has decided it.
 struct TableWindowRequest {
     std::string tableName;
-    std::string title;  // empty: the table's own caption
+    std::string title;  // the table's name on screen; empty: its own caption
     // The history interval ("%d") for "HISTORDERS" and "HISTDEALS" when it was asked for:
     // the table's rows are cleared and its three request parameters set to it.
     std::optional<std::string> historyInterval;

@@ -136,6 +136,9 @@ ui::Document* TableWindowOpener::OpenTableWindow(const shell::TableWindowRequest
         table->SetParameterText(*request.historyInterval);
         table->SetParameterRefreshWanted(true);
     }
+    // A title given is the table's name on screen, which the window's caption
+    // shows with the row count whenever the table changes.
+    if (!request.title.empty()) table->SetCaption(request.title);
     if (request.groupPositions) ComputeGroupPositions(*store, table);
     ui::Document* doc = Open(table, false, request.title);
     if (!doc) return nullptr;
@@ -155,7 +158,6 @@ void TableWindowOpener::ComputeGroupPositions(CDataStorage& store, const std::sh
         std::lock_guard lock(set->GetRowsLock());
         return BuildGroupClientsMap(*set);
     };
-    table->SetCaption(W("Суммарные позиции по общим счетам"));
     table->SetUpdateProcessor(std::make_unique<GroupMembersPositionsUpdateProcessor>(table->GetRowSet(), groups));
     if (const auto positions = store.FindTable(kPositionsTable)) table->RunUpdateProcessor(*positions, {});
     // Every later merge of the positions reaches the sums through the alert engine.

@@ -137,6 +137,14 @@ TEST_F(MembersOnDouble, UploadedPositionsAreApplied)
     EXPECT_TRUE(Received(std::string("m\nt\n") + kClient + "^SUR^EUSD^77^5\n" + kClient + "^L01-00000F00^SBER^10^0\n"));
     EXPECT_TRUE(Received("m\np1\n"));
 
+    // "Предпросмотр": the temporary table's window, under the title the
+    // program gives it, with its row count once the rows came.
+    ui::testing::Click(*form, IDC_UPLOAD_PREVIEW);
+    ui::Document* preview = app->FindTableDocument("tmpMembersPositions_" + form->Upload().TableId());
+    ASSERT_NE(preview, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return preview->GetTitle().find('[') != std::string::npos; }, kWaitMs));
+    EXPECT_TRUE(preview->GetTitle().starts_with(W("Предпросмотр позиций пользователей ["))) << preview->GetTitle();
+
     ui::testing::Click(*form, ui::IDOK);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !Upload(); }, kWaitMs));  // closed once applied
     ASSERT_EQ(boxes.calls.size(), 2u);
