@@ -63,13 +63,23 @@ void AcceptAmount(QLineEdit* edit)
     edit->setMaxLength(16);
 }
 
-void CloseParentFrame(QWidget* widget)
+ui::ChildFrame* ParentFrame(QWidget* widget)
 {
     for (QWidget* w = widget; w; w = w->parentWidget())
-        if (auto* frame = qobject_cast<ui::ChildFrame*>(w)) {
-            frame->close();
-            return;
-        }
+        if (auto* frame = qobject_cast<ui::ChildFrame*>(w)) return frame;
+    return nullptr;
+}
+
+void CloseParentFrame(QWidget* widget)
+{
+    if (ui::ChildFrame* frame = ParentFrame(widget)) frame->close();
+}
+
+// The frame grows to show whole what the form shows now (the progress text
+// and the preview button come once loading starts); it never shrinks by itself.
+void GrowParentFrame(QWidget* widget)
+{
+    if (ui::ChildFrame* frame = ParentFrame(widget)) frame->ResizeItself(frame->sizeHint().expandedTo(frame->size()));
 }
 
 }  // namespace
@@ -167,8 +177,8 @@ void DlgUploadMembersPositions::OnOk()
         }
         if (!upload_->StartLoading(std::move(lines))) return;
         state_ = kUploadLoading;
-        RefreshControls();
         Control(IDC_UPLOAD_PROGRESS)->show();
+        RefreshControls();
         Control(ui::IDOK)->setEnabled(false);
         Control(ui::IDCANCEL)->setEnabled(false);
     } else if (state_ == kUploadLoaded) {
@@ -193,6 +203,7 @@ void DlgUploadMembersPositions::RefreshProgress()
         UploadProgressText(state_, UploadSpinner(spinner_), upload_->Loaded(), upload_->Total(), upload_->Percent());
     spinner_ = (spinner_ + 1) % 5;
     if (text) Control<QLabel>(IDC_UPLOAD_PROGRESS)->setText(QString::fromStdString(cp1251::ToUtf8(*text)));
+    GrowParentFrame(this);
 }
 
 void DlgUploadMembersPositions::RefreshControls()
@@ -214,6 +225,7 @@ void DlgUploadMembersPositions::RefreshControls()
         Control<QPushButton>(ui::IDOK)->setText(QUtf8("Применить"));
         Control(ui::IDOK)->setEnabled(true);
         Control(ui::IDCANCEL)->setEnabled(true);
+        GrowParentFrame(this);
         break;
     case kUploadApplied:
         host_.Boxes().ShowAside(W("Загрузка позиций завершена"), ui::MbIcon::Information, window());

@@ -29,6 +29,7 @@
 #include "terminal/tablewindows/AccountGroups.h"
 #include "terminal/tablewindows/GroupPositionsWindows.h"
 #include "tests/common/MenuClicks.h"
+#include "tests/platform/ui/UiTestSupport.h"
 #include "tests/terminal/tablewindows/AssembledTerminal.h"
 
 namespace kestra::orderforms {
@@ -94,6 +95,18 @@ struct MembersOnDouble : tw::AssembledTerminal {
         const auto texts = server->CommandTexts();
         return std::find(texts.begin(), texts.end(), payload) != texts.end();
     }
+    // Every control the window shows is whole in it: none is squeezed
+    // below the room its text needs.
+    static void ShownWhole(QWidget& form)
+    {
+        for (QWidget* control : form.findChildren<QWidget*>()) {
+            const bool text = qobject_cast<QLabel*>(control) || qobject_cast<QAbstractButton*>(control);
+            if (!text || !control->isVisible()) continue;
+            EXPECT_GE(control->width(), control->minimumSizeHint().width())
+                << control->metaObject()->className() << " " << control->property("text").toString().toStdString();
+            EXPECT_TRUE(form.rect().contains(QRect(control->mapTo(&form, QPoint(0, 0)), control->size())));
+        }
+    }
     std::string Shown(QWidget& form, int id)
     {
         auto* label = qobject_cast<QLabel*>(ui::FindControl(&form, id));
@@ -134,6 +147,8 @@ TEST_F(MembersOnDouble, UploadedPositionsAreApplied)
     EXPECT_EQ(Shown(*form, IDC_UPLOAD_PROGRESS), W("Загрузка данных во временную таблицу завешена (2 из 2)"));
     EXPECT_TRUE(form->Control(IDC_UPLOAD_PREVIEW)->isVisible());
     EXPECT_EQ(form->Control<QPushButton>(ui::IDOK)->text(), QString::fromUtf8("Применить"));
+    ui::test::Drain();
+    ShownWhole(*form);
     EXPECT_TRUE(Received(std::string("m\nt\n") + kClient + "^SUR^EUSD^77^5\n" + kClient + "^L01-00000F00^SBER^10^0\n"));
     EXPECT_TRUE(Received("m\np1\n"));
 
