@@ -3,26 +3,36 @@
 #include "platform/Cp1251.h"
 #include "platform/FilePath.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/AsidePlace.h"
 #include "platform/ui/GridPrint.h"
 #include "platform/ui/ModalRunner.h"
 #include "platform/ui/QtConvert.h"
+#include <QAbstractSpinBox>
 #include <QApplication>
 #include <QCheckBox>
 #include <QColorDialog>
+#include <QComboBox>
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QFileSystemModel>
 #include <QFontDialog>
 #include <QIdentityProxyModel>
+#include <QLineEdit>
 #include <QLocale>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMessageBox>
 #include <QPainter>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QProcess>
 #include <QPushButton>
+#include <QScreen>
+#include <QShowEvent>
 #include <QTextDocument>
+#include <QTextEdit>
 #include <QUrl>
 #include <cmath>
 
@@ -146,28 +156,84 @@ LogFont FromQFont(const QFont& q, int charSet)
     return f;
 }
 
+namespace {
+
+// What a box shown over `owner` must not hide: the child window that has
+// the trader's keys (the active one when none has them), its fields, and the
+// field itself; a field outside the child windows (the tool bar's search
+// box) is kept clear of as his window.
+AsideSurroundings SurroundingsOf(QWidget& owner)
+{
+    const auto global = [](const QWidget& w) { return QRect(w.mapToGlobal(QPoint(0, 0)), w.size()); };
+    AsideSurroundings s;
+    s.over = owner.frameGeometry();
+    if (QScreen* screen = owner.screen()) s.screen = screen->availableGeometry();
+    QWidget* keys = owner.focusWidget();
+    if (keys && !keys->isVisible()) keys = nullptr;
+    QMdiSubWindow* worked = nullptr;
+    for (QWidget* w = keys; w && !worked; w = w->parentWidget())
+        worked = qobject_cast<QMdiSubWindow*>(w);
+    if (!keys)
+        if (auto* area = owner.findChild<QMdiArea*>()) worked = area->activeSubWindow();
+    if (keys) s.focus = global(*keys);
+    if (!worked) {
+        s.worked = s.focus;
+        return s;
+    }
+    s.worked = global(*worked);
+    for (QWidget* field : worked->findChildren<QWidget*>()) {
+        const bool typedIn = qobject_cast<QLineEdit*>(field) || qobject_cast<QAbstractSpinBox*>(field) ||
+                             qobject_cast<QComboBox*>(field) || qobject_cast<QTextEdit*>(field) ||
+                             qobject_cast<QPlainTextEdit*>(field) || qobject_cast<QAbstractButton*>(field);
+        if (typedIn && field->isVisible()) s.fields.push_back(global(*field));
+    }
+    return s;
+}
+
+// A box shown aside takes its place as it shows, its size known by then,
+// before the window system shows it anywhere else.
+class AsideBox final : public QMessageBox {
+public:
+    using QMessageBox::QMessageBox;
+
+protected:
+    void showEvent(QShowEvent* e) override
+    {
+        QMessageBox::showEvent(e);
+        if (e->spontaneous() || !parentWidget()) return;
+        move(AsideBoxPlace(frameGeometry().size(), SurroundingsOf(*parentWidget()->window())));
+    }
+};
+
+}  // namespace
+
 std::unique_ptr<QMessageBox> QtMessageBoxService::Make(const MessageBoxRequest& r, QWidget* parent)
 {
     auto box = std::make_unique<QMessageBox>(parent);
+    Fill(*box, r);
+    return box;
+}
+
+void QtMessageBoxService::Fill(QMessageBox& box, const MessageBoxRequest& r)
+{
     std::string caption = r.caption;
     if (caption.empty() && Application::Current()) caption = Application::Current()->Title();
-    box->setWindowTitle(Q(caption));
-    box->setText(Q(r.text));
-    box->setIcon(IconOf(r.icon));
+    box.setWindowTitle(Q(caption));
+    box.setText(Q(r.text));
+    box.setIcon(IconOf(r.icon));
     bool first = true;
     for (auto [button, id] : ButtonsOf(r.buttons)) {
-        QAbstractButton* b = box->addButton(button);
+        QAbstractButton* b = box.addButton(button);
         b->setText(ButtonText(button));
         b->setProperty(kResultProperty, id);
-        if ((r.defaultButton == 0 && first) || r.defaultButton == id) box->setDefaultButton(button);
+        if ((r.defaultButton == 0 && first) || r.defaultButton == id) box.setDefaultButton(button);
         first = false;
     }
     if (!r.checkText.empty()) {
         auto* check = new QCheckBox(Q(r.checkText));
         check->setChecked(r.checked);
-        box->setCheckBox(check);
+        box.setCheckBox(check);
     }
-    return box;
 }
 
 int QtMessageBoxService::ResultOf(const QMessageBox& box)
@@ -185,7 +251,10 @@ MessageBoxResult QtMessageBoxService::Show(const MessageBoxRequest& request, QWi
 
 void QtMessageBoxService::ShowAside(const MessageBoxRequest& request, QWidget* parent, std::function<void()> closed)
 {
-    QMessageBox* box = Make(request, parent).release();
+    // It stands where it hides nothing of the window he works in.
+    auto made = std::make_unique<AsideBox>(parent);
+    Fill(*made, request);
+    QMessageBox* box = made.release();
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowModality(Qt::NonModal);
     // Neither the toolkit nor a window manager gives it the keyboard when

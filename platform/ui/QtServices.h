@@ -24,6 +24,10 @@ public:
     static std::unique_ptr<QMessageBox> Make(const MessageBoxRequest& request, QWidget* parent = nullptr);
     // The result id of a button of a box made by Make.
     static int ResultOf(const QMessageBox& box);
+
+private:
+    // Gives a box made the request's texts, icon and buttons.
+    static void Fill(QMessageBox& box, const MessageBoxRequest& request);
 };
 
 // The list of a file dialog of the toolkit's own gives the type of a

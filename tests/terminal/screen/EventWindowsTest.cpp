@@ -147,6 +147,7 @@ struct Trader : ScreenTerminal {
         bool keysInTheBox = false;  // the keys he typed went to the box
         QPointer<QWidget> keysIn;   // where they went
         QString typedInto;          // the text of that field after them
+        QRect place;                // where the box stood (screen coordinates)
     };
     // Once a box is up he types on, then reads it and clicks its button;
     // done in whatever loop runs while it is up (a modal box runs one of
@@ -168,6 +169,7 @@ struct Trader : ScreenTerminal {
             QGuiApplication::sync();
             seen.modal = box->isModal() || QApplication::activeModalWidget() == box;
             seen.text = box->text();
+            seen.place = box->frameGeometry();
             seen.keysIn = QApplication::focusWidget();
             seen.keysInTheBox = seen.keysIn && (seen.keysIn == box || box->isAncestorOf(seen.keysIn));
             Keys(keys);
@@ -384,6 +386,17 @@ TEST_P(BoxWhileTyping, ItStandsOverTheMainWindowAndTheKeysGoOnIntoTheForm)
     } else if (auto* typed = qobject_cast<QLineEdit*>(seen.keysIn.data())) {
         EXPECT_TRUE(typed->text().endsWith(QString::fromUtf8(keys))) << typed->text().toStdString();
     }
+    // It stands over the main window and hides none of the fields of the
+    // window he works in.
+    EXPECT_TRUE(Main().frameGeometry().intersects(seen.place)) << "the box stands away from the main window";
+    int fields = 0;
+    for (QWidget* field : orderWindow->findChildren<QWidget*>()) {
+        if (!field->isVisible() || (!qobject_cast<QLineEdit*>(field) && !qobject_cast<QComboBox*>(field))) continue;
+        ++fields;
+        EXPECT_FALSE(seen.place.intersects(QRect(field->mapToGlobal(QPoint(0, 0)), field->size())))
+            << "the box hides the field " << field->objectName().toStdString();
+    }
+    EXPECT_GT(fields, 2);
     // Closed by his click, it leaves his keys where they were.
     EXPECT_TRUE(QTest::qWaitFor([&] { return ShownBox() == nullptr; }, kWaitMs));
     EXPECT_EQ(Main().ActiveChild(), orderWindow);

@@ -1,0 +1,69 @@
+#include "platform/ui/AsidePlace.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace kestra::ui {
+namespace {
+
+// The rectangle moved (never resized) into `within`, as far as it fits.
+QRect MovedInto(QRect r, const QRect& within)
+{
+    if (within.isEmpty()) return r;
+    r.moveLeft(std::max(within.left(), std::min(r.left(), within.right() + 1 - r.width())));
+    r.moveTop(std::max(within.top(), std::min(r.top(), within.bottom() + 1 - r.height())));
+    return r;
+}
+
+bool ClearOf(const QRect& r, const std::vector<QRect>& kept)
+{
+    return std::none_of(kept.begin(), kept.end(), [&](const QRect& k) { return k.intersects(r); });
+}
+
+int Overlap(const QRect& r, const QRect& kept)
+{
+    return kept.intersects(r) ? r.intersected(kept).width() * r.intersected(kept).height() : 0;
+}
+
+}  // namespace
+
+QPoint AsideBoxPlace(QSize box, const AsideSurroundings& a)
+{
+    const QRect& o = a.over;
+    const QRect& w = a.worked;
+    // Over the main window, on the screen: its middle, then its corners,
+    // the lower right (over the status bar) first; then beside the trader's
+    // window.
+    std::vector<QRect> spots;
+    auto at = [&](int x, int y) { spots.push_back(MovedInto(MovedInto(QRect(QPoint(x, y), box), o), a.screen)); };
+    at(o.left() + (o.width() - box.width()) / 2, o.top() + (o.height() - box.height()) / 2);
+    at(o.right() + 1 - box.width(), o.bottom() + 1 - box.height());
+    at(o.left(), o.bottom() + 1 - box.height());
+    at(o.right() + 1 - box.width(), o.top());
+    at(o.left(), o.top());
+    if (!w.isEmpty()) {
+        at(w.right() + 1, w.top());
+        at(w.left() - box.width(), w.top());
+        at(w.left(), w.bottom() + 1);
+        at(w.left(), w.top() - box.height());
+    }
+
+    std::vector<std::vector<QRect>> kept;
+    if (!w.isEmpty()) kept.push_back({w});
+    if (!a.fields.empty()) kept.push_back(a.fields);
+    if (!a.focus.isEmpty()) kept.push_back({a.focus});
+    for (const std::vector<QRect>& tier : kept)
+        for (const QRect& spot : spots)
+            if (ClearOf(spot, tier)) return spot.topLeft();
+    // No spot is clear of the field itself: the one that hides least of his window.
+    const QRect* least = &spots.front();
+    int hidden = std::numeric_limits<int>::max();
+    for (const QRect& spot : spots)
+        if (const int h = Overlap(spot, w); h < hidden) {
+            hidden = h;
+            least = &spot;
+        }
+    return least->topLeft();
+}
+
+}  // namespace kestra::ui
