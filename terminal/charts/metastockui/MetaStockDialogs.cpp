@@ -21,6 +21,8 @@
 #include <QScrollBar>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <utility>
 
 namespace kestra::metastockui {
 
@@ -190,12 +192,14 @@ DlgMetaStockExportList::DlgMetaStockExportList(MetaStockContext context, QWidget
     list->setRootIsDecorated(false);
     list->setColumnCount(2);
     list->setHeaderLabels({QString::fromUtf8("Инструмент"), QString::fromUtf8("Идентификатор MetaStock")});
-    constexpr int kInstrumentWidth = 340, kSymbolWidth = 150;
-    list->header()->resizeSection(0, kInstrumentWidth);
-    list->header()->resizeSection(1, kSymbolWidth);
-    // Both columns in sight without scrolling, a scroll bar for a long list included.
-    list->setMinimumWidth(kInstrumentWidth + kSymbolWidth + 2 * list->frameWidth() +
-                          list->verticalScrollBar()->sizeHint().width());
+    // Each column at least as wide as its caption, both in sight without
+    // scrolling, a scroll bar for a long list included.
+    int columns = 0;
+    for (const auto& [column, width] : {std::pair{0, 340}, std::pair{1, 150}}) {
+        list->header()->resizeSection(column, std::max(width, list->header()->sectionSizeHint(column)));
+        columns += list->header()->sectionSize(column);
+    }
+    list->setMinimumWidth(columns + 2 * list->frameWidth() + list->verticalScrollBar()->sizeHint().width());
     layout->addWidget(list);
     auto* buttons = new QHBoxLayout;
     QPushButton* add = Button(this, IDC_MS_ADD, "Добавить инструмент...");

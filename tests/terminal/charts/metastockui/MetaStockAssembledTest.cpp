@@ -444,7 +444,8 @@ TEST_F(AssembledMetaStock, TheListShowsBothColumnsWithoutScrolling)
         EXPECT_EQ(header->sectionViewportPosition(0), 0);
         EXPECT_GE(header->sectionSize(0), 340);
         EXPECT_GE(header->sectionSize(1), 150);
-        EXPECT_LE(header->sectionViewportPosition(1) + 150, list->viewport()->width())
+        EXPECT_GE(header->sectionSize(1), header->sectionSizeHint(1)) << "its caption is cut";
+        EXPECT_LE(header->sectionViewportPosition(1) + header->sectionSize(1), list->viewport()->width())
             << "the symbol column is out of sight";
         EXPECT_FALSE(list->horizontalScrollBar()->isVisible());
         uit::Click(d, ui::IDOK);
