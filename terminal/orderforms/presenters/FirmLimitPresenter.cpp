@@ -1,6 +1,7 @@
 #include "terminal/orderforms/presenters/FirmLimitPresenter.h"
 
 #include <mutex>
+#include <utility>
 
 #include "platform/Cp1251.h"
 #include "terminal/core/StrUtils.h"
@@ -39,20 +40,38 @@ int FirmLimitFormId(int kind)
     }
 }
 
-void FirmLimitPresenter::Refill(int id, std::vector<Entry>& list, std::vector<Entry> entries,
-                                const std::string& remembered)
+std::vector<RowList> FirmLimitPresenter::RowLists() const
+{
+    switch (m_kind) {
+    case 26:
+        return {{lim::kCurrency, "tags", "etc_currcode", W("Валюта")},
+                {lim::kTag, "tags", "etc_tag", W("Позиция")},
+                {lim::kBankAccount, "tags", "etc_bankaccid", W("Код позиции")}};
+    case 27: return {{lim::kBankAccount, "bankaccid", "etc_bankaccid", W("Код позиции")}};
+    case 29: return {{lim::kAccount, "accounts", "firmaccount", W("Счет")}};
+    case 30: return {{lim::kAccount, "accounts", "firmaccount", W("Счет")}, {lim::kAsset, "assetinfo", {}, W("Актив")}};
+    default: return {};
+    }
+}
+
+void FirmLimitPresenter::Refill(int id, std::vector<Entry>& list, std::vector<Entry> entries, std::string& remembered)
 {
     orders::IOrderCombo& combo = m_view.Combo(id);
     combo.Clear();
     list = std::move(entries);
     for (const Entry& e : list)
         combo.AddItem(e.text, 0, e.value);
+    m_goneCodes.erase(id);
+    // The trader chose above: a code this list lacks is of the choice before
+    // (another currency's position), and the list's own first is its default.
+    if (m_choiceAbove && orders::FindItemByKey(combo, remembered) < 0 && combo.Count() > 0)
+        remembered = list.front().value;
     // A remembered code the list no longer has is no reason to set another's
     // limit: none is chosen, and the form names it while the list offers
     // others to choose from.
-    m_goneCodes.erase(id);
     if (!orders::SettleKey(combo, remembered) && combo.Count() > 0) m_goneCodes[id] = remembered;
-    combo.Enable(combo.Count() > 1);
+    // A list the trader must choose from stays open to the choice.
+    combo.Enable(combo.Count() > 1 || (combo.Count() > 0 && combo.Selection() < 0));
 }
 
 std::string FirmLimitPresenter::GoneText() const
@@ -87,22 +106,33 @@ void FirmLimitPresenter::OnCommand(int id)
         UpdateControls();
         break;
     case lim::kCurrency:
-        if (m_kind == 26) OnCurrency();
+        if (m_kind == 26) {
+            const bool above = std::exchange(m_choiceAbove, true);
+            OnCurrency();
+            m_choiceAbove = above;
+        }
         break;
     case lim::kTag:
-        if (m_kind == 26) OnTag();
+        if (m_kind == 26) {
+            const bool above = std::exchange(m_choiceAbove, true);
+            OnTag();
+            m_choiceAbove = above;
+        }
         break;
     case lim::kBankAccount:
         if (const Entry* e = Chosen(lim::kBankAccount, m_bankAccounts)) m_bankAccount = e->value;
         if (m_kind == 26) LoadLimit({}, m_currency, m_tag, &m_bankAccount);
         UpdateControls();
         break;
-    case lim::kAccount:
+    case lim::kAccount: {
         if (const Entry* e = Chosen(lim::kAccount, m_accounts)) m_account = e->value;
+        const bool above = std::exchange(m_choiceAbove, true);
         if (m_kind == 28) FillPositionInstruments();
         if (m_kind == 30) FillAssets();
+        m_choiceAbove = above;
         UpdateControls();
         break;
+    }
     case lim::kInstrument: OnPositionInstrument(); break;
     case lim::kAsset: OnAsset(); break;
     case lim::kCheckLimit:

@@ -50,9 +50,10 @@ public:
         return {
             .sendsMarkedAtOnce = false, .hidesForMarked = false, .savesOnDestruction = false, .closesOnCancel = false};
     }
-    // The lists hold the codes they show (currencies, tags, accounts,
-    // positions, assets), which the limit is set for as they are.
-    std::vector<RowList> RowLists() const override { return {}; }
+    // The lists of the reference tables: each entry's key is the code it
+    // shows, which the send looks up again and a reload finds again. The
+    // lists of the positions table (kind 28) stand for no reference row.
+    std::vector<RowList> RowLists() const override;
 
 private:
     // One entry of a list: the text shown and the value the form remembers
@@ -62,9 +63,12 @@ private:
         std::string value;
     };
     // Refills a list choosing the entry of the remembered value; none, named,
-    // when the list no longer has it; the first when nothing is remembered.
-    // A list of one entry leaves nothing to choose.
-    void Refill(int id, std::vector<Entry>& list, std::vector<Entry> entries, const std::string& remembered);
+    // when the list no longer has it; the first when nothing is remembered,
+    // or when the trader's choice in a list above it made this list anew (a
+    // currency's positions hold none of another currency's). A list of one
+    // entry chosen leaves nothing to choose; one with none chosen stays open
+    // to the trader's choice.
+    void Refill(int id, std::vector<Entry>& list, std::vector<Entry> entries, std::string& remembered);
     // What names the remembered codes their lists no longer have; empty: none.
     std::string GoneText() const;
     // The chosen entry, or null.
@@ -90,6 +94,8 @@ private:
     std::vector<Entry> m_currencies, m_tags, m_bankAccounts, m_accounts, m_instruments, m_assets;
     // The remembered codes their lists no longer have, by list.
     std::map<int, std::string> m_goneCodes;
+    // Set while a list above refills the lists below it for the trader's choice.
+    bool m_choiceAbove = false;
 };
 
 }  // namespace kestra::orderforms

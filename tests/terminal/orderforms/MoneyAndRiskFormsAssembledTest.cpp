@@ -340,5 +340,62 @@ TEST_F(FirmFormsOnDouble, TheHoldingLimitEditTakesSixteenDigits)
     EXPECT_EQ(form->Text(ids::limits::kLimit), "12345678901234567");
 }
 
+// A second trade account, which a reconnect's reference answer then drops.
+struct SecondAccountOnDouble : FirmOrderFormsOnDouble {
+    void EditMarket(testing::MarketData& market) override
+    {
+        FirmOrderFormsOnDouble::EditMarket(market);
+        Reference(market, "accounts").rows.push_back(cp1251::FromUtf8("MC0000200000^Второй клиент^L01-00000F02^1^^^"));
+    }
+    bool ServeWithoutTheSecondAccount()
+    {
+        return group->WithMarket([](testing::Market& m) {
+            const testing::ReferenceBlock* accounts = m.Data().FindReference("accounts");
+            if (!accounts) return false;
+            std::vector<std::string> rows;
+            for (const std::string& row : accounts->rows)
+                if (row.find("L01-00000F02") == std::string::npos) rows.push_back(row);
+            return rows.size() + 1 == accounts->rows.size() && m.ReplaceReferenceRows("accounts", rows);
+        });
+    }
+};
+
+// A firm limit's account chosen on the form that a reconnect's answer no
+// longer lists: the form refills its lists as every form does, chooses none
+// in its place and names it, and nothing reaches the double; the account
+// the trader then chooses goes out.
+TEST_F(SecondAccountOnDouble, AFirmLimitsAccountThatLeftIsNamedAndNeverSent)
+{
+    KeepTheOrderWindowAfterASend();
+    OrderFormWidget* form = Open(29);
+    ASSERT_NE(form, nullptr);
+    auto* accounts = form->Control<QComboBox>(ids::limits::kAccount);
+    const int second = accounts->findText("L01-00000F02");
+    ASSERT_GE(second, 0);
+    ui::testing::Choose(*form, ids::limits::kAccount, second);
+    ASSERT_TRUE(form->Control<QPushButton>(ids::kSend)->isEnabled());
+
+    ASSERT_TRUE(ServeWithoutTheSecondAccount());
+    ReconnectAndRefill();
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(accounts->findText("L01-00000F02"), -1);
+    EXPECT_EQ(accounts->currentIndex(), -1) << "another account was taken: " << accounts->currentText().toStdString();
+    EXPECT_NE(form->Text(kProblemLineId).find(W("Счет L01-00000F02 больше не доступен")), std::string::npos)
+        << form->Text(kProblemLineId);
+    const std::size_t before = OrderTexts().size();
+    script.Answer(IDD_SUBMIT, ui::IDOK);
+    ui::testing::Click(*form, ids::kSend);
+    QTest::keyClick(form, Qt::Key_Return);
+    EXPECT_EQ(script.DropUnused(IDD_SUBMIT), 1u) << "a limit was asked for on an account that left";
+    EXPECT_EQ(OrderTexts().size(), before);
+
+    ui::testing::Choose(*form, ids::limits::kAccount, accounts->findText("L01-00000F00"));
+    script.Answer(IDD_SUBMIT, ui::IDOK);
+    ui::testing::Click(*form, ids::kSend);
+    ASSERT_TRUE(WaitForOrders(before + 1));
+    EXPECT_EQ(OrderTexts().back(), "ooSET_TRDACC_FULLCOVERED L01-00000F00N");
+    EXPECT_EQ(script.Problems(), std::vector<std::string>{});
+}
+
 }  // namespace
 }  // namespace kestra::orderforms

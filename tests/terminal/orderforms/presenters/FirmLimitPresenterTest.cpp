@@ -172,10 +172,11 @@ TEST(FirmLimitForms, ChoiceSurvivesTheSend)
     EXPECT_TRUE(f.view.Checked(l::kCoveredSell)) << "the boxes keep the user's input";
 }
 
-// An account chosen before a send that the lists no longer have when they
-// are refilled after it is chosen in no other's place: none is chosen, the
-// form names it, and nothing more is sent until the trader chooses.
-TEST(FirmLimitForms, ARememberedAccountThatLeftIsNoneAfterTheSend)
+// An account chosen that the reference answer no longer has by the time of
+// the send is sent for no one: the send names it and nothing goes out. The
+// lists refilled from that answer choose none in its place and name it, and
+// nothing more is sent until the trader chooses.
+TEST(FirmLimitForms, AnAccountThatLeftIsNeitherSentNorTakenForAnother)
 {
     LimitFixture f(29);
     CTRowSet& accounts = MakeTable(f.services.referenceSets, "accounts", {{"firmaccount"}});
@@ -185,7 +186,11 @@ TEST(FirmLimitForms, ARememberedAccountThatLeftIsNoneAfterTheSend)
     f.view.Pick(f.form, l::kAccount, 1);
     accounts.DeleteRowByKey("L02");
     f.form.OnCommand(ids::kSend);
-    ASSERT_EQ(f.host.sent.size(), 1u);
+    EXPECT_TRUE(f.host.sent.empty()) << "a limit was set for an account that left";
+    EXPECT_EQ(f.host.messages, std::vector<std::string>{W("Заявка не отправлена: Счет L02 больше не доступен")});
+
+    // The reload's refill.
+    f.form.RefillLists();
     EXPECT_EQ(f.view.Items(l::kAccount), (std::vector<std::string>{"L01", "L03"}));
     EXPECT_EQ(f.view.combos[l::kAccount].selection, -1) << "another account was taken for the one that left";
     EXPECT_EQ(f.view.problem, W("Счет L02 больше не доступен"));
@@ -193,8 +198,43 @@ TEST(FirmLimitForms, ARememberedAccountThatLeftIsNoneAfterTheSend)
     f.view.Pick(f.form, l::kAccount, 1);
     EXPECT_EQ(f.view.problem, "");
     f.form.OnCommand(ids::kSend);
-    ASSERT_EQ(f.host.sent.size(), 2u);
-    EXPECT_EQ(f.host.sent[1][2].substr(0, 3), "L03");
+    ASSERT_EQ(f.host.sent.size(), 1u);
+    EXPECT_EQ(f.host.sent[0][2].substr(0, 3), "L03");
+}
+
+// A limit for another currency: the currency chosen lists its own positions
+// and codes, of which the first is the default; none of them is named gone
+// for being of the other currency, and the limit goes out for the currency
+// chosen. A position list with one entry and none chosen stays open.
+TEST(FirmLimitForms, AnotherCurrencyListsItsOwnPositionCodes)
+{
+    LimitFixture f(26);
+    CTRowSet& tags = MakeTable(f.services.referenceSets, "tags",
+                               {{"etc_currcode"}, {"etc_tag"}, {"etc_bankaccid"}, {"etc_description"}});
+    AddRow(tags, "1", {{"etc_currcode", "SUR"}, {"etc_tag", "EQTV"}, {"etc_bankaccid", "NCO001"}});
+    AddRow(tags, "2", {{"etc_currcode", "USD"}, {"etc_tag", "EQTV"}, {"etc_bankaccid", "NCO002"}});
+    f.form.InitialUpdate();
+    ASSERT_EQ(f.view.Text(l::kBankAccount), "NCO001");
+    f.view.Pick(f.form, l::kCurrency, 1);
+    EXPECT_EQ(f.view.Text(l::kTag), "EQTV");
+    EXPECT_EQ(f.view.Items(l::kBankAccount), std::vector<std::string>{"NCO002"});
+    EXPECT_EQ(f.view.Text(l::kBankAccount), "NCO002");
+    EXPECT_EQ(f.view.problem, "");
+    ASSERT_TRUE(f.view.IsEnabled(ids::kSend));
+    f.form.OnCommand(ids::kSend);
+    ASSERT_EQ(f.host.sent.size(), 1u);
+    EXPECT_EQ(f.host.sent[0][2].substr(0, 4), "USD ");
+    EXPECT_NE(f.host.sent[0][2].find("NCO002"), std::string::npos) << f.host.sent[0][2];
+
+    // A code the reload no longer has leaves the list open to another.
+    tags.DeleteRowByKey("2");
+    AddRow(tags, "3", {{"etc_currcode", "USD"}, {"etc_tag", "EQTV"}, {"etc_bankaccid", "NCO003"}});
+    f.form.RefillLists();
+    EXPECT_EQ(f.view.combos[l::kBankAccount].selection, -1);
+    EXPECT_TRUE(f.view.IsEnabled(l::kBankAccount)) << "the one list the trader must choose from is closed";
+    EXPECT_FALSE(f.view.IsEnabled(ids::kSend));
+    f.view.Pick(f.form, l::kBankAccount, 0);
+    EXPECT_TRUE(f.view.IsEnabled(ids::kSend));
 }
 
 TEST(FirmLimitForms, RiskParametersNeedAPositiveCoefficient)
