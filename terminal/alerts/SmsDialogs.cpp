@@ -342,6 +342,14 @@ std::string SmsPhoneUnchosenText(const std::string& phone)
     return W("Телефона ") + phone + W(" больше нет в списке телефонов. Выберите телефон.");
 }
 
+std::string SmsInstrumentUnchosenText(const std::string& board, const std::string& code)
+{
+    if (Trim(code).empty()) return W("Выберите инструмент.");
+    return W("Инструмента ") + Trim(code) + " (" + Trim(board) +
+           W(") больше нет в списке инструментов. Выберите "
+             "инструмент.");
+}
+
 std::string SmsInstrumentGoneText(const std::string& instrument)
 {
     return W("Инструмента ") + instrument +
@@ -397,7 +405,10 @@ void DlgSmsNotificationSetup::ShowType()
 
     instrument_->setEnabled(false);
     if (values_.type == 0) {
-        if (instrument_->currentIndex() < 0 && instrument_->count() > 0) instrument_->setCurrentIndex(0);
+        // Likewise the instrument: a new alert (or one of another type) starts
+        // on the first; one whose instrument is not listed shows none.
+        if (instrument_->currentIndex() < 0 && instrument_->count() > 0 && values_.seccode.empty())
+            instrument_->setCurrentIndex(0);
     } else {
         instrument_->setCurrentIndex(-1);
     }
@@ -475,6 +486,12 @@ void DlgSmsNotificationSetup::OnOK()
             v.subType = i;
             break;
         }
+    // An instrument alert whose instrument the list does not offer waits for
+    // the trader's choice, as for the phone, never another's.
+    if (v.type == 0 && instrument_->currentIndex() < 0 && instrument_->count() > 0) {
+        services_.Tell(SmsInstrumentUnchosenText(values_.secboard, values_.seccode));
+        return;
+    }
     const CTRowSet* reference = services_.ReferenceSecurities();
     if (v.type == 0 && instrument_->currentIndex() >= 0 && reference) {
         const std::string key = instrument_->currentData().toByteArray().toStdString();

@@ -76,6 +76,9 @@ std::string SmsAlertGoneText();
 // alert) is not among the server's.
 std::string SmsPhoneUnchosenText(const std::string& phone);
 std::string SmsInstrumentGoneText(const std::string& instrument);
+// What OK says of an instrument alert while no instrument is chosen: the
+// alert's own (board and code; empty for a new alert) is not listed.
+std::string SmsInstrumentUnchosenText(const std::string& board, const std::string& code);
 
 // "СМС уведомления".
 class DlgSmsNotifications : public ui::Dialog {

@@ -386,4 +386,54 @@ TEST_F(SmsOnDouble, AnAlertWhosePhoneLeftGoesOutOnlyWithThePhoneTheTraderPicks)
     EXPECT_EQ(Value(stored[0], "phone"), "+79990000008");
 }
 
+// An instrument alert whose instrument the list of instruments does not
+// offer: the editor opened on it shows none, never the first instrument,
+// and OK names the alert's instrument and waits until the trader picks one;
+// the alert goes out with the instrument he picked.
+TEST_F(SmsOnDouble, AnAlertWhoseInstrumentIsNotListedGoesOutOnlyWithTheInstrumentTheTraderPicks)
+{
+    Json::Value seed(Json::objectValue);
+    seed["msg"] = "sms_alert";
+    seed["alert_type"] = "0";
+    seed["sub_type"] = "1";
+    seed["phone"] = "+79990000001";
+    seed["secboard"] = "TQBR";
+    seed["seccode"] = "ZZZZ";
+    group->WithSms([&](kestra::testing::SmsStore& s) { return s.Answer("DEMO", seed); });
+    ui::testing::DialogScript script;
+    script.OnDialog(IDD_SMS_NOTIFICATION_SETUP, [&](ui::Dialog& d) {
+        auto* instruments = d.Control<QComboBox>(IDC_SMS_INSTRUMENT);
+        ASSERT_GT(instruments->count(), 1);
+        EXPECT_EQ(instruments->currentIndex(), -1) << instruments->currentText().toStdString();
+        const std::size_t asked = RequestsSeen();
+        Click(d, ui::IDOK);
+        ASSERT_EQ(boxes.calls.size(), 1u);
+        EXPECT_EQ(boxes.calls[0].text,
+                  W("Инструмента ZZZZ (TQBR) больше нет в списке инструментов. Выберите инструмент."));
+        EXPECT_TRUE(d.isVisible());
+        EXPECT_EQ(RequestsSeen(), asked) << "the alert went out on an instrument the trader never chose";
+        const int granit = instruments->findText(QString::fromUtf8("Гранит"), Qt::MatchStartsWith);
+        ASSERT_GE(granit, 0);
+        Choose(d, IDC_SMS_INSTRUMENT, granit);
+        Click(d, ui::IDOK);
+    });
+    script.OnDialog(IDD_SMS_NOTIFICATIONS, [&](ui::Dialog& d) {
+        auto& dlg = dynamic_cast<DlgSmsNotifications&>(d);
+        ASSERT_TRUE(ui::test::WaitFor([&] { return Enabled(d, IDC_SMS_CHANGE); }, kSmsWait));
+        auto* list = d.Control<ui::ListView>(IDC_SMS_LIST);
+        ASSERT_EQ(list->RowCount(), 2);
+        list->SelectRows({1});
+        Click(d, IDC_SMS_CHANGE);
+        ASSERT_TRUE(ui::test::WaitFor([&] { return !dlg.PendingRequest(); }, kSmsWait));
+        Click(d, ui::IDOK);
+    });
+    ASSERT_TRUE(app->GetMainFrame()->ExecuteCommand(cmd::kSms));
+    for (const std::string& problem : script.Problems())
+        ADD_FAILURE() << problem;
+    const std::vector<RowValues> stored = StoredAlerts();
+    ASSERT_EQ(stored.size(), 2u);
+    EXPECT_EQ(Value(stored[1], "secboard"), "TQBR");
+    EXPECT_EQ(Value(stored[1], "seccode"), "GRAN");
+}
+
 }  // namespace
