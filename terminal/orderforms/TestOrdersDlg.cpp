@@ -60,6 +60,9 @@ DlgTestOrders::DlgTestOrders(orders::COrderData& order, orders::ITestOrderHost& 
     auto* close = new QPushButton("Close", this);
     ui::SetControlId(close, ui::IDCANCEL);
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
+    // Enter in a field starts no orders: only a click on "Start" does.
+    start->setAutoDefault(false);
+    close->setAutoDefault(false);
     grid->addWidget(start, row, 0);
     grid->addWidget(close, row, 1);
 }

@@ -157,7 +157,6 @@ SendResult SendWithSide(COrderData& order, OrderSendServices& send, bool confirm
         }
     }
     bool withdrawnFirst = false;
-    const bool confirmMark = order.HasConfirmMark();
     if (order.GetAction() == kActionChange && services.HasUserRight("only_confirmtrans") && !order.HasNoSplitMark()) {
         order.SetConfirmMark(false);
         order.SetAction(kActionWithdraw);
@@ -223,10 +222,10 @@ SendResult SendWithSide(COrderData& order, OrderSendServices& send, bool confirm
         // The trader declined every transaction in the risk check: the order
         // went nowhere and stays as it was typed, its window open. A change
         // sent as a withdrawal first has sent that withdrawal, though: the
-        // journal says the old order was withdrawn and the new one not sent.
+        // journal says the old order was withdrawn and the new one not sent,
+        // and what stays is that new order, as typed, which a second send
+        // enters alone (the old one is withdrawn already).
         if (withdrawnFirst) {
-            order.SetAction(kActionChange);
-            order.SetConfirmMark(confirmMark);
             services.AddJournalRecord(1, FormatStr(W("Заявка №%s снята, новая заявка не отправлена: отменена при "
                                                      "проверке рисков")
                                                        .c_str(),

@@ -57,7 +57,9 @@ std::string ShellTestOrderHost::ServerName() const
 
 bool ShellTestOrderHost::AskYesNo(const std::string& text)
 {
-    return app_.Boxes().Show(text, "Orders generator", ui::MbIcon::Question, ui::MbButtons::YesNo) == ui::IDYES;
+    // Orders go to a real server only on an explicit yes: Enter says no.
+    return app_.Boxes().Show(text, "Orders generator", ui::MbIcon::Question, ui::MbButtons::YesNo, ui::IDNO) ==
+           ui::IDYES;
 }
 
 std::time_t ShellTestOrderHost::Now() const { return std::time(nullptr); }

@@ -135,7 +135,8 @@ void GroupOrderPresenter::OnCommand(int id)
     switch (id) {
     case ids::kSecurity: InstrumentChosen(); break;
     case g::kStrategy: StrategyChosen(); break;
-    case g::kPortfolio: break;  // read when the order is saved
+    // Read when the order is saved; the send buttons follow the choice.
+    case g::kPortfolio: UpdateControls(); break;
     case g::kGroups: {
         const std::string chosen = m_view.Text(g::kPortfolio);
         m_controls.EditAccountGroups();

@@ -134,7 +134,16 @@ SendResult OrderFormPresenter::Send()
     SaveToOrder();
     const bool validated = Traits().hidesForMarked && order->HasValidatedMark();
     if (validated) m_host.HideWindow();
+    const int action = order->GetAction();
     SendResult result = SendSaved();
+    // A change sent as a withdrawal and an entry whose entry did not go is
+    // that entry now: the form shows it, with buttons that say so.
+    if (result != SendResult::Sent && Order() && Order()->GetAction() != action &&
+        Order()->GetAction() == orders::kActionEnter) {
+        orders::FillActionCombo(*Order(), m_view.Combo(ids::kAction));
+        OnActionChanged();
+        UpdateControls();
+    }
     if (result == SendResult::Sent) {
         LoadFromOrder();
         TakeGoneFromOrder();

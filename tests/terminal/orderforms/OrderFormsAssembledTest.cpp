@@ -242,6 +242,35 @@ TEST_F(OrderFormsAssembled, TestOrdersGoToTheDoubleAtTheLastPrice)
         EXPECT_NE(OwnOrders()[i].find("^TQBR^KDRE^"), std::string::npos) << OwnOrders()[i];
 }
 
+// Enter in a field of the generator starts nothing; its question, answered
+// as Enter answers it (its default button), says no: nothing is sent.
+TEST_F(OrderFormsAssembled, EnterInTheGeneratorStartsNoOrders)
+{
+    ui::Form* form = StockForm(0);
+    ASSERT_NE(form, nullptr);
+    const std::size_t before = OwnOrders().size();
+    const std::size_t asked = boxes.calls.size();
+    bool running = true;
+    script.OnDialog(IDD_TEST_ORDERS, [&](ui::Dialog& d) {
+        auto& dlg = static_cast<DlgTestOrders&>(d);
+        dlg.SetAutoStop(std::time(nullptr) + 3600);
+        auto* period = d.Control<QLineEdit>(IDC_TEST_PERIOD);
+        period->setFocus();
+        QTest::keyClick(period, Qt::Key_Return);
+        EXPECT_EQ(boxes.calls.size(), asked) << "Enter pressed \"Start\"";
+        EXPECT_FALSE(dlg.TimerRunning());
+        ui::testing::Click(d, IDC_TEST_START);
+        ASSERT_EQ(boxes.calls.size(), asked + 1);
+        EXPECT_EQ(boxes.calls.back().defaultButton, ui::IDNO);
+        running = dlg.TimerRunning();
+        ui::testing::Click(d, ui::IDCANCEL);
+    });
+    ASSERT_TRUE(app->GetMainFrame()->ExecuteCommand(ids::kTestOrdersCommand));
+    EXPECT_TRUE(script.Problems().empty()) << script.Problems().front();
+    EXPECT_FALSE(running) << "the question's default started the orders";
+    EXPECT_EQ(OwnOrders().size(), before);
+}
+
 // A changed instrument filter shows the open form again, on the values
 // entered so far.
 TEST_F(OrderFormsAssembled, InstrumentFilterReloadsTheOpenFormKeepingItsValues)

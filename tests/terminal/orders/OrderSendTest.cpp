@@ -455,7 +455,8 @@ TEST(RiskPlugin, DecliningEveryTransactionSendsNothingAndSaysSo)
         {"one of three declined", true, false, {true, false, true}, SendResult::Sent, {"ORDER", "ORDER"}, ""},
         {"all three declined", true, false, {false, false, false}, SendResult::Cancelled, {}, notSent},
         {"the one declined", false, false, {false}, SendResult::Cancelled, {}, notSent},
-        // The window stays with the change as typed; the old order is withdrawn.
+        // The old order is withdrawn: the window stays with the new order as
+        // typed, an entry (its change was the withdrawal and this entry).
         {"the new order of a split change declined",
          false,
          true,
@@ -490,11 +491,20 @@ TEST(RiskPlugin, DecliningEveryTransactionSendsNothingAndSaysSo)
         const std::string last = services.journal.empty() ? std::string() : services.journal.back().second;
         EXPECT_EQ(last, c.journalled);
         if (c.result == SendResult::Cancelled) {
-            EXPECT_EQ(o.GetAction(), action);
+            EXPECT_EQ(o.GetAction(), c.changeSplit ? kActionEnter : action);
             if (!c.changeSplit) {
                 EXPECT_TRUE(services.lastUsed.empty()) << "nothing sent, nothing remembered";
             }
         }
+        if (!c.changeSplit) continue;
+        // Sent again, the new order goes alone: the old one is not withdrawn twice.
+        send.sent.clear();
+        send.riskAnswers = {true};
+        EXPECT_EQ(SendOrder(o, send, true), SendResult::Sent);
+        names.clear();
+        for (const auto& command : send.sent)
+            names.push_back(command.at(1));
+        EXPECT_EQ(names, std::vector<std::string>{"ORDER"});
     }
 }
 

@@ -115,6 +115,25 @@ TEST(GroupOrderForm, APortfolioTheEditorRemovedIsNoneAndNamed)
     EXPECT_TRUE(f.view.IsEnabled(ids::kSend));
 }
 
+// The trader chooses another portfolio in place of one that left: the line
+// goes and the order can go at once, with no other control touched first.
+TEST(GroupOrderForm, AnotherPortfolioChosenForOneThatLeftLetsTheOrderGo)
+{
+    GroupFixture f;
+    f.form.InitialUpdate();
+    f.view.Type(f.form, ids::kPrice, "100");
+    f.view.Type(f.form, ids::kQuantity, "5");
+    CTRowSet& groups = *f.services.ReferenceSet("AccountGroups");
+    f.controls.edit = [&] { groups.DeleteRowByKey("G2"); };
+    f.view.Click(f.form, g::kGroups);
+    ASSERT_EQ(f.view.problem, W("Портфель G2 больше не доступен"));
+    ASSERT_FALSE(f.view.IsEnabled(ids::kSend));
+    f.view.Pick(f.form, g::kPortfolio, 0);
+    EXPECT_EQ(f.view.problem, "");
+    EXPECT_TRUE(f.view.IsEnabled(ids::kSend));
+    EXPECT_TRUE(f.view.IsEnabled(ids::kPocket));
+}
+
 TEST(GroupOrderForm, SumsAndLots)
 {
     struct Case {
