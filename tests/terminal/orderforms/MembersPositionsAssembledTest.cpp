@@ -414,6 +414,14 @@ std::vector<std::string> VisibleMembers(tw::CBrokerDoc& doc)
     return out;
 }
 
+// The rows a table window holds, shown or not.
+int HeldRows(tw::CBrokerDoc& doc)
+{
+    const CTRowSet& rows = *doc.GetTable()->GetRowSet();
+    std::lock_guard lock(rows.GetRowsLock());
+    return rows.GetCount();
+}
+
 TEST_F(MembersOnDouble, GroupWindowShowsOnlyItsClients)
 {
     group->WithMarket([](testing::Market& m) { return m.MembersCommand("\ncMC0000200000^SUR^EQTV^1^0\n"); });
@@ -456,10 +464,11 @@ TEST_F(MembersOnDouble, GroupWindowShowsOnlyItsClients)
     setGroup("G2", "MC0000200000");
     tw::RefreshOpenGroupPositionsWindows(*app, Store());
     EXPECT_EQ(VisibleMembers(*doc), std::vector<std::string>{"MC0000200000 EQTV"});
-    // A group nobody has: no rows.
+    // A group nobody has: the window gets the positions and shows none of them.
     tw::CBrokerDoc* none = tw::OpenGroupPositionsWindow(*app, Store(), "Missing");
     ASSERT_NE(none, nullptr);
-    EXPECT_TRUE(VisibleMembers(*none).empty());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return HeldRows(*none) == 3 && VisibleMembers(*none).empty(); }, kWaitMs))
+        << HeldRows(*none) << " rows, " << VisibleMembers(*none).size() << " shown";
 }
 
 // The group window is saved with its group filter and comes back with it
@@ -480,6 +489,12 @@ TEST_F(MembersOnDouble, GroupWindowComesBackWithItsGroup)
     }
     tw::CBrokerDoc* doc = tw::OpenGroupPositionsWindow(*app, Store(), "G2");
     ASSERT_NE(doc, nullptr);
+    // The rows its opening asked the server to send again have come before
+    // the window closes: an answer still on its way would refill the
+    // restored window after it showed its group, and the checks below, which
+    // read its rows at once, could find that refill half done.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return VisibleMembers(*doc) == std::vector<std::string>{"MC0000200000 EQTV"}; },
+                                kWaitMs));
     const std::string name = doc->TableName();
     const std::string section = doc->OwnSection();
     CConfig& config = dynamic_cast<shell::ConfigSettingsStore&>(*app->Settings()).Config();
