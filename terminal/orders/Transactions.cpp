@@ -36,7 +36,8 @@ TransactionBuild TransactionBuilder::Run()
     // A value no form would give is refused as such, whether or not the
     // session offers the order's kind now: an order file holding it is
     // refused at once, not when the kind is offered again.
-    const bool built = CarriedValuesTaken() && KindOffered() && Build(result.text, result.name, result.aspect);
+    const bool built =
+        CarriedValuesTaken() && KindOffered() && NamedRowsThere() && Build(result.text, result.name, result.aspect);
     result.warning = m_warning;
     if (!m_error.empty()) {
         result.error = m_error;
@@ -173,9 +174,9 @@ TransactionBuild COrderData::BuildTransaction()
     // Whatever sends the order, it is built from one reference answer: a
     // reload under way is waited for, and none starts until the build is
     // done. The builder shows nothing meanwhile.
-    const tables::ReferenceReading reading = m_services->HoldReferenceSets(true);
+    const ReferenceAnswer answer(*m_services);
     const int kind = m_kind, action = m_action;
-    TransactionBuild result = TransactionBuilder(*this, reading.Whole()).Run();
+    TransactionBuild result = TransactionBuilder(*this, answer).Run();
     m_kind = kind;
     m_action = action;
     return result;

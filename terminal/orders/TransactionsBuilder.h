@@ -3,6 +3,7 @@
 // the notation table; the layouts of every kind; the index basket and
 // account-group splits). Only those files include it.
 #pragma once
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -10,16 +11,22 @@
 #include "terminal/core/StrUtils.h"
 #include "terminal/orders/OrderData.h"
 #include "terminal/orders/OrderServices.h"
+#include "terminal/orders/ReferenceAnswer.h"
 #include "terminal/orders/Transactions.h"
 #include "terminal/orders/TransactionsNotation.h"
+
+class CTRow;
 
 namespace kestra::orders {
 
 class TransactionBuilder {
 public:
-    // `whole`: the reference sets hold the session's whole answer, so a row
-    // missing from them is gone.
-    TransactionBuilder(COrderData& order, bool whole) : o(order), s(order.Services()), m_whole(whole) {}
+    // `answer`: the reference sets held as the current session's answer,
+    // in which every row the build needs is found.
+    TransactionBuilder(COrderData& order, const ReferenceAnswer& answer)
+        : o(order), s(order.Services()), m_answer(answer), m_whole(answer.Current())
+    {
+    }
 
     TransactionBuild Run();
 
@@ -129,6 +136,27 @@ private:
     void DerivativesLimits(std::string& t, std::string& name);
     void Forts(std::string& t, std::string& name);
 
+    // ---- the reference rows the order names
+    // A row of the reference set `set`, by its key or, with a column, by its
+    // cell there, as the current session's answer holds it: `read` gets a
+    // row that is there under its set's rows lock.
+    RowState ReferenceRow(std::string_view set, std::string_view column, const std::string& key,
+                          const std::function<void(const CTRow&)>& read = {}) const
+    {
+        return m_answer.Read(set, column, key, read);
+    }
+    // The order's instrument, client and trade account are rows of the
+    // current session's whole answer: a row gone refuses the order naming
+    // it, and no row is taken as there until that answer is read. The
+    // instrument's row gives the price's decimals.
+    bool NamedRowsThere();
+    // Whether every field of the order's kind that writes `param` takes the value.
+    bool FieldTakes(std::string_view param, const std::string& value) const;
+    // Whether the client code is one the user may give without its row.
+    bool AnyClient(const std::string& client) const;
+    // The decimals and the price step of an instrument's row.
+    void TakeFigures(const CTRow& row);
+
     // ---- splits
     // The decimals and the price step of the instrument `key`, from its own
     // row of "securities"; false, the order refused by the instrument's name,
@@ -152,7 +180,8 @@ private:
 
     COrderData& o;
     OrderServices& s;
-    const bool m_whole;
+    const ReferenceAnswer& m_answer;
+    const bool m_whole;  // the sets hold the current session's whole answer
     std::string m_error;
     bool m_malformed = false;   // the error is a value its form would not take
     bool m_rowGone = false;     // the error names a row the whole answer lacks

@@ -44,18 +44,8 @@ const CTRow* FindPositionRow(const CTRowSet& rows, std::string_view member, std:
 
 bool TransactionBuilder::TakeInstrumentFigures(const std::string& key)
 {
-    if (CTRowSet* securities = s.ReferenceSet("securities")) {
-        std::lock_guard lock(securities->GetRowsLock());
-        if (const CTRow* row = securities->FindRow(key)) {
-            const std::string* decimals = row->GetTextByName("etc_decimals");
-            o.SetDecimals(decimals ? AtoI(*decimals) : std::max(0, row->GetDecimals()));
-            int exponent = 0;
-            for (int step = row->GetMinStep(); step > 0 && step % 10 == 0; step /= 10)
-                --exponent;
-            o.SetPriceStepExponent(exponent);
-            return true;
-        }
-    }
+    if (ReferenceRow("securities", {}, key, [this](const CTRow& row) { TakeFigures(row); }) == RowState::There)
+        return true;
     Missing(InstrumentGoneText(key));
     return false;
 }
@@ -141,6 +131,12 @@ bool TransactionBuilder::GroupSplit(std::string& t, std::string& name, std::stri
     const double sharePortfolio = ParseDouble(P("VolumePPortf"));
     if (volume <= 0 && shareFree <= 0 && sharePortfolio <= 0) {
         Refuse("Volume", P("Volume"), EmptyValue(P("Volume")) ? FieldProblem::Missing : FieldProblem::Zero, 10);
+        return false;
+    }
+    // The group, its clients and the strategy are the current session's
+    // rows, which are no answer until it is read.
+    if (!m_whole) {
+        Fail(ListsBeingUpdatedText());
         return false;
     }
     CTRowSet* positions = s.ServerTable("MEMBERSPOSITIONS");

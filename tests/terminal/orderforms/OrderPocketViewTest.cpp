@@ -82,6 +82,11 @@ protected:
     }
     void SetUp() override
     {
+        // The instrument, the client and its trade accounts the entries name.
+        orders::test::ListSberForC1(services);
+        for (const char* account : {"A1", "A2", "A3"})
+            orders::test::AddRow(*services.referenceSets["accounts"], std::string("C1") + account,
+                                 {{"memberid", "C1"}, {"firmaccount", account}});
         Put("5", "A1");
         Put("12345678901", "A2");  // too long for its field: cannot be sent
         Put("7", "A3");

@@ -9,6 +9,7 @@
 
 #include <QTest>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <mutex>
@@ -390,6 +391,125 @@ TEST_F(UntakenOnDouble, AUtf8OrderFileGoesOutInWindows1251)
         EXPECT_EQ(read[0].Field("Comment"), AlignLeft(W("Ив1"), 8, ' '));
         EXPECT_EQ(read[1].Field("Comment"), AlignLeft(W("Шаг2"), 8, ' '));
     }
+}
+
+// A plain order in the pocket names its instrument, client and trade
+// account by their rows of the session's answer, whatever it came from: an
+// imported line whose instrument the server no longer lists after a
+// reconnect is refused naming it and stays, while an entry that kept other
+// decimals than its instrument has goes out priced by the instrument's row,
+// and the rest goes out, judged by what the double received.
+TEST_F(UntakenOnDouble, APocketOrderIsBuiltFromTheRowsOfTheSessionsAnswer)
+{
+    const std::int64_t kdreLast = Last("KDRE"), vlzvLast = Last("VLZV");
+    const std::string kdre = PriceText(kdreLast);
+    // VLZV's prices have one decimal.
+    const std::string vlzv = std::to_string(vlzvLast / 100) + "." + std::to_string(vlzvLast % 100 / 10);
+    const auto line = [](const std::string& code, const std::string& price) {
+        return "CLASSCODE=TQBR;SECCODE=" + code + ";ACTION=NEW_ORDER;TYPE=L;OPERATION=B;QUANTITY=1;PRICE=" + price +
+               kClient;
+    };
+    const Imported imported = Import("rows.txt", line("VLZV", vlzv) + "\r\n" + line("KDRE", kdre) + "\r\n");
+    ASSERT_EQ(imported.result, QString::fromUtf8("Импортировано 2 заявок."));
+    // KDRE as a pocket entry saved when its instrument had four decimals.
+    orders::COrderData stale(orders->Services());
+    std::string error;
+    {
+        const tables::ReferenceReading reading = orders->Services().HoldReferenceSets(true);
+        ASSERT_TRUE(stale.ImportLine(line("KDRE", kdre), error)) << error;
+    }
+    stale.SetDecimals(4);
+    std::string text;
+    stale.SaveToString(text);
+    ASSERT_EQ(text.substr(4, 2), " 4");
+    orders->Sender().AppendToPocket(text);
+
+    ASSERT_TRUE(ServeWithoutInstrument("VLZV"));
+    ReconnectAndRefill();
+    if (HasFatalFailure()) return;
+    COrderFrame* window = OpenPocket();
+    ASSERT_NE(window, nullptr);
+    ui::ListView& grid = window->GetPocketView()->Grid();
+    ASSERT_EQ(grid.RowCount(), 3);
+    const std::size_t shown = boxes.calls.size(), from = ReceivedCount(*group);
+    Execute(*window, {0, 1, 2});
+    ASSERT_EQ(boxes.calls.size(), shown + 1);
+    EXPECT_EQ(boxes.calls.back().text, W("Заявка не отправлена: Инструмент VLZV (TQBR) больше не доступен"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ReceivedCount(*group) >= from + 2; }, kWaitMs));
+    const std::vector<testing::Transaction> read = ParsedByDouble(*group, from);
+    ASSERT_EQ(read.size(), 2u);
+    for (const testing::Transaction& t : read) {
+        EXPECT_EQ(t.Trimmed("Code"), "KDRE");
+        EXPECT_EQ(t.Field("Price"), PadLeft(std::to_string(kdreLast), 9, '0'));
+    }
+    EXPECT_EQ(grid.RowCount(), 1) << "what could not go stays in the pocket";
+}
+
+// After a reconnect, until the new session's reference answer is read, the
+// lists hold the old session's rows: a plain pocket order on an instrument
+// that is still among them is refused as the lists being updated and stays,
+// nothing of it goes out, while a withdrawal by number goes out at once.
+// Once the answer is read, the instrument the server dropped is named and
+// the other order goes out.
+TEST_F(UntakenOnDouble, UntilTheNewSessionsAnswerIsReadAPocketOrderWaitsButAWithdrawalGoesOut)
+{
+    const std::int64_t kdreLast = Last("KDRE"), vlzvLast = Last("VLZV");
+    const std::string vlzv = std::to_string(vlzvLast / 100) + "." + std::to_string(vlzvLast % 100 / 10);
+    const auto line = [](const std::string& code, const std::string& price) {
+        return "CLASSCODE=TQBR;SECCODE=" + code + ";ACTION=NEW_ORDER;TYPE=L;OPERATION=B;QUANTITY=1;PRICE=" + price +
+               kClient;
+    };
+    const Imported imported = Import("held.txt", line("VLZV", vlzv) + "\r\n" + line("KDRE", PriceText(kdreLast)) +
+                                                     "\r\nCLASSCODE=TQBR;ACTION=KILL_ORDER;ORDER_KEY=123\r\n");
+    ASSERT_EQ(imported.result, QString::fromUtf8("Импортировано 3 заявок."));
+    COrderFrame* window = OpenPocket();
+    ASSERT_NE(window, nullptr);
+    ui::ListView& grid = window->GetPocketView()->Grid();
+    ASSERT_EQ(grid.RowCount(), 3);
+
+    ASSERT_TRUE(ServeWithoutInstrument("VLZV"));
+    DrainReferenceNotice();
+    if (HasFatalFailure()) return;
+    const auto asked = [this] {
+        const auto texts = server->CommandTexts();
+        return std::count(texts.begin(), texts.end(), "i");
+    };
+    const auto before = asked();
+    const std::uint64_t load = Store().GetReferenceLoad();
+    server->ScriptHold("i");
+    ASSERT_TRUE(app->GetMainFrame()->ExecuteCommand(shell::cmd::kReconnect));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return asked() > before; }, kWaitMs)) << "the reconnect asked for no answer";
+    {
+        const CTRowSet& securities = *Store().GetReferenceSet("securities");
+        std::lock_guard lock(securities.GetRowsLock());
+        ASSERT_NE(securities.FindRow("TQBRVLZV        "), nullptr) << "the old session's rows are gone already";
+    }
+
+    const std::size_t shown = boxes.calls.size(), orders = OrderTexts().size();
+    Execute(*window, {0, 1, 2});
+    const std::string updating = W("Заявка не отправлена: списки обновляются, повторите попытку");
+    std::vector<std::string> refused;
+    for (std::size_t i = shown; i < boxes.calls.size(); ++i)
+        refused.push_back(boxes.calls[i].text);
+    EXPECT_EQ(refused, (std::vector<std::string>{updating, updating}));
+    // The withdrawal went: the busy server reads it once it answers again.
+    EXPECT_EQ(grid.RowCount(), 2) << "what could not go stays in the pocket";
+
+    server->ReleaseHeld();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return OrderTexts().size() > orders; }, kWaitMs));
+    ASSERT_EQ(OrderTexts().size(), orders + 1);
+    EXPECT_NE(OrderTexts().back().find("WD_ORDER_BY_NUMBER"), std::string::npos) << OrderTexts().back();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Store().GetReferenceLoad() > load; }, kWaitMs));
+    DrainReferenceNotice();
+    if (HasFatalFailure()) return;
+    const std::size_t from = ReceivedCount(*group);
+    Execute(*window, {0, 1});
+    EXPECT_EQ(boxes.calls.back().text, W("Заявка не отправлена: Инструмент VLZV (TQBR) больше не доступен"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ReceivedCount(*group) > from; }, kWaitMs));
+    const std::vector<testing::Transaction> read = ParsedByDouble(*group, from);
+    ASSERT_EQ(read.size(), 1u);
+    EXPECT_EQ(read[0].Trimmed("Code"), "KDRE");
+    EXPECT_EQ(grid.RowCount(), 1);
 }
 
 // The pocket text of a basket of two instruments of the demo market, KDRE

@@ -4,7 +4,9 @@
 #include <string>
 #include <utility>
 
+#include "terminal/core/StrUtils.h"
 #include "terminal/orders/OrderData.h"
+#include "terminal/orders/OrderKinds.h"
 #include "tests/terminal/orders/OrderFixtures.h"
 
 namespace kestra::orders::test {
@@ -13,6 +15,28 @@ namespace kestra::orders::test {
 inline const std::string kCompleteKey = "TQBRSBER        ";
 inline const std::string kSecondKey = "TQBRGAZP        ";
 
+// Lists in the reference sets the rows the tests' orders name: the
+// instruments SBER, GAZP and LKOH of TQBR (two decimals), the client C1 with
+// the trade accounts L01 and L02, the derivatives market's SBER and client,
+// the FORTS instrument RIH7 and client account 567, and the RTS issue 123.
+inline void ListOrderRows(FakeOrderServices& s)
+{
+    CTRowSet& securities = MakeTable(s.referenceSets, "securities", {{"etc_decimals"}, {"baseprice"}});
+    for (const char* key : {"TQBRSBER        ", "TQBRGAZP        ", "TQBRLKOH        "})
+        AddRow(securities, key, {{"etc_decimals", "2"}, {"baseprice", "100"}});
+    CTRowSet& accounts = MakeTable(s.referenceSets, "accounts", {{"memberid"}, {"firmaccount"}});
+    AddRow(accounts, "C1L01", {{"memberid", "C1"}, {"firmaccount", "L01"}});
+    AddRow(accounts, "C1L02", {{"memberid", "C1"}, {"firmaccount", "L02"}});
+    AddRow(MakeTable(s.referenceSets, std::string(kDerivativesSecuritiesSet), {{"etc_decimals"}}), kCompleteKey,
+           {{"etc_decimals", "2"}});
+    AddRow(MakeTable(s.referenceSets, std::string(kDerivativesAccountsSet), {{"fo_memberid"}, {"member_account"}}),
+           "C1L01", {{"fo_memberid", "C1"}, {"member_account", "L01"}});
+    AddRow(MakeTable(s.referenceSets, "forts_securities", {{"etc_seccode", 25}}), AlignLeft("RIH7", 25),
+           {{"etc_seccode", "RIH7"}});
+    AddRow(MakeTable(s.referenceSets, "forts_accounts", {{"member_account", 3}}), "567", {{"member_account", "567"}});
+    AddRow(MakeTable(s.referenceSets, "rts_securities", {{"etc_seccode"}}), "123", {{"etc_seccode", "123"}});
+}
+
 // Lists the complete order's instruments in "securities" (two decimals, a
 // base price of 100), gives its client C1 (trade account L01) the one-client
 // account group G1 with money, a position and a valuation, and turns index
@@ -20,9 +44,7 @@ inline const std::string kSecondKey = "TQBRGAZP        ";
 inline void ListCompleteInstruments(FakeOrderServices& s)
 {
     s.switches.indexOrders = s.switches.portfolioOrders = true;
-    CTRowSet& securities = MakeTable(s.referenceSets, "securities", {{"etc_decimals"}, {"baseprice"}});
-    for (const std::string& key : {kCompleteKey, kSecondKey})
-        AddRow(securities, key, {{"etc_decimals", "2"}, {"baseprice", "100"}});
+    ListOrderRows(s);
     CTRowSet& positions =
         MakeTable(s.serverTables, "MEMBERSPOSITIONS",
                   {{"MEMBERID"}, {"CURRCODE"}, {"ETC_SECCODE"}, {"PLANNEDPOSBUY"}, {"T0_CURRENTPOS"}});

@@ -34,6 +34,7 @@ void FileLinesReference(FakeOrderServices& s)
     CTRowSet& acc = MakeTable(s.referenceSets, "accounts", {{"firmaccount"}, {"memberid"}, {"membername"}});
     AddRow(acc, "1", {{"firmaccount", "L01"}, {"memberid", "C1"}, {"membername", "One"}});
     AddRow(acc, "2", {{"firmaccount", "L01"}, {"memberid", "BR001"}, {"membername", "Broker"}});
+    AddRow(acc, "3", {{"firmaccount", "L02"}, {"memberid", "C1"}, {"membername", "One"}});
     CTRowSet& forts = MakeTable(s.referenceSets, "forts_accounts", {{"code"}});
     AddRow(forts, "567", {});
     // REPO boards: negotiated REPO, REPO with the central counterparty and

@@ -94,6 +94,16 @@ struct OnDouble {
     }
 };
 
+// The order model's reference rows as the double's answer gives them: KDRE
+// of TQBR (two decimals) and the client C1 with the trade account L01.
+void ListKdreForC1(FakeOrderServices& services)
+{
+    AddRow(MakeTable(services.referenceSets, "securities", {{"etc_decimals"}}), "TQBRKDRE        ",
+           {{"etc_decimals", "2"}});
+    AddRow(MakeTable(services.referenceSets, "accounts", {{"memberid"}, {"firmaccount"}}), "C1L01",
+           {{"memberid", "C1"}, {"firmaccount", "L01"}});
+}
+
 TEST(OrderOnDouble, EnteredChangedAndWithdrawnOrderShowsInTheOrdersTable)
 {
     OnDouble d;
@@ -102,6 +112,7 @@ TEST(OrderOnDouble, EnteredChangedAndWithdrawnOrderShowsInTheOrdersTable)
     ASSERT_GT(last, 0);
 
     FakeOrderServices services;
+    ListKdreForC1(services);
     COrderData order(services);
     order.SetKind(0);
     for (auto [n, v] : std::initializer_list<std::pair<const char*, std::string>>{
@@ -167,6 +178,7 @@ TEST(OrderOnDouble, StopOrderEnteredAndWithdrawn)
     OnDouble d;
     ASSERT_EQ(d.session->ConnectServer(-1, -1), kLoginOk);
     FakeOrderServices services;
+    ListKdreForC1(services);
     COrderData order(services);
     order.SetKind(7);
     for (auto [n, v] : std::initializer_list<std::pair<const char*, const char*>>{{"FirmAccount", "L01"},

@@ -81,6 +81,7 @@ std::vector<std::string> References(const FakeSend& s)
 TEST(SendOrder, NotLoggedInSaysSoUnlessOrdersAreDelayed)
 {
     FakeOrderServices services;
+    ListSberForC1(services);
     FakeSend send;
     send.loggedIn = false;
     COrderData o(services);
@@ -96,6 +97,7 @@ TEST(SendOrder, NotLoggedInSaysSoUnlessOrdersAreDelayed)
 TEST(SendOrder, OneTransactionCarriesTheBareDescription)
 {
     FakeOrderServices services;
+    ListSberForC1(services);
     FakeSend send;
     COrderData o(services);
     Fill(o);
@@ -124,6 +126,7 @@ TEST(SendOrder, TransactionsOfOneOrderAreNumbered)
 TEST(SendOrder, ConfirmationDecides)
 {
     FakeOrderServices services;
+    ListSberForC1(services);
     FakeSend send;
     send.submit = true;
     COrderData o(services);
@@ -147,6 +150,7 @@ TEST(SendOrder, ConfirmationDecides)
 TEST(SendOrder, ChangeSplitsWhereOnlyConfirmationsAreAllowed)
 {
     FakeOrderServices services;
+    ListSberForC1(services);
     services.rights.insert("only_confirmtrans");
     FakeSend send;
     COrderData o(services);
@@ -468,6 +472,7 @@ TEST(RiskPlugin, DecliningEveryTransactionSendsNothingAndSaysSo)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.title);
         FakeOrderServices services;
+        ListSberForC1(services);
         FakeSend send;
         send.submit = true;
         send.risk = &risk;
@@ -521,6 +526,7 @@ TEST(RiskPlugin, FailureNeedsAnExplicitSend)
     const Row rows[] = {{"RISKFAIL", true, true}, {"RISKBAD", true, true}, {"RISKNONE", false, false}};
     for (const Row& r : rows) {
         FakeOrderServices services;
+        ListSberForC1(services);
         FakeSend send;
         send.submit = true;
         send.risk = &risk;

@@ -9,6 +9,7 @@
 
 #include "platform/Cp1251.h"
 #include "terminal/orders/Transactions.h"
+#include "tests/terminal/orders/CompleteOrders.h"
 #include "tests/terminal/orders/OrderFixtures.h"
 
 namespace kestra::orders::test {
@@ -609,6 +610,7 @@ TEST_P(TransactionGolden, TextNameAndAspect)
 {
     const Case& c = Cases()[GetParam()];
     FakeOrderServices services;
+    ListOrderRows(services);
     COrderData order(services);
     Base(order);
     order.SetKind(c.kind);
@@ -629,6 +631,7 @@ INSTANTIATE_TEST_SUITE_P(AllKinds, TransactionGolden, ::testing::Range<std::size
 TEST(TransactionGolden, FortsTextsHaveTheirLengthsWhateverTheValues)
 {
     FakeOrderServices services;
+    ListOrderRows(services);
     COrderData order(services);
     order.SetParam("ISIN", std::string(30, 'X'));
     order.SetParam("ClientCode", std::string_view("7"));
@@ -665,6 +668,7 @@ TEST_P(TransactionFailure, BuildsNothing)
 {
     const Failure& f = GetParam();
     FakeOrderServices services;
+    ListOrderRows(services);
     COrderData order(services);
     Base(order);
     order.SetKind(f.kind);
@@ -725,6 +729,7 @@ TEST_P(TransactionMalformed, FailsNamingTheField)
 {
     const Malformed& m = GetParam();
     FakeOrderServices services;
+    ListOrderRows(services);
     COrderData order(services);
     Base(order);
     order.SetKind(m.kind);
@@ -794,6 +799,7 @@ TEST_P(TransactionUntaken, IsRefusedSayingWhy)
 {
     const Untaken& u = GetParam();
     FakeOrderServices services;
+    ListOrderRows(services);
     services.switches.indexOrders = services.switches.portfolioOrders = true;
     COrderData order(services);
     Base(order);
@@ -917,6 +923,7 @@ TEST_P(TransactionSigned, KeepsTheSign)
 {
     const Signed& c = GetParam();
     FakeOrderServices services;
+    ListOrderRows(services);
     COrderData order(services);
     Base(order);
     order.SetKind(c.kind);
@@ -980,6 +987,7 @@ TEST(TransactionKindOff, IsRefusedNeverBuiltAsAnotherKind)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.title);
         FakeOrderServices services;
+        ListOrderRows(services);
         services.referenceReloading = !c.answerRead;
         COrderData order(services);
         Base(order);

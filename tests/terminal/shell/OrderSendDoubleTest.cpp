@@ -32,9 +32,12 @@
 #include "terminal/shell/ConfigSettingsStore.h"
 #include "terminal/shell/DefaultParts.h"
 #include "terminal/shell/NetNovaSession.h"
+#include "terminal/shell/ShellDataStore.h"
 #include "terminal/shell/ShellOrderForms.h"
 #include "terminal/shell/ShellOrderSend.h"
 #include "terminal/shell/ShellOrderWindow.h"
+#include "terminal/tables/CDataStorage.h"
+#include "terminal/tables/NetNovaStoreSession.h"
 #include "testing/trading/TradingServer.h"
 #include "tests/common/TestSupport.h"
 #include "tests/terminal/core/TestCertificates.h"
@@ -94,11 +97,13 @@ public:
     }
 };
 
-class SessionData : public FakeDataStore {
-public:
-    ISession* Session() override { return adapter.get(); }
+// The session the test logs in with, and the data store main makes over it,
+// which reads the session's reference answer: an order names its rows there.
+struct SessionData {
     std::unique_ptr<kestra::CNetNova> net;
     std::unique_ptr<NetNovaSession> adapter;
+    std::unique_ptr<kestra::tables::NetNovaStoreSession> bridge;
+    ShellDataStore* store = nullptr;
 };
 
 std::filesystem::path BuiltPlugin()
@@ -144,7 +149,7 @@ struct SendOnDouble : ::testing::Test {
             settings = store.get();
             return store;
         };
-        parts.dataStore = [this] {
+        parts.dataStore = [this]() -> std::unique_ptr<IDataStore> {
             auto d = std::make_unique<SessionData>();
             kestra::SessionServices services;
             services.commands.journal = &journal;
@@ -155,8 +160,13 @@ struct SendOnDouble : ::testing::Test {
             options.timings.answer = 5000ms;
             d->net = std::make_unique<kestra::CNetNova>(services, options);
             d->adapter = std::make_unique<NetNovaSession>(*d->net);
-            data = d.get();
-            return d;
+            d->bridge = std::make_unique<kestra::tables::NetNovaStoreSession>(*d->net);
+            auto store = std::make_unique<CDataStorage>();
+            store->SetSession(d->bridge.get());
+            auto shell = std::make_unique<ShellDataStore>(std::move(store), d->adapter.get());
+            d->store = shell.get();
+            data = std::move(d);
+            return shell;
         };
         parts.docTemplate = [](const TemplateDesc& desc) { return MakeStandInTemplate(desc.document); };
         parts.lazyTemplate = [](std::string_view view) { return MakeStandInTemplate(view); };
@@ -180,6 +190,7 @@ struct SendOnDouble : ::testing::Test {
         net.SetServerList({{"main", kServerGroupMain, {"127.0.0.1:" + std::to_string(server->Port())}}});
         net.SetCurrentPosition({0, 0});
         ASSERT_EQ(net.ConnectServer(-1, -1), kestra::kLoginOk);
+        ASSERT_TRUE(data->store->Store().LoadReferenceData());
         last = group->WithMarket([](kestra::testing::Market& m) { return m.LastPrice("TQBR", "KDRE"); });
         ordersAtStart = OrdersInTable();
     }
@@ -201,8 +212,8 @@ struct SendOnDouble : ::testing::Test {
         const std::string price =
             std::to_string(last / 100) + "." + std::to_string(last % 100 / 10) + std::to_string(last % 10);
         for (auto [n, v] :
-             std::initializer_list<std::pair<const char*, std::string>>{{"FirmAccount", "L01"},
-                                                                        {"Account", "C1"},
+             std::initializer_list<std::pair<const char*, std::string>>{{"FirmAccount", "L01-00000F00"},
+                                                                        {"Account", "MC0000100000"},
                                                                         {"BuySell", "B"},
                                                                         {"MarketLimit", "L"},
                                                                         {"ImmCancel", " "},
@@ -260,7 +271,7 @@ struct SendOnDouble : ::testing::Test {
     std::shared_ptr<kestra::testing::TradingGroup> group;
     std::unique_ptr<kestra::testing::TradingServer> server;
     ConfigSettingsStore* settings = nullptr;
-    SessionData* data = nullptr;
+    std::unique_ptr<SessionData> data;
     std::unique_ptr<CBrokerApp> app;
     std::unique_ptr<ShellOrderServices> orderServices;
     std::unique_ptr<ShellOrderSender> sender;
@@ -488,8 +499,8 @@ TEST_F(SendOnDouble, NewOrderCommandOpensTheStockFormWhichSendsALimitBuy)
     EXPECT_EQ(order->GetKind(), 0);
     // The instrument, client and trade account as chosen in the lists.
     order->SetParam("SecurityKey", std::string_view("TQBRKDRE        "));
-    order->SetParam("FirmAccount", std::string_view("L01"));
-    order->SetParam("Account", std::string_view("C1"));
+    order->SetParam("FirmAccount", std::string_view("L01-00000F00"));
+    order->SetParam("Account", std::string_view("MC0000100000"));
     for (int id : {1355, 1169, 1168}) {
         auto* combo = form->Control<QComboBox>(id);
         ASSERT_NE(combo, nullptr);
@@ -536,8 +547,8 @@ TEST_F(SendOnDouble, TestOrdersCommandAsksNamingTheServerAndNeedsALastPrice)
     orders::COrderData* order = orderWindow.CurrentOrder();
     ASSERT_NE(order, nullptr);
     order->SetParam("SecurityKey", std::string_view("TQBRKDRE        "));
-    order->SetParam("FirmAccount", std::string_view("L01"));
-    order->SetParam("Account", std::string_view("C1"));
+    order->SetParam("FirmAccount", std::string_view("L01-00000F00"));
+    order->SetParam("Account", std::string_view("MC0000100000"));
     order->SetParam("Volume", std::string_view(""));
 
     boxes.Script(ui::IDYES);
