@@ -14,6 +14,7 @@
 #include <functional>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/Cp1251.h"
@@ -192,6 +193,74 @@ struct UntakenOnDouble : OrdersOnDouble {
         };
     }
 
+    // An order file of the cases' bad lines and `more` lines (each with its
+    // refusal, UTF-8): the import refuses every line by its number, saying
+    // why, puts nothing into the pocket, and the double receives nothing.
+    void FileImportsNothing(const char* name, const std::vector<Case>& cases,
+                            const std::vector<std::pair<std::string, const char*>>& more)
+    {
+        std::string bytes;
+        std::vector<std::vector<std::string>> expected;
+        const auto add = [&](const std::string& line, const char* refusal) {
+            bytes += line + "\r\n";
+            expected.push_back({std::to_string(expected.size() + 1), W(refusal), line});
+        };
+        for (const Case& c : cases)
+            add(c.Line(c.bad), c.refusal);
+        for (const auto& [line, refusal] : more)
+            add(line, refusal);
+        const Imported imported = Import(name, bytes);
+        EXPECT_EQ(imported.result, QString::fromUtf8("Импортировано 0 заявок."));
+        EXPECT_EQ(imported.refused, expected);
+        EXPECT_EQ(Store().GetPocketTexts(), std::vector<std::string>{});
+        NothingReachedTheDouble();
+    }
+
+    // Each case's order as its good line imports it, the one value changed,
+    // put into the pocket as its text and executed: each is refused saying
+    // why in a message and in the journal, every entry stays in the pocket,
+    // and the double receives nothing.
+    void PocketTextsAreRefusedAndStay(const std::vector<Case>& cases)
+    {
+        for (const Case& c : cases) {
+            orders::COrderData order(orders->Services());
+            std::string error;
+            {
+                const tables::ReferenceReading reading = orders->Services().HoldReferenceSets(true);
+                ASSERT_TRUE(order.ImportLine(c.Line(c.good), error)) << c.what << ": " << error;
+            }
+            const std::string bad = std::string(c.param) == "IdxTable" ? orders::UnescapePocketField(c.bad) : c.bad;
+            order.SetParam(c.param, bad);
+            std::string text;
+            order.SaveToString(text);
+            ASSERT_FALSE(text.empty()) << c.what;
+            orders->Sender().AppendToPocket(text);
+        }
+        ASSERT_EQ(Store().GetPocketTexts().size(), cases.size());
+        COrderFrame* window = OpenPocket();
+        ASSERT_NE(window, nullptr);
+        ui::ListView& grid = window->GetPocketView()->Grid();
+        ASSERT_EQ(grid.RowCount(), static_cast<int>(cases.size()));
+
+        const std::size_t shown = boxes.calls.size();
+        std::vector<int> rows;
+        for (int r = 0; r < grid.RowCount(); ++r)
+            rows.push_back(r);
+        Execute(*window, rows);
+        std::vector<std::string> refused, expected;
+        for (std::size_t i = shown; i < boxes.calls.size(); ++i)
+            refused.push_back(boxes.calls[i].text);
+        for (const Case& c : cases)
+            expected.push_back(W("Заявка не отправлена: ") + W(c.pocketRefusal ? c.pocketRefusal : c.refusal));
+        EXPECT_EQ(refused, expected);
+        const std::vector<std::string> journal = Journal();
+        for (const std::string& line : expected)
+            EXPECT_NE(std::find(journal.begin(), journal.end(), line), journal.end()) << line;
+        EXPECT_EQ(grid.RowCount(), static_cast<int>(cases.size())) << "what could not go stays in the pocket";
+        EXPECT_EQ(Store().GetPocketTexts().size(), cases.size());
+        NothingReachedTheDouble();
+    }
+
     // Whatever the terminal sent before its next command has reached the
     // double by then: the session sends its commands in turn.
     void NothingReachedTheDouble()
@@ -223,74 +292,21 @@ struct UntakenOnDouble : OrdersOnDouble {
 // nothing into the pocket, and the double receives nothing.
 TEST_F(UntakenOnDouble, AnOrderFileOfWhatNoFormWouldTakeImportsNothing)
 {
-    std::string bytes;
-    std::vector<std::vector<std::string>> expected;
-    const auto add = [&](const std::string& line, const char* refusal) {
-        bytes += line + "\r\n";
-        expected.push_back({std::to_string(expected.size() + 1), W(refusal), line});
-    };
-    for (const Case& c : Cases())
-        add(c.Line(c.bad), c.refusal);
     // The older positional records: a side X, none, and lots below zero.
     const std::string price = PriceText(Last("KDRE"));
-    add(W("Кедр-Энерго;Акции;L01-00000F00;X;LS P;") + price + ";3;0;0;MC0000100000;MC000",
-        "Недопустимое значение \"X\" в поле \"Операция\"");
-    add(W("Кедр-Энерго;Акции;L01-00000F00;;LS P;") + price + ";3;0;0;MC0000100000;MC000", kNoSide);
-    add(W("Кедр-Энерго;Акции;L01-00000F00;B;LS P;") + price + ";-3;0;0;MC0000100000;MC000",
-        "Недопустимое значение \"-3\" в поле \"Количество\"");
-
-    const Imported imported = Import("untaken.txt", bytes);
-    EXPECT_EQ(imported.result, QString::fromUtf8("Импортировано 0 заявок."));
-    EXPECT_EQ(imported.refused, expected);
-    EXPECT_EQ(Store().GetPocketTexts(), std::vector<std::string>{});
-    NothingReachedTheDouble();
+    FileImportsNothing("untaken.txt", Cases(),
+                       {{W("Кедр-Энерго;Акции;L01-00000F00;X;LS P;") + price + ";3;0;0;MC0000100000;MC000",
+                         "Недопустимое значение \"X\" в поле \"Операция\""},
+                        {W("Кедр-Энерго;Акции;L01-00000F00;;LS P;") + price + ";3;0;0;MC0000100000;MC000", kNoSide},
+                        {W("Кедр-Энерго;Акции;L01-00000F00;B;LS P;") + price + ";-3;0;0;MC0000100000;MC000",
+                         "Недопустимое значение \"-3\" в поле \"Количество\""}});
 }
 
 // The same values in pocket texts (the orders as a form would make them,
 // each with the one value changed): "Выполнить операции..." refuses each,
 // saying why in a message and in the journal, every entry stays in the
 // pocket, and the double receives nothing.
-TEST_F(UntakenOnDouble, PocketTextsOfWhatNoFormWouldTakeAreRefusedAndStay)
-{
-    const std::vector<Case> cases = Cases();
-    for (const Case& c : cases) {
-        orders::COrderData order(orders->Services());
-        std::string error;
-        {
-            const tables::ReferenceReading reading = orders->Services().HoldReferenceSets(true);
-            ASSERT_TRUE(order.ImportLine(c.Line(c.good), error)) << c.what << ": " << error;
-        }
-        const std::string bad = std::string(c.param) == "IdxTable" ? orders::UnescapePocketField(c.bad) : c.bad;
-        order.SetParam(c.param, bad);
-        std::string text;
-        order.SaveToString(text);
-        ASSERT_FALSE(text.empty()) << c.what;
-        orders->Sender().AppendToPocket(text);
-    }
-    ASSERT_EQ(Store().GetPocketTexts().size(), cases.size());
-    COrderFrame* window = OpenPocket();
-    ASSERT_NE(window, nullptr);
-    ui::ListView& grid = window->GetPocketView()->Grid();
-    ASSERT_EQ(grid.RowCount(), static_cast<int>(cases.size()));
-
-    const std::size_t shown = boxes.calls.size();
-    std::vector<int> rows;
-    for (int r = 0; r < grid.RowCount(); ++r)
-        rows.push_back(r);
-    Execute(*window, rows);
-    std::vector<std::string> refused, expected;
-    for (std::size_t i = shown; i < boxes.calls.size(); ++i)
-        refused.push_back(boxes.calls[i].text);
-    for (const Case& c : cases)
-        expected.push_back(W("Заявка не отправлена: ") + W(c.refusal));
-    EXPECT_EQ(refused, expected);
-    const std::vector<std::string> journal = Journal();
-    for (const std::string& line : expected)
-        EXPECT_NE(std::find(journal.begin(), journal.end(), line), journal.end()) << line;
-    EXPECT_EQ(grid.RowCount(), static_cast<int>(cases.size())) << "what could not go stays in the pocket";
-    EXPECT_EQ(Store().GetPocketTexts().size(), cases.size());
-    NothingReachedTheDouble();
-}
+TEST_F(UntakenOnDouble, PocketTextsOfWhatNoFormWouldTakeAreRefusedAndStay) { PocketTextsAreRefusedAndStay(Cases()); }
 
 // An order file holding one line of each value a field's notation
 // refuses, and a line that names one field twice with different values:
@@ -298,23 +314,10 @@ TEST_F(UntakenOnDouble, PocketTextsOfWhatNoFormWouldTakeAreRefusedAndStay)
 // nothing into the pocket, and the double receives nothing.
 TEST_F(UntakenOnDouble, AnOrderFileOfValuesNoFieldTakesImportsNothing)
 {
-    std::string bytes;
-    std::vector<std::vector<std::string>> expected;
-    const auto add = [&](const std::string& line, const char* refusal) {
-        bytes += line + "\r\n";
-        expected.push_back({std::to_string(expected.size() + 1), W(refusal), line});
-    };
-    for (const Case& c : NotationCases())
-        add(c.Line(c.bad), c.refusal);
-    add("CLASSCODE=TQBR;SECCODE=KDRE;ACTION=NEW_ORDER;TYPE=L;OPERATION=B;QUANTITY=3;PRICE=" + PriceText(Last("KDRE")) +
-            kClient + ";OPERATION=S",
-        "Поле OPERATION указано дважды с разными значениями");
-
-    const Imported imported = Import("notation.txt", bytes);
-    EXPECT_EQ(imported.result, QString::fromUtf8("Импортировано 0 заявок."));
-    EXPECT_EQ(imported.refused, expected);
-    EXPECT_EQ(Store().GetPocketTexts(), std::vector<std::string>{});
-    NothingReachedTheDouble();
+    FileImportsNothing("notation.txt", NotationCases(),
+                       {{"CLASSCODE=TQBR;SECCODE=KDRE;ACTION=NEW_ORDER;TYPE=L;OPERATION=B;QUANTITY=3;PRICE=" +
+                             PriceText(Last("KDRE")) + kClient + ";OPERATION=S",
+                         "Поле OPERATION указано дважды с разными значениями"}});
 }
 
 // The same values in pocket texts (each order as its good line imports it,
@@ -323,44 +326,7 @@ TEST_F(UntakenOnDouble, AnOrderFileOfValuesNoFieldTakesImportsNothing)
 // double receives nothing.
 TEST_F(UntakenOnDouble, PocketTextsOfValuesNoFieldTakesAreRefusedAndStay)
 {
-    const std::vector<Case> cases = NotationCases();
-    for (const Case& c : cases) {
-        orders::COrderData order(orders->Services());
-        std::string error;
-        {
-            const tables::ReferenceReading reading = orders->Services().HoldReferenceSets(true);
-            ASSERT_TRUE(order.ImportLine(c.Line(c.good), error)) << c.what << ": " << error;
-        }
-        const std::string bad = std::string(c.param) == "IdxTable" ? orders::UnescapePocketField(c.bad) : c.bad;
-        order.SetParam(c.param, bad);
-        std::string text;
-        order.SaveToString(text);
-        ASSERT_FALSE(text.empty()) << c.what;
-        orders->Sender().AppendToPocket(text);
-    }
-    ASSERT_EQ(Store().GetPocketTexts().size(), cases.size());
-    COrderFrame* window = OpenPocket();
-    ASSERT_NE(window, nullptr);
-    ui::ListView& grid = window->GetPocketView()->Grid();
-    ASSERT_EQ(grid.RowCount(), static_cast<int>(cases.size()));
-
-    const std::size_t shown = boxes.calls.size();
-    std::vector<int> rows;
-    for (int r = 0; r < grid.RowCount(); ++r)
-        rows.push_back(r);
-    Execute(*window, rows);
-    std::vector<std::string> refused, expected;
-    for (std::size_t i = shown; i < boxes.calls.size(); ++i)
-        refused.push_back(boxes.calls[i].text);
-    for (const Case& c : cases)
-        expected.push_back(W("Заявка не отправлена: ") + W(c.pocketRefusal ? c.pocketRefusal : c.refusal));
-    EXPECT_EQ(refused, expected);
-    const std::vector<std::string> journal = Journal();
-    for (const std::string& line : expected)
-        EXPECT_NE(std::find(journal.begin(), journal.end(), line), journal.end()) << line;
-    EXPECT_EQ(grid.RowCount(), static_cast<int>(cases.size())) << "what could not go stays in the pocket";
-    EXPECT_EQ(Store().GetPocketTexts().size(), cases.size());
-    NothingReachedTheDouble();
+    PocketTextsAreRefusedAndStay(NotationCases());
 }
 
 // An order file written in UTF-8, with its byte order mark and without,
