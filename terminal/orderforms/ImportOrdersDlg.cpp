@@ -12,6 +12,8 @@
 #include "platform/ui/WinIds.h"
 #include "terminal/core/StrUtils.h"
 #include "terminal/orders/OrderFileLines.h"
+#include "terminal/orders/ReferenceAnswer.h"
+#include "terminal/orders/Transactions.h"
 
 namespace kestra::orderforms {
 
@@ -65,9 +67,14 @@ bool CDlgImportOrdRes::OnInitDialog()
         bool imported = false;
         {
             // The line's instrument, board, client and account are found,
-            // and the order described, in one reference answer.
-            const tables::ReferenceReading reading = services_.HoldReferenceSets(true);
-            imported = scratch.ImportLine(line, error) && orders::PutToPocket(scratch, send_);
+            // and the order described, in one reference answer: the current
+            // session's. While it is still to be read the lists hold the old
+            // session's rows, which tell nothing of the line.
+            const orders::ReferenceAnswer answer(services_);
+            if (!answer.Current())
+                error = orders::ListsBeingUpdatedText();
+            else
+                imported = scratch.ImportLine(line, error) && orders::PutToPocket(scratch, send_);
         }
         if (imported) {
             ++imported_;

@@ -1,0 +1,251 @@
+// The terminal as main puts it together against the trading double, whose
+// server begins a new session without an instrument and holds the new
+// session's reference answer back after the reconnect. Until the answer is
+// read no order that needs a reference row goes out, whatever sends it: the
+// form's "ВВОД", the pocket's plain entry and basket, an own order moved in
+// its book, an imported line; each says that the lists are being updated and
+// keeps what it had. Once the answer is read, the instrument that left is
+// named and the rest goes out, as the double receives it.
+#include <QLabel>
+
+#include "terminal/orderforms/OrderPocketView.h"
+#include "terminal/orderforms/SubmitDlg.h"
+#include "terminal/shell/AppCommandRules.h"
+#include "terminal/shell/MainFrame.h"
+#include "terminal/shell/ShellOrderWindow.h"
+#include "terminal/tables/CTableData.h"
+#include "terminal/tablewindows/BidsDrag.h"
+#include "terminal/tablewindows/BrokerView.h"
+#include "tests/terminal/orderforms/FormsOnDouble.h"
+#include "tests/terminal/orderforms/FromThePocket.h"
+#include "tests/terminal/orderforms/ParsedByDouble.h"
+#include "tests/terminal/orders/DemoOrders.h"
+
+namespace kestra::orderforms {
+namespace {
+
+const std::string kVlzv = "TQBRVLZV        ";
+const std::string kKdre = "TQBRKDRE        ";
+const std::string kBook = "BIDS" + kVlzv;
+
+struct AnswerHeldBack : OrderFormsOnDouble {
+    std::size_t ReferenceRequests() const
+    {
+        const std::vector<std::string> texts = server->CommandTexts();
+        return static_cast<std::size_t>(std::count(texts.begin(), texts.end(), "i"));
+    }
+    // The demo client's limit buy of one lot of the instrument at its last
+    // price, a plain order as the pocket keeps it.
+    orders::COrderData Buy(const std::string& key, const std::string& code)
+    {
+        orders::COrderData o(*services);
+        o.SetKind(0);
+        for (auto [name, value] : {std::pair<const char*, std::string>{"FirmAccount", "L01-00000F00"},
+                                   {"Account", "MC0000100000"},
+                                   {"BuySell", "B"},
+                                   {"MarketLimit", "L"},
+                                   {"ImmCancel", " "},
+                                   {"MMaker", " "},
+                                   {"SecurityKey", key},
+                                   {"Price", PriceText(Last(code))},
+                                   {"Volume", "1"}})
+            o.SetParam(name, value);
+        return o;
+    }
+    // VLZV's last price to its one decimal.
+    std::string VlzvPrice()
+    {
+        const std::int64_t last = Last("VLZV");
+        return std::to_string(last / 100) + "." + std::to_string(last % 100 / 10);
+    }
+    // A basket of one lot of KDRE and one of VLZV at their last prices.
+    orders::COrderData Basket()
+    {
+        orders::COrderData o = Buy(kKdre, "KDRE");
+        o.SetKind(5);
+        o.SetParam("Sum", std::string_view("100000"));
+        o.SetParam("IdxTable", kKdre + "\x01" + "10\x01" + "1\x01" + "0\x01" + "5\x01" + PriceText(Last("KDRE")) +
+                                   "\x02" + kVlzv + "\x01" + "10\x01" + "1\x01" + "0\x01" + "5\x01" + VlzvPrice() +
+                                   "\x02");
+        return o;
+    }
+    // Every entry of the pocket executed, its question answered yes: the
+    // boxes that told why an entry stayed.
+    std::vector<std::string> ExecuteThePocket(COrderFrame& frame)
+    {
+        ui::ListView& grid = frame.GetPocketView()->Grid();
+        std::vector<int> all;
+        for (int r = 0; r < grid.RowCount(); ++r)
+            all.push_back(r);
+        grid.SelectRows(all);
+        const std::size_t shown = boxes.calls.size();
+        script.AnswerBox(ui::IDYES);
+        EXPECT_TRUE(frame.OnCmdMsg(ID_POCKET_EXECUTE));
+        std::vector<std::string> told;
+        for (std::size_t i = shown; i < boxes.calls.size(); ++i)
+            told.push_back(boxes.calls[i].text);
+        return told;
+    }
+    // The trader takes the own order of its book's level to drag it.
+    void TakeTheOwnOrder()
+    {
+        tablewindows::CBrokerView* view = Doc(kBook)->GetView();
+        ui::GridView* grid = view->GetGrid();
+        {
+            CTableData* t = Doc(kBook)->GetTable();
+            std::lock_guard lock(t->GetRowsLock());
+            for (int r = 0; r < t->GetView().GetCount() && ownLevel < 0; ++r) {
+                const std::string* own = t->GetRowSet()->GetRow(t->GetView().GetRowIndex(r))->GetTextByName("OWN_BIDS");
+                if (own && Trim(*own) == "1") ownLevel = r;
+            }
+        }
+        ASSERT_GE(ownLevel, 0) << "the own order shows in no level of the book";
+        grid->clearSelection();
+        grid->selectionModel()->setCurrentIndex(grid->model()->index(ownLevel, 0), QItemSelectionModel::NoUpdate);
+        grid->selectionModel()->select(grid->model()->index(ownLevel, 0),
+                                       QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        ASSERT_TRUE(view->CollectOwnOrdersUnderFocus());
+        ASSERT_EQ(view->BookDrag()->OnBeginDrag({ownLevel + 1, 0}), ui::DROPEFFECT_MOVE);
+    }
+    // It drops the order taken one level lower: the boxes that told why it was not moved.
+    std::vector<std::string> DropTheOwnOrder()
+    {
+        tablewindows::CBrokerView* view = Doc(kBook)->GetView();
+        ui::GridView* grid = view->GetGrid();
+        const std::size_t shown = boxes.calls.size();
+        const int target = ownLevel == 0 ? 2 : 1;
+        EXPECT_TRUE(view->OwnOrdersDrop(grid->visualRect(grid->model()->index(target - 1, 1)).center()));
+        std::vector<std::string> told;
+        for (std::size_t i = shown; i < boxes.calls.size(); ++i)
+            told.push_back(boxes.calls[i].text);
+        return told;
+    }
+    int ownLevel = -1;
+    std::size_t OrdersReceived() const { return OrderTexts().size(); }
+};
+
+TEST_F(AnswerHeldBack, NothingGoesOutUntilTheNewSessionsAnswerIsReadThenTheGoneInstrumentIsNamed)
+{
+    KeepTheOrderWindowAfterASend();
+    // An own order of VLZV at a level of its book, to be moved.
+    app->ShowTableWindow(kBook);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Model(kBook) && Model(kBook)->rowCount() >= 5; }, kWaitMs));
+    std::string level;
+    {
+        CTableData* t = Doc(kBook)->GetTable();
+        std::lock_guard lock(t->GetRowsLock());
+        level = t->GetRowSet()->GetRow(t->GetView().GetRowIndex(2))->GetDisplayTextByName("Price");
+        std::erase(level, ' ');
+    }
+    ASSERT_EQ(orders::test::SendDemoVlzvBuy(*services, orders->Sender(), level, "1"), orders::SendResult::Sent);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            if (!GridShowsTable(kBook)) return false;
+            CTableData* t = Doc(kBook)->GetTable();
+            std::lock_guard lock(t->GetRowsLock());
+            for (int r = 0; r < t->GetView().GetCount(); ++r)
+                if (const std::string* own =
+                        t->GetRowSet()->GetRow(t->GetView().GetRowIndex(r))->GetTextByName("OWN_BIDS");
+                    own && Trim(*own) == "1")
+                    return true;
+            return false;
+        },
+        kWaitMs))
+        << "the own order never showed in its book";
+    // The form on a VLZV order, whole; the pocket with a plain KDRE order
+    // and a basket of KDRE and VLZV.
+    OrderFormWidget* form = Open(0, true);
+    ASSERT_NE(form, nullptr);
+    COrderFrame* frame = window->Window();
+    ASSERT_NE(frame, nullptr);
+    ui::testing::Choose(*form, ids::kSecurity, IndexOf(*form, ids::kSecurity, "Волжский завод - Акции"));
+    ui::testing::Type(*form, ids::kPrice, VlzvPrice());
+    ui::testing::Type(*form, ids::kQuantity, "1");
+    ASSERT_TRUE(form->Control<QPushButton>(ids::kSend)->isEnabled()) << ProblemSaid(*form);
+    ASSERT_TRUE(orders::PutToPocket(Buy(kKdre, "KDRE"), orders->Sender()));
+    ASSERT_TRUE(orders::PutToPocket(Basket(), orders->Sender()));
+    ASSERT_EQ(frame->GetPocketView()->Grid().RowCount(), 2);
+
+    TakeTheOwnOrder();
+    if (HasFatalFailure()) return;
+
+    // The server's new session lists no VLZV, and its answer is held back.
+    DrainReferenceNotice();
+    if (HasFatalFailure()) return;
+    const std::size_t asked = ReferenceRequests();
+    ASSERT_TRUE(ServeWithoutInstrument("VLZV"));
+    server->ScriptHold("i");
+    ASSERT_TRUE(app->GetMainFrame()->ExecuteCommand(shell::cmd::kReconnect));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ReferenceRequests() > asked; }, kWaitMs))
+        << "the reconnect asked for no reference answer";
+    const std::size_t before = OrdersReceived();
+    const std::string updating = W("Заявка не отправлена: списки обновляются, повторите попытку");
+
+    // The form: "ВВОД" and its confirmation's OK.
+    std::size_t shown = boxes.calls.size();
+    script.Answer(IDD_SUBMIT, ui::IDOK);
+    ui::testing::Click(*form, ids::kSend);
+    EXPECT_EQ(script.DropUnused(IDD_SUBMIT), 1u) << "the send was asked for before the lists came";
+    ASSERT_EQ(boxes.calls.size(), shown + 1);
+    EXPECT_EQ(boxes.calls.back().text, updating);
+    EXPECT_EQ(window->Window(), frame) << "the window is kept";
+    EXPECT_EQ(form->Text(ids::kQuantity), "1");
+    // The pocket: both entries stay.
+    EXPECT_EQ(ExecuteThePocket(*frame), (std::vector<std::string>{updating, updating}));
+    EXPECT_EQ(frame->GetPocketView()->Grid().RowCount(), 2);
+    // The own order dropped on another level of its book; then taken again
+    // (the book shows it until the answer is read).
+    EXPECT_EQ(DropTheOwnOrder(), std::vector<std::string>{updating});
+    Doc(kBook)->GetView()->BookDrag()->OnDragCancel();
+    ownLevel = -1;
+    TakeTheOwnOrder();
+    if (HasFatalFailure()) return;
+    // An imported line of KDRE.
+    const Imported imported =
+        Import("kdre.txt", "CLASSCODE=TQBR;SECCODE=KDRE;ACTION=NEW_ORDER;OPERATION=B;PRICE=" + PriceText(Last("KDRE")) +
+                               ";QUANTITY=1;ACCOUNT=L01-00000F00;CLIENT_CODE=MC0000100000;TYPE=L\r\n");
+    ASSERT_EQ(imported.refused.size(), 1u);
+    EXPECT_EQ(imported.refused[0][1], W("списки обновляются, повторите попытку"));
+    EXPECT_EQ(frame->GetPocketView()->Grid().RowCount(), 2);
+    // The double reads what the terminal sent meanwhile once it lets the
+    // answer go: the orders it received from here on are judged at the end.
+
+    // The answer is read.
+    const std::uint64_t load = Store().GetReferenceLoad();
+    server->ReleaseHeld();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return app->ReferenceLoadRefilled() > load; }, kWaitMs));
+    AwaitGrid(kBook);
+    if (HasFatalFailure()) return;
+
+    // The form names the instrument that left and sends nothing.
+    EXPECT_NE(ProblemSaid(*form).find(W("больше не доступен")), std::string::npos) << ProblemSaid(*form);
+    EXPECT_FALSE(form->Control<QPushButton>(ids::kSend)->isEnabled());
+    script.Answer(IDD_SUBMIT, ui::IDOK);
+    TryToSend(*form);
+    EXPECT_EQ(script.DropUnused(IDD_SUBMIT), 1u);
+    // The pocket: the plain KDRE order goes out, the basket is refused naming VLZV and stays.
+    const std::string gone = W("Заявка не отправлена: Инструмент VLZV (TQBR) больше не доступен");
+    EXPECT_EQ(ExecuteThePocket(*frame), std::vector<std::string>{gone});
+    EXPECT_EQ(frame->GetPocketView()->Grid().RowCount(), 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return OrdersReceived() > before; }, kWaitMs));
+    // The own order is not moved: its instrument left.
+    EXPECT_EQ(DropTheOwnOrder(), std::vector<std::string>{gone});
+    Doc(kBook)->GetView()->BookDrag()->OnDragCancel();
+    // The line imports now.
+    const Imported again = Import(
+        "kdre2.txt", "CLASSCODE=TQBR;SECCODE=KDRE;ACTION=NEW_ORDER;OPERATION=B;PRICE=" + PriceText(Last("KDRE")) +
+                         ";QUANTITY=1;ACCOUNT=L01-00000F00;CLIENT_CODE=MC0000100000;TYPE=L\r\n");
+    EXPECT_TRUE(again.refused.empty()) << again.refused[0][1];
+    EXPECT_EQ(frame->GetPocketView()->Grid().RowCount(), 2);
+
+    // Whatever the terminal sent has reached the double by its next command.
+    const std::size_t now = server->CommandTexts().size();
+    ASSERT_TRUE(server->WaitForCommands(now + 1, std::chrono::milliseconds(kWaitMs)));
+    const std::vector<testing::Transaction> read = ParsedByDouble(*group, before);
+    ASSERT_EQ(read.size(), 1u) << "only the plain KDRE order goes out";
+    EXPECT_EQ(read[0].Trimmed("Code"), "KDRE");
+    EXPECT_EQ(read[0].name, "ORDER");
+}
+
+}  // namespace
+}  // namespace kestra::orderforms
