@@ -88,15 +88,6 @@ FortsAddressForm::FortsAddressForm(IOrderFormHost& host, bool multiLeg)
     SetPresenter(std::make_unique<FortsAddressPresenter>(*this, m_host));
 }
 
-void FortsAddressForm::SetText(int id, const std::string& text)
-{
-    if (id == f::kPartner) {
-        if (auto* combo = Control<QComboBox>(id)) combo->setEditText(QString::fromStdString(cp1251::ToUtf8(text)));
-        return;
-    }
-    OrderFormWidget::SetText(id, text);
-}
-
 FortsCommandForm::FortsCommandForm(IOrderFormHost& host, bool cancelAll)
     : OrderFormWidget(cancelAll ? kFortsCancelAllFormId : kFortsMoneyLimitFormId, host), m_cancelAll(cancelAll)
 {

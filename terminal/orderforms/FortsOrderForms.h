@@ -23,8 +23,6 @@ public:
 class FortsAddressForm : public OrderFormWidget {
 public:
     FortsAddressForm(IOrderFormHost& host, bool multiLeg);
-    using OrderFormWidget::SetText;
-    void SetText(int id, const std::string& text) override;
 };
 
 // The two command forms: a refusal is told while the form is on screen; the

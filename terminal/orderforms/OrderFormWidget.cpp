@@ -506,6 +506,10 @@ void OrderFormWidget::SetText(int id, const std::string& text)
     } else if (auto* time = qobject_cast<QTimeEdit*>(w)) {
         const QTime t = QTime::fromString(Q(text), "HHmmss");
         if (t.isValid()) time->setTime(t);
+    } else if (auto* combo = qobject_cast<QComboBox*>(w); combo && combo->isEditable()) {
+        // A list that takes typing shows the text as typed (a counterparty's
+        // code); a list that takes none shows no text written to it.
+        combo->setEditText(Q(text));
     } else if (auto* label = qobject_cast<QLabel*>(w))
         label->setText(Q(text));
     else if (auto* button = qobject_cast<QAbstractButton*>(w))

@@ -32,12 +32,20 @@ struct RealList {
     test::FakeHost host;
     OneListForm form{host};
     IOrderFormView& View() { return form; }
+    // The list takes typing, as a form makes its partner list.
+    void TakeTyping()
+    {
+        auto* combo = form.Control<QComboBox>(kList);
+        combo->setEditable(true);
+        combo->setInsertPolicy(QComboBox::NoInsert);
+    }
 };
 
 // The fake the presenter tests use.
 struct FakeList {
     test::FakeView view;
     IOrderFormView& View() { return view; }
+    void TakeTyping() { view.typedLists.insert(kList); }
 };
 
 using orders::IOrderCombo;
@@ -186,6 +194,74 @@ TYPED_TEST(ListContract, EveryCase)
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
         TypeParam subject;
+        IOrderFormView& view = subject.View();
+        IOrderCombo& list = view.Combo(kList);
+        c.act(list, view);
+        EXPECT_EQ(list.Selection(), c.selection);
+        EXPECT_EQ(orders::ChosenKey(list), c.key);
+        EXPECT_EQ(view.Text(kList), W(c.shown));
+        EXPECT_EQ(list.Count(), c.count);
+    }
+}
+
+// A list that takes typing: what is written to it shows, and is no choice;
+// an entry chosen shows that entry; a list filled again shows nothing
+// typed, unless what was entered is put back.
+const Case kTypedCases[] = {
+    {"a text written shows, and chooses nothing",
+     [](IOrderCombo& l, IOrderFormView& v) {
+         Fill(l, kThree);
+         v.SetText(kList, W("Абрис ао"));
+     },
+     -1, "", "Абрис ао", 3},
+    {"an entry chosen after a text written shows the entry",
+     [](IOrderCombo& l, IOrderFormView& v) {
+         Fill(l, kThree);
+         v.SetText(kList, "XYZ");
+         l.Select(1);
+     },
+     1, "TQBRORNB", "Орион ао", 3},
+    {"a text written after a choice shows the text",
+     [](IOrderCombo& l, IOrderFormView& v) {
+         Fill(l, kThree);
+         l.Select(1);
+         l.Select(-1);
+         v.SetText(kList, "XYZ");
+     },
+     -1, "", "XYZ", 3},
+    {"filled again, nothing typed shows",
+     [](IOrderCombo& l, IOrderFormView& v) {
+         Fill(l, kThree);
+         v.SetText(kList, "XYZ");
+         Fill(l, kReordered);
+     },
+     -1, "", "", 3},
+    {"what is entered comes back: the text typed",
+     [](IOrderCombo& l, IOrderFormView& v) {
+         Fill(l, kThree);
+         v.SetText(kList, "XYZ");
+         const FormEntries entries = v.Entries({});
+         Fill(l, kReordered);
+         v.RestoreEntries(entries);
+     },
+     -1, "", "XYZ", 3},
+    {"what is entered comes back: the entry chosen",
+     [](IOrderCombo& l, IOrderFormView& v) {
+         Fill(l, kThree);
+         l.Select(1);
+         const FormEntries entries = v.Entries({});
+         Fill(l, kReordered);
+         v.RestoreEntries(entries);
+     },
+     2, "TQBRORNB", "Орион ао", 3},
+};
+
+TYPED_TEST(ListContract, EveryCaseOfAListThatTakesTyping)
+{
+    for (const Case& c : kTypedCases) {
+        SCOPED_TRACE(c.name);
+        TypeParam subject;
+        subject.TakeTyping();
         IOrderFormView& view = subject.View();
         IOrderCombo& list = view.Combo(kList);
         c.act(list, view);

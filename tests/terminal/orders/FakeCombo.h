@@ -18,12 +18,15 @@ public:
     std::vector<std::string> keys;
     int selection = -1;
     bool enabled = true, shown = true;
+    // What is typed into a list that takes typing; cleared with the list.
+    std::string typed;
     using IOrderCombo::AddItem;
     void Clear() override
     {
         items.clear();
         keys.clear();
         selection = -1;
+        typed.clear();
     }
     int AddItem(const std::string& text, int data, const std::string& key) override
     {

@@ -44,14 +44,18 @@ public:
         auto c = combos.find(id);
         if (c != combos.end() && c->second.selection >= 0)
             return c->second.items[static_cast<std::size_t>(c->second.selection)].first;
-        if (c != combos.end() && typedLists.count(id) == 0) return {};
+        if (c != combos.end()) return typedLists.count(id) != 0 ? c->second.typed : std::string();
         auto it = texts.find(id);
         return it == texts.end() ? std::string() : it->second;
     }
-    // A list that takes no typing shows no text written to it.
+    // A list that takes no typing shows no text written to it; one that
+    // takes typing shows it until it is filled again.
     void SetText(int id, const std::string& text) override
     {
-        if (combos.count(id) == 0 || typedLists.count(id) != 0) texts[id] = text;
+        if (typedLists.count(id) != 0)
+            combos[id].typed = text;
+        else if (combos.count(id) == 0)
+            texts[id] = text;
     }
     bool Checked(int id) const override
     {
@@ -79,17 +83,21 @@ public:
     {
         FormEntries entries{texts, checks, {}};
         // A list without entries of its own (the form's template fills it) is no list here.
-        for (const auto& [id, combo] : combos)
-            if (!combo.items.empty() && std::find(except.begin(), except.end(), id) == except.end())
+        for (const auto& [id, combo] : combos) {
+            if (std::find(except.begin(), except.end(), id) != except.end()) continue;
+            if (!combo.items.empty())
                 entries.lists[id] = combo.selection >= 0 && combo.selection < combo.Count()
                                         ? combo.items[static_cast<std::size_t>(combo.selection)].first
                                         : std::string();
+            // A list that takes typing: the text typed, which may name no entry.
+            if (typedLists.count(id) != 0) entries.texts[id] = Text(id);
+        }
         return entries;
     }
     void RestoreEntries(const FormEntries& entries) override
     {
         for (const auto& [id, text] : entries.texts)
-            texts[id] = text;
+            if (typedLists.count(id) == 0) texts[id] = text;
         for (const auto& [id, on] : entries.checks)
             checks[id] = on;
         for (const auto& [id, text] : entries.lists) {
@@ -101,6 +109,8 @@ public:
             else if (text.empty())
                 combo.selection = -1;
         }
+        for (int id : typedLists)
+            if (auto typed = entries.texts.find(id); typed != entries.texts.end()) combos[id].typed = typed->second;
     }
     std::map<int, orders::NumberNotation> notations;
     std::string problem;
@@ -109,7 +119,10 @@ public:
     void Type(OrderFormPresenter& form, int id, const std::string& text)
     {
         focus = id;
-        texts[id] = text;
+        if (typedLists.count(id) != 0)
+            combos[id].typed = text;
+        else
+            texts[id] = text;
         form.OnTextChanged(id);
         focus = 0;
     }
