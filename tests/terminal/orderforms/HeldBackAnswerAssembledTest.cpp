@@ -2,8 +2,8 @@
 // server begins a new session without an instrument and holds the new
 // session's reference answer back after the reconnect. Until the answer is
 // read no order that needs a reference row goes out, whatever sends it: the
-// form's "ВВОД", the pocket's plain entry and basket, an own order moved in
-// its book, an imported line; each says that the lists are being updated and
+// form's "ВВОД", the pocket's plain entries and basket, an own order moved
+// in its book, an imported line; each says that the lists are being updated and
 // keeps what it had. Once the answer is read, the instrument that left is
 // named and the rest goes out, as the double receives it.
 #include <QLabel>
@@ -163,8 +163,11 @@ TEST_F(AnswerHeldBack, NothingGoesOutUntilTheNewSessionsAnswerIsReadThenTheGoneI
     ui::testing::Type(*form, ids::kQuantity, "1");
     ASSERT_TRUE(form->Control<QPushButton>(ids::kSend)->isEnabled()) << ProblemSaid(*form);
     ASSERT_TRUE(orders::PutToPocket(Buy(kKdre, "KDRE"), orders->Sender()));
+    orders::COrderData vlzv = Buy(kVlzv, "VLZV");
+    vlzv.SetParam("Price", VlzvPrice());
+    ASSERT_TRUE(orders::PutToPocket(vlzv, orders->Sender()));
     ASSERT_TRUE(orders::PutToPocket(Basket(), orders->Sender()));
-    ASSERT_EQ(frame->GetPocketView()->Grid().RowCount(), 2);
+    ASSERT_EQ(frame->GetPocketView()->Grid().RowCount(), 3);
 
     TakeTheOwnOrder();
     if (HasFatalFailure()) return;
@@ -190,9 +193,9 @@ TEST_F(AnswerHeldBack, NothingGoesOutUntilTheNewSessionsAnswerIsReadThenTheGoneI
     EXPECT_EQ(boxes.calls.back().text, updating);
     EXPECT_EQ(window->Window(), frame) << "the window is kept";
     EXPECT_EQ(form->Text(ids::kQuantity), "1");
-    // The pocket: both entries stay.
-    EXPECT_EQ(ExecuteThePocket(*frame), (std::vector<std::string>{updating, updating}));
-    EXPECT_EQ(frame->GetPocketView()->Grid().RowCount(), 2);
+    // The pocket: every entry stays.
+    EXPECT_EQ(ExecuteThePocket(*frame), (std::vector<std::string>{updating, updating, updating}));
+    EXPECT_EQ(frame->GetPocketView()->Grid().RowCount(), 3);
     // The own order dropped on another level of its book; then taken again
     // (the book shows it until the answer is read).
     EXPECT_EQ(DropTheOwnOrder(), std::vector<std::string>{updating});
@@ -206,7 +209,7 @@ TEST_F(AnswerHeldBack, NothingGoesOutUntilTheNewSessionsAnswerIsReadThenTheGoneI
                                ";QUANTITY=1;ACCOUNT=L01-00000F00;CLIENT_CODE=MC0000100000;TYPE=L\r\n");
     ASSERT_EQ(imported.refused.size(), 1u);
     EXPECT_EQ(imported.refused[0][1], W("списки обновляются, повторите попытку"));
-    EXPECT_EQ(frame->GetPocketView()->Grid().RowCount(), 2);
+    EXPECT_EQ(frame->GetPocketView()->Grid().RowCount(), 3);
     // The double reads what the terminal sent meanwhile once it lets the
     // answer go: the orders it received from here on are judged at the end.
 
@@ -223,10 +226,11 @@ TEST_F(AnswerHeldBack, NothingGoesOutUntilTheNewSessionsAnswerIsReadThenTheGoneI
     script.Answer(IDD_SUBMIT, ui::IDOK);
     TryToSend(*form);
     EXPECT_EQ(script.DropUnused(IDD_SUBMIT), 1u);
-    // The pocket: the plain KDRE order goes out, the basket is refused naming VLZV and stays.
+    // The pocket: the plain KDRE order goes out; the plain VLZV order and
+    // the basket are refused naming VLZV and stay.
     const std::string gone = W("Заявка не отправлена: Инструмент VLZV (TQBR) больше не доступен");
-    EXPECT_EQ(ExecuteThePocket(*frame), std::vector<std::string>{gone});
-    EXPECT_EQ(frame->GetPocketView()->Grid().RowCount(), 1);
+    EXPECT_EQ(ExecuteThePocket(*frame), (std::vector<std::string>{gone, gone}));
+    EXPECT_EQ(frame->GetPocketView()->Grid().RowCount(), 2);
     ASSERT_TRUE(QTest::qWaitFor([&] { return OrdersReceived() > before; }, kWaitMs));
     // The own order is not moved: its instrument left.
     EXPECT_EQ(DropTheOwnOrder(), std::vector<std::string>{gone});
@@ -236,7 +240,7 @@ TEST_F(AnswerHeldBack, NothingGoesOutUntilTheNewSessionsAnswerIsReadThenTheGoneI
         "kdre2.txt", "CLASSCODE=TQBR;SECCODE=KDRE;ACTION=NEW_ORDER;OPERATION=B;PRICE=" + PriceText(Last("KDRE")) +
                          ";QUANTITY=1;ACCOUNT=L01-00000F00;CLIENT_CODE=MC0000100000;TYPE=L\r\n");
     EXPECT_TRUE(again.refused.empty()) << again.refused[0][1];
-    EXPECT_EQ(frame->GetPocketView()->Grid().RowCount(), 2);
+    EXPECT_EQ(frame->GetPocketView()->Grid().RowCount(), 3);
 
     // Whatever the terminal sent has reached the double by its next command.
     const std::size_t now = server->CommandTexts().size();
