@@ -79,7 +79,8 @@ void PartnerList::Fill(const COrderData& o, orders::IOrderCombo& combo, const st
     }
     // A firm the order names that the list no longer has is no reason to
     // deal with another: none is chosen, and the deal waits for a choice.
-    combo.Select(firstWhenNone && named.empty() && combo.Count() > 0 ? 0 : -1);
+    // Nor is the list's first firm the partner of a deal loaded without one.
+    combo.Select(firstWhenNone && named.empty() && combo.Count() > 0 && orders::TakesFirstEntry(o, "Partner") ? 0 : -1);
 }
 
 std::string PartnerList::Chosen(const orders::IOrderCombo& combo) const

@@ -414,7 +414,8 @@ TEST(NegotiatedDealForm, ClearingBoardDealsAreMadeWithTheClearingHouse)
 
 // A partner the deal names that the firm list no longer has is none, and the
 // deal waits for the trader's choice: no other firm is dealt with. A new deal
-// starts on the list's first firm. A client deals with its own firm, listed
+// starts on the list's first firm; a deal loaded from a row, the pocket or a
+// file without a partner does not. A client deals with its own firm, listed
 // or not.
 TEST(NegotiatedDealForm, APartnerNoLongerListedIsNoneNotAnotherFirm)
 {
@@ -422,13 +423,16 @@ TEST(NegotiatedDealForm, APartnerNoLongerListedIsNoneNotAnotherFirm)
         const char *role, *login, *partner;
         const char* shown;
         bool sendable;
+        bool loaded = false;
     };
-    for (const Case& c : {Case{"FIRMA", "TRADER1", "MC0099", "", false},
-                          Case{"FIRMA", "TRADER1", "NCC000100000", "Clearing (NCC000100000)", true},
-                          Case{"FIRMA", "TRADER1", "", "Partner bank (MC0002)", true},
-                          Case{"CLIEN", "TRADER9", "MC0002", "TRADER900000", true},
-                          Case{"CLIEN", "TRADER1", "MC0002", "Own firm (TRADER100000)", true}}) {
+    for (const Case& c :
+         {Case{"FIRMA", "TRADER1", "MC0099", "", false},
+          Case{"FIRMA", "TRADER1", "NCC000100000", "Clearing (NCC000100000)", true},
+          Case{"FIRMA", "TRADER1", "", "Partner bank (MC0002)", true}, Case{"FIRMA", "TRADER1", "", "", false, true},
+          Case{"CLIEN", "TRADER9", "MC0002", "TRADER900000", true},
+          Case{"CLIEN", "TRADER1", "MC0002", "Own firm (TRADER100000)", true}}) {
         DealFormFixture f(16, "PSEQ", "1", c.role);
+        f.order.SetLoaded(c.loaded);
         f.services.login = c.login;
         f.order.SetParam("Partner", std::string_view(c.partner));
         f.Ready();
