@@ -342,38 +342,52 @@ TEST_F(SmsOnDouble, TheEditorsInstrumentIsFoundByItsKeyAfterTheInstrumentsReload
     EXPECT_EQ(boxes.calls[0].text, SmsInstrumentGoneText(W("Гранит - Акции")));
 }
 
-// The server no longer lists the alert's phone: the editor opened on the
-// alert shows no phone, never the first one the server lists, and OK names
-// the phone and waits until the trader picks one; the alert goes out with
-// the phone he picked.
-TEST_F(SmsOnDouble, AnAlertWhosePhoneLeftGoesOutOnlyWithThePhoneTheTraderPicks)
+// An alert whose phone the server no longer lists, or whose instrument the
+// list of instruments does not offer: the editor opened on it shows none,
+// never the list's first entry, and OK names what the alert had and waits
+// until the trader picks one; the alert goes out with what he picked.
+struct GoneChoiceCase {
+    const char* what;
+    // Makes the server's lists or alerts such that the alert's choice is not listed.
+    void (*arrange)(kestra::testing::SmsStore&);
+    int combo;
+    const char* box;                                          // the box's text, UTF-8
+    const char* picked;                                       // the entry the trader picks, by its start, UTF-8
+    int alerts;                                               // the alerts listed; the last is edited
+    std::vector<std::pair<const char*, const char*>> stored;  // the edited alert's values
+};
+
+struct SmsGoneChoice : SmsOnDouble, ::testing::WithParamInterface<GoneChoiceCase> {};
+
+TEST_P(SmsGoneChoice, TheAlertGoesOutOnlyWithWhatTheTraderPicks)
 {
-    group->WithSms([](kestra::testing::SmsStore& s) {
-        s.ClearPhones("DEMO");
-        s.AddPhone("DEMO", "+79990000007");
-        s.AddPhone("DEMO", "+79990000008");
+    const GoneChoiceCase& c = GetParam();
+    group->WithSms([&](kestra::testing::SmsStore& s) {
+        c.arrange(s);
         return true;
     });
     ui::testing::DialogScript script;
     script.OnDialog(IDD_SMS_NOTIFICATION_SETUP, [&](ui::Dialog& d) {
-        auto* phones = d.Control<QComboBox>(IDC_SMS_PHONE);
-        ASSERT_EQ(phones->count(), 2);
-        EXPECT_EQ(phones->currentIndex(), -1) << phones->currentText().toStdString();
+        auto* combo = d.Control<QComboBox>(c.combo);
+        ASSERT_GT(combo->count(), 1);
+        EXPECT_EQ(combo->currentIndex(), -1) << combo->currentText().toStdString();
         const std::size_t asked = RequestsSeen();
         Click(d, ui::IDOK);
         ASSERT_EQ(boxes.calls.size(), 1u);
-        EXPECT_EQ(boxes.calls[0].text, W("Телефона +79990000001 больше нет в списке телефонов. Выберите телефон."));
+        EXPECT_EQ(boxes.calls[0].text, W(c.box));
         EXPECT_TRUE(d.isVisible());
-        EXPECT_EQ(RequestsSeen(), asked) << "the alert went out without a phone";
-        Choose(d, IDC_SMS_PHONE, 1);
+        EXPECT_EQ(RequestsSeen(), asked) << "the alert went out on a choice the trader never made";
+        const int at = combo->findText(QString::fromUtf8(c.picked), Qt::MatchStartsWith);
+        ASSERT_GE(at, 0);
+        Choose(d, c.combo, at);
         Click(d, ui::IDOK);
     });
     script.OnDialog(IDD_SMS_NOTIFICATIONS, [&](ui::Dialog& d) {
         auto& dlg = dynamic_cast<DlgSmsNotifications&>(d);
         ASSERT_TRUE(ui::test::WaitFor([&] { return Enabled(d, IDC_SMS_CHANGE); }, kSmsWait));
         auto* list = d.Control<ui::ListView>(IDC_SMS_LIST);
-        ASSERT_EQ(list->RowCount(), 1);
-        list->SelectRows({0});
+        ASSERT_EQ(list->RowCount(), c.alerts);
+        list->SelectRows({c.alerts - 1});
         Click(d, IDC_SMS_CHANGE);
         ASSERT_TRUE(ui::test::WaitFor([&] { return !dlg.PendingRequest(); }, kSmsWait));
         Click(d, ui::IDOK);
@@ -382,58 +396,40 @@ TEST_F(SmsOnDouble, AnAlertWhosePhoneLeftGoesOutOnlyWithThePhoneTheTraderPicks)
     for (const std::string& problem : script.Problems())
         ADD_FAILURE() << problem;
     const std::vector<RowValues> stored = StoredAlerts();
-    ASSERT_EQ(stored.size(), 1u);
-    EXPECT_EQ(Value(stored[0], "phone"), "+79990000008");
+    ASSERT_EQ(stored.size(), static_cast<std::size_t>(c.alerts));
+    for (const auto& [column, value] : c.stored)
+        EXPECT_EQ(Value(stored.back(), column), value) << column;
 }
 
-// An instrument alert whose instrument the list of instruments does not
-// offer: the editor opened on it shows none, never the first instrument,
-// and OK names the alert's instrument and waits until the trader picks one;
-// the alert goes out with the instrument he picked.
-TEST_F(SmsOnDouble, AnAlertWhoseInstrumentIsNotListedGoesOutOnlyWithTheInstrumentTheTraderPicks)
-{
-    Json::Value seed(Json::objectValue);
-    seed["msg"] = "sms_alert";
-    seed["alert_type"] = "0";
-    seed["sub_type"] = "1";
-    seed["phone"] = "+79990000001";
-    seed["secboard"] = "TQBR";
-    seed["seccode"] = "ZZZZ";
-    group->WithSms([&](kestra::testing::SmsStore& s) { return s.Answer("DEMO", seed); });
-    ui::testing::DialogScript script;
-    script.OnDialog(IDD_SMS_NOTIFICATION_SETUP, [&](ui::Dialog& d) {
-        auto* instruments = d.Control<QComboBox>(IDC_SMS_INSTRUMENT);
-        ASSERT_GT(instruments->count(), 1);
-        EXPECT_EQ(instruments->currentIndex(), -1) << instruments->currentText().toStdString();
-        const std::size_t asked = RequestsSeen();
-        Click(d, ui::IDOK);
-        ASSERT_EQ(boxes.calls.size(), 1u);
-        EXPECT_EQ(boxes.calls[0].text,
-                  W("Инструмента ZZZZ (TQBR) больше нет в списке инструментов. Выберите инструмент."));
-        EXPECT_TRUE(d.isVisible());
-        EXPECT_EQ(RequestsSeen(), asked) << "the alert went out on an instrument the trader never chose";
-        const int granit = instruments->findText(QString::fromUtf8("Гранит"), Qt::MatchStartsWith);
-        ASSERT_GE(granit, 0);
-        Choose(d, IDC_SMS_INSTRUMENT, granit);
-        Click(d, ui::IDOK);
-    });
-    script.OnDialog(IDD_SMS_NOTIFICATIONS, [&](ui::Dialog& d) {
-        auto& dlg = dynamic_cast<DlgSmsNotifications&>(d);
-        ASSERT_TRUE(ui::test::WaitFor([&] { return Enabled(d, IDC_SMS_CHANGE); }, kSmsWait));
-        auto* list = d.Control<ui::ListView>(IDC_SMS_LIST);
-        ASSERT_EQ(list->RowCount(), 2);
-        list->SelectRows({1});
-        Click(d, IDC_SMS_CHANGE);
-        ASSERT_TRUE(ui::test::WaitFor([&] { return !dlg.PendingRequest(); }, kSmsWait));
-        Click(d, ui::IDOK);
-    });
-    ASSERT_TRUE(app->GetMainFrame()->ExecuteCommand(cmd::kSms));
-    for (const std::string& problem : script.Problems())
-        ADD_FAILURE() << problem;
-    const std::vector<RowValues> stored = StoredAlerts();
-    ASSERT_EQ(stored.size(), 2u);
-    EXPECT_EQ(Value(stored[1], "secboard"), "TQBR");
-    EXPECT_EQ(Value(stored[1], "seccode"), "GRAN");
-}
+INSTANTIATE_TEST_SUITE_P(
+    SmsOnDouble, SmsGoneChoice,
+    ::testing::Values(GoneChoiceCase{"phone",
+                                     [](kestra::testing::SmsStore& s) {
+                                         s.ClearPhones("DEMO");
+                                         s.AddPhone("DEMO", "+79990000007");
+                                         s.AddPhone("DEMO", "+79990000008");
+                                     },
+                                     IDC_SMS_PHONE,
+                                     "Телефона +79990000001 больше нет в списке телефонов. Выберите телефон.",
+                                     "+79990000008",
+                                     1,
+                                     {{"phone", "+79990000008"}}},
+                      GoneChoiceCase{"instrument",
+                                     [](kestra::testing::SmsStore& s) {
+                                         Json::Value seed(Json::objectValue);
+                                         seed["msg"] = "sms_alert";
+                                         seed["alert_type"] = "0";
+                                         seed["sub_type"] = "1";
+                                         seed["phone"] = "+79990000001";
+                                         seed["secboard"] = "TQBR";
+                                         seed["seccode"] = "ZZZZ";
+                                         s.Answer("DEMO", seed);
+                                     },
+                                     IDC_SMS_INSTRUMENT,
+                                     "Инструмента ZZZZ (TQBR) больше нет в списке инструментов. Выберите инструмент.",
+                                     "Гранит",
+                                     2,
+                                     {{"secboard", "TQBR"}, {"seccode", "GRAN"}}}),
+    [](const ::testing::TestParamInfo<GoneChoiceCase>& info) { return std::string(info.param.what); });
 
 }  // namespace
