@@ -8,6 +8,7 @@
 #include "terminal/orders/OrderPocket.h"
 #include "terminal/orders/ReferenceAnswer.h"
 #include "terminal/orders/Transactions.h"
+#include "terminal/orders/TransactionsNotation.h"
 
 namespace kestra::orders {
 
@@ -98,18 +99,20 @@ private:
 SendResult SendWithSide(COrderData& order, OrderSendServices& send, bool confirm);
 
 // What stops the order before it goes, looked up in the current session's
-// whole answer; empty when nothing does. A withdrawal names its order by
-// number, whatever became of the rows, and needs none: it is never held
-// back. Any other order needs reference rows, whatever its source: until the
-// session's answer is read the lists are being updated, and nothing is built
-// from the old session's rows. The rows its form chose are each looked up
-// again (an order from the pocket, a file or a table row names none: its
+// whole answer; empty when nothing does. An order whose text names no
+// reference row (a withdrawal or an execution by number, of any kind; a
+// report on trades; the derivatives "withdraw all") needs none, whatever
+// became of the rows: it is never held back, so that a trader can always
+// cancel at once. Any other order needs its rows, whatever its source: until
+// the session's answer is read the lists are being updated, and nothing is
+// built from the old session's rows. The rows its form chose are each looked
+// up again (an order from the pocket, a file or a table row names none: its
 // build looks its rows up). Asked under the reference sets' hold, which the
 // caller may keep for whatever it reads from them next: a reload under way
 // is waited for.
 std::string NotSendableText(const COrderData& order)
 {
-    if (order.GetAction() == kActionWithdraw) return {};
+    if (!NamesReferenceRows(order.GetKind(), order.GetAction())) return {};
     const ReferenceAnswer answer(order.Services());
     if (!answer.Current()) return RowRefusal(RowState::Unread, {}, {});
     for (const ChosenRowRef& chosen : order.ChosenRows())

@@ -150,6 +150,8 @@ private:
     // it, and no row is taken as there until that answer is read. The
     // instrument's row gives the price's decimals.
     bool NamedRowsThere();
+    // The row one field's value names, as the current session's answer holds it.
+    RowState NamedRow(const RowLookup& names, const std::string& value);
     // Whether every field of the order's kind that writes `param` takes the value.
     bool FieldTakes(std::string_view param, const std::string& value) const;
     // Whether the client code is one the user may give without its row.

@@ -8,6 +8,7 @@
 #include "platform/Cp1251.h"
 #include "terminal/core/StrUtils.h"
 #include "terminal/orders/NumberNotation.h"
+#include "terminal/orders/OrderKinds.h"
 
 namespace kestra::orders {
 
@@ -213,6 +214,16 @@ std::string FieldRefusal(FieldProblem problem, const std::string& value, const s
     case FieldProblem::Zero: break;
     }
     return FormatStr(W("Недопустимое значение \"%s\" в поле \"%s\"").c_str(), value.c_str(), field.c_str());
+}
+
+bool NamesReferenceRows(int kind, int action)
+{
+    // A withdrawal names its order by number, as a stop order's execution does.
+    if (action == kActionWithdraw || action == kActionExecute) return false;
+    const std::span<const FieldRow> rows = FieldRows();
+    return std::any_of(rows.begin(), rows.end(), [kind](const FieldRow& row) {
+        return InKinds(row.kinds, kind) && row.names.list != Lookup::None;
+    });
 }
 
 const FieldRow* FindFieldRow(int kind, std::string_view param, Notation notation, int width)

@@ -73,6 +73,32 @@ constexpr KindSet Kinds(std::initializer_list<int> kinds)
 }
 constexpr bool InKinds(KindSet set, int kind) { return kind >= 0 && kind < 64 && (set >> kind & 1) != 0; }
 
+// Where the row a field's value names is found: in the current session's
+// whole reference answer, whatever the order came from (a form, the pocket,
+// an order file, a table row). A value of the order's own names none.
+enum class Lookup {
+    None,
+    Instrument,    // the kind's instrument list, by the key its board and code make
+    Client,        // the kind's client list, by the client code
+    TradeAccount,  // the kind's trade-account list
+    Set,           // the reference set `set`, by its key or by the cell of `column`
+    Code,          // the dictionary `set` of the answer, by its code
+    Firm           // as Code, a list of firms in which the user's own firm always is
+};
+
+struct RowLookup {
+    Lookup list = Lookup::None;
+    std::string_view set = {};
+    std::string_view column = {};
+    // The width the set's key gives the value (an instrument's board and
+    // code); 0: the value as it is. Negative: its last that many characters
+    // (the FORTS client code its text writes).
+    int keyWidth = 0;
+    const char* caption = "";  // what the row is, as a refusal names it (UTF-8)
+    // How the key fills its width: blanks after the value, or "0"s before it.
+    char fill = ' ';
+};
+
 // One field of the layouts of some kinds.
 struct FieldRow {
     std::string_view param;  // the order parameter it writes
@@ -90,10 +116,18 @@ struct FieldRow {
     // The field holds a part of the parameter's value (a report's trade
     // number), or a value made of it (their count), not the value itself.
     bool part = false;
+    // The reference row its value names, which the answer must hold.
+    RowLookup names = {};
 };
 
 // Every row, in the order of the layouts.
 std::span<const FieldRow> FieldRows();
+// Whether an order of `kind` sent with `action` names a reference row, which
+// only the current session's whole answer says is there: an order that does
+// waits for that answer, one that does not (a withdrawal or a stop order's
+// execution by its number, a report on trades, the derivatives "withdraw
+// all") goes at once, whatever the state of the lists.
+bool NamesReferenceRows(int kind, int action);
 // The row of `param` written in `notation` and `width` by a layout of
 // `kind`; null when the table has none.
 const FieldRow* FindFieldRow(int kind, std::string_view param, Notation notation, int width);

@@ -1,9 +1,11 @@
-// The reference rows an order names: its instrument, its client and its
-// trade account, looked up in the current session's whole reference answer
-// whatever the order came from (a form, the pocket, an order file, a table
-// row). A row the answer lacks refuses the order naming it; until the
-// session's answer is read no row is taken as there; the price's decimals
-// are the instrument row's, never those an order brought with it.
+// The reference rows an order names: every field the notation table says
+// names one (its instrument, client and trade account, a partner firm, a
+// settlement code, an elevator, a limit's codes...), looked up in the
+// current session's whole reference answer whatever the order came from (a
+// form, the pocket, an order file, a table row). A row the answer lacks
+// refuses the order naming it; until the session's answer is read no row is
+// taken as there; the price's decimals are the instrument row's, never
+// those an order brought with it.
 #include <algorithm>
 
 #include "platform/Cp1251.h"
@@ -11,71 +13,24 @@
 #include "terminal/orders/OrderCombos.h"
 #include "terminal/orders/TransactionsBuilder.h"
 #include "terminal/tables/CTRow.h"
+#include "terminal/tables/EnumData.h"
 
 namespace kestra::orders {
 
 namespace {
 
-// Which list a row is found in.
-enum class List {
-    Instruments,  // the kind's instruments ("securities", or the derivatives market's)
-    Clients,      // the kind's clients, by their code
-    Accounts,     // the kind's trade accounts
-    Set           // the named set, by its key or the named column
-};
-
-struct NamedRow {
-    KindSet kinds;
-    std::string_view param;
-    List list;
-    std::string_view set = {};
-    std::string_view column = {};
-    // The width the set's key gives the value (an instrument's board and
-    // code); 0: the value as it is. Negative: its last that many
-    // characters (the FORTS client code its text writes).
-    int keyWidth = 0;
-    const char* caption = "";  // UTF-8
-};
-
-constexpr NamedRow kNamedRows[] = {
-    {Kinds({0, 1, 2, 6, 7, 8, 9, 10, 11, 12, 15, 16, 17, 21, 22, 23, 24, 25, 31, 32, 33, 41, 42, 43, 44, 45}),
-     "SecurityKey",
-     List::Instruments,
-     {},
-     {},
-     16,
-     "Инструмент"},
-    {Kinds({34, 35, 36, 37, 38}), "ISIN", List::Set, "forts_securities", {}, 25, "Инструмент"},
-    {Kinds({13, 14}), "IssueId", List::Set, "rts_securities", {}, 0, "Инструмент"},
-    {Kinds({0, 1, 2, 6, 7, 8, 9, 10, 11, 16, 17, 21, 22, 23, 24, 42, 43, 44, 45}),
-     "Account",
-     List::Clients,
-     {},
-     {},
-     0,
-     "Клиент"},
-    {Kinds({0, 1, 2, 6, 7, 8, 9, 10, 11, 12, 16, 17, 21, 22, 23, 24, 25, 31, 32, 33, 42, 43, 44, 45}),
-     "FirmAccount",
-     List::Accounts,
-     {},
-     {},
-     0,
-     "Счет"},
-    {Kinds({25}), "CPAccount", List::Set, "accounts", "firmaccount", 0, "Счет"},
-    {Kinds({34, 35, 36, 37, 38, 39}), "ClientCode", List::Set, "forts_accounts", {}, -3, "Счет"},
-};
-
-// The value as the set keys it.
-std::string Key(const NamedRow& row, const std::string& value)
+// The key of the row a value names, as its set keys it.
+std::string Key(const RowLookup& names, const std::string& value)
 {
-    if (row.keyWidth < 0) {
-        const auto n = static_cast<std::size_t>(-row.keyWidth);
+    if (names.keyWidth < 0) {
+        const auto n = static_cast<std::size_t>(-names.keyWidth);
         return value.size() > n ? value.substr(value.size() - n) : value;
     }
-    // A key is the row's key as the order holds it; a cell is compared
-    // without the blanks an order file's fitting adds.
-    if (row.keyWidth == 0) return row.column.empty() && row.list == List::Set ? value : TrimRight(value);
-    return AlignLeft(TrimRight(value), row.keyWidth, ' ');
+    // A key is the row's key as the order holds it; a cell or a code is
+    // compared without the blanks an order file's fitting adds.
+    if (names.keyWidth == 0) return names.column.empty() && names.list == Lookup::Set ? value : TrimRight(value);
+    return names.fill == '0' ? AlignRight(Trim(value), names.keyWidth, '0')
+                             : AlignLeft(TrimRight(value), names.keyWidth, ' ');
 }
 
 }  // namespace
@@ -83,10 +38,14 @@ std::string Key(const NamedRow& row, const std::string& value)
 bool TransactionBuilder::FieldTakes(std::string_view param, const std::string& value) const
 {
     const FieldContext context = Context();
-    for (const FieldRow& row : FieldRows())
-        if (row.param == param && InKinds(row.kinds, o.GetKind()) && !row.part && row.notation != Notation::Read &&
-            CheckField(row, value, context) != FieldProblem::None)
-            return false;
+    for (const FieldRow& row : FieldRows()) {
+        if (row.param != param || !InKinds(row.kinds, o.GetKind()) || row.notation == Notation::Read) continue;
+        // Of the parts a field holds, only an instrument's code without its
+        // board is one its field's row can check before the layout writes it.
+        if (row.part && param != "SecurityKey") continue;
+        const std::string written = row.part ? std::string(SecurityCodeOf(value)) : value;
+        if (CheckField(row, written, context) != FieldProblem::None) return false;
+    }
     return true;
 }
 
@@ -100,40 +59,61 @@ bool TransactionBuilder::AnyClient(const std::string& client) const
 bool TransactionBuilder::NamedRowsThere()
 {
     const int kind = o.GetKind();
-    // A withdrawal or an execution names its order by number alone; an
-    // account group's order and an index basket look up their own rows.
-    if (o.GetAction() == kActionWithdraw || o.GetAction() == kActionExecute) return true;
+    if (!NamesReferenceRows(kind, o.GetAction())) return true;
+    // An account group's order and an index basket are split into orders of
+    // their members and constituents, which look up their own rows.
     if (kind == 3 || kind == 4 || kind == 5) return true;
-    for (const NamedRow& row : kNamedRows) {
-        if (!InKinds(row.kinds, kind)) continue;
-        const std::string value = P(row.param);
+    std::vector<std::string_view> looked;
+    for (const FieldRow& field : FieldRows()) {
+        const RowLookup& names = field.names;
+        if (names.list == Lookup::None || !InKinds(field.kinds, kind)) continue;
+        // A field written in two places names its row once.
+        if (std::find(looked.begin(), looked.end(), field.param) != looked.end()) continue;
+        looked.push_back(field.param);
+        const std::string value = P(field.param);
         // A value its field does not take is refused as such when the
         // layout writes it, not looked up as a row that is not there.
-        if (EmptyValue(value) || !FieldTakes(row.param, value)) continue;
-        // A firm's staff and the administrator name any client, and a
-        // sub-broker's client names the sub-broker: the code is theirs to
-        // give, as an order file's is.
-        if (row.list == List::Clients && AnyClient(value)) continue;
-        std::string_view set = row.set, column = row.column;
-        if (row.list == List::Instruments) set = SecurityListSet(kind);
-        if (row.list == List::Clients || row.list == List::Accounts) {
-            const ClientListTable clients = ClientListOf(kind);
-            set = clients.set;
-            column = row.list == List::Clients ? clients.idColumn : clients.accountColumn;
-        }
-        const auto read = [&](const CTRow& found) {
-            if (row.list == List::Instruments) TakeFigures(found);
-        };
-        // The key as the order holds it, else as its set's key pads it.
-        const std::string key = Key(row, value);
-        RowState state = ReferenceRow(set, column, value == key ? key : value, read);
-        if (state == RowState::Gone && value != key) state = ReferenceRow(set, column, key, read);
+        if (EmptyValue(value) || !FieldTakes(field.param, value)) continue;
+        const RowState state = NamedRow(names, value);
         if (state == RowState::There) continue;
         // Until the session's whole answer is read, no row is there nor gone.
-        Missing(row.list == List::Instruments ? InstrumentGoneText(key) : RowGoneText(W(row.caption), TrimRight(key)));
+        const std::string key = Key(names, value);
+        // An id its set keys in zeros is named as the order gives it.
+        Missing(names.list == Lookup::Instrument
+                    ? InstrumentGoneText(key)
+                    : RowGoneText(W(names.caption), names.fill == '0' ? Trim(value) : TrimRight(key)));
         return false;
     }
     return true;
+}
+
+RowState TransactionBuilder::NamedRow(const RowLookup& names, const std::string& value)
+{
+    const int kind = o.GetKind();
+    // A firm's staff and the administrator name any client, and a
+    // sub-broker's client names the sub-broker: the code is theirs to give,
+    // as an order file's is. The user's own firm is a partner whether a
+    // list of firms has it or not.
+    if (names.list == Lookup::Client && AnyClient(value)) return RowState::There;
+    if (names.list == Lookup::Firm && TrimRight(value) == TrimRight(OwnFirmCode(s))) return RowState::There;
+    if (names.list == Lookup::Code || names.list == Lookup::Firm) {
+        const CEnumData* codes = s.Enumeration(names.set);
+        return m_answer.Code(codes && codes->FindText(TrimRight(value)));
+    }
+    std::string_view set = names.set, column = names.column;
+    if (names.list == Lookup::Instrument) set = SecurityListSet(kind);
+    if ((names.list == Lookup::Client && set.empty()) || names.list == Lookup::TradeAccount) {
+        const ClientListTable clients = ClientListOf(kind);
+        set = clients.set;
+        column = names.list == Lookup::Client ? clients.idColumn : clients.accountColumn;
+    }
+    const auto read = [&](const CTRow& found) {
+        if (names.list == Lookup::Instrument) TakeFigures(found);
+    };
+    // The key as the order holds it, else as its set's key pads it.
+    const std::string key = Key(names, value);
+    const RowState state = ReferenceRow(set, column, value == key ? key : value, read);
+    return state == RowState::Gone && value != key ? ReferenceRow(set, column, key, read) : state;
 }
 
 void TransactionBuilder::TakeFigures(const CTRow& row)

@@ -41,6 +41,13 @@ constexpr KindSet kGroups = Kinds({3, 4});
 // The client and the counterparty fields hold "/" between a prefix and an account.
 constexpr std::string_view kSlash = "/";
 
+// The reference rows the fields name, as the forms list them.
+constexpr RowLookup kInstrumentRow{Lookup::Instrument, {}, {}, 16, "Инструмент"};
+constexpr RowLookup kClientRow{Lookup::Client, {}, {}, 0, "Клиент"};
+constexpr RowLookup kTradeAccountRow{Lookup::TradeAccount, {}, {}, 0, "Счет"};
+constexpr RowLookup kAccountCell{Lookup::Set, "accounts", "firmaccount", 0, "Счет"};
+constexpr RowLookup kPartnerFirm{Lookup::Firm, "Firms", {}, 0, "Партнер"};
+
 constexpr FieldRow kRows[] = {
     // ---- the order number of a change, an execution, a withdrawal, a validated order
     {.param = "OrderNum", .kinds = kEveryKind, .notation = R, .width = 12, .value = V::Whole, .need = More},
@@ -58,7 +65,12 @@ constexpr FieldRow kRows[] = {
      .value = V::Whole},
 
     // ---- the order layout
-    {.param = "FirmAccount", .kinds = kTradeAccount, .notation = L, .width = 12, .need = Given},
+    {.param = "FirmAccount",
+     .kinds = kTradeAccount,
+     .notation = L,
+     .width = 12,
+     .need = Given,
+     .names = kTradeAccountRow},
     {.param = "BuySell", .kinds = kSided, .notation = L, .width = 1, .value = V::Flag, .need = Given, .set = "B|S"},
     // No type is a limit order, as the layouts read it: an own order's row
     // that shows no type is changed at its price.
@@ -74,7 +86,7 @@ constexpr FieldRow kRows[] = {
      .width = 1,
      .value = V::Flag,
      .set = "N|W"},
-    {.param = "SecurityKey", .kinds = kInstrument, .notation = L, .width = 16, .need = Given},
+    {.param = "SecurityKey", .kinds = kInstrument, .notation = L, .width = 16, .need = Given, .names = kInstrumentRow},
     {.param = "Price",
      .kinds = kPricedLots | Kinds({6}),
      .notation = D,
@@ -95,7 +107,7 @@ constexpr FieldRow kRows[] = {
      .width = 10,
      .value = V::Whole,
      .need = More},
-    {.param = "Account", .kinds = kClientField, .notation = L, .width = 12, .forbidden = kSlash},
+    {.param = "Account", .kinds = kClientField, .notation = L, .width = 12, .forbidden = kSlash, .names = kClientRow},
     {.param = "BrokerRef", .kinds = kComment8, .notation = L, .width = 8, .over = Over::Cut},
     {.param = "MMaker", .kinds = Kinds({0, 1, 2, 42, 44}), .notation = L, .width = 1, .value = V::Flag, .set = "M|Y"},
     // Hidden lots are offered for these kinds only (COrderData::IsHiddenQuantityAllowed).
@@ -204,7 +216,13 @@ constexpr FieldRow kRows[] = {
      .value = V::Whole,
      .need = More},
     // The layout gives the client five characters: a longer code is cut to them, as the server reads it.
-    {.param = "Account", .kinds = Kinds({6, 45}), .notation = L, .width = 5, .over = Over::Cut, .forbidden = kSlash},
+    {.param = "Account",
+     .kinds = Kinds({6, 45}),
+     .notation = L,
+     .width = 5,
+     .over = Over::Cut,
+     .forbidden = kSlash,
+     .names = kClientRow},
     {.param = "BrokerRef", .kinds = Kinds({6, 45}), .notation = L, .width = 14, .over = Over::Cut},
     // The off-system deal's form names no counterparty: a row's order carries one.
     {.param = "CpFirmId", .kinds = Kinds({6}), .notation = L, .width = 12},
@@ -227,7 +245,13 @@ constexpr FieldRow kRows[] = {
      .value = V::Flag,
      .need = Given,
      .set = "A|B"},
-    {.param = "IssueId", .kinds = Kinds({13, 14}), .notation = R, .width = 10, .need = Given},
+    // The issue's key is its id as the column writes it, ten digits.
+    {.param = "IssueId",
+     .kinds = Kinds({13, 14}),
+     .notation = R,
+     .width = 10,
+     .need = Given,
+     .names = {Lookup::Set, "rts_securities", {}, 10, "Инструмент", '0'}},
     {.param = "IssueName", .kinds = Kinds({13, 14}), .notation = L, .width = 7, .over = Over::Cut},
     {.param = "FirmId", .kinds = Kinds({13, 14}), .notation = R, .width = 10},
     {.param = "FirmName", .kinds = Kinds({13, 14}), .notation = L, .width = 7, .over = Over::Cut},
@@ -242,8 +266,18 @@ constexpr FieldRow kRows[] = {
     // Its values are the codes of the server's list of conditions: one character.
     {.param = "PayCond", .kinds = Kinds({13, 14}), .notation = L, .width = 1, .value = V::Flag},
     {.param = "Memo", .kinds = Kinds({13, 14}), .notation = L, .width = 20, .over = Over::Cut},
-    {.param = "ExtId", .kinds = Kinds({13, 14}), .notation = R, .width = 10},
-    {.param = "SettlPair", .kinds = Kinds({13, 14}), .notation = L, .width = 7, .need = Given},
+    // The client, by the external id every row of its accounts carries.
+    {.param = "ExtId",
+     .kinds = Kinds({13, 14}),
+     .notation = R,
+     .width = 10,
+     .names = {Lookup::Client, "rts_accounts", "extid", 0, "Клиент"}},
+    {.param = "SettlPair",
+     .kinds = Kinds({13, 14}),
+     .notation = L,
+     .width = 7,
+     .need = Given,
+     .names = {Lookup::Set, "rts_accounts", "firmaccount", 0, "Счет"}},
     {.param = "OrderType",
      .kinds = Kinds({13, 14}),
      .notation = R,
@@ -258,8 +292,18 @@ constexpr FieldRow kRows[] = {
     {.param = "MaxAsset", .kinds = Kinds({13, 14}), .notation = D, .width = 26, .value = V::Decimal, .decimals = 5},
 
     // ---- quotes, addressed deals and REPO
-    {.param = "SettleCode", .kinds = Kinds({15, 16, 17, 21, 43}), .notation = L, .width = 3, .need = Given},
-    {.param = "SettleCode", .kinds = Kinds({16, 17, 21, 23, 24, 43}), .notation = L, .width = 12, .need = Given},
+    {.param = "SettleCode",
+     .kinds = Kinds({15, 16, 17, 21, 43}),
+     .notation = L,
+     .width = 3,
+     .need = Given,
+     .names = {Lookup::Code, "SettleCodes", {}, 0, "Код расчетов"}},
+    {.param = "SettleCode",
+     .kinds = Kinds({16, 17, 21, 23, 24, 43}),
+     .notation = L,
+     .width = 12,
+     .need = Given,
+     .names = {Lookup::Code, "SettleCodes", {}, 0, "Код расчетов"}},
     {.param = "Repo", .kinds = Kinds({15, 16, 17, 43}), .notation = Read, .value = V::Flag, .set = "0|1"},
     {.param = "Rate",
      .kinds = Kinds({15, 16, 17, 43}),
@@ -269,7 +313,18 @@ constexpr FieldRow kRows[] = {
      .decimals = kRepoRateDecimals,
      .sign = Sign::Kept,
      .need = Given},
-    {.param = "Partner", .kinds = kAddressed | kRepo | Kinds({32, 45}), .notation = L, .width = 12, .need = Given},
+    {.param = "Partner",
+     .kinds = kAddressed | kRepo | Kinds({32}),
+     .notation = L,
+     .width = 12,
+     .need = Given,
+     .names = kPartnerFirm},
+    {.param = "Partner",
+     .kinds = Kinds({45}),
+     .notation = L,
+     .width = 12,
+     .need = Given,
+     .names = {Lookup::Firm, "FO_Firms", {}, 0, "Партнер"}},
     {.param = "Price",
      .kinds = Kinds({43}),
      .notation = D,
@@ -392,7 +447,14 @@ constexpr FieldRow kRows[] = {
      .sign = Sign::Kept,
      .blanks = true},
     {.param = "BlockSecurities", .kinds = Kinds({21}), .notation = L, .width = 1, .value = V::Flag, .set = "Y|N"},
-    {.param = "LSecCode", .kinds = Kinds({22, 24}), .notation = L, .width = 12},
+    // The linked instrument of REPO with the central counterparty is one
+    // of the market's own table; the basket is a reference asset.
+    {.param = "LSecCode", .kinds = Kinds({22}), .notation = L, .width = 12},
+    {.param = "LSecCode",
+     .kinds = Kinds({24}),
+     .notation = L,
+     .width = 12,
+     .names = {Lookup::Set, "assetinfo", {}, 0, "Корзина"}},
 
     // ---- REPO with the central counterparty
     {.param = "MMaker", .kinds = Kinds({22}), .notation = L, .width = 1, .value = V::Flag, .set = "M|Y|N"},
@@ -411,7 +473,7 @@ constexpr FieldRow kRows[] = {
     {.param = "BrokerRef", .kinds = Kinds({22}), .notation = L, .width = 2, .over = Over::Cut},
 
     // ---- money transfers
-    {.param = "CPAccount", .kinds = Kinds({25}), .notation = L, .width = 12, .need = Given},
+    {.param = "CPAccount", .kinds = Kinds({25}), .notation = L, .width = 12, .need = Given, .names = kAccountCell},
     {.param = "TransferType", .kinds = Kinds({25}), .notation = L, .width = 1, .value = V::Flag, .set = "F"},
     {.param = "Partner", .kinds = Kinds({41}), .notation = L, .width = 12},
     {.param = "Qty",
@@ -422,15 +484,36 @@ constexpr FieldRow kRows[] = {
      .decimals = kInstrumentDecimals,
      .need = More},
     {.param = "Remark", .kinds = Kinds({41}), .notation = L, .width = 20, .over = Over::Cut},
-    {.param = "PartnerAccount", .kinds = Kinds({41}), .notation = L, .width = 12, .need = Given},
+    {.param = "PartnerAccount", .kinds = Kinds({41}), .notation = L, .width = 12, .need = Given, .names = kAccountCell},
     {.param = "CpRemark", .kinds = Kinds({41}), .notation = L, .width = 20, .over = Over::Cut},
     {.param = "ClientCode", .kinds = Kinds({41}), .notation = L, .width = 12},
     {.param = "CpClientCode", .kinds = Kinds({41}), .notation = L, .width = 12},
 
     // ---- firm limits
-    {.param = "Currency", .kinds = Kinds({26}), .notation = L, .width = 4, .need = Given},
-    {.param = "Tag", .kinds = Kinds({26}), .notation = L, .width = 4, .need = Given},
-    {.param = "BankAccID", .kinds = Kinds({26, 27}), .notation = L, .width = 12, .need = Given},
+    {.param = "Currency",
+     .kinds = Kinds({26}),
+     .notation = L,
+     .width = 4,
+     .need = Given,
+     .names = {Lookup::Set, "tags", "etc_currcode", 0, "Валюта"}},
+    {.param = "Tag",
+     .kinds = Kinds({26}),
+     .notation = L,
+     .width = 4,
+     .need = Given,
+     .names = {Lookup::Set, "tags", "etc_tag", 0, "Позиция"}},
+    {.param = "BankAccID",
+     .kinds = Kinds({26}),
+     .notation = L,
+     .width = 12,
+     .need = Given,
+     .names = {Lookup::Set, "tags", "etc_bankaccid", 0, "Код позиции"}},
+    {.param = "BankAccID",
+     .kinds = Kinds({27}),
+     .notation = L,
+     .width = 12,
+     .need = Given,
+     .names = {Lookup::Set, "bankaccid", "etc_bankaccid", 0, "Код позиции"}},
     {.param = "Limit2Set",
      .kinds = Kinds({26, 28}),
      .notation = L,
@@ -454,7 +537,10 @@ constexpr FieldRow kRows[] = {
      .value = V::Flag,
      .need = Given,
      .set = "Y|N"},
-    {.param = "TrdAccID", .kinds = Kinds({28, 29, 30}), .notation = L, .width = 12, .need = Given},
+    // Kind 28 takes its account and instrument from the positions table,
+    // which the server keeps current, not from the reference answer.
+    {.param = "TrdAccID", .kinds = Kinds({28}), .notation = L, .width = 12, .need = Given},
+    {.param = "TrdAccID", .kinds = Kinds({29, 30}), .notation = L, .width = 12, .need = Given, .names = kAccountCell},
     {.param = "Seccode", .kinds = Kinds({28}), .notation = L, .width = 12, .need = Given},
     {.param = "FullCoveredSell",
      .kinds = Kinds({29}),
@@ -463,7 +549,12 @@ constexpr FieldRow kRows[] = {
      .value = V::Flag,
      .need = Given,
      .set = "Y|N"},
-    {.param = "Asset", .kinds = Kinds({30}), .notation = L, .width = 12, .need = Given},
+    {.param = "Asset",
+     .kinds = Kinds({30}),
+     .notation = L,
+     .width = 12,
+     .need = Given,
+     .names = {Lookup::Set, "assetinfo", {}, 0, "Актив"}},
     {.param = "Kuser",
      .kinds = Kinds({30}),
      .notation = D,
@@ -489,14 +580,25 @@ constexpr FieldRow kRows[] = {
      .set = "B|S"},
     {.param = "AON", .kinds = kGrain, .notation = L, .width = 1, .value = V::Flag, .set = "0|1"},
     {.param = "PostCond", .kinds = kGrain, .notation = L, .width = 1, .value = V::Flag, .need = Given, .set = "F|E"},
-    {.param = "Elevator", .kinds = kGrain, .notation = L, .width = 12, .need = Given},
+    {.param = "Elevator",
+     .kinds = kGrain,
+     .notation = L,
+     .width = 12,
+     .need = Given,
+     .names = {Lookup::Code, "ZernoElevator", {}, 0, "Элеватор"}},
     {.param = "BrokerRef", .kinds = kGrain, .notation = Raw},
 
     // ---- derivatives limits
     // The session's firm code, as the session gives it.
     {.param = "Firm", .kinds = Kinds({46}), .notation = L, .width = 12},
     // The key without its board.
-    {.param = "SecurityKey", .kinds = Kinds({46}), .notation = L, .width = 12, .need = Given, .part = true},
+    {.param = "SecurityKey",
+     .kinds = Kinds({46}),
+     .notation = L,
+     .width = 12,
+     .need = Given,
+     .part = true,
+     .names = kInstrumentRow},
     {.param = "LimitBuy", .kinds = Kinds({46}), .notation = R, .width = 12, .value = V::Whole},
     {.param = "LimitSell", .kinds = Kinds({46}), .notation = R, .width = 12, .value = V::Whole},
     {.param = "Control",
@@ -541,13 +643,26 @@ constexpr FieldRow kRows[] = {
     {.param = "Amount", .kinds = Kinds({48}), .notation = R, .width = 16, .value = V::Whole},
 
     // ---- FORTS
-    {.param = "ISIN", .kinds = kForts | Kinds({35}), .notation = L, .width = 25, .need = Given},
+    // A multi-leg order's instrument is a code of the multi-leg dictionary.
+    {.param = "ISIN",
+     .kinds = Kinds({34, 35, 36, 37}),
+     .notation = L,
+     .width = 25,
+     .need = Given,
+     .names = {Lookup::Set, "forts_securities", {}, 25, "Инструмент"}},
+    {.param = "ISIN",
+     .kinds = Kinds({38}),
+     .notation = L,
+     .width = 25,
+     .need = Given,
+     .names = {Lookup::Code, "FutMultiLeg", {}, 0, "Инструмент"}},
     {.param = "ClientCode",
      .kinds = kForts | Kinds({35, 39}),
      .notation = Rb,
      .width = 3,
      .need = Given,
-     .over = Over::CutLeft},
+     .over = Over::CutLeft,
+     .names = {Lookup::Set, "forts_accounts", {}, -3, "Счет"}},
     {.param = "FortsType",
      .kinds = kForts,
      .notation = R,
@@ -607,8 +722,12 @@ constexpr FieldRow kRows[] = {
     {.param = "BuySell", .kinds = kSplit, .notation = Read, .value = V::Flag, .need = Given, .set = "B|S"},
     {.param = "MarketLimit", .kinds = kSplit, .notation = Read, .value = V::Flag, .need = Given, .set = "M|L"},
     {.param = "ImmCancel", .kinds = kGroups, .notation = Read, .value = V::Flag, .set = "N|W"},
-    {.param = "SecurityKey", .kinds = kGroups, .notation = Read, .need = Given},
-    {.param = "AccGroup", .kinds = kGroups, .notation = Read, .need = Given},
+    {.param = "SecurityKey", .kinds = kGroups, .notation = Read, .need = Given, .names = kInstrumentRow},
+    {.param = "AccGroup",
+     .kinds = kGroups,
+     .notation = Read,
+     .need = Given,
+     .names = {Lookup::Set, "AccountGroups", {}, 0, "Портфель"}},
     {.param = "Price",
      .kinds = kGroups,
      .notation = Read,
@@ -627,6 +746,8 @@ constexpr FieldRow kRows[] = {
      .value = V::Whole,
      .sign = Sign::Kept,
      .part = true},
+    // The basket's instruments, each of which its split looks up.
+    {.param = "IdxTable", .kinds = Kinds({5}), .notation = Read, .part = true, .names = kInstrumentRow},
 };
 
 }  // namespace

@@ -18,7 +18,11 @@ inline const std::string kSecondKey = "TQBRGAZP        ";
 // Lists in the reference sets the rows the tests' orders name: the
 // instruments SBER, GAZP and LKOH of TQBR (two decimals), the client C1 with
 // the trade accounts L01 and L02, the derivatives market's SBER and client,
-// the FORTS instrument RIH7 and client account 567, and the RTS issue 123.
+// the FORTS instrument RIH7 and client account 567, the RTS issue 123 and
+// the client E1's settlement account S1; and the codes of the complete
+// order: partner MC0002, settlement code T0, elevator EL1, the partner's
+// position L03 (of K2), the limits' currency SUR, position EQTV and code BA1, the assets
+// SBER, GC1 and B1, the partner FIRM2 too, and RIH7 as a multi-leg instrument.
 inline void ListOrderRows(FakeOrderServices& s)
 {
     CTRowSet& securities = MakeTable(s.referenceSets, "securities", {{"etc_decimals"}, {"baseprice"}});
@@ -27,6 +31,7 @@ inline void ListOrderRows(FakeOrderServices& s)
     CTRowSet& accounts = MakeTable(s.referenceSets, "accounts", {{"memberid"}, {"firmaccount"}});
     AddRow(accounts, "C1L01", {{"memberid", "C1"}, {"firmaccount", "L01"}});
     AddRow(accounts, "C1L02", {{"memberid", "C1"}, {"firmaccount", "L02"}});
+    AddRow(accounts, "K2L03", {{"memberid", "K2"}, {"firmaccount", "L03"}});
     AddRow(MakeTable(s.referenceSets, std::string(kDerivativesSecuritiesSet), {{"etc_decimals"}}), kCompleteKey,
            {{"etc_decimals", "2"}});
     AddRow(MakeTable(s.referenceSets, std::string(kDerivativesAccountsSet), {{"fo_memberid"}, {"member_account"}}),
@@ -35,6 +40,20 @@ inline void ListOrderRows(FakeOrderServices& s)
            {{"etc_seccode", "RIH7"}});
     AddRow(MakeTable(s.referenceSets, "forts_accounts", {{"member_account", 3}}), "567", {{"member_account", "567"}});
     AddRow(MakeTable(s.referenceSets, "rts_securities", {{"etc_seccode"}}), "123", {{"etc_seccode", "123"}});
+    AddRow(MakeTable(s.referenceSets, "rts_accounts", {{"extid"}, {"firmaccount"}}), "E1S1",
+           {{"extid", "E1"}, {"firmaccount", "S1"}});
+    AddRow(MakeTable(s.referenceSets, "tags", {{"etc_currcode"}, {"etc_tag"}, {"etc_bankaccid"}}), "SUREQTV",
+           {{"etc_currcode", "SUR"}, {"etc_tag", "EQTV"}, {"etc_bankaccid", "BA1"}});
+    AddRow(MakeTable(s.referenceSets, "bankaccid", {{"etc_bankaccid"}}), "BA1", {{"etc_bankaccid", "BA1"}});
+    CTRowSet& assets = MakeTable(s.referenceSets, "assetinfo", {{"etc_seccode"}});
+    for (const char* asset : {"SBER", "GC1", "B1"})
+        AddRow(assets, asset, {{"etc_seccode", asset}});
+    for (const char* firms : {"Firms", "FO_Firms"})
+        for (const char* firm : {"MC0002", "FIRM2"})
+            s.enumerations[firms].SetEntry(firm, "partner");
+    s.enumerations["SettleCodes"].SetEntry("T0", "T0");
+    s.enumerations["ZernoElevator"].SetEntry("EL1", "elevator");
+    s.enumerations["FutMultiLeg"].SetEntry("RIH7", "leg");
 }
 
 // Lists the complete order's instruments in "securities" (two decimals, a

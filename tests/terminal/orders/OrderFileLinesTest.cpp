@@ -37,6 +37,9 @@ void FileLinesReference(FakeOrderServices& s)
     AddRow(acc, "3", {{"firmaccount", "L02"}, {"memberid", "C1"}, {"membername", "One"}});
     CTRowSet& forts = MakeTable(s.referenceSets, "forts_accounts", {{"code"}});
     AddRow(forts, "567", {});
+    s.enumerations["SettleCodes"].SetEntry("T0", "T0");
+    s.enumerations["Firms"].SetEntry("MC0002", "Partner");
+    AddRow(MakeTable(s.referenceSets, "assetinfo", {{"etc_seccode"}}), "GC1", {{"etc_seccode", "GC1"}});
     // REPO boards: negotiated REPO, REPO with the central counterparty and
     // negotiated REPO with it.
     s.boards = std::make_unique<CDataBoards>();

@@ -195,6 +195,9 @@ TEST(NotationTable, EveryRowRefusesWhatItDoesNotTakeThroughTheBuilder)
 {
     int tried = 0;
     for (const FieldRow& row : FieldRows()) {
+        // The basket's text holds its own separator bytes: what it carries
+        // is tried through its lots and correction.
+        if (row.param == "IdxTable") continue;
         for (int kind = 0; kind <= kLastOrderKind; ++kind) {
             if (!InKinds(row.kinds, kind)) continue;
             for (const RefusedValue& u : RefusedValues(row)) {

@@ -5,13 +5,19 @@
 // there, while a withdrawal by number goes out at once.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <set>
 #include <string>
+#include <tuple>
 
 #include "platform/Cp1251.h"
 #include "terminal/orders/OrderPocket.h"
+#include "terminal/orders/OrderSend.h"
 #include "terminal/orders/Transactions.h"
+#include "terminal/orders/TransactionsNotation.h"
 #include "tests/terminal/orders/CompleteOrders.h"
+#include "tests/terminal/orders/SendFixtures.h"
 
 namespace kestra::orders::test {
 namespace {
@@ -68,6 +74,32 @@ INSTANTIATE_TEST_SUITE_P(
         GoneRow{"a FORTS order's instrument", 34, Named("ISIN", "RIH8"), "Инструмент RIH8 больше не доступен"},
         GoneRow{"a FORTS order's client account", 36, Named("ClientCode", "999"), "Счет 999 больше не доступен"},
         GoneRow{"an RTS order's issue", 13, Named("IssueId", "456"), "Инструмент 456 больше не доступен"},
+        GoneRow{"an RTS order's client", 13, Named("ExtId", "E9"), "Клиент E9 больше не доступен"},
+        GoneRow{"an RTS stop order's settlement account", 14, Named("SettlPair", "S9"), "Счет S9 больше не доступен"},
+        GoneRow{"a position transfer's debited account", 41, Named("FirmAccount", "L09"),
+                "Счет L09 больше не доступен"},
+        GoneRow{"a position transfer's credited account", 41, Named("PartnerAccount", "L09"),
+                "Счет L09 больше не доступен"},
+        GoneRow{"a grain order's elevator", 33, Named("Elevator", "EL9"), "Элеватор EL9 больше не доступен"},
+        GoneRow{"an addressed grain order's partner", 32, Named("Partner", "MC0009"),
+                "Партнер MC0009 больше не доступен"},
+        GoneRow{"a negotiated deal's partner", 16, Named("Partner", "MC0009"), "Партнер MC0009 больше не доступен"},
+        GoneRow{"a REPO deal's partner", 21, Named("Partner", "MC0009"), "Партнер MC0009 больше не доступен"},
+        GoneRow{"a derivatives deal's partner", 45, Named("Partner", "MC0009"), "Партнер MC0009 больше не доступен"},
+        GoneRow{"a quote's settlement code", 15, Named("SettleCode", "T9"), "Код расчетов T9 больше не доступен"},
+        GoneRow{"a basket REPO's basket", 24, Named("LSecCode", "GC9"), "Корзина GC9 больше не доступен"},
+        GoneRow{"a multi-leg FORTS order's instrument", 38, Named("ISIN", "RIH9"), "Инструмент RIH9 больше не доступен"},
+        GoneRow{"an internal limit's currency", 26, Named("Currency", "USD"), "Валюта USD больше не доступен"},
+        GoneRow{"an internal limit's position", 26, Named("Tag", "EQT9"), "Позиция EQT9 больше не доступен"},
+        GoneRow{"a ban on uncovered buys' position code", 27, Named("BankAccID", "BA9"),
+                "Код позиции BA9 больше не доступен"},
+        GoneRow{"a ban on uncovered sales' account", 29, Named("TrdAccID", "L09"), "Счет L09 больше не доступен"},
+        GoneRow{"a risk parameter's asset", 30, Named("Asset", "GAZP"), "Актив GAZP больше не доступен"},
+        GoneRow{"a derivatives position limit's account", 46, Named("FirmAccount", "L09"),
+                "Счет L09 больше не доступен"},
+        GoneRow{"a derivatives position limit's instrument", 46, Named("SecurityKey", "TQBRXB01        "),
+                "Инструмент XB01 (TQBR) больше не доступен"},
+        GoneRow{"a derivatives money limit's account", 47, Named("FirmAccount", "L09"), "Счет L09 больше не доступен"},
         GoneRow{"a change's instrument", 0,
                 [](COrderData& o, FakeOrderServices&) {
                     o.SetAction(kActionChange);
@@ -75,6 +107,91 @@ INSTANTIATE_TEST_SUITE_P(
                 },
                 "Инструмент XB01 (TQBR) больше не доступен"}),
     [](const ::testing::TestParamInfo<GoneRow>& info) { return "Case" + std::to_string(info.index); });
+
+// Every field the notation table says names a reference row is looked up,
+// of every kind its row is of: a value no row of the answer holds refuses
+// the order naming it. (An account group's order and an index basket look
+// up their members' and constituents' rows as they split.)
+TEST(TransactionRows, EveryFieldThatNamesARowIsLookedUp)
+{
+    int tried = 0;
+    for (const FieldRow& row : FieldRows()) {
+        if (row.names.list == Lookup::None) continue;
+        for (int kind = 0; kind <= kLastOrderKind; ++kind) {
+            if (!InKinds(row.kinds, kind) || kind == 3 || kind == 4 || kind == 5) continue;
+            const std::string param(row.param);
+            std::string value = "Z9";
+            if (row.names.list == Lookup::Instrument) value = "TQBRXB01        ";
+            if (param == "ClientCode") value = "999";
+            if (param == "IssueId") value = "456";
+            SCOPED_TRACE(param + " of kind " + std::to_string(kind));
+            FakeOrderServices services;
+            COrderData order(services);
+            order.SetKind(kind);
+            Complete(order, services);
+            ASSERT_TRUE(order.BuildTransaction().ok) << "the order as its form gives it goes out";
+            order.SetParam(param, value);
+            const TransactionBuild built = order.BuildTransaction();
+            EXPECT_FALSE(built.ok);
+            EXPECT_TRUE(built.rowGone) << built.error;
+            const std::string named = row.names.list == Lookup::Instrument ? "XB01 (TQBR)" : value;
+            EXPECT_NE(built.error.find(named + W(" больше не доступен")), std::string::npos) << built.error;
+            ++tried;
+        }
+    }
+    EXPECT_GT(tried, 60);
+}
+
+// Only a send whose text names a reference row waits for the session's
+// answer. A withdrawal by number of any kind, a stop order's execution by
+// number, the reports on trades (a report, a refusal to settle), and the
+// derivatives "withdraw all", whose texts hold an order number, trade
+// numbers or flags, go out at once after a reconnect; so do the uncovered
+// sales limit and the declared margin, whose codes come from the server's
+// own tables. Every other kind and action is refused while the lists are
+// being updated, and nothing of it is sent.
+TEST(TransactionRows, OnlyASendThatNamesARowWaitsForTheAnswer)
+{
+    const std::set<int> namesNoRow = {18, 19, 20, 28, 40, 48};
+    const std::string updating = W("Заявка не отправлена: списки обновляются, повторите попытку");
+    for (int kind = 0; kind <= kLastOrderKind; ++kind) {
+        for (int action : {kActionEnter, kActionChange, kActionExecute, kActionConfirm, kActionWithdraw}) {
+            SCOPED_TRACE("kind " + std::to_string(kind) + ", action " + std::to_string(action));
+            const bool heldBack = action != kActionWithdraw && action != kActionExecute && !namesNoRow.contains(kind);
+            EXPECT_EQ(NamesReferenceRows(kind, action), heldBack);
+            FakeOrderServices services;
+            COrderData order(services);
+            order.SetKind(kind);
+            order.SetAction(action);
+            Complete(order, services);
+            services.answerUnread = true;
+            FakeSend send;
+            const SendResult result = SendOrder(order, send, false);
+            const bool refusedAsUpdating =
+                std::find(send.errors.begin(), send.errors.end(), updating) != send.errors.end();
+            EXPECT_EQ(refusedAsUpdating, heldBack);
+            if (heldBack) {
+                EXPECT_EQ(result, SendResult::Failed);
+                EXPECT_TRUE(send.sent.empty());
+            }
+        }
+    }
+    // The derivatives "withdraw all" and a withdrawal go out at once.
+    for (const auto& [kind, action, name] :
+         {std::tuple{40, kActionEnter, "FUT_DEL_USER_ORDERS"}, std::tuple{0, kActionWithdraw, "WD_ORDER_BY_NUMBER"},
+          std::tuple{7, kActionExecute, "EXEC_STOP_ORDER"}}) {
+        FakeOrderServices services;
+        COrderData order(services);
+        order.SetKind(kind);
+        order.SetAction(action);
+        Complete(order, services);
+        services.answerUnread = true;
+        FakeSend send;
+        EXPECT_EQ(SendOrder(order, send, false), SendResult::Sent) << name;
+        ASSERT_EQ(send.sent.size(), 1u) << name;
+        EXPECT_EQ(send.sent[0][1], name);
+    }
+}
 
 // The client a firm's staff member or the administrator names, and the
 // sub-broker's own code, need no row: the import takes them so too.

@@ -268,8 +268,9 @@ struct FortsChange : FortsData {
         host.submitFlag = true;
         order.SetKind(kind);
         order.SetAction(orders::kActionChange);
-        for (auto [n, v] : std::initializer_list<std::pair<const char*, const char*>>{{"ISIN", "SiZ4"},
-                                                                                      {"ClientCode", "123"},
+        // The multi-leg order's instrument is a code of the multi-leg dictionary, as its form lists them.
+        order.SetParam("ISIN", std::string_view(kind == 38 ? "SiRP" : "SiZ4"));
+        for (auto [n, v] : std::initializer_list<std::pair<const char*, const char*>>{{"ClientCode", "123"},
                                                                                       {"BuySell", "B"},
                                                                                       {"Volume", "2"},
                                                                                       {"Price", "95000"},
@@ -633,8 +634,9 @@ TEST(FortsTransaction, AnOrderWithoutASideIsRefusedBeforeItsTextIsBuilt)
         FortsData data;
         COrderData order(data.services);
         order.SetKind(kind);
-        for (auto [n, v] : std::initializer_list<std::pair<const char*, const char*>>{{"ISIN", "SiZ4"},
-                                                                                      {"ClientCode", "123"},
+        // The multi-leg order's instrument is a code of the multi-leg dictionary, as its form lists them.
+        order.SetParam("ISIN", std::string_view(kind == 38 ? "SiRP" : "SiZ4"));
+        for (auto [n, v] : std::initializer_list<std::pair<const char*, const char*>>{{"ClientCode", "123"},
                                                                                       {"FortsType", "1"},
                                                                                       {"Volume", "2"},
                                                                                       {"Price", "95000"},
