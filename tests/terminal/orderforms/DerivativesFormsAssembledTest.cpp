@@ -132,6 +132,61 @@ TEST_F(DerivativesForms, AFortsLimitOrderFromItsFormReachesTheFortsOrders)
                            {"StopDate", "00000000"}});
 }
 
+// After a reconnect whose reference answer the server holds back, the FORTS
+// order's "ВВОД" is refused while the lists are being updated, its window
+// kept: its instrument and account are rows of an answer still to come. The
+// "withdraw all" names no row and goes at once, so that the trader can
+// cancel whatever the state of the lists; the double reads it once it
+// answers again, and nothing else.
+TEST_F(DerivativesForms, AfterAReconnectTheWithdrawAllGoesAtOnceWhileAnOrderWaitsForTheLists)
+{
+    ASSERT_TRUE(app->OnCmdMsg(33014));
+    ui::Form* form = Form();
+    ASSERT_NE(form, nullptr);
+    ui::testing::Click(*form, ids::kBuy);
+    ui::testing::Type(*form, f::kQuantity, "3");
+    ui::testing::Type(*form, f::kPrice, "95000");
+    ASSERT_TRUE(form->Control<QPushButton>(ids::kSend)->isEnabled());
+
+    DrainReferenceNotice();
+    if (HasFatalFailure()) return;
+    const auto asked = [this] {
+        const std::vector<std::string> texts = server->CommandTexts();
+        return std::count(texts.begin(), texts.end(), "i");
+    };
+    const auto before = asked();
+    server->ScriptHold("i");
+    ASSERT_TRUE(app->GetMainFrame()->ExecuteCommand(shell::cmd::kReconnect));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return asked() > before; }, kWaitMs)) << "the reconnect asked for no answer";
+
+    const std::size_t shown = boxes.calls.size();
+    script.Answer(IDD_SUBMIT, ui::IDOK);
+    ui::testing::Click(*form, ids::kSend);
+    EXPECT_EQ(script.DropUnused(IDD_SUBMIT), 1u) << "the order was confirmed before the lists came";
+    ASSERT_EQ(boxes.calls.size(), shown + 1);
+    EXPECT_EQ(boxes.calls.back().text, W("Заявка не отправлена: списки обновляются, повторите попытку"));
+    EXPECT_EQ(Form(), form) << "the window is kept";
+
+    auto order = std::make_unique<orders::COrderData>(*services);
+    order->SetKind(40);
+    window->ShowOrder(std::move(order), orders::OrderFormClassForKind(40, *services));
+    form = Form();
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(form->FormId(), kFortsCancelAllFormId);
+    ui::testing::Click(*form, f::kBuyOrders);
+    ASSERT_TRUE(form->Control<QPushButton>(ids::kSend)->isEnabled());
+    script.Answer(IDD_SUBMIT, ui::IDOK);
+    ui::testing::Click(*form, ids::kSend);
+    EXPECT_EQ(script.Problems(), std::vector<std::string>{});
+    EXPECT_EQ(boxes.calls.size(), shown + 1) << boxes.calls.back().text;
+
+    server->ReleaseHeld();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !OrderTexts().empty(); }, kWaitMs));
+    const std::size_t now = server->CommandTexts().size();
+    ASSERT_TRUE(server->WaitForCommands(now + 1, std::chrono::milliseconds(kWaitMs)));
+    EXPECT_EQ(OrderTexts(), std::vector<std::string>{"ofFUT_DEL_USER_ORDERS         10"});
+}
+
 // An option exercise has no side. Switched in place to an order or a stop
 // order it still has none: "ВВОД" waits for the trader to choose one, the
 // problem line says so, and the order goes out on the side chosen.

@@ -502,6 +502,38 @@ std::string BasketText(orders::OrderServices& services, const std::string& kdreP
     return text;
 }
 
+// The pocket text of a plain order of the demo client on KDRE at `price`
+// (kind 0), of its withdrawal by number (`number` set), or of the
+// derivatives "withdraw all" of both sides (kind 40).
+std::string PlainText(orders::OrderServices& services, int kind, const std::string& price,
+                      const std::string& number = {})
+{
+    orders::COrderData order(services);
+    order.SetKind(kind);
+    if (kind == 40) {
+        order.SetParam("FutDelOrdersFlags", std::string_view("11"));
+        order.SetParam("IsOptMarket", std::string_view("0"));
+        order.SetDescription(W("ФОРТС:удалить все заявки"));
+    } else {
+        for (auto [n, v] : {std::pair<const char*, std::string>{"FirmAccount", "L01-00000F00"},
+                            {"Account", "MC0000100000"},
+                            {"BuySell", "B"},
+                            {"MarketLimit", "L"},
+                            {"SecurityKey", "TQBRKDRE        "},
+                            {"Price", price},
+                            {"Volume", "2"}})
+            order.SetParam(n, v);
+        order.SetDescription(W("КУПИТЬ KDRE"));
+    }
+    if (!number.empty()) {
+        order.SetAction(orders::kActionWithdraw);
+        order.SetParam("OrderNum", number);
+    }
+    std::string text;
+    order.SaveToString(text);
+    return text;
+}
+
 // The double holds the reference answer of the login back until the test
 // lets it go.
 struct BasketBeforeTheAnswer : OrdersOnDouble {
@@ -509,12 +541,14 @@ struct BasketBeforeTheAnswer : OrdersOnDouble {
     void SeedProgramFolder() override { server->ScriptHold("i"); }
 };
 
-// A basket in the pocket, executed while the session's reference answer is
-// still to be read: it is refused saying that the lists are being updated,
-// stays in the pocket, and nothing goes out; opened into the window, it
-// stays in the pocket too, saying the same, and no form shows it as
-// another kind. Once the answer is read the same entry goes out as the
-// basket it is: one order per instrument.
+// The pocket, executed at the first login while the session's reference
+// answer is still to be read: a basket and a plain order are refused saying
+// that the lists are being updated and stay in the pocket, and nothing of
+// them goes out; the derivatives "withdraw all" and a withdrawal by number
+// name no row and go at once. Opened into the window, the basket stays in the
+// pocket too, saying the same, and no form shows it as another kind. Once the
+// answer is read the same entries go out: the basket as one order per
+// instrument, and the plain order.
 TEST_F(BasketBeforeTheAnswer, IsRefusedUntilTheListsAreInAndThenGoesOutAsTheBasket)
 {
     ASSERT_TRUE(QTest::qWaitFor(
@@ -525,27 +559,31 @@ TEST_F(BasketBeforeTheAnswer, IsRefusedUntilTheListsAreInAndThenGoesOutAsTheBask
         kWaitMs));
     const std::string kdre = PriceText(Last("KDRE")), almz = PriceText(Last("ALMZ"));
     orders->Sender().AppendToPocket(BasketText(orders->Services(), kdre, "ALMZ", almz));
+    orders->Sender().AppendToPocket(PlainText(orders->Services(), 0, kdre));
+    orders->Sender().AppendToPocket(PlainText(orders->Services(), 40, {}));
+    orders->Sender().AppendToPocket(PlainText(orders->Services(), 0, kdre, "12345"));
     ASSERT_TRUE(app->GetMainFrame()->ExecuteCommand(shell::cmd::kOrderPocket));
     COrderFrame* window = orders->Window().Window();
     ASSERT_NE(window, nullptr);
     ui::ListView& grid = window->GetPocketView()->Grid();
-    ASSERT_EQ(grid.RowCount(), 1);
+    ASSERT_EQ(grid.RowCount(), 4);
 
     const std::size_t shown = boxes.calls.size();
-    grid.SelectRows({0});
+    grid.SelectRows({0, 1, 2, 3});
     script.AnswerBox(ui::IDYES);
     ASSERT_TRUE(window->OnCmdMsg(ID_POCKET_EXECUTE));
     const std::string refused = W("Заявка не отправлена: списки обновляются, повторите попытку");
-    ASSERT_EQ(boxes.calls.size(), shown + 1);
-    EXPECT_EQ(boxes.calls.back().text, refused);
+    ASSERT_EQ(boxes.calls.size(), shown + 2);
+    EXPECT_EQ(boxes.calls[shown].text, refused);
+    EXPECT_EQ(boxes.calls[shown + 1].text, refused);
     EXPECT_EQ(Journal().back(), refused);
-    EXPECT_EQ(grid.RowCount(), 1) << "what could not go stays in the pocket";
-    EXPECT_EQ(Store().GetPocketTexts().size(), 1u);
+    EXPECT_EQ(grid.RowCount(), 2) << "what could not go stays in the pocket, what names no row leaves it";
+    EXPECT_EQ(Store().GetPocketTexts().size(), 2u);
     const std::size_t asked = script.Boxes().size();
     emit grid.RowActivated(0);
     ASSERT_EQ(script.Boxes().size(), asked + 1);
     EXPECT_EQ(script.Boxes().back().text, W("списки обновляются, повторите попытку"));
-    EXPECT_EQ(grid.RowCount(), 1) << "what cannot be opened stays in the pocket";
+    EXPECT_EQ(grid.RowCount(), 2) << "what cannot be opened stays in the pocket";
     EXPECT_EQ(window->Order(), nullptr) << "an order was opened from the entry";
 
     server->ReleaseHeld();
@@ -554,18 +592,26 @@ TEST_F(BasketBeforeTheAnswer, IsRefusedUntilTheListsAreInAndThenGoesOutAsTheBask
     if (HasFatalFailure()) return;
     const std::size_t now = server->CommandTexts().size();
     ASSERT_TRUE(server->WaitForCommands(now + 1, std::chrono::milliseconds(kWaitMs)));
-    EXPECT_EQ(OrderTexts(), std::vector<std::string>{}) << "an order went out before the lists were in";
+    // The busy server read what went at once when it answered again: the
+    // "withdraw all" and the withdrawal, and no order that names a row.
+    const std::vector<testing::Transaction> atOnce = ParsedByDouble(*group);
+    ASSERT_EQ(atOnce.size(), 2u) << "an order went out before the lists were in";
+    EXPECT_EQ(atOnce[0].name, "FUT_DEL_USER_ORDERS");
+    EXPECT_EQ(atOnce[1].name, "WD_ORDER_BY_NUMBER");
+    EXPECT_EQ(Trim(atOnce[1].Field("OrderNum")), "000000012345");
 
-    grid.SelectRows({0});
+    grid.SelectRows({0, 1});
     script.AnswerBox(ui::IDYES);
     ASSERT_TRUE(window->OnCmdMsg(ID_POCKET_EXECUTE));
-    ASSERT_TRUE(QTest::qWaitFor([this] { return ReceivedCount(*group) >= 2; }, kWaitMs));
-    const std::vector<testing::Transaction> read = ParsedByDouble(*group);
-    ASSERT_EQ(read.size(), 2u);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return ReceivedCount(*group) >= 5; }, kWaitMs));
+    const std::vector<testing::Transaction> read = ParsedByDouble(*group, 2);
+    ASSERT_EQ(read.size(), 3u);
     EXPECT_EQ(read[0].Trimmed("Code"), "KDRE");
     EXPECT_EQ(read[1].Trimmed("Code"), "ALMZ");
     EXPECT_EQ(std::stoi(read[0].Field("Volume")), 3);
     EXPECT_EQ(std::stoi(read[1].Field("Volume")), 1);
+    EXPECT_EQ(read[2].Trimmed("Code"), "KDRE");
+    EXPECT_EQ(std::stoi(read[2].Field("Volume")), 2);
     EXPECT_EQ(grid.RowCount(), 0) << "a sent entry leaves the pocket";
 }
 
