@@ -422,16 +422,19 @@ void FillClientCombo(COrderData& order, IOrderCombo& combo, IOrderText& text)
     const std::string account = order.GetParamValue("Account");
     const ClientTable table = ClientsOf(order);
     std::string chosen = ChoiceOf(order, "Account");
-    // An order loaded with its trade account but no client (a form that
-    // hides the client: the pocket keeps none) is that account's client's;
-    // a new order's list takes its first client.
-    if (const std::string firmAccount = ChoiceOf(order, "FirmAccount"); !order.IsNewOrder() && chosen.empty() &&
-                                                                        !order.NothingChosen("Account") &&
-                                                                        !firmAccount.empty() && table.rows) {
+    // The client whose row holds the trade account an order loaded from a
+    // row, the pocket or a file names: the client of an order loaded without
+    // one (a form that hides the client: the pocket keeps none), and whose
+    // accounts the hidden list of a typed client lists. A new order's list
+    // takes its first client.
+    std::string accountsClient;
+    if (const std::string firmAccount = ChoiceOf(order, "FirmAccount");
+        !order.IsNewOrder() && !order.NothingChosen("Account") && !firmAccount.empty() && table.rows) {
         std::lock_guard lock(table.rows->GetRowsLock());
         if (const CTRow* row = FindKeyedRow(table.rows, table.accountColumn, firmAccount))
-            chosen = tables::CellText(*row, table.idColumn);
+            accountsClient = tables::CellText(*row, table.idColumn);
     }
+    if (chosen.empty()) chosen = accountsClient;
     const bool firm = s.UserRole() == "FIRMA";
     combo.Show(!firm);
     text.Show(firm);
@@ -456,11 +459,15 @@ void FillClientCombo(COrderData& order, IOrderCombo& combo, IOrderText& text)
     }
     // A client who left the table is no reason to take another. A firm's
     // staff member types the client: the hidden list only decides whose
-    // trade accounts are listed, the first client's when the code typed is
-    // none of the list's, so a code not listed there is no choice gone.
+    // trade accounts are listed, so a code not listed there is no choice
+    // gone. A loaded order keeps the code typed and lists the accounts of the
+    // client its own account is of; the first client's serve a new order,
+    // and one whose account no client holds, which then chooses among them.
     const bool typed = firm || kind == 25;
     if (typed)
-        SettleKey(combo, FindItemByKey(combo, chosen) >= 0 ? std::string_view(chosen) : std::string_view());
+        SettleKey(combo, FindItemByKey(combo, chosen) >= 0           ? std::string_view(chosen)
+                         : FindItemByKey(combo, accountsClient) >= 0 ? std::string_view(accountsClient)
+                                                                     : std::string_view());
     else
         SettleChoice(order, "Account", chosen, state, ShownChoice(order, "AccountName", chosen), combo);
     combo.Enable(order.GetAction() == 0 && combo.Count() > 1);

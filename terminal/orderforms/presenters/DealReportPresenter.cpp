@@ -21,6 +21,8 @@ namespace {
 using rows::Raw;
 
 constexpr std::array<int, 4> kFilterIds{rp::kSecurity, rp::kAccount, rp::kPartner, rp::kPartnerAccount};
+// The order's parameter each filter stands for.
+constexpr std::array<const char*, 4> kFilterParams{"SecurityKey", "FirmAccount", "Partner", "PartnerFirmAccount"};
 
 std::string Shown(const CTRow& row, std::string_view column)
 {
@@ -59,6 +61,7 @@ void DealReportPresenter::Start()
     m_view.SetChecked(rp::kPay, true);
     m_view.SetChecked(rp::kReceive, false);
     LoadFromOrder();
+    TakeGoneFromOrder();
     m_view.SetFocus(Traits().initialFocus);
     orders::IOrderCombo& clearing = m_view.Combo(rp::kClearingType);
     clearing.Clear();
@@ -129,9 +132,9 @@ void DealReportPresenter::LoadFromOrder()
     m_view.SetText(ids::kNumber, entry ? std::string() : W("№ ") + m_reportNumber);
     if (const char* name = SourceTable())
         if (CTRowSet* table = o.Services().ServerTable(name)) {
-            const std::array<std::string, kFilters> wanted{o.GetParamValue("SecurityKey"),
-                                                           o.GetParamValue("FirmAccount"), o.GetParamValue("Partner"),
-                                                           o.GetParamValue("PartnerFirmAccount")};
+            std::array<std::string, kFilters> wanted;
+            for (std::size_t f = 0; f < wanted.size(); ++f)
+                wanted[f] = Wanted(static_cast<Filter>(f));
             std::lock_guard lock(table->GetRowsLock());
             for (int i = 0; i < table->GetCount(); ++i) {
                 const CTRow& row = *table->GetRow(i);
@@ -151,10 +154,8 @@ void DealReportPresenter::LoadFromOrder()
                 }
             }
         }
-    for (int id : {rp::kAccount, rp::kPartner, rp::kPartnerAccount})
-        rows::SelectFirstIfNone(m_view.Combo(id));
-    orders::IOrderCombo& instruments = m_view.Combo(rp::kSecurity);
-    if (instruments.Selection() < 0 && instruments.Count() > 0) instruments.Select(instruments.Count() > 1 ? 1 : 0);
+    for (int f = 0; f < kFilters; ++f)
+        SettleFilter(static_cast<Filter>(f));
     for (int f = 0; f < kFilters; ++f) {
         m_chosen[static_cast<std::size_t>(f)] = ChosenPosition(static_cast<Filter>(f));
         m_view.Combo(kFilterIds[static_cast<std::size_t>(f)]).Enable(entry);
@@ -181,6 +182,52 @@ void DealReportPresenter::LoadFromOrder()
     }
     m_view.SetChecked(rp::kNoConfirmation, false);
     if (o.GetAction() == orders::kActionWithdraw) m_view.PostToSelf(ids::kSend);
+}
+
+std::string DealReportPresenter::Wanted(Filter f) const
+{
+    const COrderData& o = *Order();
+    const char* param = kFilterParams[static_cast<std::size_t>(f)];
+    return o.NothingChosen(param) ? o.GoneKey(param) : o.GetParamValue(param);
+}
+
+void DealReportPresenter::SettleFilter(Filter f)
+{
+    COrderData& o = *Order();
+    const char* param = kFilterParams[static_cast<std::size_t>(f)];
+    orders::IOrderCombo& combo = m_view.Combo(kFilterIds[static_cast<std::size_t>(f)]);
+    if (combo.Selection() >= 0) {
+        // Found again by its key.
+        if (o.NothingChosen(param)) o.ChoiceMade(param);
+        return;
+    }
+    // A new report's defaults: the first instrument (the entry after
+    // " (все) "), the first partner, and every account.
+    if (orders::TakesFirstEntry(o, param)) {
+        if (f == kInstrument && combo.Count() > 1)
+            combo.Select(1);
+        else
+            rows::SelectFirstIfNone(combo);
+        return;
+    }
+    // A report loaded from a row keeps what it names: a filter it names
+    // none for shows " (все) ", the partner (which has no such entry) none;
+    // one the deals no longer list is none, named, never another deal's.
+    const std::string wanted = Wanted(f);
+    if (wanted.empty() && f != kPartner && combo.Count() > 0) {
+        combo.Select(0);
+        return;
+    }
+    combo.Select(-1);
+    if (!o.NothingChosen(param)) o.SetNothingChosen(param, TrimRight(wanted), wanted);
+}
+
+std::vector<RowList> DealReportPresenter::CodeLists() const
+{
+    return {{rp::kSecurity, {}, {}, W("Инструмент"), kFilterParams[kInstrument]},
+            {rp::kAccount, {}, {}, W("Счет"), kFilterParams[kAccount]},
+            {rp::kPartner, {}, {}, W("Партнер"), kFilterParams[kPartner]},
+            {rp::kPartnerAccount, {}, {}, W("Счет партнера"), kFilterParams[kPartnerAccount]}};
 }
 
 void DealReportPresenter::FillDealsGrid()
@@ -320,12 +367,11 @@ void DealReportPresenter::SaveToOrder()
     if (!order) return;
     COrderData& o = *order;
     const int kind = o.GetKind();
-    const std::array<const char*, kFilters> names{"SecurityKey", "FirmAccount", "Partner", "PartnerFirmAccount"};
     for (int f = 0; f < kFilters; ++f) {
         const int at = ChosenPosition(static_cast<Filter>(f));
         const auto& keys = m_keys[static_cast<std::size_t>(f)];
         if (at > 0 && at < static_cast<int>(keys.size()))
-            o.SetValue(names[static_cast<std::size_t>(f)], keys[static_cast<std::size_t>(at)]);
+            o.SetValue(kFilterParams[static_cast<std::size_t>(f)], keys[static_cast<std::size_t>(at)]);
     }
     o.BeginDisplayList(true);
     const std::string value = NoBlanks(m_view.Text(rp::kTotalValue));

@@ -71,6 +71,8 @@ public:
     FormTraits Traits() const override { return {.sendsMarkedAtOnce = false}; }
     // The lists hold the values of the deals table's rows, not reference rows.
     std::vector<RowList> RowLists() const override { return {}; }
+    // The four filters, by the order's parameters they stand for.
+    std::vector<RowList> CodeLists() const override;
 
     // Rebuilds the grid from the source table and the filters, with nothing
     // selected (the user changed a filter).
@@ -90,6 +92,11 @@ private:
     void OnActionSelected();
     void ShowTotals();
     int ChosenPosition(Filter f) const;
+    // The key the order names for a filter (held as gone or not).
+    std::string Wanted(Filter f) const;
+    // Settles a filter just filled whose entry of the order's key, if
+    // listed, is chosen.
+    void SettleFilter(Filter f);
     const char* SourceTable() const;
     SVersion Version() const;
 

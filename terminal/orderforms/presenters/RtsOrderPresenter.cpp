@@ -179,7 +179,16 @@ void RtsOrderPresenter::FillClients()
     const orders::RowState state = m_extId.empty() || !rows::HasColumn(*set, "extid")
                                        ? orders::RowState::There
                                        : answer.Row("rts_accounts", "extid", m_extId);
-    int match = -1;
+    COrderData& o = *Order();
+    const bool typed = o.Services().UserRole() == "FIRMA";
+    // The client whose row holds the settlement account an order loaded from
+    // a row, the pocket or a file names: whose accounts the hidden list of a
+    // typed client lists.
+    std::string accountsClient;
+    if (typed && !o.IsNewOrder() && !m_settlPair.empty())
+        if (const CTRow* row = orders::FindKeyedRow(set, "firmaccount", m_settlPair))
+            accountsClient = rows::Raw(*row, "extid");
+    int match = -1, accountsMatch = -1;
     for (int i = 0; i < set->GetCount(); ++i) {
         const CTRow& row = *set->GetRow(i);
         if (!row.GetMark() || duplicate[static_cast<std::size_t>(i)]) continue;
@@ -187,18 +196,23 @@ void RtsOrderPresenter::FillClients()
         // A client is its external id: every one of its accounts' rows carries it.
         const int entry = combo.AddItem(rows::Raw(row, "memberid") + " - " + rows::Raw(row, "membername"), 0, extId);
         if (extId == m_extId && match < 0) match = entry;
+        if (!accountsClient.empty() && extId == accountsClient && accountsMatch < 0) accountsMatch = entry;
         for (int j = i + 1; j < set->GetCount(); ++j)
             if (rows::Raw(*set->GetRow(j), "extid") == extId) duplicate[static_cast<std::size_t>(j)] = true;
     }
-    combo.Select(match);
-    COrderData& o = *Order();
     // A client who left the table is no reason to take another. A firm's
     // staff member types the client: the hidden list only decides whose
     // settlement accounts are listed, so a code not listed there is no
-    // choice gone.
-    const bool typed = o.Services().UserRole() == "FIRMA";
-    rows::SettleChoice(o, "ExtId", typed && match < 0 ? std::string() : m_extId,
-                       typed ? orders::RowState::There : state, m_extId, combo);
+    // choice gone. A loaded order keeps the code typed and lists the
+    // accounts of the client its own account is of; the first client's
+    // serve a new order, and one whose account no client holds, which then
+    // chooses among them.
+    if (typed && match < 0) {
+        orders::SettleKey(combo, accountsMatch >= 0 ? accountsClient : std::string());
+        return;
+    }
+    combo.Select(match);
+    rows::SettleChoice(o, "ExtId", m_extId, typed ? orders::RowState::There : state, m_extId, combo);
     if (!typed && o.NothingChosen("ExtId")) m_extId.clear();
 }
 

@@ -74,14 +74,8 @@ void AccountTransferPresenter::LoadFromOrder()
     m_view.Show(ids::kClientCode, false);
     orders::FillFirmAccountCombo(o, m_view.Combo(ids::kClient), m_view.Combo(ids::kFirmAccount));
     orders::FillFirmAccountCombo(o, m_view.Combo(ids::kClient), m_view.Combo(tr::kCredit));
-    // An account that left the table is no reason to take another.
-    if (!o.NothingChosen("FirmAccount") && !SelectStartingWith(ids::kFirmAccount, debit) && !debit.empty()) {
-        o.SetNothingChosen("FirmAccount", debit, debit);
-        m_view.Combo(ids::kFirmAccount).Select(-1);
-    }
-    if (!o.NothingChosen("CPAccount") && !SelectStartingWith(tr::kCredit, credit) && !credit.empty())
-        o.SetNothingChosen("CPAccount", credit, credit);
-    if (o.NothingChosen("CPAccount")) m_view.Combo(tr::kCredit).Select(-1);
+    SettleAccount(ids::kFirmAccount, "FirmAccount", debit);
+    SettleAccount(tr::kCredit, "CPAccount", credit);
     OnAccount(ids::kFirmAccount);
     orders::FillSecurityCombo(o, m_view.Combo(ids::kSecurity));
     OnInstrument();
@@ -118,6 +112,27 @@ bool AccountTransferPresenter::SelectStartingWith(int list, const std::string& p
         }
     }
     return false;
+}
+
+void AccountTransferPresenter::SettleAccount(int list, std::string_view param, const std::string& code)
+{
+    COrderData& o = *Order();
+    orders::IOrderCombo& combo = m_view.Combo(list);
+    // The debited list keeps what the fill settled for a choice held as gone
+    // (back in the list, or none); the credited list holds none.
+    if (o.NothingChosen(param)) {
+        if (list != ids::kFirmAccount) combo.Select(-1);
+        return;
+    }
+    // Every code begins with nothing: an order that names no account takes
+    // the list's first one only as a new order's default. An order loaded
+    // from the pocket or a file names its accounts, or holds none, named.
+    if (!code.empty() || orders::TakesFirstEntry(o, param)) {
+        if (SelectStartingWith(list, code) || code.empty()) return;
+    }
+    // An account that left the table is no reason to take another.
+    combo.Select(-1);
+    o.SetNothingChosen(param, code, code);
 }
 
 std::string AccountTransferPresenter::PairFrom(int changed, int other)

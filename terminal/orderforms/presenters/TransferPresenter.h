@@ -58,6 +58,9 @@ private:
     // Selects the first account of the list that begins with `prefix`; false
     // when none does.
     bool SelectStartingWith(int list, const std::string& prefix);
+    // Chooses in one of the two account lists the account `code` the order
+    // names for `param` ("FirmAccount", "CPAccount"), or none, named.
+    void SettleAccount(int list, std::string_view param, const std::string& code);
     // Steps 1 and 2 of an account change; returns the position code taken.
     std::string PairFrom(int changed, int other);
     void OnAccount(int changed);

@@ -424,6 +424,43 @@ TEST(OrderCombos, FirmUserTypesTheClient)
     EXPECT_EQ(accounts.Count(), 3);
 }
 
+// A firm's staff member's order loaded from the pocket, a file or a row keeps
+// the client code typed, which the hidden list does not hold, and is offered
+// the trade accounts of the client its own account is of, that account
+// chosen: never the first client's, on which its account is not traded. A
+// new order lists the first client's; so does a loaded order whose account
+// no client holds, whose account is then none, named.
+TEST(OrderCombos, ALoadedFirmOrderListsTheAccountsOfItsOwnAccountsClient)
+{
+    struct Case {
+        const char* account;
+        bool loaded;
+        const char* client;  // whose accounts are listed
+        int chosen;          // the account chosen; -1: none
+        bool named;
+    };
+    for (const Case& c : {Case{"L09", true, "C2", 1, false}, Case{"L09", false, "C1", 0, false},
+                          Case{"L02", true, "C1", 1, false}, Case{"L77", true, "C1", -1, true}}) {
+        SCOPED_TRACE(std::string(c.account) + (c.loaded ? " loaded" : " new"));
+        Clients f;
+        f.s.role = "FIRMA";
+        AddRow(*f.s.referenceSets["accounts"], "5",
+               {{"memberid", "C2"}, {"membername", "Second"}, {"firmaccount", "L09"}});
+        COrderData o(f.s);
+        o.SetLoaded(c.loaded);
+        o.SetParam("Account", std::string_view("CL01"));
+        o.SetParam("FirmAccount", std::string_view(c.account));
+        FakeCombo clients, accounts;
+        FakeText text;
+        FillClientCombo(o, clients, text);
+        EXPECT_EQ(text.text, "CL01");
+        FillFirmAccountCombo(o, clients, accounts);
+        EXPECT_EQ(o.GetParamValue("Account"), c.client);
+        EXPECT_EQ(accounts.selection, c.chosen) << (accounts.selection >= 0 ? Texts(accounts)[accounts.selection] : "");
+        EXPECT_EQ(o.NothingChosen("FirmAccount"), c.named);
+    }
+}
+
 TEST(OrderCombos, KindAndActionCombos)
 {
     FakeOrderServices s;

@@ -340,6 +340,42 @@ TEST(DealReportForm, SwitchingBetweenReportAndRefusal)
     EXPECT_TRUE(f.view.IsEnabled(rp::kCompensation));
 }
 
+// A report loaded from a row of the reports tables keeps the partner and
+// instrument it names, or none: never the lists' first partner and first
+// instrument, which a new report takes and the order would then carry. A
+// report that names no instrument shows " (все) ", one that names no
+// partner none; either that the deals no longer list is none, and named.
+TEST(DealReportForm, ALoadedReportKeepsItsPartnerAndInstrumentOrNone)
+{
+    struct Case {
+        const char* partner;
+        const char* security;
+        const char* partnerShown;
+        const char* securityShown;
+        const char* problem;
+    };
+    for (const Case& c :
+         {Case{"", "", "", " (все) ", "Партнер не выбран"}, Case{"MC3", "TQOBGRN02", "MC3", "TQOB - GRN02", ""},
+          Case{"MC9", "TQOBGRN77", "", "",
+               "Инструмент TQOBGRN77 больше не доступен\nПартнер MC9 больше не доступен"}}) {
+        SCOPED_TRACE(std::string(c.partner) + " " + c.security);
+        std::vector<Deal> deals = ReportFixture::Deals();
+        for (Deal& d : deals)
+            d.report = "901";
+        ReportFixture f(18, orders::kActionConfirm, deals);
+        f.order.SetLoaded(true);
+        f.order.SetParam("OrderNum", std::string_view("901"));
+        f.order.SetParam("Partner", std::string_view(c.partner));
+        f.order.SetParam("SecurityKey", std::string_view(c.security));
+        f.form.Start();
+        EXPECT_EQ(f.view.combos[rp::kPartner].selection >= 0 ? f.view.Text(rp::kPartner) : "", c.partnerShown);
+        EXPECT_EQ(f.view.combos[rp::kSecurity].selection >= 0 ? f.view.Text(rp::kSecurity) : "", W(c.securityShown));
+        EXPECT_EQ(f.view.problem, W(c.problem));
+        f.form.SaveToOrder();
+        EXPECT_EQ(f.order.GetParamValue("Partner"), *c.partnerShown ? c.partner : "");
+    }
+}
+
 TEST(DealReportForm, AReportNamedByTheOrderIsSelected)
 {
     ReportFixture f;

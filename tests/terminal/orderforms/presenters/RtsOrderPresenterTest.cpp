@@ -152,6 +152,39 @@ TEST(RtsOrderForm, TheSettlementAccountTheOrderNamesIsChosenNotTheFirst)
     EXPECT_EQ(f.view.problem, "");
 }
 
+// A firm's staff member types the client code, which the hidden client list
+// does not hold. An order loaded from a row, the pocket or a file keeps the
+// code and is offered the settlement accounts of the client its own account
+// is of, that account chosen; a new order's are the first client's.
+TEST(RtsOrderForm, AFirmsLoadedOrderListsTheAccountsOfItsOwnAccountsClient)
+{
+    struct Case {
+        bool loaded;
+        std::vector<std::string> offered;
+        const char* chosen;
+    };
+    for (const Case& c : {Case{true, {"S05"}, "S05"}, Case{false, {"S01"}, "S01"}}) {
+        SCOPED_TRACE(c.loaded ? "loaded" : "new");
+        RtsFixture f;
+        f.services.role = "FIRMA";
+        AddRow(*f.accounts, "5",
+               {{"extid", "C02"},
+                {"memberid", "M2"},
+                {"membername", "Second"},
+                {"firmaccount", "S05"},
+                {"curr", "USD"},
+                {"depo", "DCC"}});
+        f.order.SetLoaded(c.loaded);
+        f.order.SetParam("ExtId", std::string_view("77"));
+        f.order.SetParam("SettlPair", std::string_view("S05"));
+        f.form.InitialUpdate();
+        EXPECT_EQ(f.view.Text(ids::kClientCode), "77");
+        EXPECT_EQ(f.view.Items(ids::kFirmAccount), c.offered);
+        EXPECT_EQ(f.view.Text(ids::kFirmAccount), c.chosen);
+        EXPECT_EQ(f.view.problem, "");
+    }
+}
+
 // Rows of one client give one entry, the first; only the accounts in the
 // instrument's currency and depository are offered.
 TEST(RtsOrderForm, ClientsOnceAndAccountsOfTheInstrumentsCurrency)

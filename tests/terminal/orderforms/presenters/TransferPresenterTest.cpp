@@ -94,6 +94,49 @@ TEST(TransferForms, SameAccountTwiceCannotBeSent)
     EXPECT_EQ(f.order.GetDescription(), W("Списать RUB со счёта L01+00000F00 на счёт L01-00000F00 объём 100"));
 }
 
+// Every account code begins with nothing: a transfer loaded from the pocket
+// or a file that names no account in one of its lists takes none there,
+// never that list's first account. The form names it, and nothing is sent
+// until the trader chooses one. A new transfer's lists take their first
+// accounts.
+TEST(TransferForms, ALoadedTransferNamingNoAccountChoosesNone)
+{
+    struct Case {
+        const char* debit;
+        const char* credit;
+        bool loaded;
+        int debitShown, creditShown;  // -1: none
+        int pick, entry;              // the list the trader chooses in, and the entry
+    };
+    for (const Case& c :
+         {Case{"", "L01-00000F00", true, -1, 2, ids::kFirmAccount, 1},
+          Case{"L02-00000F00", "", true, 1, -1, t::kCredit, 0}, Case{"", "L01-00000F00", false, 0, 2, 0, 0}}) {
+        SCOPED_TRACE(std::string("debit \"") + c.debit + "\" credit \"" + c.credit + "\"" +
+                     (c.loaded ? " loaded" : ""));
+        TranFixture f;
+        f.order.SetLoaded(c.loaded);
+        f.order.SetParam("FirmAccount", std::string_view(c.debit));
+        f.order.SetParam("CPAccount", std::string_view(c.credit));
+        f.order.SetParam("Volume", std::string_view("100"));
+        f.form.InitialUpdate();
+        EXPECT_EQ(f.view.combos[ids::kFirmAccount].selection, c.debitShown);
+        EXPECT_EQ(f.view.combos[t::kCredit].selection, c.creditShown);
+        if (!c.loaded) {
+            EXPECT_EQ(f.view.problem, "");
+            continue;
+        }
+        EXPECT_EQ(f.view.problem, W("Счет не выбран"));
+        EXPECT_FALSE(f.view.IsEnabled(ids::kSend));
+        f.form.OnCommand(ids::kSend);
+        EXPECT_TRUE(f.host.sent.empty()) << "a transfer went out from an account nobody chose";
+        f.view.Pick(f.form, c.pick, c.entry);
+        EXPECT_EQ(f.view.problem, "");
+        ASSERT_TRUE(f.view.IsEnabled(ids::kSend));
+        f.form.OnCommand(ids::kSend);
+        EXPECT_EQ(f.host.sent.size(), 1u);
+    }
+}
+
 TEST(TransferForms, CommentFromInterface20)
 {
     for (auto [version, on] : {std::pair{"19.9.0.0", false}, std::pair{"20.0.0.0", true}}) {
