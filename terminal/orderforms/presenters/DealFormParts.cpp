@@ -59,7 +59,7 @@ std::string ChosenText(IOrderFormView& view, int id)
     return view.Combo(id).Selection() >= 0 ? view.Text(id) : std::string();
 }
 
-void PartnerList::Fill(const COrderData& o, orders::IOrderCombo& combo, const std::string& code, bool firstWhenNone,
+void PartnerList::Fill(COrderData& o, orders::IOrderCombo& combo, const std::string& code, bool firstWhenNone,
                        bool ownFirm)
 {
     combo.Clear();
@@ -69,8 +69,13 @@ void PartnerList::Fill(const COrderData& o, orders::IOrderCombo& combo, const st
             combo.AddItem(name.empty() ? firm : name + " (" + firm + ")", static_cast<int>(m_codes.size()));
             m_codes.push_back(firm);
         }
-    const std::string named = TrimRight(code);
-    if (Select(combo, named)) return;
+    // A partner held as gone is looked for again by its code.
+    const bool held = !ownFirm && o.NothingChosen("Partner");
+    const std::string named = TrimRight(held ? o.GoneKey("Partner") : code);
+    if (Select(combo, named)) {
+        if (held) o.ChoiceMade("Partner");
+        return;
+    }
     if (ownFirm && !named.empty()) {
         // The user's own firm is the partner whether the list has it or not.
         combo.Select(combo.AddItem(named, static_cast<int>(m_codes.size())));
@@ -78,9 +83,15 @@ void PartnerList::Fill(const COrderData& o, orders::IOrderCombo& combo, const st
         return;
     }
     // A firm the order names that the list no longer has is no reason to
-    // deal with another: none is chosen, and the deal waits for a choice.
-    // Nor is the list's first firm the partner of a deal loaded without one.
-    combo.Select(firstWhenNone && named.empty() && combo.Count() > 0 && orders::TakesFirstEntry(o, "Partner") ? 0 : -1);
+    // deal with another: none is chosen, named, and the deal waits for a
+    // choice. Nor is the list's first firm the partner of a deal loaded
+    // without one: the first firm is a new deal's default only.
+    const bool first =
+        firstWhenNone && !held && named.empty() && combo.Count() > 0 && orders::TakesFirstEntry(o, "Partner");
+    combo.Select(first ? 0 : -1);
+    const bool loaded = !orders::TakesFirstEntry(o, "Partner");
+    if (firstWhenNone && !first && !held && !ownFirm && (loaded || !named.empty()))
+        o.SetNothingChosen("Partner", named, named);
 }
 
 std::string PartnerList::Chosen(const orders::IOrderCombo& combo) const
@@ -153,6 +164,11 @@ void DealFormPresenter::OnCommand(int id)
     case ids::kSell: UserEdit(); break;
     default: OrderFormPresenter::OnCommand(id); break;
     }
+}
+
+std::vector<RowList> DealFormPresenter::CodeLists() const
+{
+    return {{deal::kPartner, {}, {}, W("Партнер"), "Partner"}};
 }
 
 void DealFormPresenter::UserEdit()

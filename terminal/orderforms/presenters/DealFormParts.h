@@ -38,10 +38,13 @@ std::string ChosenText(IOrderFormView& view, int id);
 class PartnerList {
 public:
     // Refills the list and chooses the firm of `code` (trailing blanks
-    // dropped); none when it is not listed, and for no code the first firm
-    // or none. The user's own firm (`ownFirm`), when the list has it not, is
+    // dropped; a partner the order holds as gone by its code). A firm not
+    // listed is none; so is no code, but for a new order's default, the
+    // first firm, where `firstWhenNone`: a deal that must name a partner then
+    // holds the partner as gone ("Partner"), named, until the trader
+    // chooses. The user's own firm (`ownFirm`), when the list has it not, is
     // listed by its code and chosen.
-    void Fill(const orders::COrderData& o, orders::IOrderCombo& combo, const std::string& code, bool firstWhenNone,
+    void Fill(orders::COrderData& o, orders::IOrderCombo& combo, const std::string& code, bool firstWhenNone,
               bool ownFirm = false);
     // The chosen firm's code; empty when none is chosen.
     std::string Chosen(const orders::IOrderCombo& combo) const;
@@ -91,6 +94,8 @@ public:
     // The instrument, client, trade-account, partner, settlement-code and
     // direction choices; anything else goes to the common handling.
     void OnCommand(int id) override;
+    // The partner firm, named while the deal names none the list offers.
+    std::vector<RowList> CodeLists() const override;
 
 protected:
     // The instrument the user chose.

@@ -81,6 +81,12 @@ void SwapOrderPresenter::ConfirmationBecomesEntry()
     OnActionChanged();
 }
 
+std::vector<RowList> SwapOrderPresenter::CodeLists() const
+{
+    if (!m_addressed) return {};
+    return {{sw::kPartner, {}, {}, W("Партнер"), "Partner"}};
+}
+
 void SwapOrderPresenter::FillPartners()
 {
     COrderData& o = *Order();
@@ -275,7 +281,8 @@ void SwapOrderPresenter::UpdateControls()
 void SwapOrderPresenter::SubmitSwap()
 {
     if (!Order()) return;
-    if (m_host.SendServices().SubmitFlag()) {
+    // A choice that is gone is refused, naming it, before any question.
+    if (m_host.SendServices().SubmitFlag() && GoneChoicesText().empty()) {
         const bool buyFirst = Direction() > 0;  // "&Купить/Продать"
         const std::string amount = m_view.Text(buyFirst ? sw::kFirstAmount1 : sw::kSecondAmount1);
         std::string rate1 = m_view.Text(sw::kBaseRate);

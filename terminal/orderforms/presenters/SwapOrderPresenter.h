@@ -59,6 +59,10 @@ public:
     // Esc leaves both open; only the addressed form keeps its values when it goes.
     FormTraits Traits() const override { return {.savesOnDestruction = m_addressed, .closesOnCancel = false}; }
 
+    // The addressed swap's partner firm, named while the swap names none
+    // the list offers.
+    std::vector<RowList> CodeLists() const override;
+
     // "ВВОД": the confirmation of both parts when orders are confirmed, then the send.
     void SubmitSwap();
 

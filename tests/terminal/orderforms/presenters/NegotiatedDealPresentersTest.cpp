@@ -412,11 +412,11 @@ TEST(NegotiatedDealForm, ClearingBoardDealsAreMadeWithTheClearingHouse)
     EXPECT_FALSE(f.view.IsEnabled(d::kCompensation)) << "no compensation on this market";
 }
 
-// A partner the deal names that the firm list no longer has is none, and the
-// deal waits for the trader's choice: no other firm is dealt with. A new deal
-// starts on the list's first firm; a deal loaded from a row, the pocket or a
-// file without a partner does not. A client deals with its own firm, listed
-// or not.
+// A partner the deal names that the firm list no longer has is none, named,
+// and the deal waits for the trader's choice: no other firm is dealt with. A
+// new deal starts on the list's first firm; a deal loaded from a row, the
+// pocket or a file without a partner does not, and names it. A client deals
+// with its own firm, listed or not.
 TEST(NegotiatedDealForm, APartnerNoLongerListedIsNoneNotAnotherFirm)
 {
     struct Case {
@@ -424,13 +424,14 @@ TEST(NegotiatedDealForm, APartnerNoLongerListedIsNoneNotAnotherFirm)
         const char* shown;
         bool sendable;
         bool loaded = false;
+        const char* problem = "";
     };
-    for (const Case& c :
-         {Case{"FIRMA", "TRADER1", "MC0099", "", false},
-          Case{"FIRMA", "TRADER1", "NCC000100000", "Clearing (NCC000100000)", true},
-          Case{"FIRMA", "TRADER1", "", "Partner bank (MC0002)", true}, Case{"FIRMA", "TRADER1", "", "", false, true},
-          Case{"CLIEN", "TRADER9", "MC0002", "TRADER900000", true},
-          Case{"CLIEN", "TRADER1", "MC0002", "Own firm (TRADER100000)", true}}) {
+    for (const Case& c : {Case{"FIRMA", "TRADER1", "MC0099", "", false, false, "Партнер MC0099 больше не доступен"},
+                          Case{"FIRMA", "TRADER1", "NCC000100000", "Clearing (NCC000100000)", true},
+                          Case{"FIRMA", "TRADER1", "", "Partner bank (MC0002)", true},
+                          Case{"FIRMA", "TRADER1", "", "", false, true, "Партнер не выбран"},
+                          Case{"CLIEN", "TRADER9", "MC0002", "TRADER900000", true},
+                          Case{"CLIEN", "TRADER1", "MC0002", "Own firm (TRADER100000)", true}}) {
         DealFormFixture f(16, "PSEQ", "1", c.role);
         f.order.SetLoaded(c.loaded);
         f.services.login = c.login;
@@ -441,6 +442,7 @@ TEST(NegotiatedDealForm, APartnerNoLongerListedIsNoneNotAnotherFirm)
         const std::string where = std::string(c.role) + " " + c.login + " " + c.partner;
         EXPECT_EQ(f.view.Text(deal::kPartner), c.shown) << where;
         EXPECT_EQ(f.view.IsEnabled(ids::kSend), c.sendable) << where;
+        EXPECT_EQ(f.view.problem, W(c.problem)) << where;
     }
 }
 

@@ -190,6 +190,46 @@ TEST(SwapOrderForm, MatchReferenceMakesAConfirmationAnEntry)
     EXPECT_EQ(f.order.GetAction(), orders::kActionEnter);
 }
 
+// An addressed swap loaded from a row, the pocket or a file names its
+// partner, or none: a firm the list no longer has, and none named, are none
+// and named, never the list's first firm, and nothing is sent until the
+// trader chooses one. A new swap starts on the first firm.
+TEST(SwapOrderForm, ALoadedAddressedSwapTakesNoFirmItDoesNotName)
+{
+    struct Case {
+        const char* partner;
+        bool loaded;
+        const char* shown;
+        const char* problem;
+    };
+    for (const Case& c :
+         {Case{"", true, "", "Партнер не выбран"}, Case{"MC0099", true, "", "Партнер MC0099 больше не доступен"},
+          Case{"MC0001", true, "Partner (MC0001)", ""}, Case{"", false, "Partner (MC0001)", ""}}) {
+        SCOPED_TRACE(std::string(c.partner) + (c.loaded ? " loaded" : " new"));
+        SwapFixture f(true);
+        f.services.role = "FIRMA";
+        f.host.submitFlag = true;
+        f.order.SetLoaded(c.loaded);
+        f.order.SetParam("FirmAccount", std::string_view("L01"));
+        f.order.SetParam("Partner", std::string_view(c.partner));
+        f.form.InitialUpdate();
+        f.view.Type(f.form, ids::kQuantity, "1");
+        f.view.Type(f.form, ids::kPrice, "-0.0123");
+        EXPECT_EQ(f.view.combos[s::kPartner].selection >= 0 ? f.view.Text(s::kPartner) : "", c.shown);
+        EXPECT_EQ(f.view.problem, W(c.problem));
+        if (!*c.problem) continue;
+        EXPECT_FALSE(f.view.IsEnabled(ids::kSend));
+        f.form.OnCommand(ids::kSend);
+        EXPECT_TRUE(f.confirm.shown.empty() && f.host.sent.empty()) << "a swap went out to a firm nobody chose";
+        f.view.Pick(f.form, s::kPartner, 0);
+        EXPECT_EQ(f.view.problem, "");
+        f.form.OnCommand(ids::kSend);
+        ASSERT_EQ(f.host.sent.size(), 1u) << (f.host.messages.empty() ? "" : f.host.messages.back());
+        f.form.SaveToOrder();
+        EXPECT_EQ(f.order.GetParamValue("Partner"), "MC0001");
+    }
+}
+
 TEST(SwapOrderForm, ClientsDealWithTheirOwnFirm)
 {
     SwapFixture f(true);
