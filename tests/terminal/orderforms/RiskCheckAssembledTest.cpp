@@ -11,7 +11,10 @@
 #include "terminal/orderforms/OrderFormWidget.h"
 #include "terminal/orderforms/StockOrderForm.h"
 #include "terminal/orderforms/SubmitDlg.h"
+#include "terminal/tables/CTableData.h"
+#include "terminal/tablewindows/BrokerView.h"
 #include "tests/terminal/orderforms/OrdersOnDouble.h"
+#include "tests/terminal/orderforms/ParsedByDouble.h"
 #include "tests/terminal/orderforms/TypedAtFocus.h"
 
 namespace kestra::orderforms {
@@ -74,6 +77,99 @@ TEST_F(RiskCheckAssembled, DecliningEveryTransactionKeepsTheWindowOpenWithTheOrd
     EXPECT_NE(OwnOrders().back().find("^TQBR^KDRE^" + std::to_string(last) + "^7^"), std::string::npos)
         << OwnOrders().back();
     EXPECT_EQ(OrderCommands().size(), 1u);
+}
+
+// A user who may only send orders to be confirmed changes an order as its
+// withdrawal and a new order.
+struct SplitChangeRiskCheck : RiskCheckAssembled {
+    void EditConfig(testing::TradingConfig& config) override
+    {
+        RiskCheckAssembled::EditConfig(config);
+        config.group.SetParameter("only_confirmtrans", "1");
+    }
+    // The line of the orders table on which the KDRE order of 7 lots is; -1 while none.
+    int LineOfTheOrder()
+    {
+        tablewindows::CBrokerDoc* doc = Doc("SHORDERS");
+        if (!doc || !Model("SHORDERS")) return -1;
+        CTableData* t = doc->GetTable();
+        std::lock_guard lock(t->GetRowsLock());
+        for (int i = 0; i < t->GetView().GetCount(); ++i) {
+            const CTRow* row = t->GetRowSet()->GetRow(t->GetView().GetRowIndex(i));
+            const std::string* code = row->GetTextByName("ETC_SECCODE");
+            const std::string* number = row->GetTextByName("ETC_ORDERNO");
+            if (code && Trim(*code) == "KDRE" && number) {
+                orderNumber = Trim(*number);
+                return Model("SHORDERS")->rowCount() > i ? i : -1;
+            }
+        }
+        return -1;
+    }
+    std::string orderNumber;
+};
+
+// F4 on the order, a new quantity typed, Enter: the order is withdrawn, and
+// "Отмена" in the risk dialog declines the new one. The window then holds
+// the new order as typed, an entry; Enter again and "Отправить" enter it
+// alone: the old order is not withdrawn a second time.
+TEST_F(SplitChangeRiskCheck, ANewOrderDeclinedAfterTheWithdrawalStaysAnEntryAsTyped)
+{
+    COrderFrame* window = NewOrderOnKdre();
+    ASSERT_NE(window, nullptr);
+    auto* form = dynamic_cast<OrderFormWidget*>(window->GetFormView()->GetForm());
+    ASSERT_NE(form, nullptr);
+    const std::string price = PriceText(Last("KDRE"));
+    ui::testing::Click(*form, ids::kBuy);
+    ASSERT_TRUE(TypeAtFocus(*form, ids::kPrice, price));
+    ASSERT_TRUE(TypeAtFocus(*form, ids::kQuantity, "7"));
+    EnterConfirmedAnswering(*form, ui::IDOK);
+
+    app->ShowTableWindow("SHORDERS");
+    int line = -1;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (line = LineOfTheOrder()) >= 0; }, kWaitMs)) << "the order is not shown";
+    const std::size_t from = ReceivedCount(*group);
+    ui::GridView* grid = Doc("SHORDERS")->GetView()->GetGrid();
+    QApplication::setActiveWindow(app->GetMainFrame());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == app->GetMainFrame(); }, kWaitMs));
+    app->ActivateDocument(Doc("SHORDERS"));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return app->GetMainFrame()->ActiveChild() == Doc("SHORDERS")->GetFrame(); }, kWaitMs));
+    grid->setCurrentIndex(grid->model()->index(line, 1));
+    grid->setFocus();
+    QTest::keyClick(grid, Qt::Key_F4);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            COrderFrame* w = orders->Window().Window();
+            return w && w->Order() && w->Order()->GetAction() == orders::kActionChange;
+        },
+        kWaitMs))
+        << "F4 opened no change";
+    window = orders->Window().Window();
+    form = dynamic_cast<OrderFormWidget*>(window->GetFormView()->GetForm());
+    ASSERT_NE(form, nullptr);
+    ASSERT_TRUE(TypeAtFocus(*form, ids::kQuantity, "5"));
+    EnterConfirmedAnswering(*form, ui::IDCANCEL);
+
+    EXPECT_EQ(Journal().back(),
+              W("Заявка №") + orderNumber + W(" снята, новая заявка не отправлена: отменена при проверке рисков"));
+    ASSERT_EQ(orders->Window().Window(), window) << "the window closed as after a send";
+    EXPECT_EQ(window->Order()->GetAction(), orders::kActionEnter);
+    EXPECT_EQ(form->Text(ids::kAction), W("Ввод"));
+    EXPECT_EQ(form->Text(ids::kQuantity), "5");
+    EXPECT_EQ(form->Text(ids::kPrice), price);
+    EXPECT_TRUE(form->Checked(ids::kBuy));
+
+    EnterConfirmedAnswering(*form, ui::IDOK);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ReceivedCount(*group) >= from + 2; }, kWaitMs));
+    const std::size_t now = server->CommandTexts().size();
+    ASSERT_TRUE(server->WaitForCommands(now + 1, std::chrono::milliseconds(kWaitMs)));
+    const std::vector<testing::Transaction> read = ParsedByDouble(*group, from);
+    ASSERT_EQ(read.size(), 2u) << "the old order was withdrawn a second time";
+    EXPECT_EQ(read[0].name, "WD_ORDER_BY_NUMBER");
+    EXPECT_EQ(Trim(read[0].Field("OrderNum")), std::string(12 - orderNumber.size(), '0') + orderNumber);
+    EXPECT_EQ(read[1].name, "ORDER");
+    EXPECT_EQ(read[1].aspect, 'c');
+    EXPECT_EQ(std::stoi(read[1].Field("Volume")), 5);
 }
 
 }  // namespace
