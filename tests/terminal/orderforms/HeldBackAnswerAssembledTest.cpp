@@ -3,19 +3,25 @@
 // session's reference answer back after the reconnect. Until the answer is
 // read no order that needs a reference row goes out, whatever sends it: the
 // form's "ВВОД", the pocket's plain entries and basket, an own order moved
-// in its book, an imported line; each says that the lists are being updated and
-// keeps what it had. Once the answer is read, the instrument that left is
-// named and the rest goes out, as the double receives it.
+// in its book, an imported line, the orders generator; each says that the
+// lists are being updated and keeps what it had. A withdrawal by number from
+// the orders table needs no row and goes at once. Once the answer is read,
+// the instrument that left is named and the rest goes out, as the double
+// receives it.
+#include <QApplication>
+#include <QContextMenuEvent>
 #include <QLabel>
 
 #include "terminal/orderforms/OrderPocketView.h"
 #include "terminal/orderforms/SubmitDlg.h"
+#include "terminal/orderforms/TestOrdersDlg.h"
 #include "terminal/shell/AppCommandRules.h"
 #include "terminal/shell/MainFrame.h"
 #include "terminal/shell/ShellOrderWindow.h"
 #include "terminal/tables/CTableData.h"
 #include "terminal/tablewindows/BidsDrag.h"
 #include "terminal/tablewindows/BrokerView.h"
+#include "terminal/tablewindows/RowOrders.h"
 #include "tests/terminal/orderforms/FormsOnDouble.h"
 #include "tests/terminal/orderforms/FromThePocket.h"
 #include "tests/terminal/orderforms/ParsedByDouble.h"
@@ -120,7 +126,74 @@ struct AnswerHeldBack : OrderFormsOnDouble {
             told.push_back(boxes.calls[i].text);
         return told;
     }
+    // The line of the orders table that shows the active KDRE order; -1 while none.
+    int LineOfTheKdreOrder()
+    {
+        tablewindows::CBrokerDoc* doc = Doc("SHORDERS");
+        if (!doc || !Model("SHORDERS")) return -1;
+        CTableData* t = doc->GetTable();
+        std::lock_guard lock(t->GetRowsLock());
+        for (int i = 0; i < t->GetView().GetCount(); ++i) {
+            const CTRow* row = t->GetRowSet()->GetRow(t->GetView().GetRowIndex(i));
+            const std::string* code = row->GetTextByName("ETC_SECCODE");
+            const std::string* number = row->GetTextByName("ETC_ORDERNO");
+            if (code && Trim(*code) == "KDRE" && number) {
+                kdreNumber = Trim(*number);
+                return Model("SHORDERS")->rowCount() > i ? i : -1;
+            }
+        }
+        return -1;
+    }
+    // "Снять выделенные заявки" of the orders table's menu on the KDRE
+    // order, its question answered yes: the boxes that told why it was not withdrawn.
+    std::vector<std::string> WithdrawTheKdreOrder()
+    {
+        ui::GridView* grid = Doc("SHORDERS")->GetView()->GetGrid();
+        const int line = LineOfTheKdreOrder();
+        EXPECT_GE(line, 0);
+        grid->scrollTo(grid->model()->index(line, 1));
+        const QPoint at = grid->visualRect(grid->model()->index(line, 1)).center();
+        QTest::mousePress(grid->viewport(), Qt::RightButton, {}, at);
+        QTest::mouseRelease(grid->viewport(), Qt::RightButton, {}, at);
+        EXPECT_EQ(grid->currentIndex().row(), line);
+        const std::size_t menus = script.Menus().size(), shown = boxes.calls.size();
+        script.AnswerMenu(tablewindows::ID_WITHDRAW_SELECTED);
+        boxes.Script(ui::IDYES);
+        QContextMenuEvent menu(QContextMenuEvent::Mouse, at, grid->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(grid->viewport(), &menu);
+        EXPECT_EQ(script.Menus().size(), menus + 1) << "the window's menu came up";
+        std::vector<std::string> told;
+        for (std::size_t i = shown + 1; i < boxes.calls.size(); ++i)
+            told.push_back(boxes.calls[i].text);
+        return told;
+    }
+    // The orders generator on the form's order, two limit buys a tick, started
+    // and ticked once: what its status said, and the boxes shown after its question.
+    std::pair<std::vector<std::string>, std::vector<std::string>> GenerateOrders()
+    {
+        std::vector<std::string> status;
+        const std::size_t shown = boxes.calls.size();
+        boxes.Script(ui::IDYES);
+        script.OnDialog(IDD_TEST_ORDERS, [&](ui::Dialog& d) {
+            auto& dlg = static_cast<DlgTestOrders&>(d);
+            dlg.SetAutoStop(std::time(nullptr) + 3600);
+            ui::testing::Type(d, IDC_TEST_PER_TICK, "2");
+            ui::testing::Type(d, IDC_TEST_MARKET_PROB, "0");
+            ui::testing::Type(d, IDC_TEST_BUY_PROB, "1");
+            ui::testing::Click(d, IDC_TEST_START);
+            dlg.OnTick();
+            status.assign(dlg.Generator().Status().begin(), dlg.Generator().Status().end());
+            ui::testing::Click(d, ui::IDCANCEL);
+        });
+        EXPECT_TRUE(app->GetMainFrame()->ExecuteCommand(ids::kTestOrdersCommand));
+        EXPECT_EQ(script.DropUnused(IDD_TEST_ORDERS), 0u) << "the generator did not open";
+        std::vector<std::string> told;
+        for (std::size_t i = shown + 1; i < boxes.calls.size(); ++i)
+            told.push_back(boxes.calls[i].text);
+        return {status, told};
+    }
     int ownLevel = -1;
+    std::string kdreNumber;
     std::size_t OrdersReceived() const { return OrderTexts().size(); }
 };
 
@@ -171,6 +244,13 @@ TEST_F(AnswerHeldBack, NothingGoesOutUntilTheNewSessionsAnswerIsReadThenTheGoneI
 
     TakeTheOwnOrder();
     if (HasFatalFailure()) return;
+    // An own order of KDRE in the orders table, to be withdrawn.
+    orders::COrderData kdre = Buy(kKdre, "KDRE");
+    ASSERT_EQ(orders::SendOrder(kdre, orders->Sender(), false), orders::SendResult::Sent);
+    app->ShowTableWindow("SHORDERS");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return LineOfTheKdreOrder() >= 0; }, kWaitMs)) << "the KDRE order is not shown";
+    AwaitGrid("SHORDERS");
+    if (HasFatalFailure()) return;
 
     // The server's new session lists no VLZV, and its answer is held back.
     DrainReferenceNotice();
@@ -210,6 +290,13 @@ TEST_F(AnswerHeldBack, NothingGoesOutUntilTheNewSessionsAnswerIsReadThenTheGoneI
     ASSERT_EQ(imported.refused.size(), 1u);
     EXPECT_EQ(imported.refused[0][1], W("списки обновляются, повторите попытку"));
     EXPECT_EQ(frame->GetPocketView()->Grid().RowCount(), 3);
+    // The orders generator on the form's VLZV order: each order it makes is refused.
+    const auto [status, generated] = GenerateOrders();
+    ASSERT_GE(status.size(), 2u);
+    EXPECT_EQ(status[0].rfind("OrdersGen ", 0), 0u) << status[0];
+    EXPECT_EQ(generated, (std::vector<std::string>{updating, updating}));
+    // A withdrawal by number from the orders table names no row: it goes at once.
+    EXPECT_EQ(WithdrawTheKdreOrder(), std::vector<std::string>{});
     // The double reads what the terminal sent meanwhile once it lets the
     // answer go: the orders it received from here on are judged at the end.
 
@@ -246,9 +333,11 @@ TEST_F(AnswerHeldBack, NothingGoesOutUntilTheNewSessionsAnswerIsReadThenTheGoneI
     const std::size_t now = server->CommandTexts().size();
     ASSERT_TRUE(server->WaitForCommands(now + 1, std::chrono::milliseconds(kWaitMs)));
     const std::vector<testing::Transaction> read = ParsedByDouble(*group, before);
-    ASSERT_EQ(read.size(), 1u) << "only the plain KDRE order goes out";
-    EXPECT_EQ(read[0].Trimmed("Code"), "KDRE");
-    EXPECT_EQ(read[0].name, "ORDER");
+    ASSERT_EQ(read.size(), 2u) << "only the withdrawal and the plain KDRE order go out";
+    EXPECT_EQ(read[0].name, "WD_ORDER_BY_NUMBER");
+    EXPECT_EQ(Trim(read[0].Field("OrderNum")), std::string(12 - kdreNumber.size(), '0') + kdreNumber);
+    EXPECT_EQ(read[1].Trimmed("Code"), "KDRE");
+    EXPECT_EQ(read[1].name, "ORDER");
 }
 
 }  // namespace
