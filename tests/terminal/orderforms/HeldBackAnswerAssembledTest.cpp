@@ -14,7 +14,6 @@
 
 #include "terminal/orderforms/OrderPocketView.h"
 #include "terminal/orderforms/SubmitDlg.h"
-#include "terminal/orderforms/TestOrdersDlg.h"
 #include "terminal/shell/AppCommandRules.h"
 #include "terminal/shell/MainFrame.h"
 #include "terminal/shell/ShellOrderWindow.h"
@@ -126,30 +125,12 @@ struct AnswerHeldBack : OrderFormsOnDouble {
             told.push_back(boxes.calls[i].text);
         return told;
     }
-    // The line of the orders table that shows the active KDRE order; -1 while none.
-    int LineOfTheKdreOrder()
-    {
-        tablewindows::CBrokerDoc* doc = Doc("SHORDERS");
-        if (!doc || !Model("SHORDERS")) return -1;
-        CTableData* t = doc->GetTable();
-        std::lock_guard lock(t->GetRowsLock());
-        for (int i = 0; i < t->GetView().GetCount(); ++i) {
-            const CTRow* row = t->GetRowSet()->GetRow(t->GetView().GetRowIndex(i));
-            const std::string* code = row->GetTextByName("ETC_SECCODE");
-            const std::string* number = row->GetTextByName("ETC_ORDERNO");
-            if (code && Trim(*code) == "KDRE" && number) {
-                kdreNumber = Trim(*number);
-                return Model("SHORDERS")->rowCount() > i ? i : -1;
-            }
-        }
-        return -1;
-    }
     // "Снять выделенные заявки" of the orders table's menu on the KDRE
     // order, its question answered yes: the boxes that told why it was not withdrawn.
     std::vector<std::string> WithdrawTheKdreOrder()
     {
         ui::GridView* grid = Doc("SHORDERS")->GetView()->GetGrid();
-        const int line = LineOfTheKdreOrder();
+        const int line = LineOfTheOrderOf("KDRE", kdreNumber);
         EXPECT_GE(line, 0);
         grid->scrollTo(grid->model()->index(line, 1));
         const QPoint at = grid->visualRect(grid->model()->index(line, 1)).center();
@@ -167,26 +148,13 @@ struct AnswerHeldBack : OrderFormsOnDouble {
             told.push_back(boxes.calls[i].text);
         return told;
     }
-    // The orders generator on the form's order, two limit buys a tick, started
-    // and ticked once: what its status said, and the boxes shown after its question.
+    // The orders generator on the form's order, its question answered yes:
+    // what its status said, and the boxes shown after its question.
     std::pair<std::vector<std::string>, std::vector<std::string>> GenerateOrders()
     {
-        std::vector<std::string> status;
         const std::size_t shown = boxes.calls.size();
         boxes.Script(ui::IDYES);
-        script.OnDialog(IDD_TEST_ORDERS, [&](ui::Dialog& d) {
-            auto& dlg = static_cast<DlgTestOrders&>(d);
-            dlg.SetAutoStop(std::time(nullptr) + 3600);
-            ui::testing::Type(d, IDC_TEST_PER_TICK, "2");
-            ui::testing::Type(d, IDC_TEST_MARKET_PROB, "0");
-            ui::testing::Type(d, IDC_TEST_BUY_PROB, "1");
-            ui::testing::Click(d, IDC_TEST_START);
-            dlg.OnTick();
-            status.assign(dlg.Generator().Status().begin(), dlg.Generator().Status().end());
-            ui::testing::Click(d, ui::IDCANCEL);
-        });
-        EXPECT_TRUE(app->GetMainFrame()->ExecuteCommand(ids::kTestOrdersCommand));
-        EXPECT_EQ(script.DropUnused(IDD_TEST_ORDERS), 0u) << "the generator did not open";
+        std::vector<std::string> status = GenerateTwoLimitBuys();
         std::vector<std::string> told;
         for (std::size_t i = shown + 1; i < boxes.calls.size(); ++i)
             told.push_back(boxes.calls[i].text);
@@ -248,7 +216,8 @@ TEST_F(AnswerHeldBack, NothingGoesOutUntilTheNewSessionsAnswerIsReadThenTheGoneI
     orders::COrderData kdre = Buy(kKdre, "KDRE");
     ASSERT_EQ(orders::SendOrder(kdre, orders->Sender(), false), orders::SendResult::Sent);
     app->ShowTableWindow("SHORDERS");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return LineOfTheKdreOrder() >= 0; }, kWaitMs)) << "the KDRE order is not shown";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return LineOfTheOrderOf("KDRE", kdreNumber) >= 0; }, kWaitMs))
+        << "the KDRE order is not shown";
     AwaitGrid("SHORDERS");
     if (HasFatalFailure()) return;
 

@@ -218,20 +218,7 @@ TEST_F(OrderFormsAssembled, TestOrdersGoToTheDoubleAtTheLastPrice)
     ASSERT_NE(form, nullptr);
     const std::size_t before = OwnOrders().size();
     boxes.Script(ui::IDYES);
-    std::vector<std::string> status;
-    script.OnDialog(IDD_TEST_ORDERS, [&](ui::Dialog& d) {
-        auto& dlg = static_cast<DlgTestOrders&>(d);
-        dlg.SetAutoStop(std::time(nullptr) + 3600);
-        ui::testing::Type(d, IDC_TEST_PER_TICK, "2");
-        ui::testing::Type(d, IDC_TEST_MARKET_PROB, "0");
-        ui::testing::Type(d, IDC_TEST_BUY_PROB, "1");
-        ui::testing::Click(d, IDC_TEST_START);
-        dlg.OnTick();
-        status.assign(dlg.Generator().Status().begin(), dlg.Generator().Status().end());
-        ui::testing::Click(d, ui::IDCANCEL);
-    });
-    ASSERT_TRUE(app->GetMainFrame()->ExecuteCommand(ids::kTestOrdersCommand));
-    EXPECT_TRUE(script.Problems().empty()) << script.Problems().front();
+    const std::vector<std::string> status = GenerateTwoLimitBuys();
     ASSERT_FALSE(boxes.calls.empty());
     EXPECT_EQ(boxes.calls[0].text, "Send test orders to the server 127.0.0.1:" + std::to_string(server->Port()) + "?");
     ASSERT_GE(status.size(), 2u);

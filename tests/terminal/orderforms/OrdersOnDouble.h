@@ -6,16 +6,21 @@
 #include <QLabel>
 #include <QTest>
 
+#include <ctime>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/ui/Controls.h"
 #include "platform/ui/testing/DialogScript.h"
+#include "terminal/core/StrUtils.h"
 #include "terminal/orderforms/ImportOrdersDlg.h"
 #include "terminal/orderforms/OrderWindow.h"
+#include "terminal/orderforms/TestOrdersDlg.h"
+#include "terminal/orderforms/presenters/OrderFormPresenter.h"
 #include "terminal/shell/AppCommandRules.h"
 #include "terminal/shell/MainFrame.h"
+#include "terminal/tables/CTableData.h"
 #include "terminal/tables/EventJournal.h"
 #include "tests/terminal/tablewindows/AssembledTerminal.h"
 
@@ -83,6 +88,46 @@ struct OrdersOnDouble : tablewindows::AssembledTerminal {
         for (const std::string& p : server->CommandTexts())
             if (!p.empty() && (p[0] == 'o' || p[0] == 's')) out.push_back(p);
         return out;
+    }
+
+    // The line of the orders table's window that shows the order of the
+    // instrument `code`, and its number; -1 while the window shows none.
+    int LineOfTheOrderOf(const std::string& code, std::string& number)
+    {
+        tablewindows::CBrokerDoc* doc = Doc("SHORDERS");
+        if (!doc || !Model("SHORDERS")) return -1;
+        CTableData* t = doc->GetTable();
+        std::lock_guard lock(t->GetRowsLock());
+        for (int i = 0; i < t->GetView().GetCount(); ++i) {
+            const CTRow* row = t->GetRowSet()->GetRow(t->GetView().GetRowIndex(i));
+            const std::string* shown = row->GetTextByName("ETC_SECCODE");
+            const std::string* numbered = row->GetTextByName("ETC_ORDERNO");
+            if (shown && Trim(*shown) == code && numbered) {
+                number = Trim(*numbered);
+                return Model("SHORDERS")->rowCount() > i ? i : -1;
+            }
+        }
+        return -1;
+    }
+    // The orders generator on the form's order, two limit buys a tick,
+    // started and ticked once, as its command opens it: what its status said.
+    std::vector<std::string> GenerateTwoLimitBuys()
+    {
+        std::vector<std::string> status;
+        script.OnDialog(IDD_TEST_ORDERS, [&](ui::Dialog& d) {
+            auto& dlg = static_cast<DlgTestOrders&>(d);
+            dlg.SetAutoStop(std::time(nullptr) + 3600);
+            ui::testing::Type(d, IDC_TEST_PER_TICK, "2");
+            ui::testing::Type(d, IDC_TEST_MARKET_PROB, "0");
+            ui::testing::Type(d, IDC_TEST_BUY_PROB, "1");
+            ui::testing::Click(d, IDC_TEST_START);
+            dlg.OnTick();
+            status.assign(dlg.Generator().Status().begin(), dlg.Generator().Status().end());
+            ui::testing::Click(d, ui::IDCANCEL);
+        });
+        EXPECT_TRUE(app->GetMainFrame()->ExecuteCommand(ids::kTestOrdersCommand));
+        EXPECT_TRUE(script.Problems().empty()) << script.Problems().front();
+        return status;
     }
 
     // What the import's result dialog showed: its result line, and each

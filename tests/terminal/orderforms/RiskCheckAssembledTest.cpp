@@ -11,7 +11,6 @@
 #include "terminal/orderforms/OrderFormWidget.h"
 #include "terminal/orderforms/StockOrderForm.h"
 #include "terminal/orderforms/SubmitDlg.h"
-#include "terminal/tables/CTableData.h"
 #include "terminal/tablewindows/BrokerView.h"
 #include "tests/terminal/orderforms/OrdersOnDouble.h"
 #include "tests/terminal/orderforms/ParsedByDouble.h"
@@ -87,24 +86,6 @@ struct SplitChangeRiskCheck : RiskCheckAssembled {
         RiskCheckAssembled::EditConfig(config);
         config.group.SetParameter("only_confirmtrans", "1");
     }
-    // The line of the orders table on which the KDRE order of 7 lots is; -1 while none.
-    int LineOfTheOrder()
-    {
-        tablewindows::CBrokerDoc* doc = Doc("SHORDERS");
-        if (!doc || !Model("SHORDERS")) return -1;
-        CTableData* t = doc->GetTable();
-        std::lock_guard lock(t->GetRowsLock());
-        for (int i = 0; i < t->GetView().GetCount(); ++i) {
-            const CTRow* row = t->GetRowSet()->GetRow(t->GetView().GetRowIndex(i));
-            const std::string* code = row->GetTextByName("ETC_SECCODE");
-            const std::string* number = row->GetTextByName("ETC_ORDERNO");
-            if (code && Trim(*code) == "KDRE" && number) {
-                orderNumber = Trim(*number);
-                return Model("SHORDERS")->rowCount() > i ? i : -1;
-            }
-        }
-        return -1;
-    }
     std::string orderNumber;
 };
 
@@ -126,7 +107,8 @@ TEST_F(SplitChangeRiskCheck, ANewOrderDeclinedAfterTheWithdrawalStaysAnEntryAsTy
 
     app->ShowTableWindow("SHORDERS");
     int line = -1;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (line = LineOfTheOrder()) >= 0; }, kWaitMs)) << "the order is not shown";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (line = LineOfTheOrderOf("KDRE", orderNumber)) >= 0; }, kWaitMs))
+        << "the order is not shown";
     const std::size_t from = ReceivedCount(*group);
     ui::GridView* grid = Doc("SHORDERS")->GetView()->GetGrid();
     QApplication::setActiveWindow(app->GetMainFrame());
