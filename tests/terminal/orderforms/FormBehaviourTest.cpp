@@ -10,8 +10,11 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <algorithm>
 #include <memory>
+#include <set>
 #include <string>
+#include <utility>
 
 #include "platform/ui/Controls.h"
 #include "platform/ui/Form.h"
@@ -33,6 +36,7 @@
 #include "terminal/orderforms/SwapOrderForms.h"
 #include "terminal/orderforms/TransferForms.h"
 #include "terminal/orders/OrderKinds.h"
+#include "terminal/orders/TransactionsNotation.h"
 #include "tests/terminal/orderforms/presenters/FormFakes.h"
 
 namespace kestra::orderforms {
@@ -253,6 +257,43 @@ TEST_F(FormBehaviour, EnterInAnEditPressesTheSendButtonOnlyWhileItIsEnabled)
     QTest::keyClick(pocket, Qt::Key_Enter);
     EXPECT_EQ(pocketed, 1);
     EXPECT_EQ(pressed, 1);
+}
+
+// Every list a form shows whose entry stands for a reference row or a
+// dictionary's code, and whose choice the kind's transaction text carries,
+// names a row the builder looks up, whatever sends the order: an order from
+// the pocket, a file or a table row, which no form chose, is refused by the
+// same rows the form would have named gone.
+TEST_F(FormBehaviour, EveryListedRowAnOrderCarriesIsOneTheBuilderLooksUp)
+{
+    // The linked instrument of REPO with the central counterparty is listed
+    // from the market's own instruments table, not the reference answer.
+    const std::set<std::pair<int, std::string>> fromTheMarketsTables = {{22, "LSecCode"}};
+    int tried = 0;
+    for (int kind = 0; kind <= orders::kLastOrderKind; ++kind) {
+        if (orders::OrderFormClassForKind(kind, services).empty()) continue;
+        SCOPED_TRACE("kind " + std::to_string(kind));
+        OrderFormWidget* form = Show(kind);
+        ASSERT_NE(form, nullptr);
+        std::vector<RowList> lists = form->Presenter().RowLists();
+        for (RowList& list : form->Presenter().CodeLists())
+            lists.push_back(std::move(list));
+        for (const RowList& list : lists) {
+            QWidget* control = form->Control(list.id);
+            if (list.param.empty() || !control || !control->isVisibleTo(form)) continue;
+            if (fromTheMarketsTables.contains({kind, list.param})) continue;
+            bool written = false, named = false;
+            for (const orders::FieldRow& row : orders::FieldRows()) {
+                if (row.param != list.param || !orders::InKinds(row.kinds, kind)) continue;
+                written = true;
+                named = named || row.names.list != orders::Lookup::None;
+            }
+            if (!written) continue;
+            EXPECT_TRUE(named) << list.param << " of the list " << list.id << " is not looked up";
+            ++tried;
+        }
+    }
+    EXPECT_GT(tried, 40);
 }
 
 }  // namespace
