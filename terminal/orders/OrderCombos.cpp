@@ -185,7 +185,10 @@ void SettleChoice(COrderData& order, std::string_view param, const std::string& 
         SettleKey(combo, {});
         return;
     }
-    if (!key.empty() || !shown.empty()) order.SetNothingChosen(param, shown, key);
+    // The choice is held as gone, to be named: one an order loaded without
+    // it names none of, as "<caption> не выбран", for the trader to choose,
+    // from a list of one entry too.
+    order.SetNothingChosen(param, shown, key);
 }
 
 std::string ShownChoice(const COrderData& order, std::string_view shownParam, std::string_view key)

@@ -70,8 +70,8 @@ bool TakesFirstEntry(const COrderData& order, std::string_view param, bool fresh
 // gone is the choice again once the list offers it. Otherwise nothing is
 // chosen and the order holds the choice as gone, named `shown`: a key whose
 // row is Gone, one the kind's list does not offer, and an order loaded from
-// a table row, the pocket or a file that lacks the key (named only when it
-// names the choice at all). While the answer is Unread a key the list lacks
+// a table row, the pocket or a file that lacks the key (named as not
+// chosen when it names the choice not at all). While the answer is Unread a key the list lacks
 // chooses nothing and is named nothing: it may be coming back. Where
 // TakesFirstEntry says so the list takes its first entry instead.
 void SettleChoice(COrderData& order, std::string_view param, const std::string& key, RowState state,

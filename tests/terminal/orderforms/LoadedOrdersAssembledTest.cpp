@@ -151,6 +151,156 @@ TEST_F(LoadedOrders, AFileLinesInstrumentItsKindDoesNotOfferIsNoneAndNamed)
     EXPECT_EQ(script.Problems(), std::vector<std::string>{});
 }
 
+// Every family's partner list.
+constexpr int kPartnerList = 1170;
+
+// One list an order loaded from the pocket or from a file line names, and
+// what the form shows of it: a choice none and named (`problem`), which the
+// trader then makes (`pick`, an entry of the list), or, with no problem, the
+// order's own entry (`shown`) chosen and the order ready to go.
+struct LoadedList {
+    const char* where;
+    int kind;
+    std::vector<std::pair<const char*, const char*>> params;  // empty: `line` is imported
+    const char* line;
+    int list;
+    const char* problem;  // UTF-8; empty: nothing named
+    const char* shown;    // the entry chosen; empty: none
+    int pick = 0;
+};
+
+// Each family's lists a loaded order names, loaded as the trader loads it:
+// none chosen where the order names none the list offers, named on the
+// problem line, "ВВОД" and Enter sending nothing, until the trader chooses;
+// then the order goes out, as the double receives it. A firm's staff
+// member's order keeps its typed client and is offered the accounts of the
+// client its own account is of.
+TEST_F(LoadedOrders, EveryFamilysLoadedListsChooseNoneTheyDoNotNameAndGoOnceChosen)
+{
+    const LoadedList cases[] = {
+        {"transfer without a debited account",
+         25,
+         {{"SecurityKey", "TRANRUB         "}, {"RelAcc", "D"}, {"CPAccount", "L01-00000F02"}, {"Volume", "5"}},
+         "",
+         ids::kFirmAccount,
+         "Счет не выбран",
+         ""},
+        {"transfer without a credited account",
+         25,
+         {{"SecurityKey", "TRANRUB         "}, {"RelAcc", "D"}, {"FirmAccount", "L01-00000F02"}, {"Volume", "5"}},
+         "",
+         ids::transfer::kCredit,
+         "Счет не выбран",
+         ""},
+        {"negotiated deal without a partner",
+         16,
+         {{"Account", "CL01"}, {"BuySell", "B"}},
+         "",
+         kPartnerList,
+         "Партнер не выбран",
+         ""},
+        {"REPO without a partner",
+         21,
+         {{"Account", "CL01"}, {"BuySell", "B"}},
+         "",
+         kPartnerList,
+         "Партнер не выбран",
+         ""},
+        {"REPO with a partner that left",
+         21,
+         {{"Account", "CL01"}, {"BuySell", "B"}, {"Partner", "MC0000900000"}},
+         "",
+         kPartnerList,
+         "Партнер MC0000900000 больше не доступен",
+         ""},
+        {"addressed swap without a partner",
+         43,
+         {{"Account", "CL01"}, {"BuySell", "B"}},
+         "",
+         kPartnerList,
+         "Партнер не выбран",
+         ""},
+        {"derivatives addressed order without a partner",
+         45,
+         {{"Account", "CL01"}, {"BuySell", "B"}},
+         "",
+         kPartnerList,
+         "Партнер не выбран",
+         ""},
+        {"RTS order whose settlement account left",
+         13,
+         {{"IssueId", "123"}, {"ExtId", "77"}, {"SettlPair", "S09"}, {"Type", "B"}},
+         "",
+         ids::kFirmAccount,
+         "Счет S09 больше не доступен",
+         ""},
+        {"firm's order on another client's account",
+         0,
+         {{"SecurityKey", "TQBRKDRE        "}, {"Account", "CL01"}, {"FirmAccount", "L01-00000F01"}, {"BuySell", "B"}},
+         "",
+         ids::kFirmAccount,
+         "",
+         "L01-00000F01"},
+        {"firm's file line on another client's account",
+         0,
+         {},
+         "CLASSCODE=TQBR;SECCODE=KDRE;ACTION=NEW_ORDER;OPERATION=B;PRICE=100;QUANTITY=1;"
+         "ACCOUNT=L01-00000F01;CLIENT_CODE=CL01;TYPE=L\r\n",
+         ids::kFirmAccount,
+         "",
+         "L01-00000F01"},
+    };
+    KeepTheOrderWindowAfterASend();
+    ASSERT_TRUE(app->GetMainFrame()->ExecuteCommand(kNewOrderCommand));
+    COrderFrame* window = orders->Window().Window();
+    ASSERT_NE(window, nullptr);
+    for (const LoadedList& c : cases) {
+        SCOPED_TRACE(c.where);
+        OrderFormWidget* form = nullptr;
+        if (c.params.empty()) {
+            const Imported imported = Import("loaded.txt", c.line);
+            ASSERT_TRUE(imported.refused.empty()) << imported.refused[0][1];
+            form = BackFromThePocket(*window);
+        } else {
+            orders::COrderData order(*services);
+            order.SetKind(c.kind);
+            for (const auto& [name, value] : c.params)
+                order.SetParam(name, std::string_view(value));
+            form = FromThePocket(*window, order, orders->Sender());
+        }
+        ASSERT_NE(form, nullptr);
+        ASSERT_EQ(window->Order()->GetKind(), c.kind);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !ui::WorkWaiting(); }, kWaitMs));
+        const std::string formClass = orders::OrderFormClassForKind(c.kind, *services);
+        auto* list = form->Control<QComboBox>(c.list);
+        ASSERT_NE(list, nullptr);
+        EXPECT_EQ(reloads::Shown(list), FromUtf8(c.shown)) << "the list's first entry was taken";
+        // What the order names none of besides is named too.
+        const std::string problem = ProblemSaid(*form);
+        if (!*c.problem) {
+            EXPECT_EQ(problem, "");
+        } else {
+            EXPECT_NE(("\n" + problem + "\n").find("\n" + FromUtf8(c.problem) + "\n"), std::string::npos) << problem;
+            FillTheRest(*form, formClass, {c.list}, c.kind);
+            EXPECT_FALSE(See(*form, formClass).sendable);
+            const std::size_t before = ReceivedCount(*group);
+            script.Answer(IDD_SUBMIT, ui::IDOK);
+            TryToSend(*form);
+            EXPECT_EQ(script.DropUnused(IDD_SUBMIT), 1u) << "a send was asked for on a choice nobody made";
+            EXPECT_EQ(ReceivedCount(*group), before);
+            ASSERT_TRUE(list->isEnabled()) << "the trader cannot choose";
+            ui::testing::Choose(*form, c.list, c.pick);
+        }
+        FillTheRest(*form, formClass, {}, c.kind);
+        EXPECT_EQ(ProblemSaid(*form), "");
+        expected = ReceivedCount(*group);
+        const std::vector<testing::Transaction> sent = SendThroughTheForm(*this, *form, formClass, c.where, true);
+        EXPECT_EQ(sent.size(), 1u);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !ui::WorkWaiting(); }, kWaitMs));
+    }
+    EXPECT_EQ(script.Problems(), std::vector<std::string>{});
+}
+
 }  // namespace
 }  // namespace kestra::orderforms::reloads
 

@@ -106,7 +106,8 @@ TEST(OrderCombos, InstrumentsByBoardClassOfTheKind)
 // a new order's, or one loaded from a row, the pocket or a file. Only a new
 // order's default gives way to the list's first entry. A loaded order's
 // instrument the kind does not offer, one that left, and one the order names
-// without a key are none, held as gone under the name the order shows; while
+// without a key are none, held as gone under the name the order shows (a
+// loaded order that names none is held too, to be named as not chosen); while
 // the session's answer is still to be read a key the list lacks is none and
 // named nothing.
 TEST(OrderCombos, OnlyANewOrdersDefaultGivesWayToTheListsFirstEntry)
@@ -128,7 +129,7 @@ TEST(OrderCombos, OnlyANewOrdersDefaultGivesWayToTheListsFirstEntry)
          "A@EQRP"},
         {"a new order without an instrument", false, "", "", false, 0, false, ""},
         {"a loaded order naming an instrument without a key", true, "", "WHT3", false, -1, true, "WHT3"},
-        {"a loaded order naming no instrument at all", true, "", "", false, -1, false, ""},
+        {"a loaded order naming no instrument at all", true, "", "", false, -1, true, ""},
         {"a loaded order's instrument that left", true, "TQBRGONE        ", "GONE", false, -1, true, "GONE"},
         {"a new order's instrument that left", false, "TQBRGONE        ", "GONE", false, -1, true, "GONE"},
         {"a loaded order's instrument while the answer is unread", true, "EQRPAAA         ", "A@EQRP", true, -1, false,

@@ -434,6 +434,8 @@ TEST(NegotiatedDealForm, APartnerNoLongerListedIsNoneNotAnotherFirm)
                           Case{"CLIEN", "TRADER1", "MC0002", "Own firm (TRADER100000)", true}}) {
         DealFormFixture f(16, "PSEQ", "1", c.role);
         f.order.SetLoaded(c.loaded);
+        // A deal loaded from the pocket names its trade account.
+        if (c.loaded) f.order.SetParam("FirmAccount", std::string_view("L01"));
         f.services.login = c.login;
         f.order.SetParam("Partner", std::string_view(c.partner));
         f.Ready();
