@@ -169,6 +169,65 @@ struct LoadedList {
     int pick = 0;
 };
 
+// Loads each case's order as the trader does (the pocket, or an order file
+// through the pocket) and holds its list to the case: none chosen where the
+// order names none the list offers, named on the problem line, "ВВОД" and
+// Enter sending nothing, until the trader chooses; then the order goes out,
+// as the double receives it.
+template <class Fixture, std::size_t N>
+void LoadEach(Fixture& f, const LoadedList (&cases)[N])
+{
+    f.KeepTheOrderWindowAfterASend();
+    ASSERT_TRUE(f.app->GetMainFrame()->ExecuteCommand(f.kNewOrderCommand));
+    COrderFrame* window = f.orders->Window().Window();
+    ASSERT_NE(window, nullptr);
+    for (const LoadedList& c : cases) {
+        SCOPED_TRACE(c.where);
+        OrderFormWidget* form = nullptr;
+        if (c.params.empty()) {
+            const auto imported = f.Import("loaded.txt", c.line);
+            ASSERT_TRUE(imported.refused.empty()) << imported.refused[0][1];
+            form = BackFromThePocket(*window);
+        } else {
+            orders::COrderData order(*f.services);
+            order.SetKind(c.kind);
+            for (const auto& [name, value] : c.params)
+                order.SetParam(name, std::string_view(value));
+            form = FromThePocket(*window, order, f.orders->Sender());
+        }
+        ASSERT_NE(form, nullptr);
+        ASSERT_EQ(window->Order()->GetKind(), c.kind);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !ui::WorkWaiting(); }, f.kWaitMs));
+        const std::string formClass = orders::OrderFormClassForKind(c.kind, *f.services);
+        auto* list = form->Control<QComboBox>(c.list);
+        ASSERT_NE(list, nullptr);
+        EXPECT_EQ(reloads::Shown(list), FromUtf8(c.shown)) << "the list's first entry was taken";
+        // What the order names none of besides is named too.
+        const std::string problem = ProblemSaid(*form);
+        if (!*c.problem) {
+            EXPECT_EQ(problem, "");
+        } else {
+            EXPECT_NE(("\n" + problem + "\n").find("\n" + FromUtf8(c.problem) + "\n"), std::string::npos) << problem;
+            FillTheRest(*form, formClass, {c.list}, c.kind);
+            EXPECT_FALSE(See(*form, formClass).sendable);
+            const std::size_t before = ReceivedCount(*f.group);
+            f.script.Answer(IDD_SUBMIT, ui::IDOK);
+            TryToSend(*form);
+            EXPECT_EQ(f.script.DropUnused(IDD_SUBMIT), 1u) << "a send was asked for on a choice nobody made";
+            EXPECT_EQ(ReceivedCount(*f.group), before);
+            ASSERT_TRUE(list->isEnabled()) << "the trader cannot choose";
+            ui::testing::Choose(*form, c.list, c.pick);
+        }
+        FillTheRest(*form, formClass, {}, c.kind);
+        EXPECT_EQ(ProblemSaid(*form), "");
+        f.expected = ReceivedCount(*f.group);
+        const std::vector<testing::Transaction> sent = SendThroughTheForm(f, *form, formClass, c.where, true);
+        EXPECT_EQ(sent.size(), 1u);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !ui::WorkWaiting(); }, f.kWaitMs));
+    }
+    EXPECT_EQ(f.script.Problems(), std::vector<std::string>{});
+}
+
 // Each family's lists a loaded order names, loaded as the trader loads it:
 // none chosen where the order names none the list offers, named on the
 // problem line, "ВВОД" and Enter sending nothing, until the trader chooses;
@@ -250,55 +309,46 @@ TEST_F(LoadedOrders, EveryFamilysLoadedListsChooseNoneTheyDoNotNameAndGoOnceChos
          "",
          "L01-00000F01"},
     };
-    KeepTheOrderWindowAfterASend();
-    ASSERT_TRUE(app->GetMainFrame()->ExecuteCommand(kNewOrderCommand));
-    COrderFrame* window = orders->Window().Window();
-    ASSERT_NE(window, nullptr);
-    for (const LoadedList& c : cases) {
-        SCOPED_TRACE(c.where);
-        OrderFormWidget* form = nullptr;
-        if (c.params.empty()) {
-            const Imported imported = Import("loaded.txt", c.line);
-            ASSERT_TRUE(imported.refused.empty()) << imported.refused[0][1];
-            form = BackFromThePocket(*window);
-        } else {
-            orders::COrderData order(*services);
-            order.SetKind(c.kind);
-            for (const auto& [name, value] : c.params)
-                order.SetParam(name, std::string_view(value));
-            form = FromThePocket(*window, order, orders->Sender());
-        }
-        ASSERT_NE(form, nullptr);
-        ASSERT_EQ(window->Order()->GetKind(), c.kind);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !ui::WorkWaiting(); }, kWaitMs));
-        const std::string formClass = orders::OrderFormClassForKind(c.kind, *services);
-        auto* list = form->Control<QComboBox>(c.list);
-        ASSERT_NE(list, nullptr);
-        EXPECT_EQ(reloads::Shown(list), FromUtf8(c.shown)) << "the list's first entry was taken";
-        // What the order names none of besides is named too.
-        const std::string problem = ProblemSaid(*form);
-        if (!*c.problem) {
-            EXPECT_EQ(problem, "");
-        } else {
-            EXPECT_NE(("\n" + problem + "\n").find("\n" + FromUtf8(c.problem) + "\n"), std::string::npos) << problem;
-            FillTheRest(*form, formClass, {c.list}, c.kind);
-            EXPECT_FALSE(See(*form, formClass).sendable);
-            const std::size_t before = ReceivedCount(*group);
-            script.Answer(IDD_SUBMIT, ui::IDOK);
-            TryToSend(*form);
-            EXPECT_EQ(script.DropUnused(IDD_SUBMIT), 1u) << "a send was asked for on a choice nobody made";
-            EXPECT_EQ(ReceivedCount(*group), before);
-            ASSERT_TRUE(list->isEnabled()) << "the trader cannot choose";
-            ui::testing::Choose(*form, c.list, c.pick);
-        }
-        FillTheRest(*form, formClass, {}, c.kind);
-        EXPECT_EQ(ProblemSaid(*form), "");
-        expected = ReceivedCount(*group);
-        const std::vector<testing::Transaction> sent = SendThroughTheForm(*this, *form, formClass, c.where, true);
-        EXPECT_EQ(sent.size(), 1u);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !ui::WorkWaiting(); }, kWaitMs));
-    }
-    EXPECT_EQ(script.Problems(), std::vector<std::string>{});
+    LoadEach(*this, cases);
+}
+
+// A client's staff member, who chooses the client from the list.
+struct LoadedOrdersOfAClient : ReferenceReloadsOnDouble {};
+
+// The client list of an order loaded from the pocket, which keeps no client
+// but the entry the form showed: the client whose row holds the order's own
+// trade account is chosen, with that account; a client that left, and none
+// where the account is of no client's row, are none and named, and the
+// trader's choice of a client lists that client's accounts.
+TEST_F(LoadedOrdersOfAClient, TheClientListOfALoadedOrderChoosesNoneItDoesNotName)
+{
+    const LoadedList cases[] = {
+        {"an order on its account's client",
+         0,
+         {{"SecurityKey", "TQBRKDRE        "}, {"FirmAccount", "L01-00000F01"}, {"BuySell", "B"}},
+         "",
+         ids::kClient,
+         "",
+         "MB0000200000 - Второй клиент"},
+        {"an order whose client left",
+         0,
+         {{"SecurityKey", "TQBRKDRE        "},
+          {"Account", "MZ0000000000"},
+          {"FirmAccount", "L01-00000F01"},
+          {"BuySell", "B"}},
+         "",
+         ids::kClient,
+         "Клиент MZ0000000000 больше не доступен",
+         ""},
+        {"an order on an account no client holds",
+         0,
+         {{"SecurityKey", "TQBRKDRE        "}, {"FirmAccount", "L01-00000F77"}, {"BuySell", "B"}},
+         "",
+         ids::kClient,
+         "Клиент не выбран",
+         ""},
+    };
+    LoadEach(*this, cases);
 }
 
 }  // namespace
