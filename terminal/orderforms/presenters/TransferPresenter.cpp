@@ -60,6 +60,7 @@ void AccountTransferPresenter::LoadFromOrder()
     COrderData* order = Order();
     if (!order) return;
     COrderData& o = *order;
+    m_loading = true;
     OnActionChanged();
     m_view.SetChecked(tr::kPaired, o.GetParamValue("RelAcc") != "D");
     m_view.SetChecked(tr::kRemainder, o.GetParamValue("TransferType") == "F");
@@ -79,6 +80,7 @@ void AccountTransferPresenter::LoadFromOrder()
     OnAccount(ids::kFirmAccount);
     orders::FillSecurityCombo(o, m_view.Combo(ids::kSecurity));
     OnInstrument();
+    m_loading = false;
     UpdateControls();
 }
 
@@ -135,13 +137,17 @@ void AccountTransferPresenter::SettleAccount(int list, std::string_view param, c
     o.SetNothingChosen(param, code, code);
 }
 
+bool AccountTransferPresenter::PairsOnItsOwn() const { return !Refilling() && (!m_loading || Order()->IsNewOrder()); }
+
 std::string AccountTransferPresenter::PairFrom(int changed, int other)
 {
     std::string code = AccountColumn(other, "bankaccid");
     // No account chosen has no pair: the other list keeps its choice, or
     // none. A refill finds both choices again as the trader left them,
-    // paired or not: pairing is for the trader's own choices.
-    if (!Refilling() && m_view.Checked(tr::kPaired) && m_view.Combo(changed).Selection() >= 0) {
+    // paired or not: pairing is for the trader's own choices. An order
+    // loaded from the pocket or a file names both its accounts, which the
+    // trader may have chosen apart after pairing them.
+    if (PairsOnItsOwn() && m_view.Checked(tr::kPaired) && m_view.Combo(changed).Selection() >= 0) {
         orders::OnFirmAccountSelected(*Order(), m_view.Combo(changed));
         SelectStartingWith(other, PairedAccount(AccountColumn(changed, "firmaccount")));
         code = AccountColumn(changed, "bankaccid");
@@ -177,7 +183,7 @@ void AccountTransferPresenter::OnInstrument()
     // Roubles and kopecks move between any two accounts; anything else, as
     // the trader chooses it, between the two of a pair. The trader may clear
     // the box after that, and a refill leaves it as the trader left it.
-    if (!Refilling() && key != "TRANRUB         " && key != "TRANKOP         ") {
+    if (PairsOnItsOwn() && key != "TRANRUB         " && key != "TRANKOP         ") {
         m_view.SetChecked(tr::kPaired, true);
         OnPairedClicked();
     }

@@ -61,6 +61,10 @@ private:
     // Chooses in one of the two account lists the account `code` the order
     // names for `param` ("FirmAccount", "CPAccount"), or none, named.
     void SettleAccount(int list, std::string_view param, const std::string& code);
+    // Whether choosing an account or an instrument pairs the accounts: on the
+    // trader's choice and a new order's defaults, never on a refill or on an
+    // order loaded from a row, the pocket or a file, which names both.
+    bool PairsOnItsOwn() const;
     // Steps 1 and 2 of an account change; returns the position code taken.
     std::string PairFrom(int changed, int other);
     void OnAccount(int changed);

@@ -117,6 +117,118 @@ TEST_F(LoadedOrders, EveryFamilysFormFillsAnOrderFromThePocketWithNoFirstEntry)
     EXPECT_EQ(script.Problems(), std::vector<std::string>{});
 }
 
+// Every family's partner list.
+constexpr int kPartnerList = 1170;
+
+// What a trader sees of a form and can change: the edits hidden or disabled
+// (a client code the client's staff do not see, an activation time the clock
+// fills while it is off) are left out.
+SeenForm SeenAndTaken(OrderFormWidget& form, const std::string& formClass, int kind)
+{
+    SeenForm seen = See(form, formClass);
+    std::erase_if(seen.edits, [&](const auto& edit) {
+        auto* widget = form.Control<QWidget>(edit.first);
+        return !widget || !widget->isVisible() || !widget->isEnabled() || LeftEmpty(formClass, kind, edit.first);
+    });
+    return seen;
+}
+
+// The forms whose partner list takes typing show an order's partner as its
+// code typed, with no entry chosen; what is sent is the same code.
+bool PartnerShownTyped(const std::string& formClass)
+{
+    return formClass == "CFormOrderForts" || formClass.starts_with("FormOrderFortsA") ||
+           formClass == "FormOrderFortsMultiLeg";
+}
+
+// Every family's new order, completed as a trader completes it (each list on
+// an entry other than its first, which a fill that lost the choice would
+// take), put in the pocket with "В карман >>" and taken back into the order
+// window while it shows another family's form, shows what it had (every
+// list's entry, every edit, every switch) and sends the text the form sent
+// before it went in, as the double reads it.
+template <class Fixture>
+void PocketRoundTrip(Fixture& f)
+{
+    ASSERT_TRUE(f.app->GetMainFrame()->ExecuteCommand(f.kNewOrderCommand));
+    COrderFrame* window = f.orders->Window().Window();
+    ASSERT_NE(window, nullptr);
+    std::set<std::string> families;
+    for (int kind = 0; kind <= orders::kLastOrderKind; ++kind) {
+        const std::string formClass = orders::OrderFormClassForKind(kind, *f.services);
+        if (formClass.empty() || orders::PocketKindCode(kind).empty()) continue;
+        const std::string where = "kind " + std::to_string(kind) + " " + formClass;
+        SCOPED_TRACE(where);
+        OrderFormWidget* form = f.Open(kind, true);
+        ASSERT_NE(form, nullptr);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !ui::WorkWaiting(); }, f.kWaitMs));
+        int chosen = 0;
+        for (QComboBox* combo : form->findChildren<QComboBox*>()) {
+            bool numbered = false;
+            const int id = combo->objectName().toInt(&numbered);
+            if (numbered && id != ids::kKind && id != ids::kAction && combo->isVisible() && combo->isEnabled() &&
+                combo->count() > 1)
+                ui::testing::Choose(*form, id, std::max(1, combo->count() - 1 - chosen++));
+        }
+        // A transfer goes between two accounts.
+        if (auto* credit = form->Control<QComboBox>(ids::transfer::kCredit);
+            formClass == "CFormOrderTran" && credit &&
+            credit->currentText() == form->Control<QComboBox>(ids::kFirmAccount)->currentText())
+            ui::testing::Choose(*form, ids::transfer::kCredit, credit->currentIndex() == 1 ? 2 : 1);
+        FillTheRest(*form, formClass, {}, kind);
+        CompleteTheForm(*form, formClass);
+        auto* pocketButton = form->Control<QPushButton>(ids::kPocket);
+        // The fast form has no pocket; a form the double gives too little to complete is no case here.
+        if (!pocketButton || !pocketButton->isEnabled()) continue;
+        SeenForm before = SeenAndTaken(*form, formClass, kind);
+        std::string partnerCode;
+        if (PartnerShownTyped(formClass) && before.lists.count(kPartnerList)) {
+            const std::string& entry = before.lists[kPartnerList];
+            const std::size_t open = entry.rfind(" (");
+            partnerCode = open == std::string::npos ? entry : entry.substr(open + 2, entry.size() - open - 3);
+            before.lists[kPartnerList].clear();
+            before.edits[kPartnerList] = partnerCode;
+        }
+        COrderPortfolioView* pocket = window->GetPocketView();
+        const int rows = pocket->Grid().RowCount();
+        ui::testing::Click(*form, ids::kPocket);
+        ASSERT_EQ(pocket->Grid().RowCount(), rows + 1);
+        std::vector<testing::Transaction> first;
+        if (SendsFromItsLists(formClass)) {
+            f.expected = ReceivedCount(*f.group);
+            first = SendThroughTheForm(f, *form, formClass, where + ", as filled", true);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !ui::WorkWaiting(); }, f.kWaitMs));
+        }
+
+        ASSERT_NE(f.Open(kind == 0 ? 7 : 0, true), nullptr);
+        OrderFormWidget* back = BackFromThePocket(*window);
+        ASSERT_NE(back, nullptr);
+        ASSERT_EQ(window->Order()->GetKind(), kind);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !ui::WorkWaiting(); }, f.kWaitMs));
+        families.insert(formClass);
+        EXPECT_EQ(Differences(before, SeenAndTaken(*back, formClass, kind)), "");
+        if (first.size() != 1) continue;
+        f.expected = ReceivedCount(*f.group);
+        const std::vector<testing::Transaction> again =
+            SendThroughTheForm(f, *back, formClass, where + ", from the pocket", true);
+        ASSERT_EQ(again.size(), 1u);
+        EXPECT_EQ(again[0].name, first[0].name);
+        for (const auto& [field, value] : first[0].fields)
+            // The REPO form leaves the value the other two derive to the server once it shows an order again.
+            if (formClass != "CFormOrderRepoM" || field != "Discount") {
+                EXPECT_EQ(again[0].Field(field), value) << field;
+            }
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !ui::WorkWaiting(); }, f.kWaitMs));
+    }
+    for (const char* formClass : {"CFormOrderOrder", "CFormOrderRps", "CFormOrderRepoM", "FormOrderRepoCP",
+                                  "FormOrderSwap", "CFormOrderTran", "FormOrderFo", "FormOrderFoAddress",
+                                  "CFormOrderForts", "FormOrderFortsAddress", "CFormOrderRts", "CFormOrderZerno"})
+        EXPECT_TRUE(families.count(formClass)) << formClass << " went to the pocket from no form";
+    EXPECT_EQ(f.script.Problems(), std::vector<std::string>{});
+}
+
+TEST_F(LoadedOrders, EveryFamilysOrderTakenBackFromThePocketShowsAndSendsWhatItHad) { PocketRoundTrip(*this); }
+
 // A plain order of an order file names an instrument of a REPO board, which
 // the plain order's list does not offer: imported into the pocket and taken
 // into the form, it shows no instrument and says why, and nothing is sent
@@ -150,9 +262,6 @@ TEST_F(LoadedOrders, AFileLinesInstrumentItsKindDoesNotOfferIsNoneAndNamed)
     EXPECT_EQ(sent[0].Trimmed("Code"), "KDRE");
     EXPECT_EQ(script.Problems(), std::vector<std::string>{});
 }
-
-// Every family's partner list.
-constexpr int kPartnerList = 1170;
 
 // One list an order loaded from the pocket or from a file line names, and
 // what the form shows of it: a choice none and named (`problem`), which the
@@ -314,6 +423,7 @@ TEST_F(LoadedOrders, EveryFamilysLoadedListsChooseNoneTheyDoNotNameAndGoOnceChos
 
 // A client's staff member, who chooses the client from the list.
 struct LoadedOrdersOfAClient : ReferenceReloadsOnDouble {};
+TEST_F(LoadedOrdersOfAClient, EveryFamilysOrderTakenBackFromThePocketShowsAndSendsWhatItHad) { PocketRoundTrip(*this); }
 
 // The client list of an order loaded from the pocket, which keeps no client
 // but the entry the form showed: the client whose row holds the order's own
