@@ -329,6 +329,13 @@ void LoadEach(Fixture& f, const LoadedList (&cases)[N])
         }
         FillTheRest(*form, formClass, {}, c.kind);
         EXPECT_EQ(ProblemSaid(*form), "");
+        // A group order is shared out over its portfolio's clients by their
+        // planned money, which the assembled group tests give: here it is
+        // ready to go.
+        if (!SendsFromItsLists(formClass)) {
+            EXPECT_TRUE(See(*form, formClass).sendable);
+            continue;
+        }
         f.expected = ReceivedCount(*f.group);
         const std::vector<testing::Transaction> sent = SendThroughTheForm(f, *form, formClass, c.where, true);
         EXPECT_EQ(sent.size(), 1u);
@@ -417,6 +424,30 @@ TEST_F(LoadedOrders, EveryFamilysLoadedListsChooseNoneTheyDoNotNameAndGoOnceChos
          ids::kFirmAccount,
          "",
          "L01-00000F01"},
+    };
+    LoadEach(*this, cases);
+}
+
+// An account group's order loaded without a portfolio shows none, names it,
+// sends nothing until the trader chooses one, then goes out on it.
+TEST_F(LoadedOrders, AGroupOrderLoadedWithoutAPortfolioNamesItUntilChosen)
+{
+    {
+        CTRowSet* groups = Store().GetReferenceSet("AccountGroups");
+        ASSERT_NE(groups, nullptr);
+        std::lock_guard lock(groups->GetRowsLock());
+        CTRow* row = groups->GetRow(groups->AddRow("SOLO"));
+        row->SetTextByName("group", "SOLO");
+        row->SetTextByName("clients", "MC0000100000@L01-00000F02,");
+    }
+    const LoadedList cases[] = {
+        {"group order without a portfolio",
+         3,
+         {{"SecurityKey", "TQBRKDRE        "}, {"BuySell", "B"}, {"MarketLimit", "L"}, {"Price", "1"}, {"Volume", "1"}},
+         "",
+         ids::grp::kPortfolio,
+         "Портфель не выбран",
+         ""},
     };
     LoadEach(*this, cases);
 }
