@@ -6,6 +6,8 @@
 // chooses. The first entry is a new order's default only.
 #include <QAbstractItemView>
 
+#include <map>
+
 #include "platform/ui/WorkAtTop.h"
 #include "terminal/orderforms/presenters/GrainOrderPresenter.h"
 #include "terminal/orders/OrderPocket.h"
@@ -14,6 +16,58 @@
 #include "tests/terminal/orderforms/FromThePocket.h"
 #include "tests/terminal/orderforms/GrainOnDouble.h"
 #include "tests/terminal/orderforms/ReferenceReloadsOnDouble.h"
+
+namespace kestra::orderforms {
+namespace {
+
+// F4 on the line of the table's window that shows the order `number`, as the
+// trader presses it: the change form it opened (null, with a failure, when it
+// opened none).
+template <class Fixture>
+OrderFormWidget* ChangeFromTheRow(Fixture& f, const std::string& table, const std::string& number)
+{
+    f.app->ShowTableWindow(table);
+    int line = -1;
+    const bool shown = QTest::qWaitFor(
+        [&] {
+            tablewindows::CBrokerDoc* doc = f.Doc(table);
+            if (!doc || !f.Model(table)) return false;
+            CTableData* t = doc->GetTable();
+            std::lock_guard lock(t->GetRowsLock());
+            for (int i = 0; i < t->GetView().GetCount() && line < 0; ++i) {
+                const std::string* cell =
+                    t->GetRowSet()->GetRow(t->GetView().GetRowIndex(i))->GetTextByName("ETC_ORDERNO");
+                if (cell && Trim(*cell) == number) line = i;
+            }
+            return line >= 0 && f.Model(table)->rowCount() > line;
+        },
+        f.kWaitMs);
+    EXPECT_TRUE(shown) << table << " shows no order " << number;
+    if (!shown) return nullptr;
+    shell::CMainFrame* frame = f.app->GetMainFrame();
+    QApplication::setActiveWindow(frame);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == frame; }, f.kWaitMs));
+    f.app->ActivateDocument(f.Doc(table));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return frame->ActiveChild() == f.Doc(table)->GetFrame(); }, f.kWaitMs));
+    ui::GridView* grid = f.Doc(table)->GetView()->GetGrid();
+    grid->setCurrentIndex(grid->model()->index(line, 1));
+    grid->setFocus();
+    QTest::keyClick(grid, Qt::Key_F4);
+    OrderFormWidget* form = nullptr;
+    const bool opened = QTest::qWaitFor(
+        [&] {
+            COrderFrame* window = f.orders->Window().Window();
+            form = window && window->GetFormView() ? dynamic_cast<OrderFormWidget*>(window->GetFormView()->GetForm())
+                                                   : nullptr;
+            return form && window->Order()->GetAction() == orders::kActionChange;
+        },
+        f.kWaitMs);
+    EXPECT_TRUE(opened) << "F4 on order " << number << " of " << table << " opened no change";
+    return opened ? form : nullptr;
+}
+
+}  // namespace
+}  // namespace kestra::orderforms
 
 namespace kestra::orderforms::reloads {
 namespace {
@@ -325,7 +379,7 @@ void LoadEach(Fixture& f, const LoadedList (&cases)[N])
             EXPECT_EQ(f.script.DropUnused(IDD_SUBMIT), 1u) << "a send was asked for on a choice nobody made";
             EXPECT_EQ(ReceivedCount(*f.group), before);
             ASSERT_TRUE(list->isEnabled()) << "the trader cannot choose";
-            ui::testing::Choose(*form, c.list, c.pick);
+            ui::testing::Choose(*form, c.list, 0);
         }
         FillTheRest(*form, formClass, {}, c.kind);
         EXPECT_EQ(ProblemSaid(*form), "");
@@ -452,6 +506,102 @@ TEST_F(LoadedOrders, AGroupOrderLoadedWithoutAPortfolioNamesItUntilChosen)
     LoadEach(*this, cases);
 }
 
+// A firm's staff member's own orders in the orders tables the double serves,
+// each naming a choice its change form's list does not offer: a stock order
+// on an instrument that left and one on an instrument of the negotiated
+// deals' board, a stop order on an instrument that left, a negotiated deal
+// with a partner that left, a derivatives order on an instrument that left.
+struct LoadedOrderRows : LoadedOrders {
+    void EditMarket(testing::MarketData& market) override
+    {
+        LoadedOrders::EditMarket(market);
+        const std::map<std::string, std::vector<const char*>> added = {
+            {"SHORDERS",
+             {"900011^100000^O^B^TQBR^GONE^14400^10^10^L01-00000F00^^10^^MC0000100000",
+              "900012^100000^O^B^PSEQ^SU27^100^10^10^L01-00000F00^^10^^MC0000100000"}},
+            {"STOPORDERS", {"700011^100000^O^STOP^B^TQBR^GONE^L^9900^10000^1^L01-00000F00^^MC0000100000"}},
+            {"SENDNEGDEALS", {"600011^100000^O^B^PSEQ^SU27^MC0000900000^^^100^10^1000^^^^^L01-00000F00"}},
+            {"FO_SHORDERS", {"500011^100000^O^B^FOBR^GONEZ4^150^1^L01-00000F00^MC0000100000"}},
+        };
+        for (auto& table : market.tables)
+            if (auto rows = added.find(table.name); rows != added.end())
+                for (const char* row : rows->second)
+                    table.rows.push_back(FromUtf8(row));
+    }
+};
+
+// An own order of an orders table changed with F4 and the list whose choice
+// it names none of.
+struct LoadedRow {
+    const char* where;
+    const char* table;
+    const char* number;
+    int kind;
+    int list;
+    const char* problem;  // UTF-8
+    const char* field;    // what the trader's choice goes out as; null: a change keeps it, its list off
+};
+
+// F4 on each own order opens its change with nothing chosen in the list the
+// order names no entry of, never the list's first entry: the form names the
+// order's own choice on the problem line, "ВВОД" and Enter send nothing, and
+// once the trader chooses the change goes out, as the double receives it.
+TEST_F(LoadedOrderRows, AChangeFromARowWhoseChoiceIsNotOfferedChoosesNoneUntilChosen)
+{
+    const LoadedRow cases[] = {
+        {"stock order whose instrument left", "SHORDERS", "900011", 0, ids::kSecurity,
+         "Инструмент TQBRGONE больше не доступен", nullptr},
+        {"stock order on a negotiated deals' instrument", "SHORDERS", "900012", 0, ids::kSecurity,
+         "Инструмент PSEQSU27 не торгуется в этом виде заявки", nullptr},
+        {"stop order whose instrument left", "STOPORDERS", "700011", 7, ids::kSecurity,
+         "Инструмент TQBRGONE больше не доступен", nullptr},
+        {"negotiated deal whose partner left", "SENDNEGDEALS", "600011", 16, kPartnerList,
+         "Партнер MC0000900000 больше не доступен", "Partner"},
+        {"derivatives order whose instrument left", "FO_SHORDERS", "500011", 44, ids::kSecurity,
+         "Инструмент FOBRGONEZ4 больше не доступен", nullptr},
+    };
+    for (const LoadedRow& c : cases) {
+        SCOPED_TRACE(c.where);
+        OrderFormWidget* form = ChangeFromTheRow(*this, c.table, c.number);
+        ASSERT_NE(form, nullptr);
+        COrderFrame* window = orders->Window().Window();
+        ASSERT_EQ(window->Order()->GetKind(), c.kind);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !ui::WorkWaiting(); }, kWaitMs));
+        const std::string formClass = orders::OrderFormClassForKind(c.kind, *services);
+        auto* list = form->Control<QComboBox>(c.list);
+        ASSERT_NE(list, nullptr);
+        EXPECT_EQ(list->currentIndex(), -1) << "the list's first entry was taken: " << reloads::Shown(list);
+        const std::string problem = ProblemSaid(*form);
+        EXPECT_NE(("\n" + problem + "\n").find("\n" + FromUtf8(c.problem) + "\n"), std::string::npos)
+            << cp1251::ToUtf8(problem);
+        FillTheRest(*form, formClass, {c.list}, c.kind);
+        EXPECT_FALSE(See(*form, formClass).sendable);
+        const std::size_t before = ReceivedCount(*group);
+        script.Answer(IDD_SUBMIT, ui::IDOK);
+        TryToSend(*form);
+        EXPECT_EQ(script.DropUnused(IDD_SUBMIT), 1u) << "a change was asked for on a choice nobody made";
+        EXPECT_EQ(ReceivedCount(*group), before);
+
+        // A change keeps the order's instrument and account: their lists
+        // stay off, and the order can be withdrawn only.
+        if (!c.field) {
+            EXPECT_FALSE(list->isEnabled());
+            continue;
+        }
+        ASSERT_TRUE(list->isEnabled()) << "the trader cannot choose";
+        ui::testing::Choose(*form, c.list, 0);
+        const std::string chosen = Trim(form->Combo(c.list).ItemKey(0));
+        FillTheRest(*form, formClass, {}, c.kind);
+        EXPECT_EQ(ProblemSaid(*form), "");
+        expected = ReceivedCount(*group);
+        const std::vector<testing::Transaction> sent = SendThroughTheForm(*this, *form, formClass, c.where, true);
+        ASSERT_EQ(sent.size(), 1u);
+        EXPECT_EQ(sent[0].Trimmed(c.field), chosen);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !ui::WorkWaiting(); }, kWaitMs));
+    }
+    EXPECT_EQ(script.Problems(), std::vector<std::string>{});
+}
+
 // A client's staff member, who chooses the client from the list.
 struct LoadedOrdersOfAClient : ReferenceReloadsOnDouble {};
 TEST_F(LoadedOrdersOfAClient, EveryFamilysOrderTakenBackFromThePocketShowsAndSendsWhatItHad) { PocketRoundTrip(*this); }
@@ -537,42 +687,9 @@ struct GrainOrderRows : GrainOnDouble {
 // chooses the grain the change goes out on it.
 TEST_F(GrainOrderRows, AChangeFromARowWithoutTheInstrumentsKeyChoosesNone)
 {
-    app->ShowTableWindow("ZORDERS");
-    int line = -1;
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-            tablewindows::CBrokerDoc* doc = Doc("ZORDERS");
-            if (!doc || !Model("ZORDERS")) return false;
-            CTableData* t = doc->GetTable();
-            std::lock_guard lock(t->GetRowsLock());
-            for (int i = 0; i < t->GetView().GetCount() && line < 0; ++i) {
-                const std::string* cell =
-                    t->GetRowSet()->GetRow(t->GetView().GetRowIndex(i))->GetTextByName("ETC_ORDERNO");
-                if (cell && Trim(*cell) == "700002") line = i;
-            }
-            return line >= 0 && Model("ZORDERS")->rowCount() > line;
-        },
-        kWaitMs));
-    shell::CMainFrame* frame = app->GetMainFrame();
-    QApplication::setActiveWindow(frame);
-    ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
-    app->ActivateDocument(Doc("ZORDERS"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return frame->ActiveChild() == Doc("ZORDERS")->GetFrame(); }, kWaitMs));
-    ui::GridView* grid = Doc("ZORDERS")->GetView()->GetGrid();
-    grid->setCurrentIndex(grid->model()->index(line, 1));
-    grid->setFocus();
-    QTest::keyClick(grid, Qt::Key_F4);
-    COrderFrame* window = nullptr;
-    OrderFormWidget* form = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-            window = orders->Window().Window();
-            form = window && window->GetFormView() ? dynamic_cast<OrderFormWidget*>(window->GetFormView()->GetForm())
-                                                   : nullptr;
-            return form && window->Order()->GetAction() == orders::kActionChange;
-        },
-        kWaitMs))
-        << "F4 opened no change";
+    OrderFormWidget* form = ChangeFromTheRow(*this, "ZORDERS", "700002");
+    ASSERT_NE(form, nullptr);
+    COrderFrame* window = orders->Window().Window();
     ASSERT_EQ(window->Order()->GetKind(), 33);
 
     EXPECT_EQ(form->Combo(ids::kSecurity).Selection(), -1) << "the list's first entry: " << form->Text(ids::kSecurity);
