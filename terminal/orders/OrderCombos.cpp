@@ -6,6 +6,7 @@
 #include "platform/Cp1251.h"
 #include "terminal/core/StrUtils.h"
 #include "terminal/orders/ReferenceAnswer.h"
+#include "terminal/orders/Transactions.h"
 #include "terminal/tables/CTRow.h"
 #include "terminal/tables/CTRowSet.h"
 #include "terminal/tables/DataBoards.h"
@@ -319,7 +320,9 @@ void FillSecurityCombo(COrderData& order, IOrderCombo& combo, std::string_view d
         }
     }
     // An instrument that left its table is no reason to take another.
-    SettleChoice(order, "SecurityKey", key, state, ShownChoice(order, "SecurityName", Trim(key)), combo);
+    // An order that carries no name of its instrument (one changed from a
+    // row) names it by its code and board, as the refusals of a send do.
+    SettleChoice(order, "SecurityKey", key, state, ShownChoice(order, "SecurityName", InstrumentOfKey(key)), combo);
     combo.Enable(order.GetAction() == 0 && combo.Count() > 1);
 }
 

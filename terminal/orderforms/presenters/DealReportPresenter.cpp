@@ -7,6 +7,7 @@
 #include "terminal/core/StrUtils.h"
 #include "terminal/orderforms/presenters/FormFields.h"
 #include "terminal/orderforms/presenters/FormRows.h"
+#include "terminal/orders/Transactions.h"
 #include "terminal/tables/CTHeader.h"
 #include "terminal/tables/CTRow.h"
 #include "terminal/tables/CTRowSet.h"
@@ -219,7 +220,8 @@ void DealReportPresenter::SettleFilter(Filter f)
         return;
     }
     combo.Select(-1);
-    if (!o.NothingChosen(param)) o.SetNothingChosen(param, TrimRight(wanted), wanted);
+    if (!o.NothingChosen(param))
+        o.SetNothingChosen(param, f == kInstrument ? orders::InstrumentOfKey(wanted) : TrimRight(wanted), wanted);
 }
 
 std::vector<RowList> DealReportPresenter::CodeLists() const

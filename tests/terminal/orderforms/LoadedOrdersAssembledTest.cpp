@@ -550,15 +550,15 @@ TEST_F(LoadedOrderRows, AChangeFromARowWhoseChoiceIsNotOfferedChoosesNoneUntilCh
 {
     const LoadedRow cases[] = {
         {"stock order whose instrument left", "SHORDERS", "900011", 0, ids::kSecurity,
-         "Инструмент TQBRGONE больше не доступен", nullptr},
+         "Инструмент GONE (TQBR) больше не доступен", nullptr},
         {"stock order on a negotiated deals' instrument", "SHORDERS", "900012", 0, ids::kSecurity,
-         "Инструмент PSEQSU27 не торгуется в этом виде заявки", nullptr},
+         "Инструмент SU27 (PSEQ) не торгуется в этом виде заявки", nullptr},
         {"stop order whose instrument left", "STOPORDERS", "700011", 7, ids::kSecurity,
-         "Инструмент TQBRGONE больше не доступен", nullptr},
+         "Инструмент GONE (TQBR) больше не доступен", nullptr},
         {"negotiated deal whose partner left", "SENDNEGDEALS", "600011", 16, kPartnerList,
          "Партнер MC0000900000 больше не доступен", "Partner"},
         {"derivatives order whose instrument left", "FO_SHORDERS", "500011", 44, ids::kSecurity,
-         "Инструмент FOBRGONEZ4 больше не доступен", nullptr},
+         "Инструмент GONEZ4 (FOBR) больше не доступен", nullptr},
     };
     for (const LoadedRow& c : cases) {
         SCOPED_TRACE(c.where);

@@ -357,7 +357,7 @@ TEST(DealReportForm, ALoadedReportKeepsItsPartnerAndInstrumentOrNone)
     for (const Case& c :
          {Case{"", "", "", " (все) ", "Партнер не выбран"}, Case{"MC3", "TQOBGRN02", "MC3", "TQOB - GRN02", ""},
           Case{"MC9", "TQOBGRN77", "", "",
-               "Инструмент TQOBGRN77 больше не доступен\nПартнер MC9 больше не доступен"}}) {
+               "Инструмент GRN77 (TQOB) больше не доступен\nПартнер MC9 больше не доступен"}}) {
         SCOPED_TRACE(std::string(c.partner) + " " + c.security);
         std::vector<Deal> deals = ReportFixture::Deals();
         for (Deal& d : deals)
