@@ -211,9 +211,26 @@ int FindItemByKey(const IOrderCombo& combo, std::string_view key)
     return -1;
 }
 
+namespace {
+
+// The words after a caption agree with its first word: "Счет … доступен",
+// "Валюта … доступна", "Условие … доступно" (a first word ending in "а" or
+// "я" is feminine, in "о" or "е" neuter, any other masculine).
+std::string Agreed(std::string_view caption, const char* masculine, const char* feminine, const char* neuter)
+{
+    const std::string_view word = caption.substr(0, caption.find(' '));
+    const char last = word.empty() ? '\0' : word.back();
+    if (last == W("а")[0] || last == W("я")[0]) return W(feminine);
+    if (last == W("о")[0] || last == W("е")[0]) return W(neuter);
+    return W(masculine);
+}
+
+}  // namespace
+
 std::string RowGoneText(std::string_view caption, std::string_view entry)
 {
-    return std::string(caption) + " " + std::string(entry) + W(" больше не доступен");
+    return std::string(caption) + " " + std::string(entry) + " " +
+           Agreed(caption, "больше не доступен", "больше не доступна", "больше не доступно");
 }
 
 std::string NotOfferedText(std::string_view caption, std::string_view entry)
@@ -223,8 +240,9 @@ std::string NotOfferedText(std::string_view caption, std::string_view entry)
 
 std::string NotFoundText(std::string_view caption, std::string_view entry)
 {
-    if (entry.empty()) return std::string(caption) + W(" не выбран");
-    return std::string(caption) + " " + std::string(entry) + W(" не найден в списке");
+    if (entry.empty()) return std::string(caption) + " " + Agreed(caption, "не выбран", "не выбрана", "не выбрано");
+    return std::string(caption) + " " + std::string(entry) + " " +
+           Agreed(caption, "не найден", "не найдена", "не найдено") + W(" в списке");
 }
 
 std::string_view SecurityListSet(int kind) { return Derivatives(kind) ? kDerivativesSecuritiesSet : "securities"; }

@@ -79,7 +79,7 @@ inline std::string GoneText(Role role, const std::string& entry)
                           : role == Role::Client   ? "Клиент "
                           : role == Role::Strategy ? "Стратегия "
                                                    : "Счет ";
-    return W(caption) + entry + W(" больше не доступен");
+    return W(caption) + entry + W(role == Role::Strategy ? " больше не доступна" : " больше не доступен");
 }
 
 // The lists each form has whose entries stand for reference rows; `forWire`:

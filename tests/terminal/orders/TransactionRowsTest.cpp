@@ -87,10 +87,10 @@ INSTANTIATE_TEST_SUITE_P(
         GoneRow{"a REPO deal's partner", 21, Named("Partner", "MC0009"), "Партнер MC0009 больше не доступен"},
         GoneRow{"a derivatives deal's partner", 45, Named("Partner", "MC0009"), "Партнер MC0009 больше не доступен"},
         GoneRow{"a quote's settlement code", 15, Named("SettleCode", "T9"), "Код расчетов T9 больше не доступен"},
-        GoneRow{"a basket REPO's basket", 24, Named("LSecCode", "GC9"), "Корзина GC9 больше не доступен"},
+        GoneRow{"a basket REPO's basket", 24, Named("LSecCode", "GC9"), "Корзина GC9 больше не доступна"},
         GoneRow{"a multi-leg FORTS order's instrument", 38, Named("ISIN", "RIH9"), "Инструмент RIH9 больше не доступен"},
-        GoneRow{"an internal limit's currency", 26, Named("Currency", "USD"), "Валюта USD больше не доступен"},
-        GoneRow{"an internal limit's position", 26, Named("Tag", "EQT9"), "Позиция EQT9 больше не доступен"},
+        GoneRow{"an internal limit's currency", 26, Named("Currency", "USD"), "Валюта USD больше не доступна"},
+        GoneRow{"an internal limit's position", 26, Named("Tag", "EQT9"), "Позиция EQT9 больше не доступна"},
         GoneRow{"a ban on uncovered buys' position code", 27, Named("BankAccID", "BA9"),
                 "Код позиции BA9 больше не доступен"},
         GoneRow{"a ban on uncovered sales' account", 29, Named("TrdAccID", "L09"), "Счет L09 больше не доступен"},
@@ -135,7 +135,9 @@ TEST(TransactionRows, EveryFieldThatNamesARowIsLookedUp)
             EXPECT_FALSE(built.ok);
             EXPECT_TRUE(built.rowGone) << built.error;
             const std::string named = row.names.list == Lookup::Instrument ? "XB01 (TQBR)" : value;
-            EXPECT_NE(built.error.find(named + W(" больше не доступен")), std::string::npos) << built.error;
+            // Its words agree with the caption ("доступен", "доступна"): the
+            // cases above pin them.
+            EXPECT_NE(built.error.find(named + W(" больше не доступ")), std::string::npos) << built.error;
             ++tried;
         }
     }
