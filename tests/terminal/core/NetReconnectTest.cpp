@@ -64,6 +64,19 @@ protected:
         session->SetAutoReconnect(true);
     }
 
+    // Reconnects that wait a growing pause, 100 ms doubling up to 400 ms,
+    // after a session that dropped before it was served (`servedAfter` up).
+    static SessionTimings GrowingPauses(std::chrono::milliseconds servedAfter = SessionTimings{}.servedAfter)
+    {
+        SessionTimings timings;
+        timings.reconnectRetry = 10ms;
+        timings.reconnectPause = 100ms;
+        timings.reconnectPauseMax = 400ms;
+        timings.loginSpacing = 0ms;
+        timings.servedAfter = servedAfter;
+        return timings;
+    }
+
     // A server that takes every login and drops the session at its reference
     // request; it counts the logins.
     static ScriptedOrionServer::Script DroppingAtTheReferenceRequest(std::atomic<int>& logins)
@@ -373,12 +386,7 @@ TEST_F(NetReconnect, ASessionDroppedBeforeItWasServedWaitsAGrowingPause)
     // The data store asks for the reference tables once a reconnect is done.
     std::atomic<CNetNova*> net{nullptr};
     store.onWake = [&] { net.load()->Send(std::make_shared<CNetCmd>(netcmd::kReference)); };
-    SessionTimings timings;
-    timings.reconnectRetry = 10ms;
-    timings.reconnectPause = 100ms;
-    timings.reconnectPauseMax = 400ms;
-    timings.loginSpacing = 0ms;
-    timings.servedAfter = 0ms;
+    const SessionTimings timings = GrowingPauses(0ms);
     Start({{"G", kServerGroupMain, {server.Entry()}}}, true, timings);
     net = session.get();
     const auto loginCount = [&] {
@@ -463,11 +471,7 @@ TEST_F(NetReconnect, ASessionClosedRightAfterItsLoginAnswerWaitsAGrowingPause)
             if (closeFirst && dropping.load()) WaitFor([&] { return !net.load()->GetLink().IsConnected(); });
         };
         store.onWake = [&] { reconnected = true; };
-        SessionTimings timings;
-        timings.reconnectRetry = 10ms;
-        timings.reconnectPause = 100ms;
-        timings.reconnectPauseMax = 400ms;
-        timings.loginSpacing = 0ms;
+        const SessionTimings timings = GrowingPauses();
         Start({{"G", kServerGroupMain, {server.Entry()}}}, true, timings);
         net = session.get();
         const std::size_t lines = messages.Lines().size(), records = journal.Records().size();
@@ -531,12 +535,7 @@ TEST_F(NetReconnect, SessionsDroppedSoonAfterTheyWereServedWaitAGrowingPauseUnti
         s.Send(std::make_shared<CNetCmd>(netcmd::kPoll));
         s.Send(std::make_shared<CNetCmd>(netcmd::kPoll));
     };
-    SessionTimings timings;
-    timings.reconnectRetry = 10ms;
-    timings.reconnectPause = 100ms;
-    timings.reconnectPauseMax = 400ms;
-    timings.loginSpacing = 0ms;
-    timings.servedAfter = 300ms;
+    const SessionTimings timings = GrowingPauses(300ms);
     Start({{"G", kServerGroupMain, {server.Entry()}}}, true, timings);
     net = session.get();
     const std::size_t records = journal.Records().size();
