@@ -1,5 +1,7 @@
 #include "platform/AtomicFile.h"
 
+#include "platform/FolderNames.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
@@ -265,16 +267,18 @@ std::vector<LeftoverTemporary> RemoveLeftoverTemporaries(const std::filesystem::
                                                          std::chrono::milliseconds olderThan)
 {
     std::vector<LeftoverTemporary> found;
-    std::error_code ec;
-    for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-        const std::string name = it->path().filename().string();
+    for (const std::string& name : FolderNames(folder)) {
         const auto parsed = ParseTemporaryName(name);
         if (!parsed || !isTarget(parsed->target)) continue;
+        const std::filesystem::path file = folder / name;
         // Never through a link, nor a folder that happens to have such a name.
         std::error_code typeError;
-        if (!it->is_regular_file(typeError) || it->is_symlink(typeError)) continue;
-        if (!ProcessEnded(parsed->pid) || !OlderThan(it->path(), olderThan)) continue;
-        found.push_back({name, ::unlink(it->path().c_str()) == 0});
+        if (!std::filesystem::is_regular_file(std::filesystem::symlink_status(file, typeError))) continue;
+        if (!ProcessEnded(parsed->pid) || !OlderThan(file, olderThan)) continue;
+        // Named before it goes: memory that runs out leaves the file, not a removal unsaid.
+        LeftoverTemporary& left = found.emplace_back();
+        left.name = name;
+        left.removed = ::unlink(file.c_str()) == 0;
     }
     return found;
 }

@@ -109,7 +109,8 @@ bool FlushFolder(const std::filesystem::path& folder);
 // ended on this machine, and it was last written more than `olderThan` ago:
 // the folder may be shared with other machines, whose process numbers mean
 // nothing here, so only a file's age tells that its writer is done with it.
-// Returns them, each with whether it could be removed.
+// Returns them, each with whether it could be removed. Throws std::bad_alloc
+// when memory for the folder's listing cannot be had.
 std::vector<LeftoverTemporary> RemoveLeftoverTemporaries(const std::filesystem::path& folder,
                                                          bool (*isTarget)(std::string_view name),
                                                          std::chrono::milliseconds olderThan);

@@ -3,8 +3,10 @@
 #include "platform/AtomicFile.h"
 #include "platform/Cp1251.h"
 #include "platform/FilePath.h"
+#include "platform/FolderNames.h"
 #include "zivozarivid/CommandLine.h"
 #include "zivozarivid/DayCommits.h"
+#include "zivozarivid/Failure.h"
 #include "zivozarivid/Proxy.h"
 #include "zivozarivid/Tarchiveloader.h"
 
@@ -86,7 +88,7 @@ Exchange Ask(TCommunicator& communicator, const TDownloadParams& params, TBaseCm
     try {
         command.PackChecked();
     } catch (const std::exception& ex) {
-        log(ex.what());
+        log(FailureText(ex));
         return {};
     }
     auto query = communicator.NewQuery(params.Hid, command.Packed(), false, 0, 0, std::move(sink), replyLimit);
@@ -97,12 +99,12 @@ Exchange Ask(TCommunicator& communicator, const TDownloadParams& params, TBaseCm
 // The day files of the folder, by name, in name order.
 std::vector<fs::path> DayFilesOf(const fs::path& folder)
 {
-    std::error_code ec;
     std::vector<fs::path> days;
-    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-        const std::string name = it->path().filename().string();
+    for (const std::string& name : platform::FolderNames(folder)) {
+        if (!IsDayFileName(name)) continue;
+        fs::path day = folder / name;
         std::error_code typeError;
-        if (IsDayFileName(name) && !it->is_directory(typeError)) days.push_back(it->path());
+        if (!fs::is_directory(day, typeError)) days.push_back(std::move(day));
     }
     std::sort(days.begin(), days.end());
     return days;

@@ -1,6 +1,7 @@
 #include "zivozarivid/DayCommits.h"
 
 #include "platform/Cp1251.h"
+#include "zivozarivid/Failure.h"
 #include "zivozarivid/Threads.h"
 
 #include <sys/resource.h>
@@ -79,7 +80,7 @@ void DayCommits::Stop()
 
 void DayCommits::ThrowIfBroken() const
 {
-    if (broken_) throw std::runtime_error(W("Запись дней на диск прервана: не хватило памяти"));
+    if (broken_) throw std::runtime_error(W("Запись дней на диск прервана: ") + NoMemoryText());
 }
 
 void DayCommits::Add(std::int32_t day, platform::AtomicFileWriter file)

@@ -5,6 +5,7 @@
 #include "zivozarivid/Logger.h"
 #include "zivozarivid/Tarchiveloader.h"
 
+#include <new>
 #include <system_error>
 
 namespace kestra::zivozarivid {
@@ -32,7 +33,11 @@ int TArchiveLoader::Download()
     params.ToDay = Request.to.ToYYYYMMDD();
     params.Reload = Reload;
     std::error_code ec;
-    params.BaseFolder = zivozarivid::OutputBaseFolder(Directory, std::filesystem::current_path(ec));
+    const std::filesystem::path current = std::filesystem::current_path(ec);
+    // The current folder's name needs memory: when it cannot be had the job
+    // ends as anywhere else, rather than run with the folder unnamed.
+    if (ec == std::errc::not_enough_memory) throw std::bad_alloc();
+    params.BaseFolder = zivozarivid::OutputBaseFolder(Directory, current);
 
     zivozarivid::TCommunicator communicator(
         [](std::string_view file, std::string_view text) { TKestraLogger::Instance().Log(file, text); });

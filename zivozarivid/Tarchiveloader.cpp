@@ -4,7 +4,9 @@
 
 #include "platform/Cp1251.h"
 #include "platform/FilePath.h"
+#include "platform/FolderNames.h"
 #include "platform/TempFolder.h"
+#include "zivozarivid/Failure.h"
 #include "zivozarivid/vcl/IniFile.h"
 
 #include <algorithm>
@@ -34,6 +36,17 @@ TArchiveLoader::TArchiveLoader()
                                                      std::chrono::system_clock::now().time_since_epoch().count())),
       messageBox_(ShowOnStderr)
 {
+    OpenRunLog();
+}
+
+void TArchiveLoader::MakeLastLines()
+{
+    endLine_ = W("Загрузка завершена");
+    noMemoryLine_ = W("Загрузка прервана ошибкой: ") + NoMemoryText();
+}
+
+void TArchiveLoader::OpenRunLog()
+{
     const std::filesystem::path name = RunLogName();
     if (name.empty()) return;
     // The folder is private to the user; the log is still never followed
@@ -46,9 +59,24 @@ TArchiveLoader::TArchiveLoader()
 
 TArchiveLoader::~TArchiveLoader()
 {
+    LogMade(endLine_, [] { return W("Загрузка завершена"); });
+}
+
+void TArchiveLoader::LogNoMemory()
+{
+    LogMade(noMemoryLine_, [] { return W("Загрузка прервана ошибкой: ") + NoMemoryText(); });
+}
+
+void TArchiveLoader::LogMade(const std::string& line, std::string (*make)())
+{
+    if (!line.empty()) {
+        Log(line);
+        return;
+    }
     try {
-        Log(W("Загрузка завершена"));
-    } catch (...) {
+        Log(make());
+    } catch (const std::bad_alloc&) {
+        // Memory is still short: the line is lost, nothing else.
     }
 }
 
@@ -66,14 +94,16 @@ void TArchiveLoader::Log(std::string_view text)
     localtime_r(&now, &local);
     char stamp[32];
     const std::size_t n = std::strftime(stamp, sizeof stamp, "%d.%m.%Y %H:%M:%S", &local);
-    std::string entry = "\n";
-    entry.append(stamp, n);
-    entry += ": ";
-    entry += text;
+    // Written in pieces, taking no memory: the line that says memory ran out
+    // must get to the file too.
+    std::FILE* file = runLog_.get();
+    std::fputc('\n', file);
+    std::fwrite(stamp, 1, n, file);
+    std::fwrite(": ", 1, 2, file);
+    std::fwrite(text.data(), 1, text.size(), file);
     // Each entry reaches the file at once: a run that ends in any way, even
     // killed, leaves a log that says all it did up to then.
-    std::fwrite(entry.data(), 1, entry.size(), runLog_.get());
-    std::fflush(runLog_.get());
+    std::fflush(file);
 }
 
 int TArchiveLoader::ParseCommandLine(std::string_view line)
@@ -113,21 +143,22 @@ std::filesystem::path TArchiveLoader::SettingsFileName() const
     // the caller, and a file system that tells cases apart can hold both
     // spellings (a default file written once, the terminal's file rewritten
     // at each login): the newest of them holds the current settings.
-    std::error_code ec;
-    std::optional<std::filesystem::path> newest;
+    std::optional<std::string> newest;
     std::filesystem::file_time_type newestTime{};
-    for (const auto& entry : std::filesystem::directory_iterator(*folder, ec)) {
+    for (const std::string& entry : platform::FolderNames(*folder)) {
+        if (!cp1251::EqualNoCase(entry, name)) continue;
+        const std::filesystem::path file = *folder / entry;
         std::error_code fileError;
-        if (!entry.is_regular_file(fileError) || !cp1251::EqualNoCase(entry.path().filename().string(), name)) continue;
-        const auto written = entry.last_write_time(fileError);
+        if (!std::filesystem::is_regular_file(file, fileError)) continue;
+        const auto written = std::filesystem::last_write_time(file, fileError);
         if (fileError) continue;
         // Equal times: the first name in byte order, so the choice is repeatable.
-        if (!newest || written > newestTime || (written == newestTime && entry.path() < *newest)) {
-            newest = entry.path();
+        if (!newest || written > newestTime || (written == newestTime && entry < *newest)) {
+            newest = entry;
             newestTime = written;
         }
     }
-    return newest ? *newest : exact;
+    return newest ? *folder / *newest : exact;
 }
 
 int TArchiveLoader::RandomPort() { return std::uniform_int_distribution<int>(1024, 65534)(random_); }
@@ -200,8 +231,11 @@ std::optional<int> RunArchiveLoader(std::string_view commandLine, TArchiveLoader
         if (messageBox) loader.SetMessageBox(std::move(messageBox));
         if (download) loader.SetDownloadStep(std::move(download));
         try {
+            loader.MakeLastLines();
             if (loader.ParseCommandLine(commandLine) != 1) return std::nullopt;
             return loader.Run();
+        } catch (const std::bad_alloc&) {
+            loader.LogNoMemory();
         } catch (const std::exception& e) {
             loader.Log(W("Загрузка прервана ошибкой: ") + e.what());
         } catch (...) {

@@ -77,7 +77,14 @@ public:
     // The download step: the day list, the output folder and the day files.
     int Download();
     // Appends an entry to the run log: a line break, the local date and time, ": ", the text.
+    // Takes no memory of its own.
     void Log(std::string_view text);
+    // Makes, while memory can be had, the lines the run log must get when it
+    // has run out: the end line and LogNoMemory's. Throws std::bad_alloc
+    // when it cannot; each line is then made when it is written, if it can.
+    void MakeLastLines();
+    // Logs that the job was ended by memory it could not get.
+    void LogNoMemory();
 
     // "<Caller>ArchiveLoader.ini" in the temporary folder: the exact name when
     // it exists, else a file whose name matches it without regard to letter
@@ -107,6 +114,10 @@ public:
 
 private:
     int RandomPort();
+    void OpenRunLog();
+    // Logs the line made in advance; when memory was short then, the line
+    // `make` makes now, if it can.
+    void LogMade(const std::string& line, std::string (*make)());
 
     struct Closer {
         void operator()(std::FILE* f) const { std::fclose(f); }
@@ -115,6 +126,9 @@ private:
     std::mt19937 random_;
     MessageBoxFn messageBox_;
     DownloadFn downloadStep_;
+    // See MakeLastLines; empty until it has made them.
+    std::string endLine_;
+    std::string noMemoryLine_;
 };
 
 // The whole program: parses the line and runs the job. Nothing when the

@@ -2,6 +2,7 @@
 
 #include "platform/Cp1251.h"
 #include "zivozarivid/Communicator.h"
+#include "zivozarivid/Failure.h"
 #include "zivozarivid/Logger.h"
 #include "zivozarivid/Proxy.h"
 #include "zivozarivid/Threads.h"
@@ -581,7 +582,7 @@ void TTcpCon::ReadReply(Socket& socket, ByteView header, const std::shared_ptr<T
         // and with it the query; where the next frame begins is lost.
         if (!refused) {
             sink.End(false);
-            Refuse(id, W("не хватило памяти"));
+            Refuse(id, NoMemoryText());
         }
         Disconnect(&socket);
     }

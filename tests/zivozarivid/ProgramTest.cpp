@@ -57,6 +57,25 @@ std::vector<std::string> FileFaults(const std::string& setting)
             "ASAN_OPTIONS=" + std::string(asan ? asan : "") + ":verify_asan_link_order=0"};
 }
 
+// The test-only library that refuses the program's main thread memory when
+// preloaded (allocfaults/AllocFaults.cpp says how).
+std::string AllocFaultsPath()
+{
+    const char* name = "libzivozarivid_alloc_faults.so";
+    if (std::getenv("KESTRA_BINARY_DIR")) return (BinaryDir() / "tests" / "zivozarivid" / name).string();
+    return (std::filesystem::read_symlink("/proc/self/exe").parent_path() / name).string();
+}
+
+// The environment in which the main thread's allocation number `failing`
+// fails (none when 0), and which has the number of allocations the main
+// thread made written into `count` when the program ends by itself.
+std::vector<std::string> AllocFaults(long failing, const std::filesystem::path& count = {})
+{
+    std::vector<std::string> env = {"LD_PRELOAD=" + AllocFaultsPath(), "KESTRA_ALLOC_FAIL=" + std::to_string(failing)};
+    if (!count.empty()) env.push_back("KESTRA_ALLOC_COUNT=" + count.string());
+    return env;
+}
+
 // The environment that has the preloaded library (upsetting nothing) write
 // the program's peak resident memory into the file when it exits.
 std::vector<std::string> PeakMemoryTo(const std::filesystem::path& file)
@@ -514,6 +533,79 @@ TEST(ProgramTest, AThreadThatCannotStartFailsTheJobWithALine)
     EXPECT_TRUE(fetched);
     for (const std::int32_t day : job.days)
         EXPECT_EQ(job.Day(day), job.Served(day)) << day;
+}
+
+// Memory the program cannot get fails the job, never the program: whichever
+// allocation of the main thread fails (it reads the settings, lists the
+// temporary folder and the job's folder, and runs the job), the program
+// ends by itself with an exit code, its run log says that memory ran out
+// (or that a thread, which needs memory too, could not be started) and ends
+// as every run's does, and every day file is whole and in place, old or
+// new. A reload of a folder of days, with each allocation of a sound run's
+// in turn refused; the allocations are shared out among a few jobs that
+// run side by side.
+TEST(ProgramTest, AnAllocationThatFailsEndsTheJobWithALineNeverAnAbort)
+{
+    if (kSanitized) GTEST_SKIP() << "a sanitizer's allocator cannot be stood in for";
+    constexpr int kJobs = 4;
+    std::atomic<int> failedRuns = 0;
+    std::atomic<int> swept = 0;  // jobs that refused every allocation in their share
+    const auto sweep = [&](int lane) {
+        ProgramJob job(3, 0, 2);
+        const auto first = job.FetchThenReload();
+        std::map<std::int32_t, std::string> renewed;
+        for (const std::int32_t day : job.days)
+            renewed[day] = job.Served(day);
+        // Another machine's downloader is writing a day there, the file
+        // written anew before every run: the job's look for temporary files
+        // left behind lists it, and leaves it.
+        const std::string writing = "." + std::to_string(job.days[1]) + ".tmp-" +
+                                    std::to_string(std::stol(ReadFile("/proc/sys/kernel/pid_max")) + 1) + "-0";
+        const std::filesystem::path count = job.fixture / "allocations";
+        kestra::test::WriteFile(job.folder / writing, "half a day");
+        ASSERT_EQ(job.Run(AllocFaults(0, count)), 0);
+        const long allocations = std::stol(ReadFile(count));
+        ASSERT_GT(allocations, 100);
+        const std::filesystem::path logFile = job.temp / "ArchiveLoader.log";
+        for (long failing = lane + 1; failing <= allocations; failing += kJobs) {
+            SCOPED_TRACE("allocation " + std::to_string(failing) + " of " + std::to_string(allocations));
+            // The server's days change at every run, so a day replaced shows.
+            for (const auto& [day, bytes] : failing % 2 ? first : renewed)
+                kestra::test::WriteFile(job.served / std::to_string(day), bytes);
+            kestra::test::WriteFile(job.folder / writing, "half a day");
+            std::filesystem::remove(logFile);
+            const int exit = job.Run(AllocFaults(failing));
+            ASSERT_NE(exit, -2000) << "the program did not end by itself";
+            ASSERT_TRUE(exit == 0 || exit == 1 || exit == 75) << exit;
+            failedRuns += exit != 0;
+            // None, or empty, only when the memory refused was needed to
+            // open the run log: the program then runs without one.
+            const std::string log = std::filesystem::exists(logFile) ? ReadFile(logFile) : "";
+            if (!log.empty()) {
+                EXPECT_TRUE(log.ends_with(W("Загрузка завершена"))) << cp1251::ToUtf8(log);
+                EXPECT_EQ(log.find("bad_alloc"), std::string::npos) << cp1251::ToUtf8(log);
+                if (exit != 0) {
+                    EXPECT_TRUE(job.LogLine(W("не хватило памяти")) != "" ||
+                                job.LogLine(W("Загрузка прервана ошибкой: Не удалось запустить ")) != "")
+                        << cp1251::ToUtf8(log);
+                }
+            }
+            const auto days = job.Days();
+            ASSERT_EQ(days.size(), job.days.size());
+            for (const auto& [day, bytes] : days)
+                EXPECT_TRUE(bytes == first.at(day) || bytes == renewed.at(day)) << day;
+            EXPECT_EQ(job.Others(), std::set<std::string>{writing});
+            if (::testing::Test::HasFailure()) return;
+        }
+        ++swept;
+    };
+    std::vector<std::thread> jobs;
+    for (int lane = 0; lane < kJobs; ++lane)
+        jobs.emplace_back(sweep, lane);
+    for (std::thread& job : jobs)
+        job.join();
+    EXPECT_EQ(swept.load(), kJobs);
+    EXPECT_GT(failedRuns.load(), 0);
 }
 
 // A reload whose day cannot be written (the disk is full) keeps that day's

@@ -5,8 +5,7 @@
 
 #include <charconv>
 #include <cstdio>
-#include <fstream>
-#include <sstream>
+#include <optional>
 
 namespace kestra::zivozarivid {
 namespace {
@@ -25,10 +24,14 @@ std::string_view Trim(std::string_view s)
 
 TIniFile::TIniFile(std::filesystem::path fileName) : fileName_(std::move(fileName))
 {
-    std::ifstream in(fileName_, std::ios::binary);
-    std::string raw;
-    while (std::getline(in, raw)) {
-        const std::string_view line = Trim(raw);
+    // Read whole with the system's calls: a stream that runs out of memory
+    // just stops, and the rest of the settings would read as their defaults.
+    const std::optional<std::string> text = platform::ReadWholeFile(fileName_);
+    std::string_view rest = text ? std::string_view(*text) : std::string_view();
+    while (!rest.empty()) {
+        const std::size_t end = rest.find('\n');
+        const std::string_view line = Trim(rest.substr(0, end));
+        rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
         if (line.empty() || line.front() == ';') continue;
         if (line.front() == '[') {
             const auto close = line.find(']');
@@ -115,16 +118,18 @@ void TIniFile::EraseSection(std::string_view section)
 
 bool TIniFile::UpdateFile() const
 {
-    std::ostringstream text;
+    // Made as a plain text, not through a stream, which would drop what
+    // memory ran out for and save the rest.
+    std::string text;
     for (std::size_t i = 0; i < sections_.size(); ++i) {
-        if (i) text << '\n';
-        text << '[' << sections_[i].name << "]\n";
+        if (i) text += '\n';
+        text.append("[").append(sections_[i].name).append("]\n");
         for (const Entry& e : sections_[i].entries)
-            text << e.key << '=' << e.value << '\n';
+            text.append(e.key).append("=").append(e.value).append("\n");
     }
     // Written whole or not at all, readable by its owner only: the terminal
     // puts the proxy password in this file.
-    return platform::WriteFileAtomically(fileName_, text.str(), platform::kPrivateFileMode);
+    return platform::WriteFileAtomically(fileName_, text, platform::kPrivateFileMode);
 }
 
 }  // namespace kestra::zivozarivid
