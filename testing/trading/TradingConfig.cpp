@@ -104,6 +104,13 @@ bool ParseTradingConfig(std::string_view utf8, const std::filesystem::path& fold
     config.group.changesPerTick = static_cast<int>(v);
     if (!number("cut_polls", 1, 1'000'000'000, &v)) return fail("[server] cut_polls: not a number");
     config.cutPolls = static_cast<int>(v);
+    if (server.contains("cut_poll_at")) {
+        if (!number("cut_poll_at", 0, 1'000'000'000, &v)) return fail("[server] cut_poll_at: not a number of bytes");
+        config.cutPollAt = static_cast<std::size_t>(v);
+    }
+    if (!number("hold_first_poll_ms", 0, 3'600'000, &v))
+        return fail("[server] hold_first_poll_ms: not a number of milliseconds");
+    config.holdFirstPoll = std::chrono::milliseconds(v);
     if (!number("close_after_count", 1, 1'000'000'000, &v) || v == 0)
         return fail("[server] close_after_count: not a number of answers");
     config.closeAfterCount = static_cast<int>(v);

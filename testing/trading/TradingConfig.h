@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,6 +30,13 @@ struct TradingConfig {
     // many as "cut_polls" says (default 1); empty: none is.
     std::string cutPollIn;
     int cutPolls = 1;
+    // Poll answers cut to their first this many bytes ("cut_poll_at";
+    // TradingGroup::CutPollAnswersAt), as many as "cut_polls" says; none:
+    // none is.
+    std::optional<std::size_t> cutPollAt;
+    // The first poll answer of each connection is held this long
+    // ("hold_first_poll_ms"; TradingServer::SetHoldFirstPoll); zero: none is.
+    std::chrono::milliseconds holdFirstPoll{0};
     // Every connection is cut right after it has answered "close_after_count"
     // (default 1) commands starting with this text ("close_after";
     // TradingServer::SetCloseAfter); empty: none is.

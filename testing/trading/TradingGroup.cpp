@@ -131,6 +131,13 @@ void TradingGroup::CutPollAnswers(std::string column, int times)
     cutsLeft_ = times;
 }
 
+void TradingGroup::CutPollAnswersAt(std::size_t bytes, int times)
+{
+    std::lock_guard lock(mutex_);
+    cutAtBytes_ = bytes;
+    cutsAtLeft_ = times;
+}
+
 std::vector<std::uint64_t> TradingGroup::Sessions() const
 {
     std::lock_guard lock(mutex_);
@@ -329,6 +336,10 @@ std::string TradingGroup::Poll(Session& s)
             }
         }
         out += blocks[i] + "\x01\n" + IssueToken(s, now) + '\n';
+    }
+    if (any && cutsAtLeft_ > 0) {
+        --cutsAtLeft_;
+        out.resize(std::min(out.size(), cutAtBytes_));
     }
     return out;
 }

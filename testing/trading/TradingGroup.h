@@ -114,6 +114,11 @@ public:
     // the frame sent whole around what is left: an answer a server or a proxy
     // cut short. The tables count as delivered, as a server counts them.
     void CutPollAnswers(std::string column, int times = 1);
+    // The next `times` poll answers (of any session) that carry a table's
+    // block are sent as their first `bytes` bytes only, in a whole frame:
+    // 0 sends an empty answer, 1 ends inside a bitmap of two bytes or more.
+    // The tables count as delivered, as a server counts them.
+    void CutPollAnswersAt(std::size_t bytes, int times = 1);
 
     // For tests: the live sessions and one session's ordered table list.
     std::vector<std::uint64_t> Sessions() const;
@@ -131,7 +136,8 @@ private:
     std::string IssueToken(Session& s, std::uint64_t seq);
 
     // Lock order: a server's own locks are never held when this one is taken.
-    // guards settings_.users, market_, sms_, sessions_, nextSession_, successors_, cutColumn_, cutsLeft_
+    // guards settings_.users, market_, sms_, sessions_, nextSession_, successors_, cutColumn_, cutsLeft_,
+    // cutAtBytes_, cutsAtLeft_
     mutable std::mutex mutex_;
     TradingGroupSettings settings_;
     Market market_;
@@ -144,6 +150,9 @@ private:
     // Poll answers still to cut, and the column they are cut in.
     std::string cutColumn_;
     int cutsLeft_ = 0;
+    // Poll answers still to cut at a byte offset, and the offset.
+    std::size_t cutAtBytes_ = 0;
+    int cutsAtLeft_ = 0;
 
     std::mutex tickerMutex_;  // guards tickerStop_
     std::condition_variable tickerWake_;

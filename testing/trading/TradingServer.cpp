@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <optional>
 #include <random>
+#include <utility>
 
 #include "terminal/core/OrionReq.h"
 #include "terminal/core/StrUtils.h"
@@ -105,6 +106,25 @@ void TradingServer::WaitForRelease(const ScriptedAnswer& hold)
 {
     std::unique_lock lock(mutex_);
     released_.wait(lock, [&] { return releases_ >= hold.ticket || cuts_ != hold.cuts; });
+}
+
+void TradingServer::SetHoldFirstPoll(bool on, std::chrono::milliseconds longest)
+{
+    std::lock_guard lock(mutex_);
+    holdFirstPoll_ = on;
+    firstPollLongest_ = longest;
+}
+
+void TradingServer::HoldFirstPoll()
+{
+    std::unique_lock lock(mutex_);
+    if (!holdFirstPoll_) return;
+    const std::uint64_t ticket = ++holds_, cuts = cuts_;
+    const auto released = [&] { return releases_ >= ticket || cuts_ != cuts; };
+    if (firstPollLongest_.count() > 0)
+        released_.wait_for(lock, firstPollLongest_, released);
+    else
+        released_.wait(lock, released);
 }
 
 void TradingServer::SetSilent(bool silent)
@@ -236,6 +256,7 @@ void TradingServer::Serve(int fd)
     bool quiet = false;             // this connection answers nothing any more
     std::optional<CutAfter> cutAt;  // the command this connection is cut at
     int closingAnswered = 0;        // answers counted towards SetCloseAfter
+    bool polled = false;            // this connection's first poll came
     char buf[16384];
     for (;;) {
         const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
@@ -258,6 +279,7 @@ void TradingServer::Serve(int fd)
                 cut = true;
                 break;
             }
+            const bool firstPoll = !payload.empty() && payload[0] == 'x' && !std::exchange(polled, true);
             ScriptedAnswer script;
             std::string answer;
             if (TakeScript(payload, &script)) {
@@ -290,6 +312,7 @@ void TradingServer::Serve(int fd)
             } else if (!payload.empty() && payload[0] == 'v') {
                 answer = Hello(connection);
             } else {
+                if (firstPoll) HoldFirstPoll();
                 answer = group_->Answer(connection, payload);
             }
             // Marked first, so that a test that has the answer sees the mark.

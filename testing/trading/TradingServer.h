@@ -60,6 +60,12 @@ public:
     // lets every waiting hold go.
     void ScriptHold(std::string prefix);
     void ReleaseHeld();
+    // From now on the first poll of each connection whose first poll comes
+    // later is answered as usual, but only once ReleaseHeld() is called (or
+    // the connection is cut), or, with `longest` given, once that time has
+    // passed; its connection answers nothing else meanwhile, as a server
+    // slow to serve a session it has just let in again. Off: none is held.
+    void SetHoldFirstPoll(bool on, std::chrono::milliseconds longest = std::chrono::milliseconds::zero());
     // Faults on purpose: the next command starting with `prefix` is answered
     // with a broken frame instead (TradingFault.h says how).
     void ScriptFault(std::string prefix, TradingFault fault);
@@ -128,11 +134,14 @@ private:
     void MarkAnswered(std::size_t index);
     // Waits until the hold is released, a cut or the end of the server.
     void WaitForRelease(const ScriptedAnswer& hold);
+    // A connection's first poll: held when SetHoldFirstPoll says so, and
+    // then waited for as a scripted hold is.
+    void HoldFirstPoll();
 
     std::shared_ptr<TradingGroup> group_;
 
     // guards hello_, scripts_, cutsAfter_, silent_, closeAt_, closeAfter_, closeAfterCount_, open_, log_,
-    // connections_
+    // connections_, holdFirstPoll_, firstPollLongest_
     mutable std::mutex mutex_;
     mutable std::condition_variable logged_;
     HelloSettings hello_;
@@ -142,6 +151,8 @@ private:
     std::string closeAt_;
     std::string closeAfter_;
     int closeAfterCount_ = 1;
+    bool holdFirstPoll_ = false;
+    std::chrono::milliseconds firstPollLongest_{0};  // zero: until released
     std::set<int> open_;
     std::vector<ReceivedCommand> log_;
     int connections_ = 0;

@@ -44,6 +44,7 @@ int main(int argc, char** argv)
         auto server = std::make_unique<TradingServer>(group, config.hello);
         server->SetCloseAt(config.closeAt);
         server->SetCloseAfter(config.closeAfter, config.closeAfterCount);
+        if (config.holdFirstPoll.count() > 0) server->SetHoldFirstPoll(true, config.holdFirstPoll);
         if (!server->Start(port)) {
             std::fprintf(stderr, "trading_server: cannot listen on 127.0.0.1:%u\n", static_cast<unsigned>(port));
             return 1;
@@ -66,6 +67,14 @@ int main(int argc, char** argv)
         std::printf("trading_server: %d poll answers are cut inside a value of %s\n", config.cutPolls,
                     config.cutPollIn.c_str());
     }
+    if (config.cutPollAt) {
+        group->CutPollAnswersAt(*config.cutPollAt, config.cutPolls);
+        std::printf("trading_server: %d poll answers are cut to their first %zu bytes\n", config.cutPolls,
+                    *config.cutPollAt);
+    }
+    if (config.holdFirstPoll.count() > 0)
+        std::printf("trading_server: the first poll answer of each connection is held %lld ms\n",
+                    static_cast<long long>(config.holdFirstPoll.count()));
     std::fflush(stdout);
     if (config.tick.count() > 0) group->StartTicking(config.tick);
 

@@ -36,6 +36,8 @@ first_token=1
 close_at=i
 cut_poll_in=ETC_LAST
 cut_polls=3
+cut_poll_at=0
+hold_first_poll_ms=6000
 close_after=x
 close_after_count=2
 
@@ -75,6 +77,8 @@ MemberName=Фирма
     EXPECT_EQ(config.closeAt, "i");
     EXPECT_EQ(config.cutPollIn, "ETC_LAST");
     EXPECT_EQ(config.cutPolls, 3);
+    EXPECT_EQ(config.cutPollAt, std::optional<std::size_t>(0));
+    EXPECT_EQ(config.holdFirstPoll.count(), 6000);
     EXPECT_EQ(config.closeAfter, "x");
     EXPECT_EQ(config.closeAfterCount, 2);
     EXPECT_EQ(config.group.users.at("TRADER").password, "SECRET");
@@ -96,6 +100,8 @@ TEST(TradingConfig, BadValuesAreRefusedWithTheirKey)
         {"[server]\nports=1911\n", "market"},
         {"[server]\nmarket=m\ntick_ms=-1\n", "tick_ms"},
         {"[server]\nmarket=m\ncut_polls=some\n", "cut_polls"},
+        {"[server]\nmarket=m\ncut_poll_at=-1\n", "cut_poll_at"},
+        {"[server]\nmarket=m\nhold_first_poll_ms=6s\n", "hold_first_poll_ms"},
         {"[server]\nmarket=m\nclose_after=l\nclose_after_count=0\n", "close_after_count"},
         {"[server]\nmarket=m\n[retries]\nGHOST=1\n", "GHOST"},
         {"[server]\nmarket=m\n[users]\nA=b\n[refusals]\nA=LATER\n", "A"},
@@ -113,6 +119,8 @@ TEST(TradingConfig, BadValuesAreRefusedWithTheirKey)
     EXPECT_EQ(config.ports, std::vector<std::uint16_t>{1911});
     EXPECT_EQ(config.cutPollIn, "");
     EXPECT_EQ(config.cutPolls, 1);
+    EXPECT_EQ(config.cutPollAt, std::nullopt);
+    EXPECT_EQ(config.holdFirstPoll.count(), 0);
     EXPECT_EQ(config.closeAfter, "");
     EXPECT_EQ(config.closeAfterCount, 1);
 }

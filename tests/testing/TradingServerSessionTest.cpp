@@ -411,3 +411,45 @@ TEST(TradingServerFaults, ScriptedCutAfterAnAnswerRestartsFirst)
     EXPECT_EQ(restarts.load(), 1);
     EXPECT_EQ(other.Call("x").substr(0, 1), std::string(1, '\0'));
 }
+
+// Made to hold the first poll of each connection, the double answers it only
+// once the test lets it go, that connection answering nothing else
+// meanwhile; a connection whose first poll came before, and every other
+// command, are answered as usual. With a time, the hold ends by itself.
+TEST(TradingServerFaults, HoldFirstPollHoldsEachNewConnectionsFirstPollAnswer)
+{
+    Double d;
+    TradingClient before(d.server.Port());
+    before.LogIn();
+    EXPECT_FALSE(before.Call("x").empty());
+    d.server.SetHoldFirstPoll(true);
+    EXPECT_FALSE(before.Call("x").empty()) << "a connection that polled before is not held";
+
+    TradingClient c(d.server.Port());
+    c.LogIn();
+    EXPECT_FALSE(c.Call("i").empty());
+    const std::size_t sent = d.server.Commands().size();
+    ASSERT_TRUE(c.Send("x"));
+    ASSERT_TRUE(c.Send("t500"));
+    ASSERT_TRUE(d.server.WaitForCommands(sent + 1, 10s));
+    EXPECT_FALSE(before.Call("x").empty()) << "another connection is served meanwhile";
+    const auto log = d.server.Commands();
+    ASSERT_EQ(log[sent].payload, "x");
+    for (std::size_t i = sent; i < log.size(); ++i)
+        EXPECT_EQ(log[i].answered, log[i].connection != log[sent].connection) << log[i].payload;
+    d.server.ReleaseHeld();
+    EXPECT_EQ(c.Receive().value_or("").substr(0, 1), std::string("\x01")) << "the poll, with the session's header";
+    EXPECT_EQ(c.Receive(), std::optional<std::string>("OKK\n"));
+    EXPECT_FALSE(c.Call("x").empty()) << "only the first poll is held";
+
+    // Held for a time: answered once it has passed, with no release.
+    d.server.SetHoldFirstPoll(true, 50ms);
+    TradingClient timed(d.server.Port());
+    timed.LogIn();
+    EXPECT_EQ(timed.Call("x").substr(0, 1), std::string("\x01"));
+    // Off: nothing is held.
+    d.server.SetHoldFirstPoll(false);
+    TradingClient plain(d.server.Port());
+    plain.LogIn();
+    EXPECT_EQ(plain.Call("x").substr(0, 1), std::string("\x01"));
+}

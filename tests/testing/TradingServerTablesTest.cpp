@@ -143,6 +143,37 @@ TQBR^BBBB^N^25000
                            "TQBRBBBB        ^TQBR^BBBB^N^25000\n\x01\n102\n");
 }
 
+// Made to cut poll answers at a byte offset, the double sends the first
+// bytes of the next answer that brings a table's rows, framed whole, and
+// counts the table delivered: the next poll sends nothing more, and only a
+// parameter refresh brings the table again. An answer with no rows is not
+// cut.
+TEST(TradingServerPoll, AnAnswerCutAtAByteOffsetIsFramedWholeAndCountsAsDelivered)
+{
+    const std::string market = R"([table SECURITIES]
+description=Instruments
+column=ETC_SECBOARD^Board^4^120^1^T
+column=ETC_SECCODE^Code^12^121^1^T
+column=ETC_LAST^Last^10^3^0^T
+TQBR^AAAA^28548
+)";
+    // The answer that brings the table, whole.
+    const std::string whole = "\x03S1\n\x01\n101\nTQBRAAAA        ^TQBR^AAAA^28548\n\x01\n102\n";
+    for (const std::size_t bytes : {std::size_t{0}, std::size_t{1}, std::size_t{9}, whole.size() + 5}) {
+        SCOPED_TRACE(bytes);
+        Double d(MakeGroup(TestSettings(), market));
+        TradingClient c(d.server.Port());
+        c.LogIn();
+        d.group->CutPollAnswersAt(bytes);
+        EXPECT_EQ(c.Call("x"), std::string(1, '\x01') + "S1\n\x01\n100\n") << "no rows: not cut";
+        ASSERT_EQ(c.Call("aSECURITIEST"), "OKK\n");
+        EXPECT_EQ(c.Call("x"), whole.substr(0, bytes));
+        EXPECT_EQ(c.Call("x"), std::string("\x00", 1));
+        ASSERT_EQ(c.Call("zSECURITIEST"), "OKK\n");
+        EXPECT_EQ(c.Call("x"), "\x03S1\n\x01\n103\nTQBRAAAA        ^TQBR^AAAA^28548\n\x01\n104\n");
+    }
+}
+
 TEST(TradingServerPoll, OpenRefreshCloseAndParameterRefreshKeepTheServerList)
 {
     Double d;

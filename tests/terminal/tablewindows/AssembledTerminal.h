@@ -118,6 +118,8 @@ struct AssembledTerminal : ::testing::Test {
         server->SetCloseAt(config.closeAt);
         server->SetCloseAfter(config.closeAfter, config.closeAfterCount);
         if (!config.cutPollIn.empty()) group->CutPollAnswers(config.cutPollIn, config.cutPolls);
+        if (config.cutPollAt) group->CutPollAnswersAt(*config.cutPollAt, config.cutPolls);
+        if (config.holdFirstPoll.count() > 0) server->SetHoldFirstPoll(true, config.holdFirstPoll);
         ASSERT_TRUE(server->Start());
         std::filesystem::create_directories(dir / "NetProfiles");
         test::WriteFile(dir / "NetProfiles/demo.netprof",
