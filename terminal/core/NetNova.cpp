@@ -532,6 +532,9 @@ bool CNetNova::Reconnect()
     // was sent on the new one since must keep its answer.
     const bool forced = forcedDrop_.exchange(false);
     if (services_.store) {
+        // Either way the server's session is unknown until it answers: a
+        // new one is read afresh, and one it may have kept counts again
+        // only once the first poll answer names it.
         if (groupChanged || forced)
             services_.store->RequestFullReset();
         else

@@ -70,8 +70,10 @@ public:
     // counts as new and every subscription and filter is sent afresh.
     virtual void RequestFullReset() = 0;
     // The server kept the session as far as the session can tell: the open
-    // tables are announced again with their update tokens (a store that has
-    // not yet learnt which session it works in starts afresh instead).
+    // tables are announced again with their update tokens, and no reference
+    // row counts until the server's first poll answer names the session (a
+    // store that has not yet learnt which session it works in starts afresh
+    // instead).
     virtual void SendSubscriptionList() = 0;
     virtual void WakeWorker() = 0;
     // The values of one column of an open table, read under the table's rows

@@ -185,8 +185,10 @@ public:
     void ApplyTableUpdates(CAutoBuffer* answer);
     void ApplyTableUpdates(const kestra::OrionReqPtr& answer) override;
     // After a reconnect to a server that kept the session: the filters again,
-    // then the update token and each subscription with its token. With no
-    // session learnt since the last reset, starts afresh instead.
+    // then the update token and each subscription with its token; the
+    // reference sets count for nothing until a poll answer names the
+    // session. With no session learnt since the last reset, starts afresh
+    // instead.
     void SendSubscriptionList() override;
     // Every table is taken as closed on the server; history tables resume.
     void ResetHistoryTables();
@@ -329,7 +331,8 @@ private:
     TablePtr TableOf(kestra::CommandTable& handle) const;
     // RequestParameterRefresh without waking the worker.
     void MarkParameterRefresh(const std::vector<std::string>* names);
-    // Tables whose poll block did not come whole: each is sent again in full.
+    // Tables whose poll block did not come whole (all of them when the
+    // bitmap did not): each is sent again in full.
     void AskForTablesAgain(const std::vector<TablePtr>& tables);
     // AddTable; a window's registration also makes a revived zombie wanted.
     TablePtr Register(TablePtr table, bool forWindow);

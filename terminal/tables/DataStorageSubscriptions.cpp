@@ -118,7 +118,18 @@ void CDataStorage::ApplyTableUpdates(CAutoBuffer* answer)
     const std::vector<TablePtr> tables = GetServerList();
     const size_t n = tables.size() + 1;
     const size_t bytes = (n + 7) / 8;
-    if (answer->GetCount() < bytes) return;
+    if (answer->GetCount() < bytes) {
+        // Not even the bitmap came whole (an empty answer, or one cut inside
+        // a bitmap of several bytes): nothing says which tables the server
+        // counted delivered, so every one is asked for again in full, its
+        // rows kept until then. The header's session and token stay unread.
+        std::string names;
+        for (const TablePtr& table : tables)
+            names += (names.empty() ? "" : ", ") + table->GetTableName();
+        ExecFlowLogger().Log("poll answer shorter than its bitmap, not read" + (names.empty() ? "" : ": " + names));
+        AskForTablesAgain(tables);
+        return;
+    }
     std::vector<bool> flagged(n);
     const auto* bitmap = reinterpret_cast<const unsigned char*>(answer->GetReadPtr());
     for (size_t i = 0; i < n; ++i)
@@ -150,6 +161,12 @@ void CDataStorage::ApplyTableUpdates(CAutoBuffer* answer)
     } else {
         said = ReadUpdateHeader(nullptr);
     }
+    // The first answer after a reconnect says whether the rows the reference
+    // sets hold are this session's: the same session makes them count
+    // again; another one makes them none at once, not only once the
+    // session has logged in to it again.
+    if (said == HeaderSession::Known) m_referenceHold.SessionKnown();
+    if (said == HeaderSession::Changed) m_referenceHold.NewSession();
     if (auto* session = Session()) {
         if (said == HeaderSession::Changed) session->DropChangedSession();
         if (said == HeaderSession::Known) session->ConfirmSession();
@@ -240,6 +257,12 @@ void CDataStorage::SendSubscriptionList()
             return;
         }
     }
+    // The server may have begun its session afresh while the connection was
+    // down: until its first poll answer names the session, the rows the
+    // reference sets hold are no answer, and no order is built from them.
+    // Said before anything goes out on the new connection, so that no poll
+    // answer of it comes before.
+    m_referenceHold.SessionUnknown();
     SendFilters(true);
     std::string text = GetUpdateToken();
     text += kSubscriptionBlockEnd;

@@ -97,7 +97,21 @@ void ReferenceHold::unlock_shared()
 std::uint64_t ReferenceHold::NewSession()
 {
     std::lock_guard lock(m_state);
+    // Known to be new: its answer, read from now on, is the one to count.
+    m_known = true;
     return ++m_session;
+}
+
+void ReferenceHold::SessionUnknown()
+{
+    std::lock_guard lock(m_state);
+    m_known = false;
+}
+
+void ReferenceHold::SessionKnown()
+{
+    std::lock_guard lock(m_state);
+    m_known = true;
 }
 
 std::uint64_t ReferenceHold::Session() const
@@ -115,7 +129,7 @@ void ReferenceHold::AnswerRead(std::uint64_t session)
 bool ReferenceHold::Whole() const
 {
     std::lock_guard lock(m_state);
-    return m_answered == m_session;
+    return m_known && m_answered == m_session;
 }
 
 bool ReferenceHold::ReloadUnderWay() const

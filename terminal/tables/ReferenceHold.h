@@ -19,10 +19,13 @@
 // From a login, or from the moment the server's session is known to be new
 // (a reconnect to a session begun afresh), until that session's answer is
 // read, the sets hold the old session's rows, or none, and they answer
-// nothing. A reader learns it as it takes the hold, from the state the
-// reload sets before it lets go: a reader that waited for a reload finds the
-// sets whole as soon as the reload has read them, while the store goes on to
-// read the tables' descriptions.
+// nothing. Nor do they from a reconnect to a server that may have kept the
+// session until the server's first answer names it: the server may have
+// begun afresh meanwhile, and only that answer says whether the rows held
+// are its session's. A reader learns it as it takes the hold, from the state
+// the reload sets before it lets go: a reader that waited for a reload finds
+// the sets whole as soon as the reload has read them, while the store goes
+// on to read the tables' descriptions.
 #pragma once
 #include <condition_variable>
 #include <cstdint>
@@ -56,6 +59,13 @@ public:
     // for in `session`: they are the current answer unless a newer session
     // began meanwhile, whose answer is still to come.
     void AnswerRead(std::uint64_t session);
+    // A reconnect to a server that may have kept the session: until the
+    // server says which session it serves (SessionKnown, or NewSession when
+    // it is another), the sets are no answer, whatever they hold.
+    void SessionUnknown();
+    // The server named the session the sets were read in: they are its
+    // answer again, when they were before the reconnect.
+    void SessionKnown();
     // Whether the sets hold the whole answer of the current session.
     bool Whole() const;
 
@@ -76,6 +86,8 @@ private:
     int m_reloadsWaiting = 0;
     std::uint64_t m_session = 1;   // the current server session
     std::uint64_t m_answered = 0;  // the session whose whole answer the sets hold; 0: none
+    // Whether the server's session is known since the last reconnect.
+    bool m_known = true;
 };
 
 // A window's shared hold for as long as it lives (moved, not copied).
@@ -101,8 +113,9 @@ public:
     // missing is gone, a row found is there. False while that session's
     // answer is still to be read (after a login or a reconnect to a new
     // session, until its reload has read the sets), when the sets hold the
-    // old session's rows or none: a row missing may be one coming back, and
-    // a row found may be one that left.
+    // old session's rows or none, and after any other reconnect until the
+    // server has named its session: a row missing may be one coming back,
+    // and a row found may be one that left.
     bool Whole() const { return m_held && m_whole; }
 
 private:

@@ -1,9 +1,11 @@
 // The terminal as main puts it together against the trading double, whose
 // server begins a new session without an instrument and holds the new
-// session's reference answer back after the reconnect. Until the answer is
-// read no order that needs a reference row goes out, whatever sends it: the
-// form's "ВВОД", the pocket's plain entries and basket, an own order moved
-// in its book, an imported line, the orders generator; each says that the
+// session's reference answer back after the reconnect, or, after a drop the
+// terminal reconnects from on its own, holds the first poll answer that
+// would say the session is new. Until the answer is read no order that
+// needs a reference row goes out, whatever sends it: the form's "ВВОД", the
+// pocket's plain entries and basket, an own order moved in its book or
+// changed by F4, an imported line, the orders generator; each says that the
 // lists are being updated and keeps what it had. A withdrawal by number from
 // the orders table needs no row and goes at once. Once the answer is read,
 // the instrument that left is named and the rest goes out, as the double
@@ -11,6 +13,9 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QLabel>
+
+#include <chrono>
+#include <utility>
 
 #include "terminal/orderforms/OrderPocketView.h"
 #include "terminal/orderforms/SubmitDlg.h"
@@ -57,11 +62,11 @@ struct AnswerHeldBack : OrderFormsOnDouble {
             o.SetParam(name, value);
         return o;
     }
-    // VLZV's last price to its one decimal.
+    // VLZV's last price, which the double keeps in tenths: its one decimal.
     std::string VlzvPrice()
     {
         const std::int64_t last = Last("VLZV");
-        return std::to_string(last / 100) + "." + std::to_string(last % 100 / 10);
+        return std::to_string(last / 10) + "." + std::to_string(last % 10);
     }
     // A basket of one lot of KDRE and one of VLZV at their last prices.
     orders::COrderData Basket()
@@ -307,6 +312,189 @@ TEST_F(AnswerHeldBack, NothingGoesOutUntilTheNewSessionsAnswerIsReadThenTheGoneI
     EXPECT_EQ(Trim(read[0].Field("OrderNum")), std::string(12 - kdreNumber.size(), '0') + kdreNumber);
     EXPECT_EQ(read[1].Trimmed("Code"), "KDRE");
     EXPECT_EQ(read[1].name, "ORDER");
+}
+
+// The connection drops, and the server comes back restarted, without VLZV;
+// the terminal reconnects on its own and takes the server to have kept its
+// session, but the server holds the first poll answer of the new
+// connection back, the one that would say the session is new.
+struct FirstPollHeldBack : AnswerHeldBack {
+    // The keep-alive leaves the held session alone while the trader works in it.
+    FirstPollHeldBack() { sessionTimings.keepAlivePeriod = std::chrono::minutes(10); }
+    // Whether the double holds a poll of a connection after `connection`.
+    bool PollHeldAfter(int connection) const
+    {
+        for (const testing::ReceivedCommand& c : server->Commands())
+            if (c.connection > connection && c.payload == "x" && !c.answered) return true;
+        return false;
+    }
+    // F4 on the line of the orders table's window that shows the order
+    // `number`, as the trader presses it: the change form it opened, or null.
+    OrderFormWidget* ChangeTheOrder(const std::string& code, std::string& number)
+    {
+        app->ShowTableWindow("SHORDERS");
+        EXPECT_TRUE(QTest::qWaitFor([&] { return LineOfTheOrderOf(code, number) >= 0; }, kWaitMs));
+        const int line = LineOfTheOrderOf(code, number);
+        if (line < 0) return nullptr;
+        shell::CMainFrame* main = app->GetMainFrame();
+        QApplication::setActiveWindow(main);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == main; }, kWaitMs));
+        app->ActivateDocument(Doc("SHORDERS"));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return main->ActiveChild() == Doc("SHORDERS")->GetFrame(); }, kWaitMs));
+        ui::GridView* grid = Doc("SHORDERS")->GetView()->GetGrid();
+        grid->setCurrentIndex(grid->model()->index(line, 1));
+        grid->setFocus();
+        QTest::keyClick(grid, Qt::Key_F4);
+        OrderFormWidget* form = nullptr;
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                COrderFrame* frame = window->Window();
+                form = frame && frame->GetFormView() ? dynamic_cast<OrderFormWidget*>(frame->GetFormView()->GetForm())
+                                                     : nullptr;
+                return form && frame->Order()->GetAction() == orders::kActionChange;
+            },
+            kWaitMs))
+            << "F4 opened no change";
+        return form && window->Window()->Order()->GetAction() == orders::kActionChange ? form : nullptr;
+    }
+    // "ВВОД" on the form, its confirmation answered OK should it come: the
+    // boxes that told why nothing went, and whether the confirmation came.
+    std::pair<std::vector<std::string>, bool> Enter(OrderFormWidget& form)
+    {
+        const std::size_t shown = boxes.calls.size();
+        script.Answer(IDD_SUBMIT, ui::IDOK);
+        ui::testing::Click(form, ids::kSend);
+        const bool confirmed = script.DropUnused(IDD_SUBMIT) == 0;
+        std::vector<std::string> told;
+        for (std::size_t i = shown; i < boxes.calls.size(); ++i)
+            told.push_back(boxes.calls[i].text);
+        return {told, confirmed};
+    }
+    std::string KdreLine()
+    {
+        return "CLASSCODE=TQBR;SECCODE=KDRE;ACTION=NEW_ORDER;OPERATION=B;PRICE=" + PriceText(Last("KDRE")) +
+               ";QUANTITY=1;ACCOUNT=L01-00000F00;CLIENT_CODE=MC0000100000;TYPE=L\r\n";
+    }
+    std::string VlzvLine()
+    {
+        return "CLASSCODE=TQBR;SECCODE=VLZV;ACTION=NEW_ORDER;OPERATION=B;PRICE=" + VlzvPrice() +
+               ";QUANTITY=1;ACCOUNT=L01-00000F00;CLIENT_CODE=MC0000100000;TYPE=L\r\n";
+    }
+};
+
+// From the reconnect until that answer is read no order that needs a
+// reference row goes out, whatever sends it: the form's "ВВОД", the pocket,
+// an imported line and a change of an own order by F4 each say that the
+// lists are being updated and keep what they had. Once the answer is read
+// the session is known to be new: the terminal logs in to it afresh, reads
+// its reference answer and names the instrument that left; the rest goes
+// out, as the double receives it.
+TEST_F(FirstPollHeldBack, NothingGoesOutUntilTheServerSaysWhichSessionItIsThenTheGoneInstrumentIsNamed)
+{
+    KeepTheOrderWindowAfterASend();
+    // An own order of VLZV, to be changed by F4, and one of KDRE, to be withdrawn.
+    ASSERT_EQ(orders::test::SendDemoVlzvBuy(*services, orders->Sender(), VlzvPrice(), "1"), orders::SendResult::Sent);
+    orders::COrderData kdre = Buy(kKdre, "KDRE");
+    ASSERT_EQ(orders::SendOrder(kdre, orders->Sender(), false), orders::SendResult::Sent);
+    std::string vlzvNumber;
+    app->ShowTableWindow("SHORDERS");
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return LineOfTheOrderOf("VLZV", vlzvNumber) >= 0 && LineOfTheOrderOf("KDRE", kdreNumber) >= 0; },
+        kWaitMs))
+        << "the own orders are not shown";
+    AwaitGrid("SHORDERS");
+    if (HasFatalFailure()) return;
+    // The form on a new VLZV order; the pocket with a plain VLZV and a plain KDRE order.
+    OrderFormWidget* form = Open(0, true);
+    ASSERT_NE(form, nullptr);
+    COrderFrame* frame = window->Window();
+    ASSERT_NE(frame, nullptr);
+    ui::testing::Choose(*form, ids::kSecurity, IndexOf(*form, ids::kSecurity, "Волжский завод - Акции"));
+    ui::testing::Type(*form, ids::kPrice, VlzvPrice());
+    ui::testing::Type(*form, ids::kQuantity, "1");
+    ASSERT_TRUE(form->Control<QPushButton>(ids::kSend)->isEnabled()) << ProblemSaid(*form);
+    orders::COrderData vlzv = Buy(kVlzv, "VLZV");
+    vlzv.SetParam("Price", VlzvPrice());
+    ASSERT_TRUE(orders::PutToPocket(vlzv, orders->Sender()));
+    ASSERT_TRUE(orders::PutToPocket(Buy(kKdre, "KDRE"), orders->Sender()));
+    ASSERT_EQ(frame->GetPocketView()->Grid().RowCount(), 2);
+    DrainReferenceNotice();
+    if (HasFatalFailure()) return;
+
+    // The server goes down and comes back restarted, without VLZV; it holds
+    // the first poll answer of the connection the terminal comes back on.
+    const std::size_t asked = ReferenceRequests();
+    const std::vector<testing::ReceivedCommand> sent = server->Commands();
+    const int dropped = sent.empty() ? 0 : sent.back().connection;
+    ASSERT_TRUE(ServeWithoutInstrument("VLZV"));
+    server->SetHoldFirstPoll(true);
+    server->DropConnections();
+    group->RestartSessions();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return PollHeldAfter(dropped); }, kWaitMs))
+        << "the terminal never polled the server it came back to";
+    ASSERT_EQ(ReferenceRequests(), asked) << "the reconnect took the server for one that began afresh";
+    const std::size_t from = ReceivedCount(*group), orderTexts = OrdersReceived();
+    const std::string updating = W("Заявка не отправлена: списки обновляются, повторите попытку");
+
+    // The form's "ВВОД".
+    const auto [formTold, formConfirmed] = Enter(*form);
+    EXPECT_FALSE(formConfirmed) << "the send was asked for before the server said which session it serves";
+    EXPECT_EQ(formTold, std::vector<std::string>{updating});
+    EXPECT_EQ(window->Window(), frame) << "the window is kept";
+    EXPECT_EQ(form->Text(ids::kQuantity), "1");
+    // The pocket: both entries stay.
+    EXPECT_EQ(ExecuteThePocket(*frame), (std::vector<std::string>{updating, updating}));
+    EXPECT_EQ(frame->GetPocketView()->Grid().RowCount(), 2);
+    // An imported line of KDRE.
+    const Imported imported = Import("kdre.txt", KdreLine());
+    ASSERT_EQ(imported.refused.size(), 1u);
+    EXPECT_EQ(imported.refused[0][1], W("списки обновляются, повторите попытку"));
+    EXPECT_EQ(frame->GetPocketView()->Grid().RowCount(), 2);
+    // F4 on the own VLZV order, a new price, "ВВОД".
+    OrderFormWidget* change = ChangeTheOrder("VLZV", vlzvNumber);
+    ASSERT_NE(change, nullptr);
+    ui::testing::Type(*change, ids::kPrice, VlzvPrice());
+    const auto [changeTold, changeConfirmed] = Enter(*change);
+    EXPECT_FALSE(changeConfirmed);
+    EXPECT_EQ(changeTold, std::vector<std::string>{updating});
+    EXPECT_EQ(OrdersReceived(), orderTexts) << "an order reached the double";
+    // A withdrawal by number from the orders table names no row: it goes at
+    // once, and the busy server reads it once it answers again.
+    EXPECT_EQ(WithdrawTheKdreOrder(), std::vector<std::string>{});
+
+    // The answer comes: it names a new session.
+    const std::uint64_t load = Store().GetReferenceLoad();
+    server->SetHoldFirstPoll(false);
+    server->ReleaseHeld();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return app->ReferenceLoadRefilled() > load; }, kWaitMs))
+        << "the new session's answer was never read";
+    EXPECT_GT(ReferenceRequests(), asked);
+
+    // The change names the instrument that left and sends nothing.
+    EXPECT_NE(ProblemSaid(*change).find(W("больше не доступен")), std::string::npos) << ProblemSaid(*change);
+    EXPECT_FALSE(change->Control<QPushButton>(ids::kSend)->isEnabled());
+    script.Answer(IDD_SUBMIT, ui::IDOK);
+    TryToSend(*change);
+    EXPECT_EQ(script.DropUnused(IDD_SUBMIT), 1u);
+    // The pocket: VLZV is refused naming it and stays; KDRE goes out.
+    const std::string gone = W("Заявка не отправлена: Инструмент VLZV (TQBR) больше не доступен");
+    EXPECT_EQ(ExecuteThePocket(*frame), std::vector<std::string>{gone});
+    EXPECT_EQ(frame->GetPocketView()->Grid().RowCount(), 1);
+    // An imported VLZV line names the instrument the server does not list.
+    const Imported again = Import("vlzv.txt", VlzvLine());
+    ASSERT_EQ(again.refused.size(), 1u);
+    EXPECT_NE(again.refused[0][1].find("VLZV"), std::string::npos) << again.refused[0][1];
+    EXPECT_EQ(frame->GetPocketView()->Grid().RowCount(), 1);
+
+    // Whatever the terminal sent has reached the double by its next command.
+    const std::size_t now = server->CommandTexts().size();
+    ASSERT_TRUE(server->WaitForCommands(now + 1, std::chrono::milliseconds(kWaitMs)));
+    const std::vector<testing::Transaction> read = ParsedByDouble(*group, from);
+    ASSERT_EQ(read.size(), 2u) << "only the withdrawal and the plain KDRE order go out";
+    EXPECT_EQ(read[0].name, "WD_ORDER_BY_NUMBER");
+    EXPECT_EQ(Trim(read[0].Field("OrderNum")), std::string(12 - kdreNumber.size(), '0') + kdreNumber);
+    EXPECT_EQ(read[1].name, "ORDER");
+    EXPECT_EQ(read[1].Trimmed("Code"), "KDRE");
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include "terminal/tables/CTableData.h"
 #include "terminal/tables/EventJournal.h"
 #include "terminal/tables/NetNovaStoreSession.h"
+#include "terminal/tables/ReferenceHold.h"
 #include "terminal/tables/TableUpdateHook.h"
 #include "testing/trading/TradingServer.h"
 #include "tests/common/TestSupport.h"
@@ -334,6 +335,64 @@ TEST(DataStoreOnDouble, DroppedConnectionResumesTheSessionWithoutDuplicateRows)
         if (c.connection == last) {
             EXPECT_TRUE(c.answered) << c.payload;
         }
+    }
+}
+
+// The connection drops and the session reconnects on its own, announcing
+// its tables to a server it takes to have kept the session; the server
+// holds its first poll answer back. Until that answer is read the rows of
+// the reference sets count for nothing, though they stay and no answer is
+// asked for: the server may have begun afresh. An answer naming the same
+// session makes them count again; one naming another (the server restarted
+// meanwhile) leaves them none until the new session's answer is read.
+TEST(DataStoreOnDouble, AfterADroppedConnectionNoReferenceRowCountsUntilTheFirstPollNamesTheSession)
+{
+    for (const bool restarted : {false, true}) {
+        SCOPED_TRACE(restarted ? "the server restarted" : "the same session");
+        OnDouble d;
+        ASSERT_TRUE(d.LogIn());
+        const auto whole = [&] { return ReferenceReading(d.store->GetReferenceHold(), true).Whole(); };
+        ASSERT_TRUE(WaitFor([&] { return whole() && !d.store->GetSessionMarker().empty(); }));
+        const std::string marker = d.store->GetSessionMarker();
+        const std::size_t rows = d.store->GetReferenceSet("securities")->GetCount();
+
+        TradingServer& dropped = d.Current();
+        const auto sent = dropped.Commands();
+        const int droppedConnection = sent.empty() ? 0 : sent.back().connection;
+        const auto asked = [&](const char* payload, bool answered) {
+            for (TradingServer* server : {d.first.get(), d.second.get()})
+                for (const ReceivedCommand& c : server->Commands())
+                    if (c.payload == payload && c.answered == answered &&
+                        (server != &dropped || c.connection > droppedConnection))
+                        return true;
+            return false;
+        };
+        d.first->SetHoldFirstPoll(true);
+        d.second->SetHoldFirstPoll(true);
+        dropped.DropConnections();
+        ASSERT_TRUE(WaitFor([&] { return asked("x", false); })) << "no poll came after the reconnect";
+        if (restarted) d.group->RestartSessions();
+        EXPECT_FALSE(whole()) << "the rows of a session the server may have ended counted";
+        EXPECT_EQ(d.store->GetReferenceSet("securities")->GetCount(), rows) << "the rows stay";
+        EXPECT_FALSE(asked("i", false) || asked("i", true)) << "no answer asked for yet";
+
+        d.first->ReleaseHeld();
+        d.second->ReleaseHeld();
+        ASSERT_TRUE(WaitFor([&] { return asked("x", true); }));
+        if (!restarted) {
+            ASSERT_TRUE(WaitFor(whole)) << "the same session's rows never counted again";
+            EXPECT_EQ(d.store->GetSessionMarker(), marker);
+            EXPECT_FALSE(asked("i", true));
+        } else {
+            // Logged in to the new session afresh, its answer read.
+            ASSERT_TRUE(WaitFor([&] { return asked("i", true) && whole(); }));
+            EXPECT_NE(d.store->GetSessionMarker(), marker);
+        }
+        for (TradingServer* server : {d.first.get(), d.second.get()}) {
+            server->SetHoldFirstPoll(false);
+            server->ReleaseHeld();
+        }
+        ASSERT_TRUE(d.Settle());
     }
 }
 

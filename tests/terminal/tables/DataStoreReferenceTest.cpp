@@ -2,6 +2,7 @@
 // sequence after a login, against a fake session.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <functional>
@@ -370,6 +371,64 @@ TEST(DataStoreReference, TheOldSessionsRowsAreNoAnswerFromTheMomentTheSessionIsN
     EXPECT_FALSE(whole()) << "an answer of the session before was taken for the new session's";
     f.store.RunRefreshCycle();
     EXPECT_TRUE(whole()) << "the new session's own answer";
+}
+
+// A reconnect to a server that may have kept the session (the store has a
+// session named, so it announces its tables again and asks for no answer):
+// from that moment until the server's first poll answer says which session
+// it serves, the rows the sets hold are no answer, though they stay. An
+// answer that names the same session makes them count again; one that
+// names another makes them none until the new session's answer is read,
+// and drops the session to log in to it afresh; an answer that names none
+// (no header, a header cut short, not even its bitmap) says nothing yet.
+TEST(DataStoreReference, AfterAReconnectTheRowsCountOnlyOnceTheServerNamesTheirSession)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::string> answers;  // the poll answers after the reconnect
+        bool whole;                        // the sets count after them
+        std::vector<bool> drops;           // the session dropped (forced)
+    };
+    const Case cases[] = {
+        {"the same session", {std::string("\x01S1\n\x01\n101\n")}, true, {}},
+        {"another session", {std::string("\x01S2\n\x01\n5\n")}, false, {true}},
+        {"no header", {std::string("\x00", 1)}, false, {}},
+        {"a header cut short", {std::string("\x01S1")}, false, {}},
+        {"an empty answer", {std::string()}, false, {}},
+        {"no header, then the same session", {std::string("\x00", 1), std::string("\x01S1\n\x01\n101\n")}, true, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fixture f;
+        ReferenceHold& hold = f.store.GetReferenceHold();
+        const auto whole = [&] { return ReferenceReading(hold, true).Whole(); };
+        f.store.SetPollingActive(true);
+        f.store.RequestFullReset();
+        f.store.RunRefreshCycle();
+        f.store.ApplyTableUpdates(AnswerFrame(std::string("\x01S1\n\x01\n100\n")));
+        ASSERT_TRUE(whole());
+
+        f.session.NewConnection();
+        f.session.TakeTexts();
+        f.store.SendSubscriptionList();
+        EXPECT_FALSE(whole()) << "the rows of a session the server may have ended were taken for its answer";
+        EXPECT_EQ(f.store.GetReferenceSet("securities")->GetCount(), 2) << "the rows stay";
+        const Texts sent = f.session.TakeTexts();
+        EXPECT_TRUE(std::find(sent.begin(), sent.end(), "i") == sent.end()) << "no answer asked for";
+        ASSERT_FALSE(sent.empty());
+        EXPECT_EQ(sent.back().substr(0, 1), "s");
+
+        for (const std::string& answer : c.answers)
+            f.store.ApplyTableUpdates(AnswerFrame(answer));
+        EXPECT_EQ(whole(), c.whole);
+        EXPECT_EQ(f.session.Drops(), c.drops);
+        if (c.drops.empty()) continue;
+        // The session logs in to the new one afresh: its answer is read, and counts.
+        f.session.NewConnection();
+        f.store.RequestFullReset();
+        f.store.RunRefreshCycle();
+        EXPECT_TRUE(whole());
+    }
 }
 
 TEST(DataStoreReference, UnknownBlockIsSkipped)

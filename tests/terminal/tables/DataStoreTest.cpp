@@ -447,17 +447,48 @@ TEST(DataStorePoll, BitmapOfNineBitsTakesTwoBytes)
     EXPECT_EQ(tables[1]->NullUpdates(), 0);
 }
 
-TEST(DataStorePoll, ShortAnswerIsIgnored)
+// A poll answer shorter than its own bitmap (an empty answer, or one cut
+// inside a bitmap of two bytes): nothing of it is read, and since nothing
+// says which tables the server counted delivered, every table is asked for
+// again in full at once, keeping the rows it shows until the whole table
+// comes. One line in the log says so.
+TEST(DataStorePoll, AnAnswerShorterThanItsBitmapAsksForEveryTableAgain)
 {
-    StoreFixture f;
-    auto tables = f.Subscribe({"T1", "T2", "T3", "T4", "T5", "T6", "T7", "T8"});
-    f.store.SendPoll();
-    f.store.ApplyTableUpdates(AnswerFrame(std::string("\xFF", 1)));
-    EXPECT_EQ(f.store.GetOutstandingPolls(), 0);
-    EXPECT_EQ(f.store.GetUpdateToken(), "-1");
-    for (const auto& t : tables) {
-        EXPECT_EQ(t->NullUpdates(), 0);
-        EXPECT_TRUE(t->Blocks().empty());
+    const std::string answers[] = {std::string(), std::string("\xFF", 1)};
+    for (const std::string& answer : answers) {
+        SCOPED_TRACE(answer.size());
+        kestra::test::TempDir logs;
+        const std::string pattern = ExecFlowLogger().GetPattern();
+        ASSERT_TRUE(kestra::PrepareLogFolder(ExecFlowLogger(), logs.path()));
+        StoreFixture f;
+        // Eight tables and the header: a bitmap of two bytes.
+        auto tables = f.Subscribe({"T1", "T2", "T3", "T4", "T5", "T6", "T7", "T8"});
+        for (const auto& t : tables) {
+            t->SetResetOnNextUpdate(false);
+            t->SetAwaitingData(false);
+        }
+        f.store.SendPoll();
+        ASSERT_EQ(f.session.TakeTexts(), Texts{"x"});
+        f.store.ApplyTableUpdates(AnswerFrame(answer));
+        ExecFlowLogger().CloseAll();
+        const std::string log = kestra::test::ReadFile(ExecFlowLogger().FileNameFor(kestra::CurrentThreadNumber()));
+        ExecFlowLogger().SetPattern(pattern);
+
+        EXPECT_EQ(f.store.GetOutstandingPolls(), 0);
+        EXPECT_EQ(f.store.GetUpdateToken(), "-1");
+        EXPECT_EQ(f.store.GetSessionMarker(), "");
+        EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
+        for (const auto& t : tables) {
+            EXPECT_EQ(t->NullUpdates(), 0);
+            EXPECT_TRUE(t->Blocks().empty());
+            EXPECT_TRUE(t->IsAwaitingData()) << t->GetTableName();
+            EXPECT_FALSE(t->IsResetOnNextUpdate()) << "the rows shown stay until the whole table comes";
+        }
+        f.store.SyncTableSubscriptions();
+        EXPECT_EQ(f.session.TakeTexts(), (Texts{"zT1T", "zT2T", "zT3T", "zT4T", "zT5T", "zT6T", "zT7T", "zT8T"}));
+        f.session.AnswerAll([](const std::string&) { return "OKK\n"; });
+        for (const auto& t : tables)
+            EXPECT_TRUE(t->IsResetOnNextUpdate()) << "the next block is the whole table " << t->GetTableName();
     }
 }
 

@@ -79,5 +79,35 @@ TEST(ReferenceHold, AMovedHoldIsLetGoOnce)
     EXPECT_TRUE(reloaded.load());
 }
 
+// The sets hold one session's whole answer. A reconnect makes the server's
+// session unknown: the sets answer nothing until the server names the
+// session they were read in, or says it is another one, whose own answer
+// is then the only one that counts.
+TEST(ReferenceHold, AfterAReconnectTheSetsAnswerNothingUntilTheServerNamesTheirSession)
+{
+    ReferenceHold hold;
+    const auto whole = [&] { return ReferenceReading(hold, true).Whole(); };
+    EXPECT_FALSE(whole()) << "nothing read";
+    hold.AnswerRead(hold.NewSession());
+    EXPECT_TRUE(whole());
+
+    hold.SessionUnknown();
+    EXPECT_FALSE(whole());
+    EXPECT_FALSE(hold.Whole());
+    hold.SessionKnown();
+    EXPECT_TRUE(whole()) << "the same session: the rows count again";
+
+    hold.SessionUnknown();
+    const std::uint64_t before = hold.Session();
+    const std::uint64_t next = hold.NewSession();
+    EXPECT_NE(next, before);
+    hold.SessionKnown();
+    EXPECT_FALSE(whole()) << "another session: its answer is still to be read";
+    hold.AnswerRead(before);
+    EXPECT_FALSE(whole()) << "an answer of the session before";
+    hold.AnswerRead(next);
+    EXPECT_TRUE(whole());
+}
+
 }  // namespace
 }  // namespace kestra::tables

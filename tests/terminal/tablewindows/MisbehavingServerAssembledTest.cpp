@@ -1,11 +1,12 @@
 // The terminal as main puts it together, against the trading-server double
 // made to misbehave as a server, or a proxy or a balancer in front of it, may:
-// a poll answer cut short inside a price, and every session closed right
-// after its login answer or after two polls, from the first login on and
-// after a session that worked. The instruments window never shows a value of
-// a cut line and comes back whole; the terminal logs in on a pause that
-// grows, judged by the double's log of logins, the status bar never names a
-// try whose time has passed, and the journal holds one return per outage.
+// a poll answer cut short inside a price or inside its bitmap, and every
+// session closed right after its login answer or after two polls, from the
+// first login on and after a session that worked. The instruments window
+// never shows a value of a cut line and comes back whole; the terminal logs
+// in on a pause that grows, judged by the double's log of logins, the status
+// bar never names a try whose time has passed, and the journal holds one
+// return per outage.
 #include <QTest>
 
 #include <algorithm>
@@ -98,6 +99,38 @@ TEST_F(MisbehavingServer, APollAnswerCutInsideAPriceIsNeverShown)
     group->CutPollAnswers("ETC_LAST");
     ASSERT_TRUE(group->WithMarket([](testing::Market& m) { return m.SetLastPrice("TQBR", "KDRE", 15990); }));
     ShowsOnlyWholePrices(before, refreshes);
+}
+
+// The double sends the answer that brings a changed price as an empty
+// answer, or cut inside its bitmap of two bytes, and counts the price
+// delivered: it sends nothing of it again. The tables are asked for again
+// at once, and the window shows the price.
+TEST_F(MisbehavingServer, AnAnswerShorterThanItsBitmapIsAskedForAgainAndThePriceComes)
+{
+    app->ShowTableWindow("SECURITIES");
+    // The server's clock stands still, so that the next answer with rows is
+    // the one the price change brings.
+    const testing::MarketTime frozen = testing::LocalMarketTime();
+    group->SetClock([frozen] { return frozen; });
+    const auto answeredPolls = [&] {
+        const auto commands = server->Commands();
+        return std::count_if(commands.begin(), commands.end(),
+                             [](const testing::ReceivedCommand& c) { return c.payload == "x" && c.answered; });
+    };
+    const auto polled = answeredPolls();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return answeredPolls() >= polled + 2; }, kWaitMs));
+    std::int64_t price = 15990;
+    for (const std::size_t bytes : {std::size_t{0}, std::size_t{1}}) {
+        SCOPED_TRACE(bytes);
+        const std::multiset<std::string> before = DoublePrices();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return GridPrices() == before; }, kWaitMs));
+        ASSERT_GE((Store().GetServerList().size() + 1 + 7) / 8, 1 + bytes) << "the bitmap is too short to cut inside";
+        const std::size_t refreshes = Refreshes();
+        group->CutPollAnswersAt(bytes);
+        price += 10;
+        ASSERT_TRUE(group->WithMarket([&](testing::Market& m) { return m.SetLastPrice("TQBR", "KDRE", price); }));
+        ShowsOnlyWholePrices(before, refreshes);
+    }
 }
 
 // The double cuts the first answer that brings the instruments at the first
