@@ -209,6 +209,7 @@ void CNetCmd::Reset()
     args_.clear();
     orderText_.reset();
     signingRefused_ = false;
+    notSent_ = false;
     std::lock_guard lock(mutex_);
     answer_.reset();
     jsonAnswer_.reset();
@@ -249,8 +250,9 @@ void CNetCmd::OnAnswer(const NetCmdServices& services)
 
 void CNetCmd::OnOrderAnswer(const NetCmdServices& services)
 {
-    // An order whose signing failed was never sent; its journal line is written.
-    if (signingRefused_) return;
+    // An order whose signing failed was never sent; its journal line is
+    // written. One that went nowhere with it is told by its sender.
+    if (signingRefused_ || notSent_) return;
     std::optional<std::string> firstLine;
     if (const OrionReqPtr answer = GetAnswer(); answer && answer->GetCount() > 0) {
         firstLine.emplace();

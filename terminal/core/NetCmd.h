@@ -152,6 +152,10 @@ public:
     OrderTextKind ComposeOrderText(OrderSigningServices* signing);
     // The order was not sent because signing failed.
     bool IsSigningRefused() const { return signingRefused_; }
+    // The command never went out: it was to go together with others, and
+    // one of them, or the connection, stopped them all. Its completion writes
+    // no line of its own; the sender says why.
+    bool WasNotSent() const { return notSent_; }
 
     // Appends the command text; true when the buffer is not empty afterwards.
     bool Serialize(CAutoBuffer& out) const;
@@ -203,6 +207,7 @@ private:
     Json::Value body_;
     std::optional<std::string> orderText_;
     bool signingRefused_ = false;
+    bool notSent_ = false;
     std::atomic<bool> autoDelete_{true};
     std::atomic<std::uint64_t> generation_{0};
     std::atomic<const CPendingCommands*> owner_{nullptr};

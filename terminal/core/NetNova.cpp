@@ -159,6 +159,11 @@ CPendingCommands::SendResult CNetNova::Send(const CommandPtr& command, std::uint
     return pending_->Send(command, connection);
 }
 
+CPendingCommands::SendResult CNetNova::SendTogether(const std::vector<CommandPtr>& commands)
+{
+    return pending_->SendTogether(commands);
+}
+
 bool CNetNova::SendAndWait(const CommandPtr& command, std::chrono::milliseconds wait)
 {
     return pending_->SendAndWait(command, wait);

@@ -194,6 +194,8 @@ public:
     // ---- commands
     // Any thread without the session's locks; see CPendingCommands::Send.
     CPendingCommands::SendResult Send(const CommandPtr& command, std::uint64_t connection = 0);
+    // The same for commands that go together or not at all; see CPendingCommands::SendTogether.
+    CPendingCommands::SendResult SendTogether(const std::vector<CommandPtr>& commands);
     // The generation of the link's connection now (the last one while none is up).
     std::uint64_t CurrentConnection() const { return link_->GetGeneration(); }
     // Waits up to the time (negative: no limit) for the command's completion.

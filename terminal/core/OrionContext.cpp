@@ -225,6 +225,17 @@ bool CROrionLinkContext::QueueIfConnected(OrionReqPtr frame,
     return true;
 }
 
+bool CROrionLinkContext::QueueAllIfConnected(std::vector<OrionReqPtr> frames,
+                                             const std::function<void(std::uint64_t generation)>& queued)
+{
+    std::lock_guard lock(mutex_);
+    if (state_.load() != OrionLinkState::Connected) return false;
+    for (OrionReqPtr& frame : frames)
+        QueueSendLocked(std::move(frame), false);
+    if (queued) queued(generation_);
+    return true;
+}
+
 void CROrionLinkContext::OnConnected()
 {
     std::uint64_t generation = 0;

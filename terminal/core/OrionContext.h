@@ -12,6 +12,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <vector>
 
 #include "terminal/core/OrionSocket.h"
 
@@ -123,6 +124,10 @@ public:
     // another connection than the current one (0: any connection will do).
     bool QueueIfConnected(OrionReqPtr frame, const std::function<void(std::uint64_t generation)>& queued,
                           std::uint64_t only = 0);
+    // The same for frames that go together: all are queued, in order, under
+    // one hold of the context lock, then `queued` is called once; or none is.
+    bool QueueAllIfConnected(std::vector<OrionReqPtr> frames,
+                             const std::function<void(std::uint64_t generation)>& queued);
 
     void OnConnected() override;
     void OnClosed(int error) override;

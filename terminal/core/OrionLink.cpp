@@ -262,4 +262,12 @@ bool CROrionLink::SendIfConnected(OrionReqPtr frame, const std::function<void(st
     return context_->QueueIfConnected(std::move(frame), queued, only);
 }
 
+bool CROrionLink::SendAllIfConnected(std::vector<OrionReqPtr> frames,
+                                     const std::function<void(std::uint64_t generation)>& queued)
+{
+    for (const OrionReqPtr& frame : frames)
+        if (!frame->Pack()) return false;
+    return context_->QueueAllIfConnected(std::move(frames), queued);
+}
+
 }  // namespace kestra

@@ -23,16 +23,49 @@ CPendingCommands::SendResult CPendingCommands::Send(const CommandPtr& command, s
         Finish(command, nullptr);
         return SendResult::SigningFailed;
     }
-    const auto record = [&](std::uint64_t generation) {
-        std::lock_guard lock(mutex_);
-        command->generation_.store(generation);
-        command->owner_.store(this);
-        entries_.push_back({command, generation});
-    };
+    const auto record = [&](std::uint64_t generation) { Record(command, generation); };
     const bool queued = link_.SendIfConnected(command->BuildRequest(), record, connection);
     if (queued) return SendResult::Queued;
     Finish(command, nullptr);
     return SendResult::NotConnected;
+}
+
+CPendingCommands::SendResult CPendingCommands::SendTogether(const std::vector<CommandPtr>& commands)
+{
+    for (const CommandPtr& command : commands)
+        if (command->owner_.load()) return SendResult::AlreadyPending;
+    const auto noneWent = [&](SendResult why) {
+        for (const CommandPtr& command : commands) {
+            command->notSent_ = true;
+            Finish(command, nullptr);
+        }
+        return why;
+    };
+    // No signing (and no dialogs) for orders that cannot go out anyway.
+    if (!link_.IsConnected()) return noneWent(SendResult::NotConnected);
+    // A failed signing may switch signing off: the orders after it are not
+    // signed, nor sent unsigned.
+    for (const CommandPtr& command : commands)
+        if (command->ComposeOrderText(signing_) == OrderTextKind::SigningFailed)
+            return noneWent(SendResult::SigningFailed);
+    std::vector<OrionReqPtr> frames;
+    frames.reserve(commands.size());
+    for (const CommandPtr& command : commands)
+        frames.push_back(command->BuildRequest());
+    const auto record = [&](std::uint64_t generation) {
+        for (const CommandPtr& command : commands)
+            Record(command, generation);
+    };
+    if (link_.SendAllIfConnected(std::move(frames), record)) return SendResult::Queued;
+    return noneWent(SendResult::NotConnected);
+}
+
+void CPendingCommands::Record(const CommandPtr& command, std::uint64_t generation)
+{
+    std::lock_guard lock(mutex_);
+    command->generation_.store(generation);
+    command->owner_.store(this);
+    entries_.push_back({command, generation});
 }
 
 bool CPendingCommands::SendAndWait(const CommandPtr& command, std::chrono::milliseconds wait)

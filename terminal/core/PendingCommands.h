@@ -44,6 +44,14 @@ public:
     // With `connection` (a generation) the command goes out on that
     // connection only: on any other it is completed at once, without answer.
     SendResult Send(const CommandPtr& command, std::uint64_t connection = 0);
+    // Commands that go together or not at all (the transactions of one
+    // order): the orders among them are signed first, in order, stopping at
+    // the first whose signing fails; then, while the link is connected, all
+    // are queued with nothing between them and recorded. When one cannot go
+    // none goes: each is completed at once on this thread without answer,
+    // marked not sent (the failed signing has told its own), and the result
+    // says why. AlreadyPending when one of them is still pending.
+    SendResult SendTogether(const std::vector<CommandPtr>& commands);
     // Sends and waits up to the time (negative: no limit) for the command's
     // completion, with or without answer. A command not completed in time
     // stays pending, its delete-after-answer set, so that its late answer
@@ -77,6 +85,8 @@ private:
     template <class Test>
     CommandPtr TakeFirst(Test test);
     void Finish(const CommandPtr& command, OrionReqPtr answer);
+    // Records the command as sent on that connection (under the link context's lock).
+    void Record(const CommandPtr& command, std::uint64_t generation);
 
     CROrionLink& link_;
     const NetCmdServices services_;

@@ -189,14 +189,31 @@ std::vector<std::size_t> COrderPortfolioView::FindEntries(const std::vector<std:
 
 void COrderPortfolioView::Drop(const std::vector<std::string>& entries)
 {
-    std::vector<std::string> texts = pocket_.GetPocketTexts();
-    std::vector<bool> gone(texts.size(), false);
-    for (std::size_t index : FindEntries(texts, entries))
-        if (index != std::string::npos) gone[index] = true;
+    std::vector<std::pair<std::string, std::optional<std::string>>> dropped;
+    for (const std::string& entry : entries)
+        dropped.emplace_back(entry, std::nullopt);
+    Settle(dropped);
+}
+
+void COrderPortfolioView::Settle(const std::vector<std::pair<std::string, std::optional<std::string>>>& entries)
+{
+    const std::vector<std::string> texts = pocket_.GetPocketTexts();
+    std::vector<std::string> chosen;
+    for (const auto& entry : entries)
+        chosen.push_back(entry.first);
+    const std::vector<std::size_t> found = FindEntries(texts, chosen);
+    std::vector<std::optional<std::string>> settled(texts.begin(), texts.end());
+    bool changed = false;
+    for (std::size_t i = 0; i < found.size(); ++i) {
+        if (found[i] == std::string::npos) continue;
+        settled[found[i]] = entries[i].second;
+        changed = true;
+    }
+    if (!changed) return;
     std::vector<std::string> kept;
-    for (std::size_t i = 0; i < texts.size(); ++i)
-        if (!gone[i]) kept.push_back(texts[i]);
-    if (kept.size() != texts.size()) Keep(kept);
+    for (const std::optional<std::string>& text : settled)
+        if (text) kept.push_back(*text);
+    Keep(kept);
 }
 
 void COrderPortfolioView::Execute()
@@ -206,15 +223,26 @@ void COrderPortfolioView::Execute()
     // The entries still in the pocket once the question is answered: one that
     // left it meanwhile is not sent.
     const std::vector<std::string> texts = pocket_.GetPocketTexts();
-    std::vector<std::string> sent;
+    std::vector<std::pair<std::string, std::optional<std::string>>> settled;
     for (std::size_t index : FindEntries(texts, chosen)) {
         if (index == std::string::npos) continue;
         auto order = Entry(texts[index]);
-        // Only a sent order leaves the pocket; a failed one stays for another try.
-        if (order && orders::SendOrder(*order, send_, false) == orders::SendResult::Sent) sent.push_back(texts[index]);
+        if (!order) continue;
+        const int action = order->GetAction();
+        // Only a sent order leaves the pocket; one that did not go stays for
+        // another try, as it is now: a change sent as a withdrawal and a new
+        // entry whose entry did not go is that entry, which the next try
+        // enters alone (the old order is withdrawn already).
+        if (orders::SendOrder(*order, send_, false) == orders::SendResult::Sent) {
+            settled.emplace_back(texts[index], std::nullopt);
+        } else if (order->GetAction() != action && order->GetAction() == orders::kActionEnter) {
+            std::string text;
+            order->SaveToString(text);
+            if (!text.empty()) settled.emplace_back(texts[index], std::move(text));
+        }
     }
     grid_->clearSelection();
-    Drop(sent);
+    Settle(settled);
 }
 
 void COrderPortfolioView::Delete()

@@ -4,6 +4,7 @@
 #pragma once
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -78,6 +79,8 @@ private:
     // Takes `entries` out of the pocket as it is now (an entry chosen twice
     // goes twice); one no longer there is no matter.
     void Drop(const std::vector<std::string>& entries);
+    // The same, an entry with a text after it taking that text in its place.
+    void Settle(const std::vector<std::pair<std::string, std::optional<std::string>>>& entries);
     // Where each of `chosen` is in `texts`, an entry there twice found twice;
     // npos for one that is no longer there.
     static std::vector<std::size_t> FindEntries(const std::vector<std::string>& texts,

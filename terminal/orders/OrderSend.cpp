@@ -1,6 +1,7 @@
 #include "terminal/orders/OrderSend.h"
 
 #include <cstdint>
+#include <optional>
 
 #include "platform/Cp1251.h"
 #include "terminal/core/StrUtils.h"
@@ -140,6 +141,44 @@ SendResult SendOrder(COrderData& order, OrderSendServices& send, bool confirm)
 
 namespace {
 
+// Builds the order from the current session's rows. The tables may have
+// been reloaded while the confirmation was open, or the server's session
+// begun afresh: the rows are looked up again, and the transaction built from
+// those rows, in one hold of the reference sets, which every build takes,
+// whatever sends the order. A refusal is told, and returned.
+std::optional<SendResult> BuildFromCurrentRows(COrderData& order, OrderSendServices& send, TransactionBuild& built)
+{
+    OrderServices& services = order.Services();
+    std::string gone;
+    {
+        const ReferenceAnswer answer(services);
+        gone = NotSendableText(order);
+        if (gone.empty()) built = order.BuildTransaction();
+    }
+    // What the build has to tell comes once the sets are let go: a reload
+    // need not wait for the trader to read it.
+    if (!built.warning.empty()) services.ShowWarning(built.warning);
+    if (!gone.empty()) return RefuseToSend(order, send, gone);
+    if (!built.ok && built.journalled) {
+        // The journal has the refusal in words that say it was not sent.
+        send.ShowError(built.error);
+        return SendResult::Failed;
+    }
+    if (!built.ok) return RefuseToSend(order, send, built.error);
+    return std::nullopt;
+}
+
+// A change sent as a withdrawal first whose new order did not go: the
+// journal and a box say that the old order was withdrawn and why the new
+// one was not sent.
+void TellWithdrawnOnly(COrderData& order, OrderSendServices& send, const std::string& why, bool box)
+{
+    const std::string text = FormatStr(W("Заявка №%s снята, новая заявка не отправлена: %s").c_str(),
+                                       order.GetParamValue("OrderNum").c_str(), why.c_str());
+    order.Services().AddJournalRecord(1, text);
+    if (box) send.ShowError(text);
+}
+
 SendResult SendWithSide(COrderData& order, OrderSendServices& send, bool confirm)
 {
     OrderServices& services = order.Services();
@@ -159,38 +198,44 @@ SendResult SendWithSide(COrderData& order, OrderSendServices& send, bool confirm
             return SendResult::Cancelled;
         }
     }
-    bool withdrawnFirst = false;
-    if (order.GetAction() == kActionChange && services.HasUserRight("only_confirmtrans") && !order.HasNoSplitMark()) {
-        order.SetConfirmMark(false);
-        order.SetAction(kActionWithdraw);
-        const SendResult withdrawn = SendOrder(order, send, false);
-        if (withdrawn != SendResult::Sent) return withdrawn;
-        withdrawnFirst = true;
+
+    // Where only orders to be confirmed may be sent, a change goes as a
+    // withdrawal of the old order and a new entry. The entry is built before
+    // the withdrawal goes: whatever refuses it (a value, a row gone, a
+    // session begun afresh while the confirmation was open) refuses it while
+    // the old order still stands, and the order stays the change it was.
+    const bool split =
+        order.GetAction() == kActionChange && services.HasUserRight("only_confirmtrans") && !order.HasNoSplitMark();
+    const bool confirmMark = order.HasConfirmMark();
+    const auto stayAChange = [&] {
+        order.SetAction(kActionChange);
+        order.SetConfirmMark(confirmMark);
+    };
+    if (split) {
         order.SetConfirmMark(true);
         order.SetAction(kActionEnter);
     }
-
-    // The tables may have been reloaded while the confirmation was open, or
-    // the server's session begun afresh: the rows are looked up again, and
-    // the transaction built from those rows, in one hold of the reference
-    // sets, which every build takes, whatever sends the order.
-    std::string gone;
     TransactionBuild built;
-    {
-        const ReferenceAnswer answer(services);
-        gone = NotSendableText(order);
-        if (gone.empty()) built = order.BuildTransaction();
+    if (const std::optional<SendResult> refused = BuildFromCurrentRows(order, send, built)) {
+        if (split) stayAChange();
+        return *refused;
     }
-    // What the build has to tell comes once the sets are let go: a reload
-    // need not wait for the trader to read it.
-    if (!built.warning.empty()) services.ShowWarning(built.warning);
-    if (!gone.empty()) return RefuseToSend(order, send, gone);
-    if (!built.ok && built.journalled) {
-        // The journal has the refusal in words that say it was not sent.
-        send.ShowError(built.error);
-        return SendResult::Failed;
+    if (split) {
+        order.SetConfirmMark(false);
+        order.SetAction(kActionWithdraw);
+        const SendResult withdrawn = SendOrder(order, send, false);
+        if (withdrawn != SendResult::Sent) {
+            // Nothing was withdrawn, and the trader has been told why.
+            stayAChange();
+            return withdrawn;
+        }
+        order.SetConfirmMark(true);
+        order.SetAction(kActionEnter);
     }
-    if (!built.ok) return RefuseToSend(order, send, built.error);
+    // From here on a change sent as a withdrawal first is the new entry:
+    // whatever stops it leaves that entry, which a second send enters alone
+    // (the old order is withdrawn already).
+
     std::string aspect = built.aspect;
     if (order.HasConfirmMark())
         aspect = "confirm_" + aspect;
@@ -201,10 +246,10 @@ SendResult SendWithSide(COrderData& order, OrderSendServices& send, bool confirm
     const RiskCheck* risk = confirmed ? send.Risk() : nullptr;
     // Numbered by position in the order: a transaction skipped in the risk
     // check keeps its number, and the next one carries the following.
+    std::vector<std::vector<std::string>> commands;
     int counter = 1;
-    int sent = 0, declined = 0;
-    for (std::size_t i = 0; i < transactions.size(); ++i) {
-        const std::string& transaction = transactions[i];
+    int declined = 0;
+    for (const std::string& transaction : transactions) {
         const int number = counter++;
         if (risk) {
             const RiskAnswer answer = risk->Calculate(built.name, transaction);
@@ -215,28 +260,36 @@ SendResult SendWithSide(COrderData& order, OrderSendServices& send, bool confirm
             }
         }
         const bool only = transactions.size() == 1;
-        send.SendOrderCommand(
+        commands.push_back(
             {aspect, built.name, transaction, TransactionReference(order.GetDescription(), only, number)});
-        ++sent;
-        order.RememberLastValues();
-        if (order.GetAction() != kActionEnter) order.SetAction(kActionEnter);
     }
-    if (sent == 0 && declined > 0) {
+    if (commands.empty() && declined > 0) {
         // The trader declined every transaction in the risk check: the order
-        // went nowhere and stays as it was typed, its window open. A change
-        // sent as a withdrawal first has sent that withdrawal, though: the
-        // journal says the old order was withdrawn and the new one not sent,
-        // and what stays is that new order, as typed, which a second send
-        // enters alone (the old one is withdrawn already).
-        if (withdrawnFirst) {
-            services.AddJournalRecord(1, FormatStr(W("Заявка №%s снята, новая заявка не отправлена: отменена при "
-                                                     "проверке рисков")
-                                                       .c_str(),
-                                                   order.GetParamValue("OrderNum").c_str()));
-        } else {
+        // went nowhere and stays as it was typed, its window open.
+        if (split)
+            TellWithdrawnOnly(order, send, W("отменена при проверке рисков"), false);
+        else
             services.AddJournalRecord(1, W("Заявка не отправлена: отменена при проверке рисков"));
-        }
         return SendResult::Cancelled;
+    }
+    if (!commands.empty()) {
+        // The session signs each transaction as it frames it; the order's
+        // transactions go together, or none goes: an order is never sent in
+        // part, nor reported sent when nothing went.
+        const CommandsSent handed = send.SendOrderCommands(std::move(commands));
+        if (handed != CommandsSent::Sent) {
+            if (split)
+                TellWithdrawnOnly(order, send,
+                                  handed == CommandsSent::SigningFailed ? W("не удалось подписать заявку")
+                                                                        : W("сервер недоступен"),
+                                  true);
+            else if (handed == CommandsSent::NotConnected)
+                send.ShowInformation(W("Невозможно подать заявку.\nСервер недоступен."));
+            return SendResult::Failed;
+        }
+        order.RememberLastValues();
+        // Sent, the order is an entry: a later send enters it again.
+        if (order.GetAction() != kActionEnter) order.SetAction(kActionEnter);
     }
     return SendResult::Sent;
 }

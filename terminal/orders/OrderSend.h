@@ -18,6 +18,14 @@ namespace kestra::orders {
 // told why).
 enum class SendResult { Sent, Cancelled, Failed };
 
+// What became of the order commands of one send, handed to the session
+// together: all went, or none did.
+enum class CommandsSent {
+    Sent,
+    NotConnected,   // there is no connection to the server
+    SigningFailed,  // a signing failed; the signing step has told the trader and the journal
+};
+
 enum class ConfirmAnswer { Ok, Cancel, Reject };
 
 // The order confirmation dialog; `buy` and `validated` as the order says
@@ -81,8 +89,9 @@ public:
     virtual const RiskCheck* Risk() const = 0;
     virtual IOrderConfirmation& Confirmation() = 0;
     virtual IRiskConfirmation& RiskConfirmation() = 0;
-    // Hands an order command (code 2) with its four arguments to the session.
-    virtual void SendOrderCommand(std::vector<std::string> args) = 0;
+    // Hands the order commands (code 2, each with its four arguments) of one
+    // send to the session, which signs them as it frames them: all go, or none.
+    virtual CommandsSent SendOrderCommands(std::vector<std::vector<std::string>> commands) = 0;
     // A message box with the information icon.
     virtual void ShowInformation(const std::string& text) = 0;
     // A message box with the error icon.

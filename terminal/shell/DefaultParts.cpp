@@ -11,6 +11,8 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <atomic>
+#include <deque>
+#include <memory>
 #include <mutex>
 
 #include "platform/Cp1251.h"
@@ -461,7 +463,9 @@ private:
 // The boxes of a failed signing: orders are signed on the thread that sends
 // them, the boxes are shown by the main window once no menu or dialog of the
 // trader's is open (the answer he is giving there is not the box's), over
-// it and without the keys he types into his window meanwhile.
+// it and without the keys he types into his window meanwhile. They come one
+// at a time, in the order the signing told them: the cause of the failure
+// first, and what became of the order once the trader has closed it.
 class FrameSigningUi final : public kestra::SigningUi {
 public:
     explicit FrameSigningUi(FrameCalls& calls) : calls_(calls) {}
@@ -469,15 +473,39 @@ public:
     void ShowMessage(const std::string& text) override { Show(text, ui::MbIcon::None); }
 
 private:
+    // The boxes told and not shown yet; the main window's thread only. It
+    // outlives this object while a box it showed stands.
+    struct Line {
+        struct Box {
+            std::string text;
+            ui::MbIcon icon;
+        };
+        std::deque<Box> waiting;
+        bool standing = false;
+    };
+    static void ShowNext(const std::shared_ptr<Line>& line)
+    {
+        CBrokerApp* app = CBrokerApp::Get();
+        if (line->standing || line->waiting.empty() || !app) return;
+        const Line::Box box = std::move(line->waiting.front());
+        line->waiting.pop_front();
+        line->standing = true;
+        app->Boxes().ShowAside(box.text, box.icon, MainFrame(), [line] {
+            line->standing = false;
+            ShowNext(line);
+        });
+    }
     void Show(const std::string& text, ui::MbIcon icon)
     {
-        calls_.Post([text, icon] {
-            ui::RunAtTop(MainFrame(), [text, icon] {
-                if (CBrokerApp* app = CBrokerApp::Get()) app->Boxes().ShowAside(text, icon, MainFrame());
+        calls_.Post([line = line_, text, icon] {
+            ui::RunAtTop(MainFrame(), [line, text, icon] {
+                line->waiting.push_back({text, icon});
+                ShowNext(line);
             });
         });
     }
     FrameCalls& calls_;
+    std::shared_ptr<Line> line_ = std::make_shared<Line>();
 };
 
 // The store's journal, known once the store is made.

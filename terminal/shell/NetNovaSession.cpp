@@ -85,6 +85,18 @@ void NetNovaSession::SendCommand(unsigned code, std::vector<std::string> args)
     net_.Send(cmd);
 }
 
+CPendingCommands::SendResult NetNovaSession::SendOrders(std::vector<std::vector<std::string>> orders)
+{
+    std::vector<std::shared_ptr<CNetCmd>> commands;
+    for (std::vector<std::string>& args : orders) {
+        auto cmd = std::make_shared<CNetCmd>(netcmd::kOrder);
+        for (std::string& arg : args)
+            cmd->AddArg(std::move(arg));
+        commands.push_back(std::move(cmd));
+    }
+    return net_.SendTogether(commands);
+}
+
 void NetNovaSession::SendLogout(std::chrono::milliseconds wait)
 {
     net_.SendAndWait(std::make_shared<CNetCmd>(netcmd::kLogout), wait);

@@ -63,6 +63,7 @@ public:
 
     // IServerCommands: sent without waiting; the answer is handled by the command itself.
     void SendCommand(unsigned code, std::vector<std::string> args) override;
+    CPendingCommands::SendResult SendOrders(std::vector<std::vector<std::string>> orders) override;
 
 private:
     // The update parameters of the login answer.

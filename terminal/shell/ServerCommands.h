@@ -2,6 +2,7 @@
 // sent and forgotten after their answer.
 #pragma once
 #include "terminal/core/NetCmd.h"
+#include "terminal/core/PendingCommands.h"
 #include <string>
 #include <vector>
 
@@ -13,6 +14,10 @@ public:
     // Hands a command (a netcmd code) with its arguments (Windows-1251) to
     // the session.
     virtual void SendCommand(unsigned code, std::vector<std::string> args) = 0;
+    // Hands the order commands (code 2, each with its four arguments) of one
+    // order to the session together: all are signed and queued, or none goes
+    // (Queued, or why not).
+    virtual CPendingCommands::SendResult SendOrders(std::vector<std::vector<std::string>> orders) = 0;
 };
 
 }  // namespace kestra

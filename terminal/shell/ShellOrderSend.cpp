@@ -57,15 +57,18 @@ const orders::RiskCheck* ShellOrderSender::Risk() const
     return &*risk_;
 }
 
-void ShellOrderSender::SendOrderCommand(std::vector<std::string> args)
+orders::CommandsSent ShellOrderSender::SendOrderCommands(std::vector<std::vector<std::string>> commands)
 {
     ISession* session = SessionOf(app_);
-    IServerCommands* commands = session ? session->Commands() : nullptr;
-    if (!commands) {
-        ShowError(W("Невозможно подать заявку.\nСервер недоступен."));
-        return;
+    IServerCommands* server = session ? session->Commands() : nullptr;
+    if (!server) return orders::CommandsSent::NotConnected;
+    switch (server->SendOrders(std::move(commands))) {
+    case CPendingCommands::SendResult::Queued: return orders::CommandsSent::Sent;
+    case CPendingCommands::SendResult::SigningFailed: return orders::CommandsSent::SigningFailed;
+    case CPendingCommands::SendResult::NotConnected:
+    case CPendingCommands::SendResult::AlreadyPending: break;
     }
-    commands->SendCommand(netcmd::kOrder, std::move(args));
+    return orders::CommandsSent::NotConnected;
 }
 
 void ShellOrderSender::ShowInformation(const std::string& text)

@@ -29,7 +29,7 @@ public:
     const orders::RiskCheck* Risk() const override;
     orders::IOrderConfirmation& Confirmation() override { return *this; }
     orders::IRiskConfirmation& RiskConfirmation() override { return *this; }
-    void SendOrderCommand(std::vector<std::string> args) override;
+    orders::CommandsSent SendOrderCommands(std::vector<std::vector<std::string>> commands) override;
     void ShowInformation(const std::string& text) override;
     void ShowError(const std::string& text) override;
     void AppendToPocket(const std::string& text) override;

@@ -10,6 +10,7 @@
 
 #include "platform/Cp1251.h"
 #include "platform/net/SocketErrors.h"
+#include "terminal/core/Base64.h"
 #include "terminal/core/MessageProSigner.h"
 #include "terminal/core/SignerStore.h"
 #include "testing/LoopbackServer.h"
@@ -327,6 +328,104 @@ TEST(PendingCommands, AnOrderWhoseSigningFailsSendsNothingAndCompletesWithoutAns
     EXPECT_TRUE(s.pending->SendAndWait(poll, 10s));
     EXPECT_EQ(received.Get(), std::vector<std::string>{"x"});
     EXPECT_EQ(poll->Answers(), std::vector<std::string>{std::string(5000, '#') + "re:x"});
+}
+
+namespace {
+
+// The second method's switch, as the settings store keeps it.
+class CertificateSwitches : public SigningSwitches {
+public:
+    bool signTrans = true;
+    bool MessageProSigningOn() const override { return false; }
+    bool SignTransOn() const override { return signTrans; }
+    void SwitchSignTransOff() override { signTrans = false; }
+};
+// "Signs" the first `good` texts it is given (the signature is the signed
+// text itself, so that what went out can be read back), then fails.
+class CountingSigner : public CertificateSigner {
+public:
+    int good = 0;
+    int calls = 0;
+    int Sign(std::string_view data, std::string& der) override
+    {
+        if (++calls > good) return 166;
+        der.assign(data);
+        return 0;
+    }
+};
+
+std::string SignedOrder(int number, const std::string& text)
+{
+    std::string data = std::to_string(number);
+    data = std::string(6 - data.size(), '0') + data + "ORDER" + std::string(19, ' ') + text;
+    return "ob" + std::string(kSignedPrefix) + EncodeBase64(data);
+}
+
+}  // namespace
+
+// The transactions of one order go together or not at all. The second's
+// signing fails: none goes (the first, signed, neither), the third is not
+// signed (the failure switched signing off) nor sent unsigned, and only the
+// failed signing has a journal line: the others went nowhere, which is no
+// unknown state. Signed again, all three go, in order, with nothing between.
+// Without a connection none goes and none is signed.
+TEST(PendingCommands, OrdersSentTogetherGoAllOrNone)
+{
+    Received received;
+    LoopbackFunctionServer peer([&](int fd) { AnswerEach(fd, received); });
+    ASSERT_TRUE(peer.Start());
+    OrderNumberCounter number;
+    CertificateSwitches switches;
+    CMessageProSigner messagePro{MessageProEnvironment{}};
+    CountingSigner certificates;
+    certificates.good = 1;
+    FakeServices signingSide;
+    SilentUi ui;
+    OrderSigningServices signing{number, switches, messagePro, certificates, signingSide.journal, ui};
+    {
+        Session s(&signing);
+        ASSERT_TRUE(s.link->Connect("127.0.0.1", peer.Port(), 10s));
+        std::vector<std::shared_ptr<RecordingCmd>> orders;
+        for (const char* text : {"T1", "T2", "T3"})
+            orders.push_back(Cmd(netcmd::kOrder, {"B", "ORDER", text}));
+        EXPECT_EQ(s.pending->SendTogether({orders.begin(), orders.end()}), CPendingCommands::SendResult::SigningFailed);
+        for (const auto& order : orders) {
+            EXPECT_EQ(order->Answers(), std::vector<std::string>{"<none>"});
+            EXPECT_EQ(order->GetOwner(), nullptr);
+        }
+        EXPECT_TRUE(orders[0]->WasNotSent());
+        EXPECT_TRUE(orders[1]->IsSigningRefused());
+        EXPECT_TRUE(orders[2]->WasNotSent());
+        EXPECT_EQ(certificates.calls, 2);
+        EXPECT_EQ(number.Current(), 2);
+        EXPECT_EQ(signingSide.journal.Records(),
+                  (std::vector<std::pair<int, std::string>>{{2, W("Ошибка при подписывании. Подписывание отключено!")},
+                                                            {1, OrderNotSentJournalText("T2")}}));
+        EXPECT_TRUE(s.services.journal.Records().empty()) << "a line of a state not known";
+        EXPECT_EQ(s.services.settings.boosts, 0);
+
+        switches.signTrans = true;
+        certificates.good = 100;
+        orders.clear();
+        for (const char* text : {"T4", "T5", "T6"})
+            orders.push_back(Cmd(netcmd::kOrder, {"B", "ORDER", text}));
+        EXPECT_EQ(s.pending->SendTogether({orders.begin(), orders.end()}), CPendingCommands::SendResult::Queued);
+        ASSERT_TRUE(WaitFor([&] { return s.pending->Count() == 0; }));
+        EXPECT_EQ(received.Get(),
+                  (std::vector<std::string>{SignedOrder(3, "T4"), SignedOrder(4, "T5"), SignedOrder(5, "T6")}));
+        for (const auto& order : orders)
+            EXPECT_FALSE(order->WasNotSent());
+    }
+
+    Session unconnected(&signing);
+    const int calls = certificates.calls;
+    std::vector<std::shared_ptr<CNetCmd>> orders{Cmd(netcmd::kOrder, {"B", "ORDER", "T7"}),
+                                                 Cmd(netcmd::kOrder, {"B", "ORDER", "T8"})};
+    EXPECT_EQ(unconnected.pending->SendTogether(orders), CPendingCommands::SendResult::NotConnected);
+    EXPECT_EQ(certificates.calls, calls);
+    for (const auto& order : orders)
+        EXPECT_TRUE(order->WasNotSent());
+    EXPECT_TRUE(unconnected.services.journal.Records().empty());
 }
 
 TEST(PendingCommands, JsonRequestsGetTheirAnswerThroughTheReplySlot)

@@ -33,7 +33,10 @@ public:
     const orders::RiskCheck* Risk() const override { return nullptr; }
     orders::IOrderConfirmation& Confirmation() override { std::abort(); }
     orders::IRiskConfirmation& RiskConfirmation() override { std::abort(); }
-    void SendOrderCommand(std::vector<std::string>) override {}
+    orders::CommandsSent SendOrderCommands(std::vector<std::vector<std::string>>) override
+    {
+        return orders::CommandsSent::Sent;
+    }
     void ShowInformation(const std::string&) override {}
     void ShowError(const std::string&) override {}
     void AppendToPocket(const std::string&) override {}

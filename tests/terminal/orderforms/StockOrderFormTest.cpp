@@ -47,7 +47,12 @@ public:
     const orders::RiskCheck* Risk() const override { return nullptr; }
     orders::IOrderConfirmation& Confirmation() override { return *this; }
     orders::IRiskConfirmation& RiskConfirmation() override { return *this; }
-    void SendOrderCommand(std::vector<std::string> args) override { sent.push_back(std::move(args)); }
+    orders::CommandsSent SendOrderCommands(std::vector<std::vector<std::string>> commands) override
+    {
+        for (std::vector<std::string>& args : commands)
+            sent.push_back(std::move(args));
+        return orders::CommandsSent::Sent;
+    }
     void ShowInformation(const std::string&) override {}
     void ShowError(const std::string&) override {}
     void AppendToPocket(const std::string& text) override { pocket.push_back(text); }

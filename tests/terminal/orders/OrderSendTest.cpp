@@ -172,6 +172,177 @@ TEST(SendOrder, ChangeSplitsWhereOnlyConfirmationsAreAllowed)
     EXPECT_EQ(send.sent[0][1], "CHANGE_ORDER");
 }
 
+std::vector<std::string> Names(const FakeSend& s)
+{
+    std::vector<std::string> out;
+    for (const auto& c : s.sent)
+        out.push_back(c.at(1));
+    return out;
+}
+
+// A change where only confirmations are allowed goes as a withdrawal and a
+// new entry. Whatever refuses the entry after the confirmation refuses it
+// before the withdrawal goes: nothing is withdrawn, the trader reads why, and
+// the order stays the change it was, which goes whole once it can.
+TEST(SendOrder, ASplitChangeWhoseNewOrderIsRefusedWithdrawsNothing)
+{
+    struct Case {
+        const char* title;
+        const char* param;
+        const char* value;
+        bool sessionAfresh;  // the server's session begins afresh while the confirmation is open
+        std::string refused;
+    } cases[] = {
+        {"a price with a decimal too many", "Price", "100.555", false,
+         W("Заявка не отправлена: Недопустимое значение \"100.555\" в поле \"Цена\"")},
+        {"an instrument the answer lacks", "SecurityKey", "TQBRXB01        ", false,
+         W("Заявка не отправлена: Инструмент XB01 (TQBR) больше не доступен")},
+        {"a session begun afresh during the confirmation", nullptr, nullptr, true,
+         W("Заявка не отправлена: списки обновляются, повторите попытку")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        FakeOrderServices services;
+        ListSberForC1(services);
+        services.rights.insert("only_confirmtrans");
+        FakeSend send;
+        send.submit = true;
+        COrderData o(services);
+        Fill(o);
+        o.SetAction(kActionChange);
+        const std::string kept = c.param ? o.GetParamValue(c.param) : std::string();
+        if (c.param) o.SetParam(c.param, std::string_view(c.value));
+        if (c.sessionAfresh) send.whileConfirming = [&] { services.answerUnread = true; };
+
+        EXPECT_EQ(SendOrder(o, send, true), SendResult::Failed);
+        EXPECT_EQ(Names(send), std::vector<std::string>{}) << "the old order was withdrawn";
+        EXPECT_EQ(send.errors, std::vector<std::string>{c.refused});
+        ASSERT_FALSE(services.journal.empty());
+        EXPECT_EQ(services.journal.back().second, c.refused);
+        EXPECT_EQ(o.GetAction(), kActionChange);
+        EXPECT_FALSE(o.HasConfirmMark());
+
+        // Once it can go, the change goes as both.
+        if (c.param) o.SetParam(c.param, kept);
+        send.whileConfirming = nullptr;
+        services.answerUnread = false;
+        EXPECT_EQ(SendOrder(o, send, true), SendResult::Sent);
+        EXPECT_EQ(Names(send), (std::vector<std::string>{"WD_ORDER_BY_NUMBER", "ORDER"}));
+    }
+}
+
+// What cannot go only once the withdrawal went (the new order's signing, the
+// connection) says that the old order is withdrawn and the new one not sent.
+// The order is that new entry then: a second send enters it alone. When the
+// withdrawal itself cannot go, nothing went and the order stays a change.
+TEST(SendOrder, ASplitChangeWhoseNewOrderCannotGoAfterTheWithdrawalSaysTheOldOneIsWithdrawn)
+{
+    const std::string unavailable = W("Невозможно подать заявку.\nСервер недоступен.");
+    struct Case {
+        const char* title;
+        std::vector<CommandsSent> handed;  // the withdrawal's, then the entry's
+        std::vector<std::string> sent;
+        std::vector<std::string> errors, infos;
+        int action;  // the order's after the send
+    } cases[] = {
+        {"the new order's signing fails",
+         {CommandsSent::Sent, CommandsSent::SigningFailed},
+         {"WD_ORDER_BY_NUMBER"},
+         {W("Заявка №77 снята, новая заявка не отправлена: не удалось подписать заявку")},
+         {},
+         kActionEnter},
+        {"the connection is gone for the new order",
+         {CommandsSent::Sent, CommandsSent::NotConnected},
+         {"WD_ORDER_BY_NUMBER"},
+         {W("Заявка №77 снята, новая заявка не отправлена: сервер недоступен")},
+         {},
+         kActionEnter},
+        // The signing step has told its own failure.
+        {"the withdrawal's signing fails", {CommandsSent::SigningFailed}, {}, {}, {}, kActionChange},
+        {"the connection is gone for the withdrawal",
+         {CommandsSent::NotConnected},
+         {},
+         {},
+         {unavailable},
+         kActionChange},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        FakeOrderServices services;
+        ListSberForC1(services);
+        services.rights.insert("only_confirmtrans");
+        FakeSend send;
+        send.handed = c.handed;
+        COrderData o(services);
+        Fill(o);
+        o.SetAction(kActionChange);
+        EXPECT_EQ(SendOrder(o, send, false), SendResult::Failed);
+        EXPECT_EQ(Names(send), c.sent);
+        EXPECT_EQ(send.errors, c.errors);
+        EXPECT_EQ(send.infos, c.infos);
+        if (!c.errors.empty()) {
+            ASSERT_FALSE(services.journal.empty());
+            EXPECT_EQ(services.journal.back().second, c.errors.front());
+        }
+        EXPECT_EQ(o.GetAction(), c.action);
+
+        send.sent.clear();
+        EXPECT_EQ(SendOrder(o, send, false), SendResult::Sent);
+        const std::vector<std::string> again = c.action == kActionEnter
+                                                   ? std::vector<std::string>{"ORDER"}
+                                                   : std::vector<std::string>{"WD_ORDER_BY_NUMBER", "ORDER"};
+        EXPECT_EQ(Names(send), again);
+        EXPECT_EQ(send.sent.back()[0], "confirm_order");
+    }
+}
+
+// The session hands an order's transactions on together, signing each as it
+// frames it. When they do not go (a signing failed, there is no connection)
+// nothing went: the send says "not sent", the order keeps its action and
+// nothing is remembered as last used. A failed signing has told the trader
+// itself; no connection is told as at the start of a send.
+TEST(SendOrder, AnOrderWhoseCommandsDoNotGoIsNotSent)
+{
+    struct Case {
+        const char* title;
+        bool basket;
+        int action;
+        CommandsSent handed;
+        std::vector<std::string> infos;
+    } cases[] = {
+        {"a signing fails", false, kActionEnter, CommandsSent::SigningFailed, {}},
+        {"a change's signing fails", false, kActionChange, CommandsSent::SigningFailed, {}},
+        {"a basket's signing fails", true, kActionEnter, CommandsSent::SigningFailed, {}},
+        {"no connection",
+         false,
+         kActionEnter,
+         CommandsSent::NotConnected,
+         {W("Невозможно подать заявку.\nСервер недоступен.")}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        FakeOrderServices services;
+        ListSberForC1(services);
+        FakeSend send;
+        send.handed = {c.handed};
+        COrderData o(services);
+        if (c.basket)
+            Basket(o, services);
+        else
+            Fill(o);
+        o.SetAction(c.action);
+        EXPECT_EQ(SendOrder(o, send, false), SendResult::Failed);
+        EXPECT_TRUE(send.sent.empty());
+        EXPECT_EQ(send.errors, std::vector<std::string>{});
+        EXPECT_EQ(send.infos, c.infos);
+        EXPECT_EQ(o.GetAction(), c.action);
+        EXPECT_TRUE(services.lastUsed.empty()) << "nothing sent, nothing remembered";
+        // The next try goes whole.
+        EXPECT_EQ(SendOrder(o, send, false), SendResult::Sent);
+        EXPECT_EQ(send.sent.size(), c.basket ? 3u : 1u);
+    }
+}
+
 TEST(SendOrder, UnbuildableOrderSendsNothingAndSaysSo)
 {
     FakeOrderServices services;

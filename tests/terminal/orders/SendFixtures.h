@@ -31,7 +31,21 @@ public:
     const RiskCheck* Risk() const override { return risk; }
     IOrderConfirmation& Confirmation() override { return *this; }
     IRiskConfirmation& RiskConfirmation() override { return *this; }
-    void SendOrderCommand(std::vector<std::string> args) override { sent.push_back(std::move(args)); }
+    // What the session makes of each send's commands, in turn (all sent
+    // when they run out): those of a send that does not go are not recorded.
+    std::vector<CommandsSent> handed;
+    CommandsSent SendOrderCommands(std::vector<std::vector<std::string>> commands) override
+    {
+        CommandsSent result = CommandsSent::Sent;
+        if (!handed.empty()) {
+            result = handed.front();
+            handed.erase(handed.begin());
+        }
+        if (result == CommandsSent::Sent)
+            for (std::vector<std::string>& args : commands)
+                sent.push_back(std::move(args));
+        return result;
+    }
     void ShowInformation(const std::string& text) override { infos.push_back(text); }
     void ShowError(const std::string& text) override { errors.push_back(text); }
     void AppendToPocket(const std::string& text) override { pocket.push_back(text); }

@@ -456,7 +456,7 @@ TEST_F(AssembledSigning, OrderLeavesSignedWithSigningKeptOn)
 
 // The key goes while signing is on, and the next order's signing fails while
 // the trader has a menu of the menu bar open: the boxes that tell it wait
-// until the menu is closed, and come then.
+// until the menu is closed, and come then, one after the other.
 TEST_F(AssembledSigning, ASigningFailureIsToldOnceTheTradersMenuIsClosed)
 {
     ASSERT_FALSE(dialogs_.empty()) << Boxes();
@@ -491,8 +491,18 @@ TEST_F(AssembledSigning, ASigningFailureIsToldOnceTheTradersMenuIsClosed)
     EXPECT_EQ(boxes_.calls.size(), shown) << "a box came over the open menu: " << Boxes();
 
     QTest::keyClick(file, Qt::Key_Escape);
-    ASSERT_TRUE(WaitFor([&] { return boxes_.calls.size() == shown + 2; }, kLoginWait)) << Boxes();
+    // The cause comes first, alone; what became of the order comes once the
+    // trader has closed it.
+    ASSERT_TRUE(WaitFor([&] { return boxes_.calls.size() == shown + 1; }, kLoginWait)) << Boxes();
     EXPECT_TRUE(boxes_.calls[shown].text.starts_with(W("Невозможно подписать заявку."))) << Boxes();
+    auto drained = std::make_shared<bool>(false);
+    QMetaObject::invokeMethod(
+        frame, [drained] { *drained = true; }, Qt::QueuedConnection);
+    ASSERT_TRUE(WaitFor([drained] { return *drained; }));
+    ASSERT_EQ(boxes_.calls.size(), shown + 1) << "the boxes stand together: " << Boxes();
+    ASSERT_FALSE(boxes_.OpenAside().empty());
+    ASSERT_TRUE(boxes_.ClickAside(boxes_.OpenAside().size() - 1));
+    ASSERT_TRUE(WaitFor([&] { return boxes_.calls.size() == shown + 2; }, kLoginWait)) << Boxes();
     EXPECT_EQ(boxes_.calls[shown + 1].text, W("Ошибка при отправке подписанной заявки. Подпись заявок отключена"));
     // Both over the main window, the keys left to the window the trader types in.
     EXPECT_EQ(boxes_.asideCalls.size(), aside + 2) << "the boxes take the keyboard";

@@ -85,14 +85,17 @@ public:
     void ShowMessage(const std::string&) override {}
 };
 
-// Signs with a throwaway key and certificate, or fails when told to.
+// Signs with a throwaway key and certificate, or fails when told to (at
+// once, or after as many signings as `failAfter` says).
 class KeySigner : public kestra::CertificateSigner {
 public:
     kestra::CMessageProSigner signer{kestra::MessageProEnvironment{}};
     bool fail = false;
+    int failAfter = -1;
     int Sign(std::string_view data, std::string& der) override
     {
-        if (fail) return 1;
+        if (fail || failAfter == 0) return 1;
+        if (failAfter > 0) --failAfter;
         return signer.Sign(data, der) ? 0 : 1;
     }
 };
@@ -113,7 +116,8 @@ std::filesystem::path BuiltPlugin()
 }
 
 struct SendOnDouble : ::testing::Test {
-    void Start(bool withPlugin)
+    // `onlyConfirmations`: the user may only send orders to be confirmed.
+    void Start(bool withPlugin, bool onlyConfirmations = false)
     {
         oldDir = std::filesystem::current_path();
         std::filesystem::current_path(folder.path());
@@ -132,6 +136,7 @@ struct SendOnDouble : ::testing::Test {
         users.name = "main";
         users.users["trader"].password = "secret";
         users.parameters = kestra::testing::DefaultSessionParameters();
+        if (onlyConfirmations) users.parameters.emplace_back("only_confirmtrans", "1");
         group = std::make_shared<kestra::testing::TradingGroup>(std::move(users), std::move(market));
         server = std::make_unique<kestra::testing::TradingServer>(group);
         ASSERT_TRUE(server->Start());
@@ -323,7 +328,8 @@ TEST_F(SendOnDouble, FailingSigningSendsNothingAndSaysSo)
     auto order = Order();
     const std::string text = order->BuildTransaction().text;
     script.Answer(kestra::orderforms::IDD_SUBMIT, ui::IDOK);
-    orders::SendOrder(*order, *sender, true);
+    // Nothing went: the send says so, and the form that sent it stays open.
+    EXPECT_EQ(orders::SendOrder(*order, *sender, true), orders::SendResult::Failed);
     // The signing step's own line, then the order's.
     ASSERT_TRUE(WaitForJournal(2));
     EXPECT_EQ(journal.Lines().back(), kestra::OrderNotSentJournalText(text));
@@ -331,6 +337,54 @@ TEST_F(SendOnDouble, FailingSigningSendsNothingAndSaysSo)
     EXPECT_FALSE(settings->Config().Main().signTrans);
     EXPECT_TRUE(OrderCommands().empty());
     EXPECT_EQ(OrdersInTable(), ordersAtStart);
+}
+
+// A change where only confirmations are allowed goes as a withdrawal and a
+// new order. The withdrawal is signed and goes; the new order's signing
+// fails. The trader reads that the old order is withdrawn and the new one not
+// sent; the order is the new one then, which goes alone once it can be signed.
+TEST_F(SendOnDouble, ASplitChangeWhoseNewOrderCannotBeSignedSaysTheOldOneIsWithdrawn)
+{
+    Start(false, true);
+    settings->Config().Main().signTrans = true;
+    orderNumber.Set(41);
+    signer.failAfter = 1;
+    auto order = Order();
+    order->SetAction(orders::kActionChange);
+    order->SetParam("OrderNum", std::string_view("900001"));
+    EXPECT_EQ(orders::SendOrder(*order, *sender, false), orders::SendResult::Failed);
+    ASSERT_TRUE(WaitForJournal(3));  // the withdrawal's answer, the failed signing's two lines
+    const std::string withdrawn = W("Заявка №900001 снята, новая заявка не отправлена: не удалось подписать заявку");
+    ASSERT_EQ(boxes.calls.size(), 1u);
+    EXPECT_EQ(boxes.calls[0].text, withdrawn);
+    EXPECT_EQ(boxes.calls[0].icon, ui::MbIcon::Error);
+    const auto signedContent = [&](const std::string& text) {
+        const std::string prefix = std::string("oo") + std::string(kestra::kSignedPrefix);
+        std::string content;
+        if (!text.starts_with(prefix) ||
+            !kestra::test::VerifySignedData(kestra::test::DecodeBase64(text.substr(prefix.size())),
+                                            identity.certificate.get(), content))
+            return "not signed: " + text;
+        return content;
+    };
+    std::vector<std::string> sent = OrderCommands();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(signedContent(sent[0]).substr(0, 30), "000042WD_ORDER_BY_NUMBER      ");
+    EXPECT_EQ(order->GetAction(), orders::kActionEnter);
+
+    settings->Config().Main().signTrans = true;
+    signer.failAfter = -1;
+    EXPECT_EQ(orders::SendOrder(*order, *sender, false), orders::SendResult::Sent);
+    ASSERT_TRUE(WaitForJournal(4));
+    sent = OrderCommands();
+    ASSERT_EQ(sent.size(), 2u) << "the old order was withdrawn a second time";
+    const std::string prefix = std::string("oc") + std::string(kestra::kSignedPrefix);
+    ASSERT_TRUE(sent[1].starts_with(prefix)) << sent[1];
+    std::string content;
+    ASSERT_TRUE(kestra::test::VerifySignedData(kestra::test::DecodeBase64(sent[1].substr(prefix.size())),
+                                               identity.certificate.get(), content));
+    // The number the failed signing took is not given back.
+    EXPECT_EQ(content.substr(0, 30), "000044ORDER                   ");
 }
 
 TEST_F(SendOnDouble, FailingPluginSendsNothingUnlessTheUserSaysSend)

@@ -84,6 +84,12 @@ public:
     {
         sent.emplace_back(code, std::move(args));
     }
+    kestra::CPendingCommands::SendResult SendOrders(std::vector<std::vector<std::string>> orders) override
+    {
+        for (std::vector<std::string>& args : orders)
+            sent.emplace_back(kestra::netcmd::kOrder, std::move(args));
+        return kestra::CPendingCommands::SendResult::Queued;
+    }
     std::vector<std::pair<unsigned, std::vector<std::string>>> sent;
 };
 

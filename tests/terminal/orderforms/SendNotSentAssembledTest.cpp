@@ -1,0 +1,264 @@
+// The terminal as main puts it together against the trading double. With
+// order signing on, an order whose signing fails (a key that does not match
+// its certificate) is not sent and not lost: the form stays open with what
+// the trader typed, the pocket keeps its entry, and the double receives
+// nothing of it. A change that goes as a withdrawal and a new order is built
+// whole before the withdrawal goes: a new order that is refused withdraws
+// nothing.
+#include <QApplication>
+#include <QLineEdit>
+
+#include <algorithm>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/Cp1251.h"
+#include "platform/ui/Controls.h"
+#include "terminal/core/StrUtils.h"
+#include "terminal/orderforms/OrderFormWidget.h"
+#include "terminal/orderforms/OrderPocketView.h"
+#include "terminal/orderforms/StockOrderForm.h"
+#include "terminal/orderforms/SubmitDlg.h"
+#include "terminal/shell/ConfigSettingsStore.h"
+#include "terminal/shell/SelectCertDlg.h"
+#include "tests/terminal/core/TestCertificates.h"
+#include "tests/terminal/orderforms/OrdersOnDouble.h"
+#include "tests/terminal/orderforms/TypedAtFocus.h"
+#include "tests/terminal/shell/AssembledShell.h"
+
+namespace kestra::orderforms {
+namespace {
+
+const std::string kKdre = "TQBRKDRE        ";
+// The demo client's own order on KDRE that the double starts with, open.
+const std::string kOwnOrder = "900001";
+
+// The order window's pocket: its entries executed, the question answered yes.
+struct Pocket {
+    COrderFrame& frame;
+    ui::ListView& Grid() { return frame.GetPocketView()->Grid(); }
+    void ExecuteAll(ui::testing::DialogScript& script)
+    {
+        std::vector<int> all;
+        for (int r = 0; r < Grid().RowCount(); ++r)
+            all.push_back(r);
+        Grid().SelectRows(all);
+        script.AnswerBox(ui::IDYES);  // "Совершить N выбранных операций из кармана заявок?"
+        EXPECT_TRUE(frame.OnCmdMsg(ID_POCKET_EXECUTE));
+    }
+};
+
+// Logged in with "SignTrans" on and the trader's certificate chosen at the
+// login, as the certificate dialog offers it; the key beside it as each
+// fixture writes it.
+struct SigningOnDouble : OrdersOnDouble {
+    // The key file beside the certificate.
+    virtual void WriteKey(const std::filesystem::path& file) = 0;
+
+    void SeedProgramFolder() override
+    {
+        const std::filesystem::path store = home / "kestra/certificates";
+        std::filesystem::create_directories(store);
+        test::WriteCertificatePem(store / "trader.pem", trader.certificate.get());
+        WriteKey(store / "trader.key");
+        std::filesystem::create_directories("Config");
+        test::WriteFile("Config/_DEMO_0.icf", "[MainWindow]\nSignTrans=1\n");
+        // The choice starts by itself; the trader takes the certificate listed.
+        script.OnDialog(0, [](ui::Dialog& d) {
+            EXPECT_EQ(d.windowTitle(), QString::fromUtf8("Выбор сертификата"));
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !d.isVisible(); }, kWaitMs));
+        });
+        script.Answer(0, ui::IDOK);
+    }
+    void SetUp() override
+    {
+        OrdersOnDouble::SetUp();
+        if (HasFatalFailure()) return;
+        ASSERT_EQ(script.Problems(), std::vector<std::string>{});
+        ASSERT_TRUE(Settings().Config().Main().signTrans) << "signing is not on after the login";
+    }
+    shell::ConfigSettingsStore& Settings() { return dynamic_cast<shell::ConfigSettingsStore&>(*app->Settings()); }
+
+    // The demo client's limit buy of KDRE at its last price, as the pocket keeps it.
+    std::unique_ptr<orders::COrderData> Buy(const std::string& volume)
+    {
+        auto o = std::make_unique<orders::COrderData>(orders->Services());
+        o->SetKind(0);
+        for (auto [name, value] : {std::pair<const char*, std::string>{"FirmAccount", "L01-00000F00"},
+                                   {"Account", "MC0000100000"},
+                                   {"BuySell", "B"},
+                                   {"MarketLimit", "L"},
+                                   {"ImmCancel", " "},
+                                   {"MMaker", " "},
+                                   {"SecurityKey", kKdre},
+                                   {"Price", PriceText(Last("KDRE"))},
+                                   {"Volume", volume}})
+            o->SetParam(name, value);
+        o->SetDescription("buy");
+        return o;
+    }
+    // Whatever the terminal sent before its next command has reached the double then.
+    void AwaitTheNextCommand()
+    {
+        const std::size_t now = server->CommandTexts().size();
+        ASSERT_TRUE(server->WaitForCommands(now + 1, std::chrono::milliseconds(kWaitMs)));
+    }
+    shell::PrivateConfigHome home;
+    test::TestIdentity trader = test::MakeIdentity("Trader");
+};
+
+// The key beside the certificate is another key.
+struct KeyNotMatchingOnDouble : SigningOnDouble {
+    void WriteKey(const std::filesystem::path& file) override
+    {
+        test::WriteKeyPem(file, test::MakeIdentity("Someone else").key.get());
+    }
+};
+
+// F2 on KDRE, a buy of 7 at the last price typed, Enter, the order
+// confirmed: the signing fails. Nothing went, so the window stays open with
+// the order as typed; the trader reads the cause, then that signing is off.
+TEST_F(KeyNotMatchingOnDouble, TheFormOfAnOrderWhoseSigningFailsStaysOpenWithWhatWasTyped)
+{
+    COrderFrame* window = NewOrderOnKdre();
+    ASSERT_NE(window, nullptr);
+    auto* form = dynamic_cast<OrderFormWidget*>(window->GetFormView()->GetForm());
+    ASSERT_NE(form, nullptr);
+    ASSERT_EQ(form->FormId(), kStockOrderFormId);
+    const std::string price = PriceText(Last("KDRE"));
+    ui::testing::Click(*form, ids::kBuy);
+    ASSERT_TRUE(TypeAtFocus(*form, ids::kPrice, price));
+    ASSERT_TRUE(TypeAtFocus(*form, ids::kQuantity, "7"));
+    const std::size_t shown = boxes.calls.size();
+    const std::size_t standing = boxes.OpenAside().size();
+    script.Answer(IDD_SUBMIT, ui::IDOK);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_EQ(script.Problems(), std::vector<std::string>{});
+    AwaitTheNextCommand();
+
+    EXPECT_EQ(OrderCommands(), std::vector<std::string>{}) << "the double received the order";
+    ASSERT_EQ(orders->Window().Window(), window) << "the window closed as after a send";
+    EXPECT_TRUE(window->GetParentFrame()->isVisible());
+    EXPECT_EQ(form->Text(ids::kPrice), price);
+    EXPECT_EQ(form->Text(ids::kQuantity), "7");
+    EXPECT_TRUE(form->Checked(ids::kBuy));
+    const std::vector<std::string> journal = Journal();
+    EXPECT_NE(std::find_if(journal.begin(), journal.end(),
+                           [](const std::string& line) {
+                               return line.starts_with(
+                                   W("ОШИБКА! Заявка не отправлена: не удалось подписать заявку: "));
+                           }),
+              journal.end());
+
+    // The cause first, alone; the summary once the trader has closed it.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return boxes.calls.size() > shown; }, kWaitMs));
+    ASSERT_EQ(boxes.OpenAside().size(), standing + 1);
+    EXPECT_TRUE(boxes.OpenAside()[standing].text.starts_with(W("Невозможно подписать заявку.\nОшибка ")))
+        << cp1251::ToUtf8(boxes.OpenAside()[standing].text);
+    ASSERT_TRUE(boxes.ClickAside(standing));
+    ASSERT_EQ(boxes.OpenAside().size(), standing + 1);
+    EXPECT_EQ(boxes.OpenAside()[standing].text, W("Ошибка при отправке подписанной заявки. Подпись заявок отключена"));
+    EXPECT_FALSE(Settings().Config().Main().signTrans);
+}
+
+// An entry of the pocket executed while the key does not match: its signing
+// fails, nothing of it went, and it stays in the pocket.
+TEST_F(KeyNotMatchingOnDouble, APocketEntryWhoseSigningFailsStaysInThePocket)
+{
+    COrderFrame* window = NewOrder();
+    ASSERT_NE(window, nullptr);
+    Pocket pocket{*window};
+    const std::unique_ptr<orders::COrderData> first = Buy("3");
+    ASSERT_TRUE(orders::PutToPocket(*first, orders->Sender()));
+    ASSERT_EQ(pocket.Grid().RowCount(), 1);
+    const std::vector<std::string> entries = Store().GetPocketTexts();
+
+    pocket.ExecuteAll(script);
+    EXPECT_EQ(script.Problems(), std::vector<std::string>{});
+    AwaitTheNextCommand();
+    EXPECT_EQ(OrderCommands(), std::vector<std::string>{}) << "the double received the order";
+    EXPECT_EQ(Store().GetPocketTexts(), entries) << "what did not go left the pocket";
+    EXPECT_EQ(pocket.Grid().RowCount(), 1);
+    EXPECT_FALSE(Settings().Config().Main().signTrans);
+}
+
+// The user may only send orders to be confirmed.
+struct SplitChangeOnDouble : OrdersOnDouble {
+    void EditConfig(testing::TradingConfig& config) override { config.group.SetParameter("only_confirmtrans", "1"); }
+};
+
+// A change of the own order from the pocket whose new order is refused (a
+// price with a decimal too many, the order's instrument gone in a new
+// session) withdraws nothing: the trader reads why, the double receives
+// nothing, the own order stays open and the entry stays, the change it was.
+TEST_F(SplitChangeOnDouble, ANewOrderRefusedWithdrawsNothing)
+{
+    struct Case {
+        const char* title;
+        bool instrumentGone;
+        std::string price;
+        std::string refused;
+    };
+    const std::string last = PriceText(Last("KDRE"));
+    const Case cases[] = {
+        {"a price with a decimal too many", false, last + "5",
+         W("Заявка не отправлена: Недопустимое значение \"") + last + "5" + W("\" в поле \"Цена\"")},
+        {"the order's instrument gone", true, last,
+         W("Заявка не отправлена: Инструмент KDRE (TQBR) больше не доступен")},
+    };
+    COrderFrame* window = NewOrder();
+    ASSERT_NE(window, nullptr);
+    Pocket pocket{*window};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        if (c.instrumentGone) {
+            ASSERT_TRUE(ServeWithoutInstrument("KDRE"));
+            ReconnectAndRefill();
+            if (HasFatalFailure()) return;
+        }
+        orders::COrderData change(orders->Services());
+        change.SetKind(0);
+        change.SetAction(orders::kActionChange);
+        for (auto [name, value] : {std::pair<const char*, std::string>{"FirmAccount", "L01-00000F00"},
+                                   {"Account", "MC0000100000"},
+                                   {"BuySell", "B"},
+                                   {"MarketLimit", "L"},
+                                   {"ImmCancel", " "},
+                                   {"MMaker", " "},
+                                   {"SecurityKey", kKdre},
+                                   {"Price", c.price},
+                                   {"Volume", "4"},
+                                   {"OrderNum", kOwnOrder}})
+            change.SetParam(name, value);
+        Store().ClearPocket();
+        window->GetPocketView()->Reload();
+        ASSERT_TRUE(orders::PutToPocket(change, orders->Sender()));
+        const std::vector<std::string> entries = Store().GetPocketTexts();
+        ASSERT_EQ(pocket.Grid().RowCount(), 1);
+        Mark();
+        const std::size_t shown = boxes.calls.size();
+
+        pocket.ExecuteAll(script);
+        EXPECT_EQ(script.Problems(), std::vector<std::string>{});
+        ASSERT_EQ(boxes.calls.size(), shown + 1);
+        EXPECT_EQ(boxes.calls.back().text, c.refused);
+        EXPECT_EQ(Journal().back(), c.refused);
+        const std::size_t now = server->CommandTexts().size();
+        ASSERT_TRUE(server->WaitForCommands(now + 1, std::chrono::milliseconds(kWaitMs)));
+        EXPECT_TRUE(Received("WD_ORDER_BY_NUMBER").empty()) << "the own order was withdrawn";
+        EXPECT_TRUE(Received("ORDER").empty());
+        EXPECT_EQ(Store().GetPocketTexts(), entries) << "the entry did not stay the change it was";
+        // Its row: the key, the number, the time, the state (open) and the rest.
+        const std::vector<std::string> own = OwnOrders();
+        const auto row = std::find_if(own.begin(), own.end(), [](const std::string& r) {
+            return r.find("^" + kOwnOrder + "^") != std::string::npos;
+        });
+        ASSERT_NE(row, own.end());
+        EXPECT_NE(row->find("^" + kOwnOrder + "^100512^O^"), std::string::npos) << *row;
+    }
+}
+
+}  // namespace
+}  // namespace kestra::orderforms
