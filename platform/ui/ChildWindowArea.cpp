@@ -15,7 +15,10 @@ class ChildWindowArea::NoChoice {
 public:
     NoChoice(QMdiArea& area, QMdiSubWindow* allowed)
     {
-        const QWidget* keys = QApplication::focusWidget();
+        // The main window's: while the program is not active the toolkit
+        // names no widget with the keys, and the window keeps them for the
+        // trader's return.
+        const QWidget* keys = area.window()->focusWidget();
         for (QMdiSubWindow* w : area.subWindowList())
             if (w != allowed && w->isEnabled() && !w->isHidden() && !w->isAncestorOf(keys)) {
                 w->setEnabled(false);
@@ -39,12 +42,29 @@ ChildWindowArea::ChildWindowArea(QWidget* parent) : QMdiArea(parent)
     connect(this, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* w) {
         if (!w) return;
         if (w != closingActive_) closingActive_ = nullptr;
-        std::erase_if(worked_, [w](const QPointer<QMdiSubWindow>& p) { return !p || p == w; });
-        worked_.emplace_back(w);
+        Worked latest{w, nullptr};
+        for (const Worked& p : worked_)
+            if (p.window == w) latest.keys = p.keys;
+        std::erase_if(worked_, [w](const Worked& p) { return !p.window || p.window == w; });
+        worked_.push_back(latest);
+    });
+    // The field each window had the keys in last: the window gets them back
+    // when it takes over while the program is not active.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        if (QMdiSubWindow* w = WindowOf(now))
+            for (Worked& p : worked_)
+                if (p.window == w) p.keys = now;
     });
 }
 
 ChildWindowArea::~ChildWindowArea() = default;
+
+QMdiSubWindow* ChildWindowArea::WindowOf(QWidget* w) const
+{
+    for (; w; w = w->parentWidget())
+        if (auto* sub = qobject_cast<QMdiSubWindow*>(w)) return sub->mdiArea() == this ? sub : nullptr;
+    return nullptr;
+}
 
 template <class Handle>
 bool ChildWindowArea::Reactivating(Handle handle)
@@ -65,6 +85,10 @@ bool ChildWindowArea::Reactivating(Handle handle)
         setActiveSubWindow(back);
         if (keys && !back->isAncestorOf(keys) && keys->isVisible() && keys->isEnabled())
             keys->setFocus(Qt::ActiveWindowFocusReason);
+    } else if (!activeSubWindow()) {
+        // None is active: what shows the active window (the main window's
+        // title) stops naming one that went while the program was left.
+        emit subWindowActivated(nullptr);
     }
     return handled;
 }
@@ -95,10 +119,14 @@ bool ChildWindowArea::eventFilter(QObject* watched, QEvent* e)
     case QEvent::Close:
     case QEvent::Hide:
         if (auto* w = qobject_cast<QMdiSubWindow*>(watched); w && w->mdiArea() == this) {
+            // The trader's window: the active one, or, while the program is
+            // left (the toolkit then has none active), the one active when
+            // it was left.
+            const bool his = w == activeSubWindow() || (left_ && w == activeWhenLeft_);
             // The toolkit deactivates a window that closes before it hides it.
-            if (e->type() == QEvent::Close && w == activeSubWindow())
+            if (e->type() == QEvent::Close && his)
                 closingActive_ = w;
-            else if (e->type() == QEvent::Hide && w->isHidden() && (w == activeSubWindow() || w == closingActive_))
+            else if (e->type() == QEvent::Hide && w->isHidden() && (his || w == closingActive_))
                 HandOver(*w);
         }
         break;
@@ -140,20 +168,34 @@ void ChildWindowArea::HandOver(QMdiSubWindow& leaving)
     closingActive_ = nullptr;
     // Keys the trader gives elsewhere (the tool bar's search box) stay there
     // when a window closes by itself: only keys that were in the window
-    // area go on to the window taking over.
+    // area go on to the window taking over. The main window's keys: while
+    // the program is left they wait there for his return.
     QWidget* keys = window()->focusWidget();
     const bool keysElsewhere = keys && !isAncestorOf(keys) && keys->isVisible() && keys->isEnabled();
     const QList<QMdiSubWindow*> open = subWindowList();
     for (auto it = worked_.rbegin(); it != worked_.rend(); ++it) {
-        QMdiSubWindow* w = *it;
+        QMdiSubWindow* w = it->window;
         if (!w || w == &leaving || !open.contains(w) || !w->isVisible() || !w->isEnabled()) continue;
+        if (left_) {
+            // The toolkit activates no window now: this one becomes active
+            // when the trader comes back, with the field he left in it.
+            activeWhenLeft_ = w;
+            if (!keysElsewhere) {
+                QWidget* his = it->keys && w->isAncestorOf(it->keys) && it->keys->isVisible() && it->keys->isEnabled()
+                                   ? it->keys.data()
+                                   : w;
+                his->setFocus(Qt::OtherFocusReason);
+            }
+            return;
+        }
         setActiveSubWindow(w);
         if (activeSubWindow() != w) continue;
         if (keysElsewhere && window()->focusWidget() != keys) keys->setFocus(Qt::OtherFocusReason);
         return;
     }
     // None of the trader's is left: the keys leave with the window, to no other.
-    if (leaving.isAncestorOf(QApplication::focusWidget())) setFocus(Qt::OtherFocusReason);
+    if (leaving.isAncestorOf(keys)) setFocus(Qt::OtherFocusReason);
+    if (left_) activeWhenLeft_ = nullptr;
     if (activeSubWindow() == &leaving) setActiveSubWindow(nullptr);
 }
 

@@ -9,7 +9,11 @@
 // active window closes or hides, the window the trader worked in before it
 // becomes active, with the field he left there (none when he worked in none
 // of those left); when the program is activated again, the window that was
-// active when it was left is active again, or none.
+// active when it was left is active again, or none. A window that goes while
+// the trader is in another program (or in a dialog or box of the program)
+// hands over the same way, once he comes back: the toolkit activates no
+// child while the program is not active, and the keyboard it gives back on
+// his return would otherwise go to the first field in line.
 #pragma once
 #include <QMdiArea>
 #include <QPointer>
@@ -34,7 +38,15 @@ private:
     bool Reactivating(Handle handle);
     void HandOver(QMdiSubWindow& leaving);
 
-    std::vector<QPointer<QMdiSubWindow>> worked_;  // the latest last
+    // Where the keys were in a window the trader worked in.
+    struct Worked {
+        QPointer<QMdiSubWindow> window;
+        QPointer<QWidget> keys;
+    };
+    // The window of the area that holds `w`; null when none does.
+    QMdiSubWindow* WindowOf(QWidget* w) const;
+
+    std::vector<Worked> worked_;  // the latest last
     QPointer<QMdiSubWindow> activeWhenLeft_;
     bool left_ = false;  // the program or the main window was left and not activated again
     QPointer<QMdiSubWindow> closingActive_;
