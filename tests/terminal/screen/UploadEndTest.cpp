@@ -2,8 +2,11 @@
 // itself, while the trader types in the tool bar's search box: what he
 // types, as a keyboard gives it, stays in the box before the end, across
 // it and after it; the window he worked in before the upload is active
-// again, without his keys. Logged in as an administrator to the trading
-// double, on a real X server.
+// again, without his keys. While he is in another program meanwhile: when
+// he comes back, the window he worked in before the upload is active, the
+// title names it, and F2 opens the order form on the row he chose there.
+// Logged in as an administrator to the trading double, on a real X server.
+#include "tests/common/AnotherProgram.h"
 #include "tests/platform/ui/Keyboard.h"
 #include "tests/terminal/screen/ScreenTerminal.h"
 
@@ -16,8 +19,11 @@
 
 #include "platform/ui/Form.h"
 #include "platform/ui/Frames.h"
+#include "platform/ui/GridView.h"
 #include "platform/ui/WinIds.h"
 #include "terminal/orderforms/MembersPositionsForms.h"
+#include "terminal/orderforms/OrderWindow.h"
+#include "terminal/orderforms/presenters/OrderFormPresenter.h"
 #include "terminal/shell/AppCommandRules.h"
 #include "terminal/shell/MainFramePanels.h"
 #include "terminal/shell/SecurityActionToolbar.h"
@@ -56,6 +62,28 @@ struct UploadEnd : ScreenTerminal {
         for (QWidget* w : QApplication::topLevelWidgets())
             if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible()) return box;
         return nullptr;
+    }
+    // The upload opened from its menu command, the file loaded into the
+    // server's temporary table, "Применить" clicked with the server holding
+    // its answer back; null when one of these failed.
+    DlgUploadMembersPositions* Applying()
+    {
+        const std::filesystem::path file = dir.path() / "positions.txt";
+        test::WriteFile(file, "MC0000100000^SUR^EUSD^77^5\r\n");
+        if (!Main().ExecuteCommand(shell::cmd::kUploadPositions)) return nullptr;
+        QPointer<DlgUploadMembersPositions> form = Upload();
+        if (!form || !QTest::qWaitForWindowExposed(form)) return nullptr;
+        auto* path = form->Control<QLineEdit>(orderforms::IDC_UPLOAD_FILE);
+        QTest::mouseClick(path, Qt::LeftButton);
+        if (QApplication::focusWidget() != path) return nullptr;
+        ui::test::TypeText(QString::fromStdString(file.string()));
+        QTest::mouseClick(form->Control(ui::IDOK), Qt::LeftButton);
+        if (!QTest::qWaitFor([&] { return form && form->State() == orderforms::kUploadLoaded; }, kWaitMs))
+            return nullptr;
+        server->ScriptHold("m\nac");
+        QTest::mouseClick(form->Control(ui::IDOK), Qt::LeftButton);
+        if (!QTest::qWaitFor([&] { return Received("m\nac"); }, kWaitMs)) return nullptr;
+        return form;
     }
     // Every call posted to the main window so far has run.
     void Delivered()
@@ -116,6 +144,68 @@ TEST_F(UploadEnd, LeavesTheKeysInTheSearchBoxWhereTheTraderTypes)
     QTest::mouseClick(end->defaultButton(), Qt::LeftButton);
     EXPECT_TRUE(QTest::qWaitFor([&] { return !ShownBox(); }, kWaitMs));
     EXPECT_EQ(QApplication::focusWidget(), typing) << "closing the box moved the keys";
+}
+
+// He chose a row in the instruments' window, started the upload and went
+// to another program; the upload ended there and its window closed.
+TEST_F(UploadEnd, BackFromAnotherProgramTheWindowHeWorkedInIsActiveAndF2TakesHisRow)
+{
+    test::AnotherProgram other;
+    ASSERT_TRUE(other.Shown()) << "no other program on the screen";
+    Main().activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&Main()));
+    ASSERT_NE(app->ShowTableWindow("SECURITIES"), nullptr);
+    ui::ChildFrame* securities = app->FindTableDocument("SECURITIES")->GetFrame();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Main().ActiveChild() == securities; }, kWaitMs));
+    // His row: not the first, and not the instrument a new form offers first.
+    ui::GridView* grid = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (grid = Grid("SECURITIES")) != nullptr; }, kWaitMs));
+    const QString name = QString::fromUtf8("Берёза-Лес");
+    int row = -1;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            const QAbstractItemModel* m = grid->model();
+            for (int r = 0; r < m->rowCount() && row < 0; ++r)
+                for (int c = 0; c < m->columnCount() && row < 0; ++c)
+                    if (m->data(m->index(r, c)).toString().trimmed() == name) row = r;
+            return row > 0;
+        },
+        kWaitMs));
+    const QRect cell = grid->visualRect(grid->model()->index(row, 0));
+    QTest::mouseClick(Main().windowHandle(), Qt::LeftButton, {}, grid->viewport()->mapTo(&Main(), cell.center()));
+    ASSERT_EQ(grid->currentIndex().row(), row);
+    const QString hisTitle = securities->windowTitle();
+
+    QPointer<DlgUploadMembersPositions> form = Applying();
+    ASSERT_FALSE(form.isNull());
+    ASSERT_NE(Main().ActiveChild(), securities);
+    // He goes to another program; there the upload ends, its box comes and
+    // its window closes by itself.
+    ASSERT_TRUE(other.TakeKeyboard()) << "the other program did not take the keyboard";
+    server->ReleaseHeld();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form.isNull() && ShownBox(); }, kWaitMs))
+        << "the upload's window did not close, or no box came";
+    ASSERT_NO_FATAL_FAILURE(Delivered());
+    EXPECT_TRUE(other.HasKeyboard()) << "the terminal took the keyboard from the other program";
+
+    // Back, as a click on the main window's frame brings him.
+    ASSERT_TRUE(other.GiveKeyboardTo(Main())) << "the main window did not become active";
+    ASSERT_NO_FATAL_FAILURE(Delivered());
+    EXPECT_EQ(Area().activeSubWindow(), securities) << "the window he worked in is not active";
+    EXPECT_TRUE(Main().windowTitle().endsWith(QStringLiteral(" - ") + hisTitle)) << Main().windowTitle().toStdString();
+    EXPECT_TRUE(securities->isAncestorOf(QApplication::focusWidget())) << "his keys went elsewhere";
+    EXPECT_EQ(grid->currentIndex().row(), row);
+
+    // F2: the new order's form, on his row's instrument.
+    ui::test::PressKey(Qt::Key_F2);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return orders->Window().Window() != nullptr; }, kWaitMs)) << "F2 opened no form";
+    ui::Form* order = orders->Window().Window()->GetFormView()->GetForm();
+    ASSERT_NE(order, nullptr);
+    auto* instruments = order->Control<QComboBox>(orderforms::ids::kSecurity);
+    ASSERT_NE(instruments, nullptr);
+    EXPECT_TRUE(instruments->currentText().startsWith(name)) << instruments->currentText().toStdString();
+    QMessageBox* end = ShownBox();
+    if (end) QTest::mouseClick(end->defaultButton(), Qt::LeftButton);
 }
 
 }  // namespace
