@@ -5,10 +5,12 @@
 #include <QApplication>
 #include <QDialog>
 #include <QEvent>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QMdiSubWindow>
 #include <QScreen>
 #include <QTextDocument>
+#include <QWindow>
 #include <algorithm>
 
 namespace kestra::ui {
@@ -52,6 +54,24 @@ bool IsPlacedWindow(const QWidget& w)
     return true;
 }
 
+// The window a top-level window that goes hands the keyboard back to: the
+// one it stood over, when it had the keyboard as it went. Pop-ups, tool
+// tips and the like never had it.
+QWidget* KeyboardHeirOf(const QWidget& w)
+{
+    if (!w.isWindow() || !w.windowHandle() || QGuiApplication::focusWindow() != w.windowHandle()) return nullptr;
+    switch (w.windowType()) {
+    case Qt::Window:
+    case Qt::Dialog:
+    case Qt::Sheet:
+    case Qt::Tool: break;
+    default: return nullptr;
+    }
+    QWidget* heir = w.parentWidget() ? w.parentWidget()->window() : nullptr;
+    if (!heir || !heir->isVisible() || heir->isMinimized() || !heir->isEnabled()) return nullptr;
+    return heir;
+}
+
 class Policy : public QObject {
 public:
     explicit Policy(QObject* parent) : QObject(parent) {}
@@ -67,6 +87,12 @@ public:
                 auto* w = static_cast<QWidget*>(object);
                 if (IsPlacedWindow(*w)) KeepOnScreen(*w);
             }
+            break;
+        case QEvent::Hide:
+            // The window system has not yet told the program that the
+            // keyboard left the window: it still names the window's.
+            if (object->isWidgetType())
+                if (QWidget* heir = KeyboardHeirOf(*static_cast<QWidget*>(object))) heir->activateWindow();
             break;
         default: break;
         }

@@ -6,7 +6,13 @@
 //   focus to shows its text without the marks;
 // - a top-level window placed by the program opens wholly inside the
 //   available area of its screen (one left to the toolkit to place is
-//   centred on its parent and kept on the screen by the toolkit itself).
+//   centred on its parent and kept on the screen by the toolkit itself);
+// - a window that goes while it has the keyboard (a dialog, a box, closed
+//   by the trader or by an event) hands it back to the window it stood
+//   over, which gives it to the field he left there: the window system
+//   hands it to none (with no window manager, or under one that leaves it
+//   on the desktop). One that goes while the trader is in another program
+//   takes the keyboard from nobody.
 #pragma once
 #include <QString>
 

@@ -6,9 +6,11 @@
 #include "platform/ui/Frames.h"
 #include "platform/ui/Services.h"
 #include "platform/ui/WinIds.h"
+#include "platform/ui/WorkAtTop.h"
 #include "terminal/core/StrUtils.h"
 #include "terminal/orderforms/TestOrdersDlg.h"
 #include "terminal/shell/BrokerApp.h"
+#include "terminal/shell/MainFrame.h"
 #include "terminal/shell/NetNovaSession.h"
 #include "terminal/shell/ShellDataStore.h"
 #include "terminal/tables/CTRow.h"
@@ -67,8 +69,13 @@ std::time_t ShellTestOrderHost::Now() const { return std::time(nullptr); }
 void RunTestOrders(CBrokerApp& app, orders::OrderServices& services, orders::OrderSendServices& sender,
                    const orders::COrderData& order)
 {
-    // The instrument table open and current, so that ticks find the last price.
-    app.ShowTableWindow("SECURITIES");
+    // The instrument table open and current, so that ticks find the last
+    // price. The program opens it, not the trader: it comes up behind the
+    // form he works in, which keeps the keys for when the generator closes.
+    {
+        ui::BehindTheTradersWindow behind(app.GetMainFrame() ? app.GetMainFrame()->MdiArea() : nullptr);
+        app.ShowTableWindow("SECURITIES");
+    }
     orders::COrderData copy(order);
     ShellTestOrderHost host(app, services, sender);
     orderforms::DlgTestOrders dlg(copy, host, static_cast<std::uint32_t>(std::time(nullptr)), app.GetMainFrame());

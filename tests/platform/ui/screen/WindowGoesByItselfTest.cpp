@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDialog>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QPointer>
@@ -198,6 +200,74 @@ TEST_F(WindowGoesByItself, WithNoneOfHisLeftNoneIsActiveWhenHeComesBack)
         EXPECT_FALSE(viewer->isAncestorOf(QApplication::focusWidget())) << "the viewer has the keys";
         test::TypeText(QStringLiteral("51"));
         EXPECT_EQ(Field(viewer)->text(), QString());
+    }
+}
+
+// A dialog over the main window, which has the keys, goes: closed by his Esc
+// or by an event, while he is in the program or in another one. The keys
+// go back to the main window, to the field he left in the window he worked
+// in; when he is in another program they stay there until he comes back.
+TEST_F(WindowGoesByItself, ADialogThatGoesHandsTheKeysBackToTheWindowItStoodOver)
+{
+    struct Closing {
+        const char* how;
+        bool byHisKey;
+        Trader where;
+    };
+    const Closing closings[] = {
+        {"closed by his Esc", true, Trader::InTheProgram},
+        {"closed by an event", false, Trader::InTheProgram},
+        {"closed by an event while he is in another program", false, Trader::InAnotherProgram},
+    };
+    kestra::test::AnotherProgram other;
+    ASSERT_TRUE(other.Shown()) << "no other program on the screen";
+    ChildFrame* his = Open("Финансовые инструменты");
+    Open("Сделки");
+    main.MdiArea()->setActiveSubWindow(his);
+    for (const Closing& closing : closings) {
+        SCOPED_TRACE(closing.how);
+        main.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&main));
+        QTest::mouseClick(Field(his), Qt::LeftButton);
+        ASSERT_EQ(QApplication::focusWidget(), Field(his));
+        Field(his)->clear();
+        test::TypeText(QStringLiteral("ab"));
+
+        QDialog dialog(&main);
+        auto* layout = new QVBoxLayout(&dialog);
+        auto* field = new QLineEdit;
+        layout->addWidget(field);
+        dialog.setGeometry(500, 400, 200, 80);
+        dialog.show();
+        dialog.activateWindow();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &dialog; }, 10000));
+        QTest::mouseClick(field, Qt::LeftButton);
+        ASSERT_EQ(QApplication::focusWidget(), field);
+        test::TypeText(QStringLiteral("xy"));
+        ASSERT_EQ(field->text(), QStringLiteral("xy"));
+        if (closing.where == Trader::InAnotherProgram) {
+            ASSERT_TRUE(other.TakeKeyboard()) << "the other program did not take the keyboard";
+        }
+        if (closing.byHisKey)
+            test::PressKey(Qt::Key_Escape);
+        else
+            dialog.done(QDialog::Rejected);
+        ASSERT_FALSE(dialog.isVisible());
+
+        if (closing.where == Trader::InAnotherProgram) {
+            // Whatever the program asked of the window system is done.
+            QGuiApplication::sync();
+            QCoreApplication::processEvents();
+            QGuiApplication::sync();
+            EXPECT_TRUE(other.HasKeyboard()) << "the program took the keyboard from the other program";
+            EXPECT_FALSE(main.isActiveWindow());
+            ASSERT_TRUE(other.GiveKeyboardTo(main));
+        }
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&main)) << "the main window did not get the keys back";
+        EXPECT_EQ(Title(main.MdiArea()->activeSubWindow()), W("Финансовые инструменты"));
+        EXPECT_EQ(QApplication::focusWidget(), Field(his)) << "the keys went elsewhere";
+        test::TypeText(QStringLiteral("cd"));
+        EXPECT_EQ(Field(his)->text(), QStringLiteral("abcd"));
     }
 }
 
