@@ -1,5 +1,14 @@
 #include "platform/ui/AsidePlace.h"
 
+#include <QAbstractButton>
+#include <QAbstractSpinBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPlainTextEdit>
+#include <QTextEdit>
+#include <QWidget>
 #include <algorithm>
 #include <limits>
 
@@ -64,6 +73,50 @@ QPoint AsideBoxPlace(QSize box, const AsideSurroundings& a)
             least = &spot;
         }
     return least->topLeft();
+}
+
+QRect OnScreen(const QWidget& w)
+{
+    if (!w.isVisible()) return {};
+    QRect shown(w.mapToGlobal(QPoint(0, 0)), w.size());
+    for (const QWidget* p = w.parentWidget(); p && !shown.isEmpty(); p = p->parentWidget()) {
+        shown &= QRect(p->mapToGlobal(QPoint(0, 0)), p->size());
+        if (p->isWindow()) break;
+    }
+    return shown;
+}
+
+std::vector<QRect> FieldsOnScreen(const QWidget& window)
+{
+    std::vector<QRect> fields;
+    for (const QWidget* field : window.findChildren<QWidget*>()) {
+        const bool typedIn = qobject_cast<const QLineEdit*>(field) || qobject_cast<const QAbstractSpinBox*>(field) ||
+                             qobject_cast<const QComboBox*>(field) || qobject_cast<const QTextEdit*>(field) ||
+                             qobject_cast<const QPlainTextEdit*>(field) || qobject_cast<const QAbstractButton*>(field);
+        if (!typedIn) continue;
+        if (const QRect shown = OnScreen(*field); !shown.isEmpty()) fields.push_back(shown);
+    }
+    return fields;
+}
+
+void PlaceAside(QMdiSubWindow& window, const QMdiSubWindow& from)
+{
+    QMdiArea* area = window.mdiArea();
+    if (!area || area != from.mdiArea() || &window == &from || window.isMaximized() || window.isMinimized()) return;
+    QWidget* room = area->viewport();
+    AsideSurroundings around;
+    around.over = OnScreen(*room);
+    around.screen = around.over;
+    around.worked = OnScreen(from);
+    around.fields = FieldsOnScreen(from);
+    if (const QWidget* keys = from.focusWidget(); keys && from.isAncestorOf(keys)) around.focus = OnScreen(*keys);
+    if (around.over.isEmpty() || around.worked.isEmpty()) return;
+    const QRect now(window.mapToGlobal(QPoint(0, 0)), window.size());
+    // Placed so already: it stays where the program or the trader put it.
+    const std::vector<QRect> kept{around.worked};
+    if (ClearOf(now, kept) && around.over.contains(now)) return;
+    const QPoint at = AsideBoxPlace(window.size(), around);
+    window.move(room->mapFromGlobal(at));
 }
 
 }  // namespace kestra::ui

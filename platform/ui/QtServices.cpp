@@ -7,7 +7,6 @@
 #include "platform/ui/GridPrint.h"
 #include "platform/ui/ModalRunner.h"
 #include "platform/ui/QtConvert.h"
-#include <QAbstractSpinBox>
 #include <QApplication>
 #include <QCheckBox>
 #include <QColorDialog>
@@ -23,7 +22,6 @@
 #include <QMdiSubWindow>
 #include <QMessageBox>
 #include <QPainter>
-#include <QPlainTextEdit>
 #include <QPointer>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -32,7 +30,6 @@
 #include <QScreen>
 #include <QShowEvent>
 #include <QTextDocument>
-#include <QTextEdit>
 #include <QUrl>
 #include <cmath>
 
@@ -160,11 +157,10 @@ namespace {
 
 // What a box shown over `owner` must not hide: the child window that has
 // the trader's keys (the active one when none has them), its fields, and the
-// field itself; a field outside the child windows (the tool bar's search
-// box) is kept clear of as his window.
+// field itself, as far as each is on the screen; a field outside the child
+// windows (the tool bar's search box) is kept clear of as his window.
 AsideSurroundings SurroundingsOf(QWidget& owner)
 {
-    const auto global = [](const QWidget& w) { return QRect(w.mapToGlobal(QPoint(0, 0)), w.size()); };
     AsideSurroundings s;
     s.over = owner.frameGeometry();
     if (QScreen* screen = owner.screen()) s.screen = screen->availableGeometry();
@@ -175,18 +171,13 @@ AsideSurroundings SurroundingsOf(QWidget& owner)
         worked = qobject_cast<QMdiSubWindow*>(w);
     if (!keys)
         if (auto* area = owner.findChild<QMdiArea*>()) worked = area->activeSubWindow();
-    if (keys) s.focus = global(*keys);
+    if (keys) s.focus = OnScreen(*keys);
     if (!worked) {
         s.worked = s.focus;
         return s;
     }
-    s.worked = global(*worked);
-    for (QWidget* field : worked->findChildren<QWidget*>()) {
-        const bool typedIn = qobject_cast<QLineEdit*>(field) || qobject_cast<QAbstractSpinBox*>(field) ||
-                             qobject_cast<QComboBox*>(field) || qobject_cast<QTextEdit*>(field) ||
-                             qobject_cast<QPlainTextEdit*>(field) || qobject_cast<QAbstractButton*>(field);
-        if (typedIn && field->isVisible()) s.fields.push_back(global(*field));
-    }
+    s.worked = OnScreen(*worked);
+    s.fields = FieldsOnScreen(*worked);
     return s;
 }
 
