@@ -158,7 +158,7 @@ void DlgUploadMembersPositions::OnBrowse()
 
 void DlgUploadMembersPositions::OnPreview()
 {
-    host_.ShowTable(UploadTableName(upload_->LimitsMode(), upload_->TableId()));
+    host_.ShowTable(UploadTableName(upload_->LimitsMode(), upload_->TableId()), *this);
 }
 
 void DlgUploadMembersPositions::OnOk()

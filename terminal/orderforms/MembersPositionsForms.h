@@ -54,8 +54,9 @@ public:
     virtual void SendPositionSetup(const std::string& argument) = 0;
     virtual ui::MessageBoxService& Boxes() = 0;
     virtual ui::FileDialogService& Files() = 0;
-    // Opens or activates the window of a server table.
-    virtual void ShowTable(const std::string& name) = 0;
+    // Opens or activates the window of a server table; one it opens stands
+    // clear of the window `from` is in (the form the trader asked from).
+    virtual void ShowTable(const std::string& name, QWidget& from) = 0;
 };
 
 class DlgUploadMembersPositions : public ui::Form {

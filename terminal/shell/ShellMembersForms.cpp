@@ -1,8 +1,11 @@
 #include "terminal/shell/ShellMembersForms.h"
 
+#include <QMdiSubWindow>
 #include <chrono>
 
+#include "platform/ui/AsidePlace.h"
 #include "platform/ui/Form.h"
+#include "platform/ui/Frames.h"
 #include "terminal/core/Events.h"
 #include "terminal/core/NetCmd.h"
 #include "terminal/shell/BrokerApp.h"
@@ -70,7 +73,18 @@ void ShellMembersHost::SendPositionSetup(const std::string& argument)
 
 ui::MessageBoxService& ShellMembersHost::Boxes() { return app_.Boxes(); }
 ui::FileDialogService& ShellMembersHost::Files() { return app_.FileDialogs(); }
-void ShellMembersHost::ShowTable(const std::string& name) { app_.ShowTableWindow(name); }
+void ShellMembersHost::ShowTable(const std::string& name, QWidget& from)
+{
+    // The preview opens beside the upload's form, whose buttons the trader
+    // goes on to click ("Применить"), never over them.
+    const bool open = app_.FindTableDocument(name) != nullptr;
+    ui::Document* doc = app_.ShowTableWindow(name);
+    ui::ChildFrame* shown = doc ? doc->GetFrame() : nullptr;
+    QMdiSubWindow* form = nullptr;
+    for (QWidget* w = &from; w && !form; w = w->parentWidget())
+        form = qobject_cast<QMdiSubWindow*>(w);
+    if (!open && shown && form) ui::PlaceAside(*shown, *form);
+}
 
 std::unique_ptr<ui::DocTemplate> MakeMembersFormTemplate(std::string_view viewClass)
 {

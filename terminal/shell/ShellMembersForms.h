@@ -44,7 +44,7 @@ public:
     void SendPositionSetup(const std::string& argument) override;
     ui::MessageBoxService& Boxes() override;
     ui::FileDialogService& Files() override;
-    void ShowTable(const std::string& name) override;
+    void ShowTable(const std::string& name, QWidget& from) override;
 
 private:
     CBrokerApp& app_;

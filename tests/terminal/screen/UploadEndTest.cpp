@@ -146,6 +146,81 @@ TEST_F(UploadEnd, LeavesTheKeysInTheSearchBoxWhereTheTraderTypes)
     EXPECT_EQ(QApplication::focusWidget(), typing) << "closing the box moved the keys";
 }
 
+// "Предпросмотр" opens the server's temporary table in a window of its own,
+// active, which hides none of the upload form's fields and buttons: the
+// trader reads it and goes on to click "Применить" without moving it. His
+// windows fill the client area but for its lower right corner, where he
+// has put the upload's form, and where the toolkit would put the preview.
+TEST_F(UploadEnd, ThePreviewHidesNoneOfTheUploadFormsFieldsAndButtons)
+{
+    const std::filesystem::path file = dir.path() / "positions.txt";
+    test::WriteFile(file, "MC0000100000^SUR^EUSD^77^5\r\n");
+    Main().activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&Main()));
+    app->CloseAllChildWindows();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ShownWindows(Area()).empty(); }, kWaitMs));
+    ASSERT_TRUE(Main().ExecuteCommand(shell::cmd::kUploadPositions));
+    QPointer<DlgUploadMembersPositions> form = Upload();
+    ASSERT_FALSE(form.isNull());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form));
+    auto* path = form->Control<QLineEdit>(orderforms::IDC_UPLOAD_FILE);
+    QTest::mouseClick(path, Qt::LeftButton);
+    ASSERT_EQ(QApplication::focusWidget(), path);
+    ui::test::TypeText(QString::fromStdString(file.string()));
+    QTest::mouseClick(form->Control(ui::IDOK), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form->State() == orderforms::kUploadLoaded; }, kWaitMs));
+    QWidget* preview = form->Control(orderforms::IDC_UPLOAD_PREVIEW);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return preview->isVisible(); }, kWaitMs));
+    QMdiSubWindow* upload = nullptr;
+    for (QWidget* w = form; w && !upload; w = w->parentWidget())
+        upload = qobject_cast<QMdiSubWindow*>(w);
+    ASSERT_NE(upload, nullptr);
+
+    // His windows, and the free corner with the form in its upper part.
+    const QSize room = Area().viewport()->size();
+    const QRect corner(room.width() - upload->width() - 20, room.height() - upload->height() - 100,
+                       upload->width() + 20, upload->height() + 100);
+    ASSERT_NE(app->ShowTableWindow("SECURITIES"), nullptr);
+    ASSERT_NE(app->ShowTableWindow("SHORDERS"), nullptr);
+    app->FindTableDocument("SECURITIES")->GetFrame()->setGeometry(0, 0, corner.left(), room.height());
+    app->FindTableDocument("SHORDERS")->GetFrame()->setGeometry(corner.left(), 0, corner.width(), corner.top());
+    Area().setActiveSubWindow(upload);
+    upload->move(corner.topLeft());
+
+    QTest::mouseClick(preview, Qt::LeftButton);
+    const std::string table = orderforms::UploadTableName(false, form->Upload().TableId());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Grid(table) != nullptr; }, kWaitMs)) << "no preview came";
+    ui::ChildFrame* shown = app->FindTableDocument(table)->GetFrame();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(shown));
+    EXPECT_TRUE(shown->windowTitle().startsWith(QString::fromUtf8("Предпросмотр позиций пользователей")))
+        << shown->windowTitle().toStdString();
+    // More than the corner holds below the form.
+    ASSERT_GT(shown->height(), 100);
+    // The table has come and the window has sized itself to it.
+    TellTableWindowsAgain();
+    EXPECT_EQ(Area().activeSubWindow(), shown) << "the window he asked for is not the active one";
+
+    const QRect previewRect(shown->mapToGlobal(QPoint(0, 0)), shown->size());
+    const int controls[] = {orderforms::IDC_UPLOAD_FILE,
+                            orderforms::IDC_UPLOAD_BROWSE,
+                            orderforms::IDC_UPLOAD_CLEAR,
+                            orderforms::IDC_UPLOAD_PREVIEW,
+                            ui::IDOK,
+                            ui::IDCANCEL};
+    for (int id : controls) {
+        QWidget* control = form->Control(id);
+        ASSERT_NE(control, nullptr) << id;
+        ASSERT_TRUE(control->isVisible()) << id;
+        const QRect at(control->mapToGlobal(QPoint(0, 0)), control->size());
+        EXPECT_FALSE(previewRect.intersects(at)) << "the preview hides control " << id;
+        // What a click on its middle reaches.
+        QWidget* under = QApplication::widgetAt(at.center());
+        EXPECT_TRUE(under == control || control->isAncestorOf(under)) << "control " << id << " is under another window";
+    }
+    EXPECT_TRUE(Area().viewport()->rect().contains(shown->geometry())) << "the preview runs out of the client area";
+    EXPECT_EQ(qobject_cast<QPushButton*>(form->Control(ui::IDOK))->text(), QString::fromUtf8("Применить"));
+}
+
 // He chose a row in the instruments' window, started the upload and went
 // to another program; the upload ended there and its window closed.
 TEST_F(UploadEnd, BackFromAnotherProgramTheWindowHeWorkedInIsActiveAndF2TakesHisRow)
