@@ -1,6 +1,7 @@
 #include "terminal/tables/ExcelExportQueue.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <utility>
 
 #include "platform/Cp1251.h"
@@ -20,10 +21,13 @@ std::string ExcelFailureText(ExcelResult result, const std::string& file)
         return W("Экспорт в Excel: файл '") + file + W("' создан не терминалом и не будет перезаписан");
     if (result == ExcelResult::Unreadable)
         return W("Экспорт в Excel: файл '") + file + W("' не удалось прочитать, он оставлен без изменений");
+    if (result == ExcelResult::ReadOnly)
+        return W("Экспорт в Excel: файл '") + file + W("' доступен только для чтения, он оставлен без изменений");
     return W("Экспорт в Excel: не удалось записать файл '") + file + "'";
 }
 
-ExcelExportQueue::ExcelExportQueue(WorkbookFactory factory) : m_factory(std::move(factory))
+ExcelExportQueue::ExcelExportQueue(WorkbookFactory factory, ExcelWritePacing pacing)
+    : m_factory(std::move(factory)), m_pacing(std::move(pacing))
 {
     if (!m_factory) m_factory = [] { return MakeXlsxWorkbook(); };
 }
@@ -88,9 +92,16 @@ void ExcelExportQueue::CancelJobs(const ExcelExportTarget* target)
 {
     std::unique_lock lock(m_lock);
     std::erase_if(m_jobs, [target](const ExcelExportJob& job) { return job.target == target; });
-    // A pass under way may still carry out or mark the target.
-    const unsigned pass = m_passes;
-    m_idle.wait(lock, [&] { return !m_busy || m_passes != pass; });
+    // A pass under way may still carry out or mark the target; no pass
+    // starts while this call waits, and between passes the rows held back
+    // forget the target.
+    ++m_cancelling;
+    m_idle.wait(lock, [this] { return !m_busy; });
+    for (auto& [path, tables] : m_unwritten)
+        std::erase_if(tables, [target](const Unwritten& u) { return u.target == target; });
+    --m_cancelling;
+    lock.unlock();
+    m_wake.notify_all();
 }
 
 size_t ExcelExportQueue::GetQueuedCount()
@@ -99,50 +110,79 @@ size_t ExcelExportQueue::GetQueuedCount()
     return m_jobs.size();
 }
 
-void ExcelExportQueue::WaitIdle()
+void ExcelExportQueue::WaitCarriedOut()
 {
     std::unique_lock lock(m_lock);
     m_idle.wait(lock, [this] { return !m_running || (m_jobs.empty() && !m_busy); });
+}
+
+void ExcelExportQueue::WaitIdle()
+{
+    std::unique_lock lock(m_lock);
+    if (!m_running) return;
+    m_writeNow = true;
+    m_wake.notify_all();
+    m_idle.wait(lock, [this] { return !m_running || (m_jobs.empty() && !m_busy && !m_writeNow); });
+}
+
+ExcelWritePacing::Clock::time_point ExcelExportQueue::Now() const
+{
+    return m_pacing.clock ? m_pacing.clock() : Clock::now();
+}
+
+std::optional<ExcelWritePacing::Clock::time_point> ExcelExportQueue::NextWrite() const
+{
+    std::optional<Clock::time_point> next;
+    for (const auto& [path, tables] : m_unwritten) {
+        const auto found = m_nextWrite.find(path);
+        const Clock::time_point at = found == m_nextWrite.end() ? Clock::time_point::min() : found->second;
+        if (!next || at < *next) next = at;
+    }
+    return next;
 }
 
 void ExcelExportQueue::Run()
 {
     std::unique_lock lock(m_lock);
     for (;;) {
-        m_wake.wait(lock, [this] { return !m_running || !m_jobs.empty(); });
+        // Jobs, a write asked for or due, or the end; nothing while a
+        // CancelJobs call waits between passes.
+        while (m_running) {
+            if (m_cancelling == 0) {
+                if (!m_jobs.empty() || m_writeNow) break;
+                const auto next = NextWrite();
+                if (next && *next <= Now()) break;
+                if (next) {
+                    m_wake.wait_for(lock, *next - Now());
+                    continue;
+                }
+            }
+            m_wake.wait(lock);
+        }
         if (!m_running) break;
         // One pass carries out the jobs queued so far, without the lock, so
         // that producers never wait for files being written.
         std::deque<ExcelExportJob> jobs = std::exchange(m_jobs, {});
+        const bool writeNow = std::exchange(m_writeNow, false);
         m_busy = true;
         lock.unlock();
 
-        // The targets each session wrote for in this pass: a failed flush sends
-        // them all back to a full rewrite.
-        std::map<std::string, Touched> touched;
+        std::set<std::string> refreshed;
         for (ExcelExportJob& job : jobs)
-            CarryOut(job, touched);
+            CarryOut(job, refreshed);
         jobs.clear();
-        for (auto& [path, written] : touched) {
-            const auto it = m_workbooks.find(path);
-            if (it == m_workbooks.end()) continue;
-            const ExcelResult result = it->second->Flush();
-            if (result == ExcelResult::Ok) {
-                m_failedPaths.erase(path);
-                continue;
-            }
-            ReportFailure(path, result, written.journal);
-            if (result == ExcelResult::SessionLost) DropWorkbook(path);
-            for (ExcelExportTarget* target : written.targets)
-                target->fullRewrite = 1;
-        }
+        WriteDue(writeNow);
 
         lock.lock();
         m_busy = false;
-        ++m_passes;
         m_idle.notify_all();
     }
     lock.unlock();
+    // What the sessions hold is written before they close, so nothing carried
+    // out is lost at the end; the tables may be gone, and hear of nothing.
+    for (const auto& [path, tables] : m_unwritten)
+        if (const auto it = m_workbooks.find(path); it != m_workbooks.end()) it->second->Flush();
+    m_unwritten.clear();
     for (auto& [path, workbook] : m_workbooks)
         workbook->Close();
     m_workbooks.clear();
@@ -150,10 +190,44 @@ void ExcelExportQueue::Run()
     m_idle.notify_all();
 }
 
-void ExcelExportQueue::CarryOut(ExcelExportJob& job, std::map<std::string, Touched>& touched)
+void ExcelExportQueue::WriteDue(bool now)
 {
-    ExcelWorkbook* workbook = GetWorkbook(job, !touched.contains(job.placement.path));
+    for (auto it = m_unwritten.begin(); it != m_unwritten.end();) {
+        const std::string& path = it->first;
+        auto& next = m_nextWrite[path];
+        if (!now && Now() < next) {
+            ++it;
+            continue;
+        }
+        const auto session = m_workbooks.find(path);
+        const ExcelResult result = session == m_workbooks.end() ? ExcelResult::Ok : session->second->Flush();
+        // The next write waits its time, the longer the larger the file.
+        std::error_code ec;
+        const auto size = std::filesystem::file_size(ExcelFilePath(path), ec);
+        const auto spread =
+            std::chrono::duration<double>(ec ? 0.0 : static_cast<double>(size) / m_pacing.bytesPerSecond);
+        next = Now() + std::max<Clock::duration>(m_pacing.least, std::chrono::duration_cast<Clock::duration>(spread));
+        if (result == ExcelResult::Ok) {
+            m_failedPaths.erase(path);
+            it = m_unwritten.erase(it);
+            continue;
+        }
+        // Every table whose rows were held back for the file rewrites them all.
+        ExcelFailureJournal* journal = nullptr;
+        for (const Unwritten& u : it->second) {
+            u.target->fullRewrite = 1;
+            if (!journal) journal = u.journal;
+        }
+        ReportFailure(path, result, journal);
+        if (result == ExcelResult::SessionLost) DropWorkbook(path);
+        it = m_unwritten.erase(it);
+    }
+}
+
+void ExcelExportQueue::CarryOut(ExcelExportJob& job, std::set<std::string>& refreshed)
+{
     const SExcelPlacement& at = job.placement;
+    ExcelWorkbook* workbook = GetWorkbook(job, refreshed.insert(at.path).second);
     ExcelResult result;
     if (!job.rows) {
         result = workbook->ClearRange(at.sheet, at.y, at.x, at.y + job.rowCount + 2, at.x + job.columnCount + 2);
@@ -162,12 +236,13 @@ void ExcelExportQueue::CarryOut(ExcelExportJob& job, std::map<std::string, Touch
         job.rows.reset();
     }
     if (result == ExcelResult::SessionLost) {
+        ForgetUnwritten(at.path);
         DropWorkbook(at.path);
     } else {
-        Touched& written = touched[at.path];
-        auto& targets = written.targets;
-        if (std::find(targets.begin(), targets.end(), job.target) == targets.end()) targets.push_back(job.target);
-        if (!written.journal) written.journal = job.journal;
+        std::lock_guard lock(m_lock);
+        auto& tables = m_unwritten[at.path];
+        if (std::none_of(tables.begin(), tables.end(), [&](const Unwritten& u) { return u.target == job.target; }))
+            tables.push_back({job.target, job.journal});
     }
     if (result != ExcelResult::Ok) {
         ReportFailure(at.path, result, job.journal);
@@ -198,12 +273,24 @@ ExcelWorkbook* ExcelExportQueue::GetWorkbook(ExcelExportJob& job, bool firstOfPa
         }
         // A session opened for a partial update may lack the rows written before.
         if (!job.full) job.target->fullRewrite = 1;
-    } else if (firstOfPass && it->second->Refresh() == ExcelResult::Reopened && !job.full) {
-        // So with a session that read its file anew.
-        job.target->fullRewrite = 1;
+    } else if (firstOfPass && it->second->Refresh() == ExcelResult::Reopened) {
+        // So with a session that read its file anew, and with the tables
+        // whose rows it held unwritten.
+        if (!job.full) job.target->fullRewrite = 1;
+        ForgetUnwritten(path);
     }
     it->second->EnsureSheet(job.placement.sheet);
     return it->second.get();
+}
+
+void ExcelExportQueue::ForgetUnwritten(const std::string& path)
+{
+    std::lock_guard lock(m_lock);
+    const auto found = m_unwritten.find(path);
+    if (found == m_unwritten.end()) return;
+    for (const Unwritten& u : found->second)
+        u.target->fullRewrite = 1;
+    m_unwritten.erase(found);
 }
 
 void ExcelExportQueue::DropWorkbook(const std::string& path)

@@ -20,6 +20,8 @@ enum class ExcelResult {
     Unreadable,
     // The session read its file anew: the rows written before may be missing.
     Reopened,
+    // The user may not write the file (or nobody may): it is left as it is.
+    ReadOnly,
 };
 
 // Row number of a table's area (1-based; row 1 holds the captions) -> the
@@ -57,14 +59,19 @@ public:
 
 // A workbook session on an .xlsx file. Opening reads the workbook's list of
 // sheets, and a sheet's cells when a job first writes into it; a flush writes
-// back the sheets that changed and the list when a sheet was added, while
-// every other part of the file (other sheets, styles, formulas, the cells
-// of a sheet outside what was cleared or written) is copied as it is. The
-// rows of a sheet are kept compressed in chunks: a flush compresses again
-// only the chunks whose rows changed. Texts are written in their cells
-// (inline strings). A file the terminal did not write (it lacks the custom
-// document property "KestraTableExport") is never written, nor is one that
-// cannot be read back, nor one another program wrote since it was read.
+// back the sheets whose cells changed and the list when a sheet was added,
+// while every other part of the file (other sheets, styles, formulas, the
+// cells of a sheet outside what was cleared or written) is copied as its
+// bytes lie. The rows of a sheet are kept compressed in chunks: a flush
+// compresses again only the chunks whose rows changed, and once written a
+// chunk is read back from the file only when a job writes into it. The book
+// then asks a reader to compute its formulas when it opens it. Texts are
+// written in their cells (inline strings). The file is written where its
+// symbolic links lead, keeps its mode and owner, and is replaced only once
+// the new one is whole. A file the terminal did not write (it lacks the
+// custom document property "KestraTableExport") is never written, nor is one
+// that cannot be read back, one another program wrote since it was read, or
+// one the user may not write.
 std::unique_ptr<ExcelWorkbook> MakeXlsxWorkbook();
 
 // True when the file is an .xlsx workbook written by MakeXlsxWorkbook's sessions.

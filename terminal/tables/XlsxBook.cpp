@@ -12,9 +12,8 @@ namespace {
 
 constexpr const char* kOwnMark = "KestraTableExport";
 // A part describing the package (relationships, content types, the sheet
-// list, properties) is small; a sheet may be large.
+// list, properties) is small; a sheet may be large, and is read as it comes.
 constexpr std::size_t kListPartLimit = 64u << 20;
-constexpr std::size_t kSheetPartLimit = 512u << 20;
 
 const char kXmlDeclaration[] = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n";
 const char kRelationshipsNs[] = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
@@ -253,10 +252,21 @@ int XlsxBook::FindSheet(const std::string& name, bool anyCase) const
 bool XlsxBook::ReadCells(int index, const ZipReader& zip)
 {
     Sheet& sheet = m_sheets[index];
-    const auto xml = zip.Read(sheet.part, kSheetPartLimit);
-    if (!xml) return false;
-    sheet.cells = XlsxSheet::Read(*xml);
-    return sheet.cells != nullptr;
+    // The part is read as it is inflated: a large one is never held whole.
+    XlsxSheet::Builder builder;
+    if (!zip.ReadInSlices(sheet.part, [&](std::string_view bytes) { return builder.Feed(bytes); })) return false;
+    sheet.cells = builder.Finish();
+    if (!sheet.cells) return false;
+    GiveStoredBytes(sheet);
+    return true;
+}
+
+void XlsxBook::GiveStoredBytes(Sheet& sheet)
+{
+    if (!m_stored || !sheet.cells) return;
+    sheet.cells->SetStoredBytes([read = m_stored, part = sheet.part](std::uint64_t from, std::uint64_t length) {
+        return read(part, from, length);
+    });
 }
 
 bool XlsxBook::HasMember(const std::string& name) const
@@ -364,7 +374,44 @@ void XlsxBook::AddSheet(const std::string& name)
     sheet.part = folder + target;
     sheet.relation = id;
     sheet.cells = XlsxSheet::Empty();
+    GiveStoredBytes(sheet);
     m_sheets.push_back(std::move(sheet));
+}
+
+void XlsxBook::AskForRecalculation()
+{
+    const auto elements = ScanXml(m_workbook.text);
+    if (!elements || elements->empty() || elements->front().empty) return;
+    const XmlElement& root = elements->front();
+    for (const XmlElement& e : *elements) {
+        if (e.depth != 2 || e.Local() != "calcPr") continue;
+        const std::string_view tag = std::string_view(m_workbook.text).substr(e.start, e.tagEnd - e.start);
+        const auto full = TagAttribute(tag, "fullCalcOnLoad");
+        if (full == "1" || full == "true") return;
+        // The trader's settings of the calculation stay; the mark goes last.
+        std::string changed = TagWithout(tag, "fullCalcOnLoad");
+        std::size_t end = changed.size() - (changed.ends_with("/>") ? 2 : 1);
+        while (end > 0 && (changed[end - 1] == ' ' || changed[end - 1] == '\t' || changed[end - 1] == '\r' ||
+                           changed[end - 1] == '\n'))
+            --end;
+        changed.insert(end, " fullCalcOnLoad=\"1\"");
+        m_workbook.text.replace(e.start, e.tagEnd - e.start, changed);
+        m_workbook.changed = true;
+        return;
+    }
+    // None yet: it goes where the workbook's schema has it, before the
+    // elements that follow it there, or last.
+    constexpr std::string_view kLater[] = {"oleSize",        "customWorkbookViews", "pivotCaches",
+                                           "smartTagPr",     "smartTagTypes",       "webPublishing",
+                                           "fileRecoveryPr", "webPublishObjects",   "extLst"};
+    std::size_t at = root.endTagStart;
+    for (const XmlElement& e : *elements)
+        if (e.depth == 2 && std::find(std::begin(kLater), std::end(kLater), e.Local()) != std::end(kLater)) {
+            at = e.start;
+            break;
+        }
+    m_workbook.text.insert(at, "<" + std::string(PrefixOf(root.name)) + "calcPr fullCalcOnLoad=\"1\"/>");
+    m_workbook.changed = true;
 }
 
 void XlsxBook::DropCalculationChain()
@@ -412,6 +459,10 @@ void XlsxBook::Collect(std::vector<PackageMember>& members, std::vector<std::str
     if (!m_chainDropped && std::any_of(m_sheets.begin(), m_sheets.end(),
                                        [](const Sheet& s) { return s.cells && s.cells->FormulaRemoved(); }))
         DropCalculationChain();
+    // The trader's formulas may read the cells written: their results as the
+    // book holds them are those of his last save.
+    if (std::any_of(m_sheets.begin(), m_sheets.end(), [](const Sheet& s) { return s.cells && s.cells->Changed(); }))
+        AskForRecalculation();
     for (const Part* part : {&m_types, &m_workbook, &m_relations})
         if (part->changed) members.push_back({part->name, part->text, {}});
     for (const Part& part : m_fixed)

@@ -4,7 +4,10 @@
 // worksheets it writes into. Every other part of the package (the trader's
 // other sheets, styles, shared strings, drawings) stays in the file as it is.
 #pragma once
+#include <cstdint>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -37,6 +40,11 @@ public:
     XlsxSheet* Cells(int index) { return m_sheets[index].cells.get(); }
     // Reads the sheet's cells from the package; false when they cannot be read back.
     bool ReadCells(int index, const ZipReader& zip);
+    // Bytes of a member's compressed data in the file as last read or written
+    // (see XlsxSheet::StoredBytes); given to every sheet whose cells are used.
+    using StoredBytes =
+        std::function<std::optional<std::string>(const std::string& member, std::uint64_t from, std::uint64_t length)>;
+    void SetStoredBytes(StoredBytes read) { m_stored = std::move(read); }
     // Adds an empty worksheet of that name after the others.
     void AddSheet(const std::string& name);
 
@@ -66,6 +74,9 @@ private:
     // Drops the cached calculation order, which names cells whose formulas
     // are gone: the workbook program builds it anew.
     void DropCalculationChain();
+    // Asks a reader of the book to compute every formula when it opens it.
+    void AskForRecalculation();
+    void GiveStoredBytes(Sheet& sheet);
 
     bool m_new = false;
     Part m_types, m_workbook, m_relations;
@@ -74,6 +85,7 @@ private:
     std::vector<std::string> m_removed;
     std::vector<Sheet> m_sheets;
     bool m_chainDropped = false;
+    StoredBytes m_stored;
 };
 
 }  // namespace kestra::tables::xlsx

@@ -1,106 +1,30 @@
 #include "terminal/tables/XlsxPackage.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <zip.h>
 #include <zlib.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstring>
 
 namespace kestra::tables {
 
 namespace {
 
-// A final deflate block of fixed codes holding only its end: ends a member
-// made of pieces.
-constexpr char kLastBlock[] = {0x03, 0x00};
-
-// The pieces of one member, handed to libzip as data compressed already:
-// libzip writes them as they are, with the sizes and the CRC given here.
-struct PieceSource {
-    std::vector<const DeflatedPiece*> pieces;
-    std::uint64_t size = 0;
-    std::uint64_t packed = 0;
-    std::uint32_t crc = 0;
-    std::size_t piece = 0;   // reading position: piece number (pieces.size(): the last block)
-    std::size_t offset = 0;  // and the offset in it
-    zip_error_t error;
-
-    explicit PieceSource(std::vector<const DeflatedPiece*> p) : pieces(std::move(p))
-    {
-        zip_error_init(&error);
-        crc = static_cast<std::uint32_t>(crc32_z(0, nullptr, 0));
-        for (const DeflatedPiece* one : pieces) {
-            crc = static_cast<std::uint32_t>(crc32_combine64(crc, one->crc, static_cast<z_off64_t>(one->size)));
-            size += one->size;
-            packed += one->data.size();
-        }
-        packed += sizeof kLastBlock;
-    }
-    ~PieceSource() { zip_error_fini(&error); }
-
-    zip_int64_t Read(char* out, zip_uint64_t length)
-    {
-        zip_uint64_t done = 0;
-        while (done < length && piece <= pieces.size()) {
-            const std::string_view from = piece < pieces.size() ? std::string_view(pieces[piece]->data)
-                                                                : std::string_view(kLastBlock, sizeof kLastBlock);
-            const std::size_t n = std::min<std::size_t>(from.size() - offset, length - done);
-            std::memcpy(out + done, from.data() + offset, n);
-            done += n;
-            offset += n;
-            if (offset == from.size()) {
-                ++piece;
-                offset = 0;
-            }
-        }
-        return static_cast<zip_int64_t>(done);
-    }
-};
-
-zip_int64_t PieceCallback(void* state, void* data, zip_uint64_t length, zip_source_cmd_t command)
+// Whether the file begins with a zip signature: a member's header, the end
+// of an empty zip's directory, or the mark of a zip split in parts.
+bool BeginsAsAZip(const std::filesystem::path& file)
 {
-    auto* source = static_cast<PieceSource*>(state);
-    switch (command) {
-    case ZIP_SOURCE_OPEN:
-        source->piece = 0;
-        source->offset = 0;
-        return 0;
-    case ZIP_SOURCE_READ: return source->Read(static_cast<char*>(data), length);
-    case ZIP_SOURCE_CLOSE: return 0;
-    case ZIP_SOURCE_STAT: {
-        auto* st = ZIP_SOURCE_GET_ARGS(zip_stat_t, data, length, &source->error);
-        if (!st) return -1;
-        zip_stat_init(st);
-        st->valid =
-            ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_CRC | ZIP_STAT_COMP_METHOD | ZIP_STAT_ENCRYPTION_METHOD;
-        st->size = source->size;
-        st->comp_size = source->packed;
-        st->crc = source->crc;
-        st->comp_method = ZIP_CM_DEFLATE;
-        st->encryption_method = ZIP_EM_NONE;
-        return sizeof(zip_stat_t);
-    }
-    case ZIP_SOURCE_ERROR: return zip_error_to_data(&source->error, data, length);
-    case ZIP_SOURCE_FREE: {
-        // The source owns its state from the moment libzip took it.
-        const std::unique_ptr<PieceSource> owned(source);
-        return 0;
-    }
-    case ZIP_SOURCE_SUPPORTS:
-        return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
-                                              ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, -1);
-    default: zip_error_set(&source->error, ZIP_ER_OPNOTSUPP, 0); return -1;
-    }
-}
-
-zip_source_t* MemberSource(zip_t* zip, const PackageMember& member)
-{
-    if (member.pieces.empty()) return zip_source_buffer(zip, member.text.data(), member.text.size(), 0);
-    auto state = std::make_unique<PieceSource>(member.pieces);
-    zip_source_t* source = zip_source_function(zip, PieceCallback, state.get());
-    if (source) state.release();
-    return source;
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    char head[4] = {};
+    const ssize_t n = ::pread(fd, head, sizeof head, 0);
+    ::close(fd);
+    if (n != 4 || head[0] != 'P' || head[1] != 'K') return false;
+    return (head[2] == 3 && head[3] == 4) || (head[2] == 5 && head[3] == 6) || (head[2] == 7 && head[3] == 8);
 }
 
 }  // namespace
@@ -149,7 +73,9 @@ std::unique_ptr<ZipReader> ZipReader::Open(const std::filesystem::path& file, Op
     int error = 0;
     zip_t* zip = zip_open(file.c_str(), ZIP_RDONLY, &error);
     if (!zip) {
-        if (how) *how = error == ZIP_ER_NOZIP ? Opened::NotAZip : Opened::Failed;
+        // A zip cut short has no directory for libzip to find, as a file that
+        // is no zip at all has none: it still begins as a zip does.
+        if (how) *how = error == ZIP_ER_NOZIP && !BeginsAsAZip(file) ? Opened::NotAZip : Opened::Failed;
         return nullptr;
     }
     if (how) *how = Opened::Ok;
@@ -200,38 +126,51 @@ std::optional<std::string> ZipReader::Read(std::string_view name, std::size_t li
     return out;
 }
 
-PackageWrite WritePackage(const std::filesystem::path& file, const std::optional<FileIdentity>& expected,
-                          const std::vector<PackageMember>& members, const std::vector<std::string>& removed)
+bool ZipReader::ReadInSlices(std::string_view name, const std::function<bool(std::string_view)>& take) const
 {
-    if (IdentityOf(file) != expected) return PackageWrite::Changed;
-    int error = 0;
-    zip_t* zip = zip_open(file.c_str(), expected ? 0 : ZIP_CREATE | ZIP_EXCL, &error);
-    if (!zip) return error == ZIP_ER_EXISTS || error == ZIP_ER_NOENT ? PackageWrite::Changed : PackageWrite::Failed;
-    // The file opened is the one expected (it may have been replaced meanwhile).
-    if (IdentityOf(file) != expected) {
-        zip_discard(zip);
-        return PackageWrite::Changed;
-    }
-    for (const PackageMember& member : members) {
-        zip_source_t* source = MemberSource(zip, member);
-        if (!source || zip_file_add(zip, member.name.c_str(), source, ZIP_FL_OVERWRITE | ZIP_FL_ENC_UTF_8) < 0) {
-            if (source) zip_source_free(source);
-            zip_discard(zip);
-            return PackageWrite::Failed;
+    const zip_int64_t index = zip_name_locate(m_zip, std::string(name).c_str(), ZIP_FL_NOCASE | ZIP_FL_ENC_RAW);
+    if (index < 0) return false;
+    zip_file_t* member = zip_fopen_index(m_zip, static_cast<zip_uint64_t>(index), 0);
+    if (!member) return false;
+    std::string buffer(1u << 16, '\0');
+    bool ok = true;
+    for (;;) {
+        const zip_int64_t n = zip_fread(member, buffer.data(), buffer.size());
+        if (n < 0) {
+            ok = false;  // a damaged member, or one whose CRC does not match
+            break;
+        }
+        if (n == 0) break;
+        if (!take(std::string_view(buffer.data(), static_cast<std::size_t>(n)))) {
+            ok = false;
+            break;
         }
     }
-    for (const std::string& name : removed) {
-        const zip_int64_t index = zip_name_locate(zip, name.c_str(), ZIP_FL_NOCASE | ZIP_FL_ENC_RAW);
-        if (index >= 0 && zip_delete(zip, static_cast<zip_uint64_t>(index)) != 0) {
-            zip_discard(zip);
-            return PackageWrite::Failed;
-        }
-    }
-    if (zip_close(zip) != 0) {
-        zip_discard(zip);
-        return PackageWrite::Failed;
-    }
-    return PackageWrite::Written;
+    zip_fclose(member);
+    return ok;
+}
+
+std::optional<std::string> InflatePiece(std::string_view data, std::uint64_t size, std::uint32_t crc)
+{
+    if (data.size() > UINT_MAX || size >= UINT_MAX) return std::nullopt;
+    std::string text(static_cast<std::size_t>(size) + 1, '\0');
+    z_stream z{};
+    if (inflateInit2(&z, -MAX_WBITS) != Z_OK) return std::nullopt;
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+    z.avail_in = static_cast<uInt>(data.size());
+    z.next_out = reinterpret_cast<Bytef*>(text.data());
+    z.avail_out = static_cast<uInt>(text.size());
+    // A piece ends at a byte boundary without a final block: the stream
+    // does not end, and the whole of it gives the whole text.
+    const int result = inflate(&z, Z_SYNC_FLUSH);
+    const bool whole = (result == Z_OK || result == Z_BUF_ERROR) && z.avail_in == 0 && z.avail_out == 1;
+    inflateEnd(&z);
+    if (!whole) return std::nullopt;
+    text.resize(static_cast<std::size_t>(size));
+    if (static_cast<std::uint32_t>(
+            crc32_z(crc32_z(0, nullptr, 0), reinterpret_cast<const Bytef*>(text.data()), text.size())) != crc)
+        return std::nullopt;
+    return text;
 }
 
 }  // namespace kestra::tables

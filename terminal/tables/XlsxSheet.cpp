@@ -141,34 +141,45 @@ void AppendCellXml(std::string& out, std::string_view p, int row, int column, co
 
 }  // namespace
 
-// Reads the sheet's rows and cells and where the parts around them lie.
-class XlsxSheet::Reader final : public XmlHandler {
+// Reads the rows and cells of a sheet's part, and where the parts around
+// them lie; or the rows of one chunk, as the sheet wrote them.
+class XlsxSheetReader final : public XmlHandler {
 public:
-    Reader(std::string_view xml, XlsxSheet& sheet) : m_xml(xml), m_sheet(sheet) {}
+    // Part: a whole worksheet part, whose rows are sealed chunk by chunk.
+    // Rows: the rows of a chunk inside one element, which go to the sheet's
+    // open rows.
+    enum class Mode { Part, Rows };
+    XlsxSheetReader(XlsxSheet& sheet, Mode mode)
+        : m_sheet(sheet), m_mode(mode), m_rowDepth(mode == Mode::Part ? 3 : 2), m_stream(*this)
+    {
+        m_inData = mode == Mode::Rows;
+    }
+
+    bool Feed(std::string_view bytes, bool last) { return m_stream.Feed(bytes, last); }
 
     bool Start(const char* name, const char** attributes, std::size_t start, std::size_t tagEnd, bool empty) override
     {
         const int depth = ++m_depth;
         const std::string_view local = LocalName(name);
-        if (depth == 1) return local == "worksheet";
-        if (depth == 2) {
+        if (m_mode == Mode::Part && depth <= 2) {
+            if (depth == 1) return local == "worksheet";
             if (local == "sheetData") {
-                if (m_dataStart != std::string_view::npos) return false;
-                m_dataStart = start;
+                if (m_seenData) return false;
+                m_seenData = true;
+                m_inData = true;
                 m_dataTagEnd = tagEnd;
                 m_dataEmpty = empty;
-                m_sheet.m_prefix = PrefixOf(name);
-                m_inData = true;
-            } else if (local == "dimension" && m_dataStart == std::string_view::npos) {
+                TakeHead(name, start, tagEnd, empty);
+            } else if (local == "dimension" && !m_seenData) {
                 m_dimensionStart = start;
                 m_dimensionEnd = tagEnd;
             }
             return true;
         }
         if (!m_inData) return true;
-        if (depth == 3) return StartRow(local, attributes, start, tagEnd);
-        if (depth == 4 && local == "c") return StartCell(attributes, start, tagEnd, empty);
-        if (depth == 5 && local == "f") m_row.formulas = true;
+        if (depth == m_rowDepth) return StartRow(local, attributes, start, tagEnd);
+        if (depth == m_rowDepth + 1 && local == "c") return StartCell(attributes, start, tagEnd, empty);
+        if (depth == m_rowDepth + 2 && local == "f") m_row.formulas = true;
         return true;
     }
 
@@ -176,34 +187,41 @@ public:
     {
         const int depth = m_depth--;
         const std::string_view local = LocalName(name);
-        if (depth == 2 && local == "sheetData" && m_inData) {
-            m_inData = false;
-            m_dataEndStart = endTagStart;
-        } else if (depth == 2 && local == "dimension" && m_dimensionStart != std::string_view::npos &&
-                   m_dataStart == std::string_view::npos) {
-            m_dimensionEnd = end;
-        } else if (m_inData && depth == 4 && local == "c") {
+        if (m_mode == Mode::Part && depth == 2) {
+            if (local == "sheetData" && m_inData) {
+                m_inData = false;
+                m_dataEndStart = endTagStart;
+                SealPending();
+            } else if (local == "dimension" && m_dimensionStart != std::string_view::npos && !m_seenData) {
+                m_dimensionEnd = end;
+            }
+        } else if (m_inData && depth == m_rowDepth + 1 && local == "c") {
             m_cellEnd = end;
-        } else if (m_inData && depth == 3) {
-            EndRow(endTagStart);
+        } else if (m_inData && depth == m_rowDepth) {
+            EndRow(endTagStart, end);
         }
         return true;
     }
 
-    // After a whole document: the parts around the rows.
+    // After a whole part: the part after the rows.
     bool Finish()
     {
-        if (m_dataStart == std::string_view::npos) return false;
+        if (m_mode == Mode::Rows) return true;
+        if (!m_seenData || m_inData) return false;
+        const std::string_view after = m_stream.Bytes(m_dataEmpty ? m_dataTagEnd : m_dataEndStart, m_stream.Size());
+        m_sheet.m_tail = m_dataEmpty ? "</" + m_dataName + ">" + std::string(after) : std::string(after);
+        return true;
+    }
+
+private:
+    // The part up to the rows, split around the dimension element.
+    void TakeHead(const char* name, std::size_t start, std::size_t tagEnd, bool empty)
+    {
         XlsxSheet& s = m_sheet;
-        const std::string qname(TagName(m_xml.substr(m_dataStart)));
-        std::string head, tail;
-        if (m_dataEmpty) {
-            head = std::string(m_xml.substr(0, m_dataStart)) + "<" + qname + ">";
-            tail = "</" + qname + ">" + std::string(m_xml.substr(m_dataTagEnd));
-        } else {
-            head = m_xml.substr(0, m_dataTagEnd);
-            tail = m_xml.substr(m_dataEndStart);
-        }
+        s.m_prefix = PrefixOf(name);
+        m_dataName = name;
+        std::string head(m_stream.Bytes(0, empty ? start : tagEnd));
+        if (empty) head += "<" + m_dataName + ">";
         if (m_dimensionStart != std::string_view::npos) {
             s.m_hasDimension = true;
             s.m_headBefore = head.substr(0, m_dimensionStart);
@@ -212,11 +230,9 @@ public:
         } else {
             s.m_headBefore = std::move(head);
         }
-        s.m_tail = std::move(tail);
-        return true;
+        m_stream.Release(tagEnd);
     }
 
-private:
     bool StartRow(std::string_view local, const char** attributes, std::size_t start, std::size_t tagEnd)
     {
         if (local != "row") return false;
@@ -229,8 +245,8 @@ private:
             }
         if (number <= m_rowNumber || number > kSheetRows) return false;
         m_rowNumber = number;
-        m_row = Row();
-        const std::string_view tag = m_xml.substr(start, tagEnd - start);
+        m_row = XlsxSheet::Row();
+        const std::string_view tag = m_stream.Bytes(start, tagEnd);
         // A row without its number takes it, so that rows put before it
         // later cannot renumber it.
         m_row.open = named ? std::string(tag) : TagWith(tag, "r=\"" + std::to_string(number) + "\"");
@@ -257,22 +273,22 @@ private:
         } else {
             // So with a cell without its reference: cells put before it
             // later cannot move it.
-            m_row.inner += m_xml.substr(m_copied, start - m_copied);
+            m_row.inner += m_stream.Bytes(m_copied, start);
             m_row.cells.emplace_back(column, static_cast<std::uint32_t>(m_row.inner.size()));
             std::string ref;
             AppendCellName(ref, row, column);
-            m_row.inner += TagWith(m_xml.substr(start, tagEnd - start), "r=\"" + ref + "\"");
+            m_row.inner += TagWith(m_stream.Bytes(start, tagEnd), "r=\"" + ref + "\"");
             m_copied = tagEnd;
         }
         m_cellEnd = empty ? tagEnd : std::string_view::npos;
         return true;
     }
 
-    void EndRow(std::size_t innerEnd)
+    void EndRow(std::size_t innerEnd, std::size_t end)
     {
         const std::size_t cellsEnd = m_row.cells.empty() ? innerEnd : m_cellEnd;
         m_row.cellsEnd = static_cast<std::uint32_t>(m_row.inner.size() + cellsEnd - m_copied);
-        m_row.inner += m_xml.substr(m_copied, innerEnd - m_copied);
+        m_row.inner += m_stream.Bytes(m_copied, innerEnd);
         // A row that carries nothing but its number (and the span of its
         // columns, a hint for readers) is as the export makes them: it may go
         // with its last cell.
@@ -280,28 +296,63 @@ private:
         if (!IsEmptyTag(m_row.open) && PrefixOf(qname) == m_sheet.m_prefix &&
             TagWithout(TagWithout(m_row.open, "r"), "spans") == "<" + std::string(qname) + ">")
             m_row.open.clear();
-        m_sheet.m_rows.emplace(m_rowNumber, std::move(m_row));
-        m_sheet.m_stale.insert(m_rowNumber / kRowsPerChunk);
-        m_row = Row();
+        if (m_mode == Mode::Rows) {
+            m_sheet.m_rows.emplace(m_rowNumber, std::move(m_row));
+        } else {
+            const int chunk = m_rowNumber / kRowsPerChunk;
+            if (chunk != m_pendingChunk) SealPending();
+            m_pendingChunk = chunk;
+            m_pending.emplace(m_rowNumber, std::move(m_row));
+        }
+        m_row = XlsxSheet::Row();
+        m_stream.Release(end);
     }
 
-    std::string_view m_xml;
+    void SealPending()
+    {
+        if (m_pending.empty()) return;
+        m_sheet.Seal(m_pendingChunk, m_pending);
+        m_pending.clear();
+    }
+
     XlsxSheet& m_sheet;
+    const Mode m_mode;
+    const int m_rowDepth;
+    XmlStream m_stream;
     int m_depth = 0;
-    std::size_t m_dataStart = std::string_view::npos, m_dataTagEnd = 0, m_dataEndStart = 0;
-    bool m_dataEmpty = false, m_inData = false;
+    bool m_seenData = false, m_inData = false, m_dataEmpty = false;
+    std::string m_dataName;
+    std::size_t m_dataTagEnd = 0, m_dataEndStart = 0;
     std::size_t m_dimensionStart = std::string_view::npos, m_dimensionEnd = 0;
     int m_rowNumber = 0, m_column = 0;
-    Row m_row;
+    XlsxSheet::Row m_row;
     std::size_t m_copied = 0, m_cellEnd = 0;
+    // The rows of the chunk being read.
+    std::map<int, XlsxSheet::Row> m_pending;
+    int m_pendingChunk = -1;
 };
+
+XlsxSheet::Builder::Builder()
+    : m_sheet(new XlsxSheet()), m_reader(std::make_unique<XlsxSheetReader>(*m_sheet, XlsxSheetReader::Mode::Part))
+{
+}
+
+XlsxSheet::Builder::~Builder() = default;
+
+bool XlsxSheet::Builder::Feed(std::string_view bytes) { return m_reader && m_reader->Feed(bytes, false); }
+
+std::unique_ptr<XlsxSheet> XlsxSheet::Builder::Finish()
+{
+    if (!m_reader || !m_reader->Feed({}, true) || !m_reader->Finish()) return nullptr;
+    m_reader.reset();
+    return std::move(m_sheet);
+}
 
 std::unique_ptr<XlsxSheet> XlsxSheet::Read(std::string_view xml)
 {
-    auto sheet = std::unique_ptr<XlsxSheet>(new XlsxSheet());
-    Reader reader(xml, *sheet);
-    if (!ParseXml(xml, reader) || !reader.Finish()) return nullptr;
-    return sheet;
+    Builder builder;
+    if (!builder.Feed(xml)) return nullptr;
+    return builder.Finish();
 }
 
 std::unique_ptr<XlsxSheet> XlsxSheet::Empty()
@@ -313,9 +364,55 @@ std::unique_ptr<XlsxSheet> XlsxSheet::Empty()
     return sheet;
 }
 
+XlsxSheet::~XlsxSheet() = default;
+
+void XlsxSheet::Seal(int number, const std::map<int, Row>& rows)
+{
+    Chunk& chunk = m_chunks[number];
+    std::string xml;
+    for (const auto& [row, content] : rows) {
+        AppendRow(xml, row, content);
+        if (content.cells.empty()) continue;
+        if (chunk.top == 0) {
+            chunk.top = row;
+            chunk.left = content.cells.front().first;
+        }
+        chunk.bottom = row;
+        chunk.left = std::min(chunk.left, content.cells.front().first);
+        chunk.right = std::max(chunk.right, content.cells.back().first);
+    }
+    chunk.piece = DeflatePiece(xml);
+    chunk.held = true;
+}
+
+bool XlsxSheet::OpenChunk(int number)
+{
+    const auto found = m_chunks.find(number);
+    if (found == m_chunks.end() || found->second.open) return true;
+    Chunk& chunk = found->second;
+    std::optional<std::string> stored;
+    if (!chunk.held) {
+        stored = m_stored ? m_stored(chunk.from, chunk.length) : std::nullopt;
+        if (!stored) return false;
+    }
+    const auto xml = InflatePiece(chunk.held ? chunk.piece.data : *stored, chunk.piece.size, chunk.piece.crc);
+    if (!xml) return false;
+    XlsxSheetReader reader(*this, XlsxSheetReader::Mode::Rows);
+    if (!reader.Feed("<rows>", false) || !reader.Feed(*xml, false) || !reader.Feed("</rows>", true)) {
+        // Nothing half read stays.
+        const int first = number * kRowsPerChunk;
+        m_rows.erase(m_rows.lower_bound(first), m_rows.lower_bound(first + kRowsPerChunk));
+        return false;
+    }
+    chunk.open = true;
+    return true;
+}
+
 void XlsxSheet::Touch(int row)
 {
-    m_stale.insert(row / kRowsPerChunk);
+    Chunk& chunk = m_chunks[row / kRowsPerChunk];
+    chunk.open = true;
+    chunk.stale = true;
     m_dimensionStale = m_hasDimension;
     m_changed = true;
 }
@@ -337,14 +434,14 @@ void XlsxSheet::ReplaceCells(int number, int left, int right, const std::vector<
         }
         put = true;
     };
-    bool removed = false;
+    bool removed = false, formulaRemoved = false;
     for (std::size_t i = 0; i < row.cells.size(); ++i) {
         const auto [column, from] = row.cells[i];
         const std::uint32_t to = i + 1 < row.cells.size() ? row.cells[i + 1].second : row.cellsEnd;
         const std::string_view slice = std::string_view(row.inner).substr(from, to - from);
         if (column >= left && column <= right) {
             removed = true;
-            if (row.formulas && HoldsFormula(slice, PrefixOf(TagName(slice)))) m_formulaRemoved = true;
+            if (row.formulas && HoldsFormula(slice, PrefixOf(TagName(slice)))) formulaRemoved = true;
             continue;
         }
         if (column > right && !put) putFresh();
@@ -355,6 +452,9 @@ void XlsxSheet::ReplaceCells(int number, int left, int right, const std::vector<
     if (!put) putFresh();
     const std::uint32_t cellsEnd = static_cast<std::uint32_t>(inner.size());
     inner.append(row.inner, row.cellsEnd, std::string::npos);
+    // Cells written as they were change nothing: the file is not written for them.
+    if (found != m_rows.end() && inner == row.inner) return;
+    m_formulaRemoved = m_formulaRemoved || formulaRemoved;
     row.inner = std::move(inner);
     row.cells = std::move(cells);
     row.cellsEnd = cellsEnd;
@@ -369,19 +469,30 @@ void XlsxSheet::ReplaceCells(int number, int left, int right, const std::vector<
     if (IsEmptyTag(row.open) && !row.inner.empty()) row.open = OpenedTag(row.open);
 }
 
-void XlsxSheet::Clear(int top, int left, int bottom, int right)
+bool XlsxSheet::Clear(int top, int left, int bottom, int right)
 {
+    // Only chunks with cells in the rectangle are read back.
+    for (auto it = m_chunks.lower_bound(top / kRowsPerChunk);
+         it != m_chunks.end() && it->first <= bottom / kRowsPerChunk; ++it) {
+        const Chunk& chunk = it->second;
+        if (chunk.open || chunk.top == 0 || chunk.top > bottom || chunk.bottom < top || chunk.left > right ||
+            chunk.right < left)
+            continue;
+        if (!OpenChunk(it->first)) return false;
+    }
     std::vector<int> rows;
     for (auto it = m_rows.lower_bound(top); it != m_rows.end() && it->first <= bottom; ++it)
         rows.push_back(it->first);
     for (int row : rows)
         ReplaceCells(row, left, right, {});
+    return true;
 }
 
-void XlsxSheet::WriteRow(int row, int first, int last, const std::vector<std::string>& texts)
+bool XlsxSheet::WriteRow(int row, int first, int last, const std::vector<std::string>& texts)
 {
     const int count = std::min(static_cast<int>(texts.size()), last - first + 1);
-    if (count <= 0) return;
+    if (count <= 0) return true;
+    if (!OpenChunk(row / kRowsPerChunk)) return false;
     const auto found = m_rows.find(row);
     const Row* old = found != m_rows.end() ? &found->second : nullptr;
     std::vector<std::pair<int, std::string>> fresh;
@@ -401,6 +512,7 @@ void XlsxSheet::WriteRow(int row, int first, int last, const std::vector<std::st
         fresh.emplace_back(column, std::move(xml));
     }
     ReplaceCells(row, first, first + count - 1, fresh);
+    return true;
 }
 
 void XlsxSheet::AppendRow(std::string& out, int number, const Row& row) const
@@ -428,12 +540,12 @@ void XlsxSheet::AppendRow(std::string& out, int number, const Row& row) const
 std::string XlsxSheet::Dimension() const
 {
     int top = 0, bottom = 0, left = kSheetColumns + 1, right = 0;
-    for (const auto& [number, row] : m_rows) {
-        if (row.cells.empty()) continue;
-        if (top == 0) top = number;
-        bottom = number;
-        left = std::min(left, row.cells.front().first);
-        right = std::max(right, row.cells.back().first);
+    for (const auto& [number, chunk] : m_chunks) {
+        if (chunk.top == 0) continue;
+        if (top == 0) top = chunk.top;
+        bottom = chunk.bottom;
+        left = std::min(left, chunk.left);
+        right = std::max(right, chunk.right);
     }
     std::string tag = "<" + std::string(TagName(m_dimensionTag)) + " ref=\"";
     if (top == 0) {
@@ -448,8 +560,39 @@ std::string XlsxSheet::Dimension() const
     return tag + "\"/>";
 }
 
-std::vector<const DeflatedPiece*> XlsxSheet::Pieces()
+std::vector<PackagePiece> XlsxSheet::Pieces()
 {
+    // Chunks whose rows changed are compressed again, with where their cells lie.
+    for (auto it = m_chunks.begin(); it != m_chunks.end();) {
+        Chunk& chunk = it->second;
+        if (!chunk.stale) {
+            ++it;
+            continue;
+        }
+        const int first = it->first * kRowsPerChunk;
+        std::string xml;
+        chunk.top = chunk.bottom = chunk.left = chunk.right = 0;
+        for (auto row = m_rows.lower_bound(first); row != m_rows.end() && row->first < first + kRowsPerChunk; ++row) {
+            AppendRow(xml, row->first, row->second);
+            const auto& cells = row->second.cells;
+            if (cells.empty()) continue;
+            if (chunk.top == 0) {
+                chunk.top = row->first;
+                chunk.left = cells.front().first;
+            }
+            chunk.bottom = row->first;
+            chunk.left = std::min(chunk.left, cells.front().first);
+            chunk.right = std::max(chunk.right, cells.back().first);
+        }
+        if (xml.empty()) {
+            it = m_chunks.erase(it);
+            continue;
+        }
+        chunk.piece = DeflatePiece(xml);
+        chunk.held = true;
+        chunk.stale = false;
+        ++it;
+    }
     if (m_frameStale) {
         m_frame = {DeflatePiece(m_headBefore), DeflatePiece(m_dimensionTag), DeflatePiece(m_headAfter),
                    DeflatePiece(m_tail)};
@@ -460,22 +603,38 @@ std::vector<const DeflatedPiece*> XlsxSheet::Pieces()
         m_frame[1] = DeflatePiece(m_dimensionTag);
         m_dimensionStale = false;
     }
-    for (int chunk : m_stale) {
-        std::string xml;
-        const int first = chunk * kRowsPerChunk;
-        for (auto it = m_rows.lower_bound(first); it != m_rows.end() && it->first < first + kRowsPerChunk; ++it)
-            AppendRow(xml, it->first, it->second);
-        if (xml.empty())
-            m_chunks.erase(chunk);
-        else
-            m_chunks[chunk] = DeflatePiece(xml);
+    std::vector<PackagePiece> pieces;
+    std::uint64_t at = 0;
+    const auto add = [&](const DeflatedPiece& piece) {
+        pieces.push_back({&piece, 0, 0, piece.crc, piece.size});
+        at += piece.data.size();
+    };
+    add(m_frame[0]);
+    add(m_frame[1]);
+    add(m_frame[2]);
+    for (auto& [number, chunk] : m_chunks) {
+        chunk.next = at;
+        if (chunk.held) {
+            add(chunk.piece);
+        } else {
+            pieces.push_back({nullptr, chunk.from, chunk.length, chunk.piece.crc, chunk.piece.size});
+            at += chunk.length;
+        }
     }
-    m_stale.clear();
-    std::vector<const DeflatedPiece*> pieces{&m_frame[0], &m_frame[1], &m_frame[2]};
-    for (const auto& [chunk, piece] : m_chunks)
-        pieces.push_back(&piece);
-    pieces.push_back(&m_frame[3]);
+    add(m_frame[3]);
     return pieces;
+}
+
+void XlsxSheet::Saved()
+{
+    // The chunks lie in the file written: none is held in memory any more.
+    for (auto& [number, chunk] : m_chunks) {
+        if (chunk.held) chunk.length = chunk.piece.data.size();
+        chunk.from = chunk.next;
+        chunk.held = false;
+        std::string().swap(chunk.piece.data);
+    }
+    m_changed = false;
 }
 
 }  // namespace kestra::tables::xlsx

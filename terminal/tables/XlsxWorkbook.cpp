@@ -48,6 +48,7 @@ public:
         if (loaded == ExcelResult::Failed) {
             // The file went: a new workbook takes its place.
             m_book = XlsxBook::New();
+            GiveStoredBytes();
             m_state = State::Ready;
             return ExcelResult::Reopened;
         }
@@ -57,6 +58,7 @@ public:
     ExcelResult Add() override
     {
         m_book = XlsxBook::New();
+        GiveStoredBytes();
         m_state = State::Ready;
         return ExcelResult::Ok;
     }
@@ -87,8 +89,9 @@ public:
         if (!IsSheetCell(row1, column1) || !IsSheetCell(row2, column2)) return ExcelResult::Failed;
         xlsx::XlsxSheet* sheet = nullptr;
         if (const ExcelResult found = FindCells(name, sheet); found != ExcelResult::Ok) return found;
-        sheet->Clear(std::min(row1, row2), std::min(column1, column2), std::max(row1, row2),
-                     std::max(column1, column2));
+        if (!sheet->Clear(std::min(row1, row2), std::min(column1, column2), std::max(row1, row2),
+                          std::max(column1, column2)))
+            return StoredRowsLost();
         return ExcelResult::Ok;
     }
 
@@ -100,7 +103,7 @@ public:
         for (const auto& [n, texts] : rows) {
             const int row = rowOffset + n;
             if (!IsSheetCell(row, firstColumn) || !IsSheetCell(row, lastColumnNumber)) return ExcelResult::Failed;
-            sheet->WriteRow(row, firstColumn, lastColumnNumber, texts);
+            if (!sheet->WriteRow(row, firstColumn, lastColumnNumber, texts)) return StoredRowsLost();
         }
         return ExcelResult::Ok;
     }
@@ -113,15 +116,17 @@ public:
         std::vector<PackageMember> members;
         std::vector<std::string> removed;
         m_book->Collect(members, removed);
-        switch (WritePackage(m_file, m_identity, members, removed)) {
+        std::optional<FileIdentity> written;
+        switch (WritePackage(m_file, m_identity, members, removed, &written)) {
         case PackageWrite::Written:
             m_book->Saved();
-            m_identity = IdentityOf(m_file);
+            m_identity = written;
             return ExcelResult::Ok;
         case PackageWrite::Changed:
             // Another program wrote the file since this pass read it: it is
             // read anew by the next session, and nothing of it is lost.
             return ExcelResult::SessionLost;
+        case PackageWrite::ReadOnly: return ExcelResult::ReadOnly;
         case PackageWrite::Failed: break;
         }
         return ExcelResult::Failed;
@@ -141,6 +146,25 @@ private:
     {
         m_path = path;
         m_file = kestra::platform::FilePath(path);
+    }
+
+    // Rows the session keeps only in the file could not be read back from
+    // it: the file changed, and the next session reads it anew.
+    ExcelResult StoredRowsLost()
+    {
+        m_state = State::Closed;
+        m_book.reset();
+        return ExcelResult::SessionLost;
+    }
+
+    // The sheets read their rows back from the file as the session knows it.
+    void GiveStoredBytes()
+    {
+        m_book->SetStoredBytes(
+            [this](const std::string& member, std::uint64_t from, std::uint64_t length) -> std::optional<std::string> {
+                if (!m_identity) return std::nullopt;
+                return ReadStoredBytes(m_file, *m_identity, member, from, length);
+            });
     }
 
     ExcelResult Current() const
@@ -178,6 +202,7 @@ private:
             // Read while another program was writing it: read it again.
             if (IdentityOf(m_file) != before) continue;
             m_book = std::move(book);
+            if (m_book) GiveStoredBytes();
             m_state = readable == XlsxBook::Readable::Ok        ? State::Ready
                       : readable == XlsxBook::Readable::Foreign ? State::Foreign
                                                                 : State::Unreadable;

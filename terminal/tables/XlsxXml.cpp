@@ -2,6 +2,7 @@
 
 #include <expat.h>
 
+#include <algorithm>
 #include <climits>
 #include <memory>
 
@@ -11,12 +12,20 @@ namespace {
 
 struct ParseContext {
     XML_Parser parser = nullptr;
+    // The document's bytes from `base` on: all of them (a whole document),
+    // or those a stream has not released.
     std::string_view xml;
+    std::string window;
+    bool streamed = false;
+    std::size_t base = 0;
     XmlHandler* handler = nullptr;
     // Per open element: whether its tag was an empty-element tag, and where it ended.
     std::vector<std::pair<bool, std::size_t>> open;
     // Refused: the parser may still report the end of the element it was in.
     bool refused = false;
+
+    std::size_t End() const { return base + (streamed ? window.size() : xml.size()); }
+    char At(std::size_t offset) const { return streamed ? window[offset - base] : xml[offset - base]; }
 };
 
 void Refuse(ParseContext& c)
@@ -31,10 +40,11 @@ void XMLCALL OnStart(void* data, const XML_Char* name, const XML_Char** attribut
     if (c.refused) return;
     const XML_Index at = XML_GetCurrentByteIndex(c.parser);
     const int count = XML_GetCurrentByteCount(c.parser);
-    if (at < 0 || count < 3 || static_cast<std::size_t>(at) + count > c.xml.size()) return Refuse(c);
+    if (at < 0 || count < 3 || static_cast<std::size_t>(at) < c.base || static_cast<std::size_t>(at) + count > c.End())
+        return Refuse(c);
     const std::size_t start = static_cast<std::size_t>(at);
     const std::size_t tagEnd = start + static_cast<std::size_t>(count);
-    const bool empty = c.xml[tagEnd - 2] == '/';
+    const bool empty = c.At(tagEnd - 2) == '/';
     c.open.emplace_back(empty, tagEnd);
     if (!c.handler->Start(name, attributes, start, tagEnd, empty)) Refuse(c);
 }
@@ -52,7 +62,8 @@ void XMLCALL OnEnd(void* data, const XML_Char* name)
     }
     const XML_Index at = XML_GetCurrentByteIndex(c.parser);
     const int count = XML_GetCurrentByteCount(c.parser);
-    if (at < 0 || count < 3 || static_cast<std::size_t>(at) + count > c.xml.size()) return Refuse(c);
+    if (at < 0 || count < 3 || static_cast<std::size_t>(at) < c.base || static_cast<std::size_t>(at) + count > c.End())
+        return Refuse(c);
     if (!c.handler->End(name, static_cast<std::size_t>(at), static_cast<std::size_t>(at) + count)) Refuse(c);
 }
 
@@ -60,6 +71,18 @@ void XMLCALL OnEnd(void* data, const XML_Char* name)
 void XMLCALL OnDoctype(void* data, const XML_Char*, const XML_Char*, const XML_Char*, int)
 {
     Refuse(*static_cast<ParseContext*>(data));
+}
+
+// The parts are UTF-8 whatever they declare: anything else is refused.
+XML_Parser NewParser(ParseContext& context)
+{
+    XML_Parser parser = XML_ParserCreate("UTF-8");
+    if (!parser) return nullptr;
+    context.parser = parser;
+    XML_SetUserData(parser, &context);
+    XML_SetElementHandler(parser, OnStart, OnEnd);
+    XML_SetStartDoctypeDeclHandler(parser, OnDoctype);
+    return parser;
 }
 
 struct ParserFree {
@@ -147,18 +170,69 @@ std::string_view PrefixOf(std::string_view qualified)
 bool ParseXml(std::string_view xml, XmlHandler& handler)
 {
     if (xml.size() > static_cast<std::size_t>(INT_MAX)) return false;
-    // The parts are UTF-8 whatever they declare: anything else is refused.
-    const std::unique_ptr<XML_ParserStruct, ParserFree> parser(XML_ParserCreate("UTF-8"));
-    if (!parser) return false;
     ParseContext context;
-    context.parser = parser.get();
     context.xml = xml;
     context.handler = &handler;
-    XML_SetUserData(parser.get(), &context);
-    XML_SetElementHandler(parser.get(), OnStart, OnEnd);
-    XML_SetStartDoctypeDeclHandler(parser.get(), OnDoctype);
-    return XML_Parse(parser.get(), xml.data(), static_cast<int>(xml.size()), XML_TRUE) == XML_STATUS_OK;
+    const std::unique_ptr<XML_ParserStruct, ParserFree> parser(NewParser(context));
+    if (!parser) return false;
+    return XML_Parse(parser.get(), xml.data(), static_cast<int>(xml.size()), XML_TRUE) == XML_STATUS_OK &&
+           !context.refused;
 }
+
+struct XmlStream::State {
+    ParseContext context;
+    std::unique_ptr<XML_ParserStruct, ParserFree> parser;
+    std::size_t released = 0;
+    bool failed = false;
+};
+
+XmlStream::XmlStream(XmlHandler& handler) : m_state(std::make_unique<State>())
+{
+    m_state->context.streamed = true;
+    m_state->context.handler = &handler;
+    m_state->parser.reset(NewParser(m_state->context));
+    m_state->failed = !m_state->parser;
+}
+
+XmlStream::~XmlStream() = default;
+
+bool XmlStream::Feed(std::string_view bytes, bool last)
+{
+    State& s = *m_state;
+    if (s.failed) return false;
+    ParseContext& c = s.context;
+    // What was released goes once it is much of what is held, so that each
+    // byte is moved a few times at most.
+    const std::size_t drop = s.released - c.base;
+    if (drop > (64u << 10) && drop * 2 > c.window.size()) {
+        c.window.erase(0, drop);
+        c.base = s.released;
+    }
+    // Fed in slices that the parser's int lengths can hold.
+    constexpr std::size_t kSlice = 1u << 20;
+    do {
+        const std::string_view slice = bytes.substr(0, kSlice);
+        bytes.remove_prefix(slice.size());
+        c.window.append(slice);
+        if (XML_Parse(s.parser.get(), slice.data(), static_cast<int>(slice.size()), last && bytes.empty()) !=
+                XML_STATUS_OK ||
+            c.refused) {
+            s.failed = true;
+            return false;
+        }
+    } while (!bytes.empty());
+    return true;
+}
+
+std::string_view XmlStream::Bytes(std::size_t from, std::size_t to) const
+{
+    const ParseContext& c = m_state->context;
+    return std::string_view(c.window).substr(from - c.base, to - from);
+}
+
+std::size_t XmlStream::Size() const { return m_state->context.End(); }
+
+void XmlStream::Release(std::size_t offset) { m_state->released = std::max(m_state->released, offset); }
 
 const std::string* XmlElement::Attribute(std::string_view localName) const
 {

@@ -5,6 +5,7 @@
 // expanded), and so is anything that is not well-formed UTF-8 XML.
 #pragma once
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -33,6 +34,31 @@ public:
 
 // False when the document is refused (see above) or the handler stopped it.
 bool ParseXml(std::string_view xml, XmlHandler& handler);
+
+// A document read as its bytes come, for a part too large to hold whole:
+// the handler's offsets count from the document's start, and it may look at
+// any bytes it has not released yet.
+class XmlStream {
+public:
+    explicit XmlStream(XmlHandler& handler);
+    ~XmlStream();
+    XmlStream(const XmlStream&) = delete;
+    XmlStream& operator=(const XmlStream&) = delete;
+
+    // The next bytes of the document, `last` with its end; false once the
+    // document is refused or the handler stopped it.
+    bool Feed(std::string_view bytes, bool last);
+    // The bytes [from, to) of the document, none of them released.
+    std::string_view Bytes(std::size_t from, std::size_t to) const;
+    // How many bytes were given so far.
+    std::size_t Size() const;
+    // The bytes before `offset` are not asked for again.
+    void Release(std::size_t offset);
+
+private:
+    struct State;
+    std::unique_ptr<State> m_state;
+};
 
 struct XmlElement {
     std::string name;                                             // qualified, as written

@@ -10,6 +10,14 @@ it reads and saves .xlsx workbooks with Python's zipfile and XML parser.
       every other part of the book is saved as it was.
   workbook_tool.py break BOOK TABLESHEET
       saves BOOK with the XML of TABLESHEET cut in the middle.
+  workbook_tool.py formula BOOK NEWSHEET FORMULA
+      saves BOOK with a sheet NEWSHEET added whose A1 holds FORMULA with the
+      result 0 of an earlier calculation, and the book's calculation settings
+      as this program saves them (calcPr with calcId="191029" alone);
+      every other part of the book is saved as it was.
+  workbook_tool.py calc BOOK
+      prints the attributes of the book's calculation settings (calcPr),
+      "name=value" one a line in name order; nothing when it has none.
   workbook_tool.py dump BOOK
       prints "sheet NAME" for each sheet in the book's order, then one line a
       cell, "NAME!REF=text" or "NAME!REF:=formula", sheet by sheet.
@@ -95,10 +103,6 @@ def trader(book, table_sheet, new_sheet):
     put_cell(root, "A60", text="Итого")
     data[table_part] = xml(root)
 
-    number = 1
-    while "xl/worksheets/sheet%d.xml" % number in data:
-        number += 1
-    part = "xl/worksheets/sheet%d.xml" % number
     sheet = ET.Element(M + "worksheet")
     put_rows = ET.SubElement(sheet, M + "sheetData")
     row = ET.SubElement(put_rows, M + "row", {"r": "1"})
@@ -107,6 +111,16 @@ def trader(book, table_sheet, new_sheet):
     b1 = ET.SubElement(row, M + "c", {"r": "B1"})
     ET.SubElement(b1, M + "f").text = "SUM(1,2)"
     ET.SubElement(b1, M + "v").text = "3"
+    add_sheet(book, parts, data, new_sheet, sheet)
+
+
+def add_sheet(book, parts, data, new_sheet, sheet, calculation=None):
+    """Saves the book with the sheet added last; `calculation`: the
+    attributes its calcPr takes."""
+    number = 1
+    while "xl/worksheets/sheet%d.xml" % number in data:
+        number += 1
+    part = "xl/worksheets/sheet%d.xml" % number
 
     rels = ET.fromstring(data["xl/_rels/workbook.xml.rels"])
     ids = {r.get("Id") for r in rels}
@@ -117,6 +131,12 @@ def trader(book, table_sheet, new_sheet):
     listed = wb.find(M + "sheets")
     top = max(int(s.get("sheetId")) for s in listed)
     ET.SubElement(listed, M + "sheet", {"name": new_sheet, "sheetId": str(top + 1), "{%s}id" % REL: rid})
+    if calculation is not None:
+        settings = wb.find(M + "calcPr")
+        if settings is None:
+            settings = ET.SubElement(wb, M + "calcPr")
+        settings.attrib.clear()
+        settings.attrib.update(calculation)
     types = ET.fromstring(data["[Content_Types].xml"])
     ET.SubElement(types, "{%s}Override" % TYPES, {
         "PartName": "/" + part,
@@ -131,6 +151,22 @@ def trader(book, table_sheet, new_sheet):
     data[part] = xml(sheet)
     names = [name for name, _ in parts] + [part]
     save(book, [(name, data[name]) for name in names])
+
+
+def formula(book, new_sheet, text):
+    parts = read(book)
+    sheet = ET.Element(M + "worksheet")
+    row = ET.SubElement(ET.SubElement(sheet, M + "sheetData"), M + "row", {"r": "1"})
+    a1 = ET.SubElement(row, M + "c", {"r": "A1"})
+    ET.SubElement(a1, M + "f").text = text
+    ET.SubElement(a1, M + "v").text = "0"
+    add_sheet(book, parts, dict(parts), new_sheet, sheet, {"calcId": "191029"})
+
+
+def calc(book):
+    settings = ET.fromstring(dict(read(book))["xl/workbook.xml"]).find(M + "calcPr")
+    for name, value in sorted(settings.attrib.items() if settings is not None else []):
+        print("%s=%s" % (name, value))
 
 
 def break_sheet(book, table_sheet):
@@ -158,4 +194,4 @@ def dump(book):
 
 if __name__ == "__main__":
     command, args = sys.argv[1], sys.argv[2:]
-    {"trader": trader, "break": break_sheet, "dump": dump}[command](*args)
+    {"trader": trader, "formula": formula, "calc": calc, "break": break_sheet, "dump": dump}[command](*args)

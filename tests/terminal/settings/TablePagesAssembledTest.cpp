@@ -17,6 +17,8 @@
 #include <QRadioButton>
 #include <QTest>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -650,6 +652,81 @@ TEST_F(AssembledTablePages, AWorkbookThatCannotBeReadIsLeftUntouchedWithOneJourn
     EXPECT_EQ(JournalLinesWith(told), 1);
     EXPECT_EQ(JournalLinesWith(W("Экспорт в Excel")), 1);
     EXPECT_EQ(test::ReadFile(book), broken);
+}
+
+// The trader made the book read-only: the exports leave it byte for byte as
+// it is, and the journal says so once.
+TEST_F(AssembledTablePages, AReadOnlyWorkbookIsLeftByteForByteWithOneJournalLine)
+{
+    const std::filesystem::path book = dir / "Выгрузка" / "Книга трейдера.xlsx";
+    ui::SettingsPage* page = ExportSecuritiesToBook(book, "Котировки");
+    ASSERT_NE(page, nullptr);
+    ASSERT_THAT(Spreadsheet({"dump", book.string()}), ::testing::HasSubstr("\nКотировки!B3="));
+    std::filesystem::permissions(book, std::filesystem::perms(0444));
+    const std::string kept = test::ReadFile(book);
+    const auto inode = [&] {
+        struct stat st {};
+        return ::stat(book.c_str(), &st) == 0 ? st.st_ino : 0;
+    };
+    const auto before = inode();
+    const std::string told =
+        W("Экспорт в Excel: файл '") + W(book.string()) + W("' доступен только для чтения, он оставлен без изменений");
+    Click(page, IDC_EXPORT_APPLY);
+    tables::ExcelExportQueue::Global().WaitIdle();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return JournalLinesWith(told) == 1; }, kWaitMs));
+    Click(page, IDC_EXPORT_APPLY);
+    tables::ExcelExportQueue::Global().WaitIdle();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(JournalLinesWith(told), 1);
+    EXPECT_EQ(JournalLinesWith(W("Экспорт в Excel")), 1);
+    EXPECT_EQ(test::ReadFile(book), kept);
+    EXPECT_EQ(inode(), before);
+    EXPECT_EQ(std::filesystem::status(book).permissions(), std::filesystem::perms(0444));
+}
+
+// The trader keeps his book in a folder of his own and leaves a symbolic
+// link where the export writes: the book gets the table where the link
+// leads, and the link stays a link.
+TEST_F(AssembledTablePages, AWorkbookReachedThroughALinkIsUpdatedWhereItLeadsAndStaysALink)
+{
+    const std::filesystem::path book = dir / "Выгрузка" / "Книга трейдера.xlsx";
+    ui::SettingsPage* page = ExportSecuritiesToBook(book, "Котировки");
+    ASSERT_NE(page, nullptr);
+    const std::filesystem::path target = dir / "облако" / "Книга.xlsx";
+    std::filesystem::create_directories(target.parent_path());
+    std::filesystem::rename(book, target);
+    std::filesystem::create_symlink("../облако/Книга.xlsx", book);
+    ASSERT_EQ(Spreadsheet({"trader", target.string(), "Котировки", "Мои расчёты"}), "");
+    const std::string saved = test::ReadFile(target);
+
+    Click(page, IDC_EXPORT_APPLY);
+    tables::ExcelExportQueue::Global().WaitIdle();
+    EXPECT_TRUE(std::filesystem::is_symlink(book));
+    EXPECT_EQ(std::filesystem::read_symlink(book).string(), "../облако/Книга.xlsx");
+    EXPECT_NE(test::ReadFile(target), saved) << "the export did not write where the link leads";
+    const std::string read = Spreadsheet({"dump", target.string()});
+    for (const char* line : {"sheet Мои расчёты\n", "\nКотировки!B2=", "\nКотировки!B3=", "\nКотировки!AZ3=Заметка\n",
+                             "\nМои расчёты!B1:=SUM(1,2)\n"})
+        EXPECT_THAT(read, ::testing::HasSubstr(line));
+    EXPECT_EQ(JournalLinesWith(W("Экспорт в Excel")), 0);
+}
+
+// A formula of the trader's over a cell the export writes: the book the
+// export leaves asks a reader to calculate it when it opens the book, and
+// keeps the trader's own calculation settings.
+TEST_F(AssembledTablePages, ATradersFormulaOverAnExportedCellIsSetToBeCalculatedWhenTheBookOpens)
+{
+    const std::filesystem::path book = dir / "Выгрузка" / "Книга трейдера.xlsx";
+    ui::SettingsPage* page = ExportSecuritiesToBook(book, "Котировки");
+    ASSERT_NE(page, nullptr);
+    ASSERT_EQ(Spreadsheet({"formula", book.string(), "Мои расчёты", "Котировки!E3*10"}), "");
+    ASSERT_EQ(Spreadsheet({"calc", book.string()}), "calcId=191029\n");
+    const std::string saved = test::ReadFile(book);
+    Click(page, IDC_EXPORT_APPLY);
+    tables::ExcelExportQueue::Global().WaitIdle();
+    ASSERT_NE(test::ReadFile(book), saved) << "the export at \"Применить\" wrote nothing";
+    EXPECT_EQ(Spreadsheet({"calc", book.string()}), "calcId=191029\nfullCalcOnLoad=1\n");
+    EXPECT_THAT(Spreadsheet({"dump", book.string()}), ::testing::HasSubstr("\nМои расчёты!A1:=Котировки!E3*10\n"));
 }
 
 }  // namespace

@@ -6,7 +6,16 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+#include <zip.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstring>
 #include <mutex>
+#include <thread>
 
 #include "ExportTestTable.h"
 #include "XlsxTestFiles.h"
@@ -189,9 +198,17 @@ TEST(XlsxWorkbookTest, EverythingTheExportDidNotWriteStaysAsItWas)
         EXPECT_EQ(Unzipped(table.file, "xl/worksheets/sheet1.xml"),
                   Prefixed(kTableHead, prefix) + TableRowsWritten(prefix) + Prefixed(kTableTail, prefix));
         // No cell the export wrote over held a formula: the calculation
-        // order stays. Every other part is byte for byte what it was.
+        // order stays. The book asks to be calculated when it is opened, the
+        // trader's calculation settings kept; every other part is byte for
+        // byte what it was.
         for (const auto& [name, text] : book) {
-            if (name != "xl/worksheets/sheet1.xml") {
+            if (name == "xl/workbook.xml") {
+                EXPECT_EQ(Unzipped(table.file, name),
+                          Prefixed(std::string(kWorkbook).replace(std::string(kWorkbook).find(R"(calcId="191029")"),
+                                                                  std::strlen(R"(calcId="191029")"),
+                                                                  R"(calcId="191029" fullCalcOnLoad="1")"),
+                                   prefix));
+            } else if (name != "xl/worksheets/sheet1.xml") {
                 EXPECT_EQ(Unzipped(table.file, name), text) << name;
             }
         }
@@ -233,11 +250,12 @@ TEST(XlsxWorkbookTest, TheTablesSheetIsAddedAfterTheSheetsThere)
         table.Export();
         ASSERT_TRUE(UnzipTestsWhole(table.file));
         // The new sheet goes last in the list, under the first free part name,
-        // with a new relationship and its content type.
+        // with a new relationship and its content type; the book asks to be
+        // calculated when it is opened.
         EXPECT_EQ(Unzipped(table.file, "xl/workbook.xml"),
                   Prefixed(
                       R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>
-<{p}workbook {ns}="http://schemas.openxmlformats.org/spreadsheetml/2006/main" xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships"><{p}sheets><{p}sheet name="Мои расчёты" sheetId="2" r:id="rId2"/><{p}sheet name="Котировки" sheetId="3" r:id="rId3"/></{p}sheets></{p}workbook>)",
+<{p}workbook {ns}="http://schemas.openxmlformats.org/spreadsheetml/2006/main" xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships"><{p}sheets><{p}sheet name="Мои расчёты" sheetId="2" r:id="rId2"/><{p}sheet name="Котировки" sheetId="3" r:id="rId3"/></{p}sheets><{p}calcPr fullCalcOnLoad="1"/></{p}workbook>)",
                       prefix));
         EXPECT_EQ(Unzipped(table.file, "xl/_rels/workbook.xml.rels"),
                   R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>
@@ -456,6 +474,374 @@ TEST(XlsxSessionTest, TheCalculationOrderGoesOnlyWhenNoSheetOfTheListNamesIt)
         EXPECT_EQ(again->ClearRange(W("Котировки"), 1, 1, 1, 1), ExcelResult::Ok);
         EXPECT_EQ(Unzipped(s.file, "xl/calcChain.xml"), Prefixed(kCalcChain, ""));
     }
+}
+
+// What tells one state of a file from another: a write in place or a file
+// put in its place.
+struct FileState {
+    dev_t device = 0;
+    ino_t inode = 0;
+    std::int64_t seconds = 0, nanoseconds = 0;
+    std::string bytes;
+    friend bool operator==(const FileState&, const FileState&) = default;
+};
+FileState StateOf(const std::filesystem::path& file)
+{
+    struct stat st {};
+    if (::stat(file.c_str(), &st) != 0) return {};
+    return {st.st_dev, st.st_ino, st.st_mtim.tv_sec, st.st_mtim.tv_nsec, kestra::test::ReadFile(file)};
+}
+
+// The names in a folder, one a line, in order.
+std::string FolderNames(const std::filesystem::path& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    std::string out;
+    for (const std::string& name : names)
+        out += name + "\n";
+    return out;
+}
+
+// The trader made his book read-only: it is never written, however often the
+// table exports, and the journal says so once. Made writable again, it gets
+// the table.
+TEST(XlsxWorkbookTest, AReadOnlyWorkbookIsLeftByteForByteWithOneJournalLine)
+{
+    for (const std::filesystem::perms mode :
+         {std::filesystem::perms(0444), std::filesystem::perms(0400), std::filesystem::perms(0555)}) {
+        SCOPED_TRACE(static_cast<int>(mode));
+        ExportedTable table;
+        ASSERT_TRUE(WriteZip(table.file, TradersBook("")));
+        std::filesystem::permissions(table.file, mode);
+        const FileState before = StateOf(table.file);
+        for (int pass = 0; pass < 3; ++pass) {
+            table.Change("A", "a" + std::to_string(pass));
+            table.Export();
+        }
+        EXPECT_TRUE(StateOf(table.file) == before);
+        EXPECT_THAT(table.host.Stopped(), ElementsAre(W("Экспорт в Excel: файл '") + table.file.string() +
+                                                      W("' доступен только для чтения, он оставлен без изменений")));
+        EXPECT_EQ(table.exporter->GetExcelTarget().fullRewrite, 1);
+        EXPECT_EQ(FolderNames(table.dir.path()), "book.xlsx\n");
+
+        std::filesystem::permissions(table.file, std::filesystem::perms(0644));
+        table.Export();
+        EXPECT_THAT(Unzipped(table.file, "xl/worksheets/sheet1.xml"), HasSubstr("<t>a2</t>"));
+        EXPECT_EQ(table.host.Stopped().size(), 1u);
+    }
+}
+
+// A book reached through symbolic links is written where they lead; the
+// links stay as the trader made them, and the book keeps its mode and owner.
+// Nothing is left beside it.
+TEST(XlsxWorkbookTest, AWorkbookIsWrittenWhereItsLinksLeadWithItsModeAndOwner)
+{
+    const bool root = ::geteuid() == 0;
+    const struct {
+        const char* what;
+        std::vector<std::pair<std::string, std::string>> links;  // link -> what it names, from the book's path on
+        const char* target;                                      // where the book lies
+    } cases[] = {
+        {"the book itself", {}, "book.xlsx"},
+        {"a link beside it", {{"book.xlsx", "облако/Книга.xlsx"}}, "облако/Книга.xlsx"},
+        {"a link by its full path", {{"book.xlsx", "{dir}/облако/Книга.xlsx"}}, "облако/Книга.xlsx"},
+        {"a link to a link",
+         {{"book.xlsx", "ссылка.xlsx"}, {"ссылка.xlsx", "облако/../облако/Книга.xlsx"}},
+         "облако/Книга.xlsx"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ExportedTable table;
+        const std::filesystem::path target = table.dir / c.target;
+        std::filesystem::create_directories(target.parent_path());
+        ASSERT_TRUE(WriteZip(target, TradersBook("")));
+        std::vector<std::pair<std::filesystem::path, std::string>> made;
+        for (const auto& [link, to] : c.links) {
+            std::string named = to;
+            if (named.starts_with("{dir}")) named.replace(0, 5, table.dir.path().string());
+            std::filesystem::create_symlink(named, table.dir / link);
+            made.emplace_back(table.dir / link, named);
+        }
+        ::chmod(target.c_str(), 0640);
+        if (root) {
+            ASSERT_EQ(::chown(target.c_str(), 4321, 4322), 0);
+        }
+        struct stat before {};
+        ASSERT_EQ(::stat(target.c_str(), &before), 0);
+
+        table.Export();
+        EXPECT_EQ(table.host.Stopped(), std::vector<std::string>{});
+        for (const auto& [link, named] : made) {
+            EXPECT_TRUE(std::filesystem::is_symlink(link)) << link;
+            EXPECT_EQ(std::filesystem::read_symlink(link).string(), named) << link;
+        }
+        EXPECT_TRUE(UnzipTestsWhole(target));
+        EXPECT_THAT(Unzipped(target, "xl/worksheets/sheet1.xml"), HasSubstr("<t>Название</t>"));
+        EXPECT_EQ(Unzipped(target, "xl/worksheets/sheet2.xml"), Prefixed(kCalculations, ""));
+        struct stat after {};
+        ASSERT_EQ(::stat(target.c_str(), &after), 0);
+        EXPECT_NE(after.st_ino, before.st_ino);  // a new file took the old one's place whole
+        EXPECT_EQ(after.st_mode & 07777, 0640u);
+        EXPECT_EQ(after.st_uid, before.st_uid);
+        EXPECT_EQ(after.st_gid, before.st_gid);
+        std::string names = FolderNames(table.dir.path());
+        if (target.parent_path() != table.dir.path()) names += FolderNames(target.parent_path());
+        std::string expected;
+        for (const auto& [link, named] : c.links)
+            expected += link + "\n";
+        expected += target.filename().string() + "\n";
+        std::vector<std::string> lines;
+        for (std::size_t at = 0; at < expected.size();) {
+            const std::size_t end = expected.find('\n', at);
+            lines.push_back(expected.substr(at, end - at));
+            at = end + 1;
+        }
+        for (const std::string& line : lines)
+            EXPECT_THAT(names, HasSubstr(line + "\n"));
+        EXPECT_THAT(names, Not(HasSubstr(".tmp")));
+    }
+}
+
+// A copy of the terminal's own book cut short has no zip directory, as a
+// file that is no zip at all has none: it is named as a book that cannot be
+// read, the other as one the terminal did not make. Both stay as they are.
+TEST(XlsxWorkbookTest, ADamagedCopyOfTheTerminalsBookIsToldFromAFileThatIsNoBook)
+{
+    const struct {
+        const char* what;
+        bool zip;
+        const char* told;
+    } cases[] = {
+        {"the terminal's book cut short", true, "' не удалось прочитать, он оставлен без изменений"},
+        {"a text", false, "' создан не терминалом и не будет перезаписан"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ExportedTable table;
+        if (c.zip) {
+            ASSERT_TRUE(WriteZip(table.file, TradersBook("")));
+            const std::string whole = kestra::test::ReadFile(table.file);
+            kestra::test::WriteFile(table.file, whole.substr(0, whole.size() / 2));
+        } else {
+            kestra::test::WriteFile(table.file, "the trader's notes\n");
+        }
+        const std::string before = kestra::test::ReadFile(table.file);
+        for (int pass = 0; pass < 3; ++pass) {
+            table.Change("A", "a" + std::to_string(pass));
+            table.Export();
+        }
+        EXPECT_EQ(kestra::test::ReadFile(table.file), before);
+        EXPECT_THAT(table.host.Stopped(), ElementsAre(W("Экспорт в Excel: файл '") + table.file.string() + W(c.told)));
+    }
+}
+
+// The book asks a reader to compute its formulas when it opens it, so that
+// the trader's formulas over the cells written show their results and not
+// those of his last save; his calculation settings stay.
+TEST(XlsxWorkbookTest, TheBookAsksToBeCalculatedWhenItIsOpened)
+{
+    const char* head = R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>
+<{p}workbook {ns}="http://schemas.openxmlformats.org/spreadsheetml/2006/main" xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships"><{p}sheets><{p}sheet name="Котировки" sheetId="1" r:id="rId1"/><{p}sheet name="Мои расчёты" sheetId="2" r:id="rId2"/></{p}sheets>)";
+    const struct {
+        const char* what;
+        const char* prefix;
+        const char* settings;  // after the sheet list, as the trader's book has it
+        const char* written;   // as the export leaves it
+    } cases[] = {
+        {"a calculation setting", "", R"(<{p}calcPr calcId="191029"/>)",
+         R"(<{p}calcPr calcId="191029" fullCalcOnLoad="1"/>)"},
+        {"calculation on load turned off", "x:", R"(<{p}calcPr calcId="191029" fullCalcOnLoad="0" iterate="1" />)",
+         R"(<{p}calcPr calcId="191029" iterate="1" fullCalcOnLoad="1" />)"},
+        {"none, other elements after its place", "",
+         R"(<{p}definedNames><{p}definedName name="Итог">'Мои расчёты'!$B$1</{p}definedName></{p}definedNames><{p}fileRecoveryPr repairLoad="1"/><{p}extLst/>)",
+         R"(<{p}definedNames><{p}definedName name="Итог">'Мои расчёты'!$B$1</{p}definedName></{p}definedNames><{p}calcPr fullCalcOnLoad="1"/><{p}fileRecoveryPr repairLoad="1"/><{p}extLst/>)"},
+        {"none at all", "x:", "", R"(<{p}calcPr fullCalcOnLoad="1"/>)"},
+        {"asked already", "", R"(<{p}calcPr fullCalcOnLoad="1" calcId="191029"/>)",
+         R"(<{p}calcPr fullCalcOnLoad="1" calcId="191029"/>)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ExportedTable table;
+        ZipMembers book = TradersBook(c.prefix);
+        for (auto& [name, text] : book)
+            if (name == "xl/workbook.xml") text = Prefixed(std::string(head) + c.settings + "</{p}workbook>", c.prefix);
+        ASSERT_TRUE(WriteZip(table.file, book));
+        table.Export();
+        ASSERT_TRUE(UnzipTestsWhole(table.file));
+        EXPECT_EQ(Unzipped(table.file, "xl/workbook.xml"),
+                  Prefixed(std::string(head) + c.written + "</{p}workbook>", c.prefix));
+        // The trader's formulas are his as they were.
+        EXPECT_EQ(Unzipped(table.file, "xl/worksheets/sheet2.xml"), Prefixed(kCalculations, c.prefix));
+    }
+}
+
+// A table whose cells change every second is written at most once in a
+// while: the changes that come meanwhile wait for their time and go in one
+// write; a change after a quiet time is written at once, and the last one
+// held back is written when the queue ends.
+TEST(XlsxWorkbookTest, ATickingTableIsWrittenAtMostOnceInAWhileAndItsLastChangeAtTheEnd)
+{
+    kestra::test::TempDir dir;
+    const std::filesystem::path file = dir / "book.xlsx";
+    std::atomic<int> seconds{0};
+    ExcelWritePacing pacing;
+    pacing.least = std::chrono::seconds(5);
+    pacing.clock = [&] { return ExcelWritePacing::Clock::time_point(std::chrono::seconds(seconds.load())); };
+    auto queue = std::make_unique<ExcelExportQueue>(ExcelExportQueue::WorkbookFactory{}, pacing);
+    Host host;
+    CTRowSet set;
+    AddExportColumns(set);
+    AddExportRow(set, "A", "a", "1", "10");
+    std::mutex exportLock;
+    auto exporter = std::make_unique<CTableExport>(set, CTableExport::Services{&host, queue.get(), &exportLock, {}});
+    STableExportSettings s;
+    s.excelExport = true;
+    s.excelDir = dir.path().string() + "/";
+    s.excelBook = "book";
+    s.excelSheet = "S";
+    exporter->ApplySettings(s);
+    const auto tick = [&](int second, const std::string& name) {
+        seconds = second;
+        CTRow* row = set.GetRow(0);
+        row->SetText(1, name);
+        row->SetChanged(true);
+        exporter->RunExport();
+        queue->WaitCarriedOut();
+    };
+    const auto sheetHolds = [&](const std::string& name) {
+        return Unzipped(file, "xl/worksheets/sheet1.xml").find("<t>" + name + "</t>") != std::string::npos;
+    };
+
+    tick(0, "t0");  // the first write: at once
+    ASSERT_TRUE(sheetHolds("t0"));
+    FileState written = StateOf(file);
+    for (int second = 1; second < 5; ++second) {
+        tick(second, "t" + std::to_string(second));
+        EXPECT_TRUE(StateOf(file) == written) << second;
+    }
+    tick(5, "t5");  // five seconds after the last write: the changes held back go, with this one
+    EXPECT_TRUE(sheetHolds("t5"));
+    EXPECT_FALSE(StateOf(file) == written);
+    written = StateOf(file);
+    tick(6, "t6");
+    EXPECT_TRUE(StateOf(file) == written);
+    // The table closes, and the queue ends with the program: nothing is lost.
+    exporter.reset();
+    queue.reset();
+    EXPECT_TRUE(sheetHolds("t6"));
+    EXPECT_EQ(host.stopped, std::vector<std::string>{});
+}
+
+// A change held back is written when its time comes, whether or not the
+// table exports again.
+TEST(XlsxWorkbookTest, AChangeHeldBackIsWrittenWhenItsTimeComes)
+{
+    ExcelWritePacing pacing;
+    pacing.least = std::chrono::milliseconds(200);
+    ExcelExportQueue queue({}, pacing);
+    kestra::test::TempDir dir;
+    ExcelExportTarget target;
+    const std::string path = (dir / "book").string();
+    const auto write = [&](const char* text) {
+        auto block = std::make_unique<ExcelRowBlock>();
+        (*block)[1] = {text};
+        queue.Enqueue(&target, {path, "S", 1, 1}, std::move(block), 1, 1, 0, true);
+        queue.WaitCarriedOut();
+    };
+    write("first");
+    write("second");
+    const auto file = dir / "book.xlsx";
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (Unzipped(file, "xl/worksheets/sheet1.xml").find("<t>second</t>") == std::string::npos &&
+           std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_THAT(Unzipped(file, "xl/worksheets/sheet1.xml"), HasSubstr("<t>second</t>"));
+    queue.CancelJobs(&target);
+}
+
+// Cells written as they are change nothing: the file is not written again.
+TEST(XlsxSessionTest, CellsWrittenAsTheyAreLeaveTheFileAlone)
+{
+    Session s;
+    ASSERT_TRUE(WriteZip(s.file, TradersBook("")));
+    ASSERT_EQ(s.book->Open(s.file.string()), ExcelResult::Ok);
+    ASSERT_EQ(s.book->EnsureSheet(W("Котировки")), ExcelResult::Ok);
+    const ExcelRowBlock rows{{2, {"A", "a", "1", "10"}}, {3, {"C", "c", "3", "12.50"}}};
+    ASSERT_EQ(s.book->WriteRows(W("Котировки"), 2, 1, 5, rows), ExcelResult::Ok);
+    ASSERT_EQ(s.book->Flush(), ExcelResult::Ok);
+    const FileState written = StateOf(s.file);
+    ASSERT_EQ(s.book->WriteRows(W("Котировки"), 2, 1, 5, rows), ExcelResult::Ok);
+    ASSERT_EQ(s.book->Flush(), ExcelResult::Ok);
+    EXPECT_TRUE(StateOf(s.file) == written);
+}
+
+// The parts the export does not change are copied as their bytes lie in the
+// file, however the trader's program compressed them.
+TEST(XlsxSessionTest, PartsTheExportDoesNotChangeKeepTheirCompressedBytes)
+{
+    Session s;
+    ASSERT_TRUE(WriteZip(s.file, TradersBook("")));
+    // Another program's choices: the calculations stored, the styles deflated at its best.
+    zip_t* zip = zip_open(s.file.c_str(), 0, nullptr);
+    ASSERT_NE(zip, nullptr);
+    zip_set_file_compression(zip, zip_name_locate(zip, "xl/worksheets/sheet2.xml", 0), ZIP_CM_STORE, 0);
+    zip_set_file_compression(zip, zip_name_locate(zip, "xl/styles.xml", 0), ZIP_CM_DEFLATE, 9);
+    ASSERT_EQ(zip_close(zip), 0);
+    // unzip -v: each member's length, method, compressed size and CRC.
+    const auto listed = [&](const std::string& member) {
+        return RunAndRead("unzip -v '" + s.file.string() + "' | awk '$8 == \"" + member + "\" {print $1, $2, $3, $7}'");
+    };
+    const std::string stored = listed("xl/worksheets/sheet2.xml"), styles = listed("xl/styles.xml");
+    ASSERT_THAT(stored, HasSubstr("Stored"));
+    ASSERT_EQ(s.book->Open(s.file.string()), ExcelResult::Ok);
+    ASSERT_EQ(s.book->EnsureSheet(W("Котировки")), ExcelResult::Ok);
+    ASSERT_EQ(s.book->WriteRows(W("Котировки"), 2, 1, 2, {{2, {"x"}}}), ExcelResult::Ok);
+    ASSERT_EQ(s.book->Flush(), ExcelResult::Ok);
+    EXPECT_EQ(listed("xl/worksheets/sheet2.xml"), stored);
+    EXPECT_EQ(listed("xl/styles.xml"), styles);
+    EXPECT_TRUE(UnzipTestsWhole(s.file));
+}
+
+// Rows of the trader's far from the table are not held once the sheet is in
+// the file: the export reads them back when it writes among them, and a
+// file another program saved meanwhile is not read as if it were the same.
+TEST(XlsxSessionTest, RowsKeptInTheFileAreReadBackWhenTheExportWritesAmongThem)
+{
+    const auto row = [](int n, const std::string& before) {
+        const std::string number = std::to_string(n);
+        return "<row r=\"" + number + "\">" + before + "<c r=\"Z" + number + "\" t=\"inlineStr\"><is><t>" + number +
+               "</t></is></c></row>";
+    };
+    const auto cell = [](const std::string& ref, const std::string& text) {
+        return "<c r=\"" + ref + "\" t=\"inlineStr\"><is><t>" + text + "</t></is></c>";
+    };
+    std::string rows, expected;
+    for (int n = 1; n <= 1000; ++n) {
+        rows += row(n, "");
+        expected += row(n, n == 3 ? cell("B3", "near") : n == 700 ? cell("B700", "far") : "");
+    }
+    Session s;
+    ASSERT_TRUE(WriteZip(s.file, BookWithTableSheet(SheetWithRows(rows))));
+    ASSERT_EQ(s.book->Open(s.file.string()), ExcelResult::Ok);
+    ASSERT_EQ(s.book->EnsureSheet(W("Котировки")), ExcelResult::Ok);
+    ASSERT_EQ(s.book->WriteRows(W("Котировки"), 2, 1, 2, {{2, {"near"}}}), ExcelResult::Ok);
+    ASSERT_EQ(s.book->Flush(), ExcelResult::Ok);
+    ASSERT_EQ(s.book->WriteRows(W("Котировки"), 2, 1, 2, {{699, {"far"}}}), ExcelResult::Ok);
+    ASSERT_EQ(s.book->Flush(), ExcelResult::Ok);
+    EXPECT_EQ(s.Sheet(), SheetWithRows(expected, R"(<dimension ref="B1:Z1000"/>)"));
+    EXPECT_TRUE(UnzipTestsWhole(s.file));
+
+    // Another program saves the book: rows of its are not taken for the
+    // session's, and the file stays as that program left it.
+    ZipMembers saved = BookWithTableSheet(SheetWithRows(rows));
+    saved.emplace_back("xl/worksheets/sheet3.xml", SheetWithRows(""));
+    ASSERT_TRUE(WriteZip(s.file, saved));
+    const std::string before = kestra::test::ReadFile(s.file);
+    EXPECT_EQ(s.book->WriteRows(W("Котировки"), 2, 1, 2, {{400, {"middle"}}}), ExcelResult::SessionLost);
+    EXPECT_EQ(kestra::test::ReadFile(s.file), before);
 }
 
 }  // namespace
