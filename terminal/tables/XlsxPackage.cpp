@@ -46,6 +46,8 @@ DeflatedPiece DeflatePiece(std::string_view text)
     // A sync flush ends the piece at a byte boundary without a final block.
     deflate(&z, Z_SYNC_FLUSH);
     piece.data.resize(piece.data.size() - z.avail_out);
+    // Held as long as its rows do not change: no room for the text it was.
+    piece.data.shrink_to_fit();
     deflateEnd(&z);
     return piece;
 }
