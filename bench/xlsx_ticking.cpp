@@ -288,8 +288,8 @@ void BM_XlsxTickingTableIn50MBBook(benchmark::State& state)
                                              {"xl/_rels/workbook.xml.rels", &relations},
                                              {"[Content_Types].xml", &types}})
                 zip_file_add(zip, name, zip_source_buffer(zip, text->data(), text->size(), 0), ZIP_FL_OVERWRITE);
-            const zip_int64_t big = zip_file_add(zip, "xl/worksheets/big.xml",
-                                                 zip_source_file(zip, xml.c_str(), 0, -1), ZIP_FL_OVERWRITE);
+            const zip_int64_t big =
+                zip_file_add(zip, "xl/worksheets/big.xml", zip_source_file(zip, xml.c_str(), 0, -1), ZIP_FL_OVERWRITE);
             zip_set_file_compression(zip, static_cast<zip_uint64_t>(big), ZIP_CM_STORE, 0);
         });
         std::filesystem::remove(xml);
