@@ -2,8 +2,10 @@
 // package, each after a line "--8<-- NAME" (the first line of the input names
 // the first part), put into a zip file; then what the export does with it:
 // open it, add or find the table's sheet, clear the table's rectangle, write
-// rows and flush. A workbook it wrote must read back whole: a second session
-// opens it and finds the sheet and its cells, or the target stops.
+// rows and flush, then write among rows kept in the file and flush again. A
+// workbook it wrote must read back whole: the session reads its own rows
+// back, and a second session opens it and finds the sheet and its cells, or
+// the target stops.
 #include <zip.h>
 
 #include <cstddef>
@@ -81,6 +83,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bool written = book->ClearRange(sheet, 1, 1, 5, 7) == ExcelResult::Ok &&
                          book->WriteRows(sheet, 2, 1, 5, rows) == ExcelResult::Ok;
     if (book->Flush() != ExcelResult::Ok || !written) return 0;
+    // A second pass writes among rows the session keeps only in the file it
+    // wrote: they read back, and the file is written again.
+    const ExcelRowBlock later{{2, {"later"}}, {299, {"far"}}, {700, {"farther"}}};
+    if (book->WriteRows(sheet, 2, 1, 5, later) != ExcelResult::Ok || book->Flush() != ExcelResult::Ok) std::abort();
 
     // What was written reads back.
     auto again = MakeXlsxWorkbook();

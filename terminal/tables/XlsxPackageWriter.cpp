@@ -14,6 +14,7 @@
 #include <cstring>
 #include <ctime>
 #include <numeric>
+#include <utility>
 
 #include "terminal/tables/XlsxPackage.h"
 
