@@ -288,16 +288,17 @@ DlgSmsNotificationSetup::DlgSmsNotificationSetup(SmsPhonesTable& phones, SmsServ
     layout->addWidget(group);
     layout->addLayout(buttons);
 
-    connect(type_, &QComboBox::activated, this, [this](int index) {
-        values_.type = index;
-        ShowType();
-    });
+    connect(type_, &QComboBox::activated, this, [this](int index) { ChangeType(index); });
     for (int i = 0; i < 6; ++i)
         connect(radios_[i], &QAbstractButton::clicked, this, [this, i] {
             for (int other = 0; other < 6; ++other)
                 radios_[other]->setChecked(other == i);
+            subType_ = i;
             EnableByRadios();
         });
+    // What the trader types is the value now, whatever the alert held.
+    for (int id : {IDC_SMS_PRICE_CHANGE, IDC_SMS_PERCENT})
+        connect(Control<QLineEdit>(id), &QLineEdit::textChanged, this, [this, id] { untaken_.erase(id); });
     connect(less, &QAbstractButton::clicked, this, [greater](bool on) { greater->setChecked(!on); });
     connect(greater, &QAbstractButton::clicked, this, [less](bool on) { less->setChecked(!on); });
     connect(ok, &QPushButton::clicked, this, [this] { OnOK(); });
@@ -402,40 +403,13 @@ void DlgSmsNotificationSetup::ShowType()
     // so the message never goes to a number he did not choose.
     phone_->setCurrentIndex(values_.phone.empty() ? (phone_->count() > 0 ? 0 : -1)
                                                   : phone_->findText(Q(values_.phone)));
-
-    instrument_->setEnabled(false);
-    if (values_.type == 0) {
-        // Likewise the instrument: a new alert (or one of another type) starts
-        // on the first; one whose instrument is not listed shows none.
-        if (instrument_->currentIndex() < 0 && instrument_->count() > 0 && values_.seccode.empty())
-            instrument_->setCurrentIndex(0);
-    } else {
-        instrument_->setCurrentIndex(-1);
-    }
-    for (QAbstractButton* radio : radios_) {
-        radio->setEnabled(false);
-        radio->setChecked(false);
-    }
+    // The alert's own instrument, as the list found it.
+    if (instrument_->currentIndex() >= 0) instrumentKey_ = instrument_->currentData().toByteArray().toStdString();
+    ShowInstrument();
+    subType_ = values_.subType;
+    ShowSubTypes(subType_);
     type_->setCurrentIndex(values_.type);
 
-    int enabled = 0;
-    if (values_.type == 0) {
-        enabled = 6;
-        instrument_->setEnabled(true);
-    } else if (values_.type == 1) {
-        enabled = 4;
-        if (values_.subType > 3) values_.subType = 0;
-    } else if (values_.type == 2) {
-        enabled = 2;
-        if (values_.subType > 1) values_.subType = 0;
-    }
-    for (int i = 0; i < enabled; ++i)
-        radios_[i]->setEnabled(true);
-    // The last two keep their own labels.
-    for (int i = 0; i < std::min(enabled, 4); ++i)
-        radios_[i]->setText(Q(SmsSubTypeLabel(values_.type, i)));
-
-    if (values_.subType >= 0 && values_.subType < 6) radios_[values_.subType]->setChecked(true);
     switch (values_.subType) {
     case 2: {
         date_->setText(Q(values_.ddate.substr(0, values_.ddate.find(' '))));
@@ -448,14 +422,85 @@ void DlgSmsNotificationSetup::ShowType()
         if (values_.dpause > 0) interval_->setText(QUtf8(FormatHoursMinutes(values_.dpause)));
         break;
     case 4:
-        priceChange_->setText(Q(values_.targetValue));
+        ShowTarget(IDC_SMS_PRICE_CHANGE, values_.targetValue);
         Control<QAbstractButton>(IDC_SMS_LESS)->setChecked(values_.clause == 0);
         Control<QAbstractButton>(IDC_SMS_GREATER)->setChecked(values_.clause == 1);
         break;
-    case 5: percent_->setText(Q(values_.targetValue)); break;
+    case 5: ShowTarget(IDC_SMS_PERCENT, values_.targetValue); break;
     default: break;
     }
     EnableByRadios();
+}
+
+void DlgSmsNotificationSetup::ShowTarget(int id, const std::string& value)
+{
+    auto* edit = Control<QLineEdit>(id);
+    const bool whole = value.size() <= static_cast<std::size_t>(std::max(0, edit->maxLength()));
+    edit->setText(whole ? Q(value) : QString());
+    // After the text: its change is no typing of the trader's.
+    if (whole)
+        untaken_.erase(id);
+    else
+        untaken_[id] = value;
+}
+
+std::string SmsTargetUntakenText(int subType, const std::string& value, int width)
+{
+    const char* field = subType == 4 ? "Изменение цены последней сделки" : "Процент изменения цены последней сделки";
+    return W("Значение \"") + value + W("\" не помещается в поле \"") + W(field) + W("\" (") + std::to_string(width) +
+           W(" знаков)");
+}
+
+void DlgSmsNotificationSetup::ChangeType(int type)
+{
+    // The phone is the trader's whatever the type; the instrument he chose
+    // is kept while a type that names none is shown.
+    if (instrument_->currentIndex() >= 0) instrumentKey_ = instrument_->currentData().toByteArray().toStdString();
+    values_.type = type;
+    ShowInstrument();
+    ShowSubTypes(subType_);
+    EnableByRadios();
+}
+
+void DlgSmsNotificationSetup::ShowInstrument()
+{
+    instrument_->setEnabled(values_.type == 0);
+    if (values_.type != 0) {
+        instrument_->setCurrentIndex(-1);
+        return;
+    }
+    // The instrument chosen; an alert that names none (a new alert, or one
+    // of another type) starts on the first, a new choice; one whose
+    // instrument is not listed shows none.
+    int at = -1;
+    for (int i = 0; i < instrument_->count() && at < 0 && !instrumentKey_.empty(); ++i)
+        if (instrument_->itemData(i).toByteArray().toStdString() == instrumentKey_) at = i;
+    if (at < 0 && instrumentKey_.empty() && values_.seccode.empty() && instrument_->count() > 0) at = 0;
+    instrument_->setCurrentIndex(at);
+}
+
+void DlgSmsNotificationSetup::ShowSubTypes(int subType)
+{
+    for (QAbstractButton* radio : radios_) {
+        radio->setEnabled(false);
+        radio->setChecked(false);
+    }
+    int enabled = 0;
+    if (values_.type == 0)
+        enabled = 6;
+    else if (values_.type == 1)
+        enabled = 4;
+    else if (values_.type == 2)
+        enabled = 2;
+    for (int i = 0; i < enabled; ++i)
+        radios_[i]->setEnabled(true);
+    // The last two keep their own labels.
+    for (int i = 0; i < std::min(enabled, 4); ++i)
+        radios_[i]->setText(Q(SmsSubTypeLabel(values_.type, i)));
+    // A sub-type the type does not offer shows the first of its own; the
+    // one chosen comes back with a type that offers it.
+    if (subType >= enabled) subType = 0;
+    if (subType >= 0 && subType < 6) radios_[subType]->setChecked(true);
 }
 
 void DlgSmsNotificationSetup::EnableByRadios()
@@ -510,6 +555,12 @@ void DlgSmsNotificationSetup::OnOK()
             FillInstruments();
             return;
         }
+    }
+    // A target value its edit could not hold is none: the trader gives one.
+    const int targetEdit = v.subType == 4 ? IDC_SMS_PRICE_CHANGE : v.subType == 5 ? IDC_SMS_PERCENT : 0;
+    if (const auto untaken = untaken_.find(targetEdit); untaken != untaken_.end()) {
+        services_.Tell(SmsTargetUntakenText(v.subType, untaken->second, Control<QLineEdit>(targetEdit)->maxLength()));
+        return;
     }
     const auto points = [](std::string text) {
         std::replace(text.begin(), text.end(), ',', '.');

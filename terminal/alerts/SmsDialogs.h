@@ -4,7 +4,9 @@
 // СМС"). Each list dialog holds at most one pending server request and
 // cancels it when it closes, so that no answer reaches a closed window.
 #pragma once
+#include <map>
 #include <memory>
+#include <string>
 #include <string_view>
 
 #include <json/value.h>
@@ -79,6 +81,9 @@ std::string SmsInstrumentGoneText(const std::string& instrument);
 // What OK says of an instrument alert while no instrument is chosen: the
 // alert's own (board and code; empty for a new alert) is not listed.
 std::string SmsInstrumentUnchosenText(const std::string& board, const std::string& code);
+// What OK says of an alert's target value (sub-type 4 or 5) that its edit,
+// of `width` characters, could not hold whole.
+std::string SmsTargetUntakenText(int subType, const std::string& value, int width);
 
 // "СМС уведомления".
 class DlgSmsNotifications : public ui::Dialog {
@@ -138,7 +143,20 @@ protected:
 
 private:
     void FillInstruments();
+    // The alert shown as the dialog opens: its phone, instrument, sub-type
+    // and the sub-type's fields.
     void ShowType();
+    // The trader's choice of another type: the lists and radios the type
+    // offers; the phone, instrument and sub-type he chose stay his, shown
+    // again when the type offers them again, and the fields keep what he typed.
+    void ChangeType(int type);
+    // The instrument list for the type shown: the instrument chosen, none
+    // for a type that names none.
+    void ShowInstrument();
+    // The radios of the type shown, `subType` checked where the type offers it.
+    void ShowSubTypes(int subType);
+    // Shows the alert's target value in the edit `id`, whole or not at all.
+    void ShowTarget(int id, const std::string& value);
     void EnableByRadios();
     QAbstractButton* Radio(int subType) const { return radios_[subType]; }
     bool Checked(int id) const;
@@ -146,6 +164,15 @@ private:
     SmsPhonesTable& phones_;
     SmsServices& services_;
     SmsAlertValues values_;
+    // The instrument chosen (the alert's, or the trader's), by its reference
+    // key, kept while a type that names no instrument is shown.
+    std::string instrumentKey_;
+    // The sub-type chosen: the alert's, then the radio the trader clicked.
+    int subType_ = 0;
+    // The alert's target value an edit could not hold whole, by edit: the
+    // edit shows none (never the value cut), and OK names the value and
+    // waits until the trader types one.
+    std::map<int, std::string> untaken_;
     QComboBox* type_ = nullptr;
     QComboBox* phone_ = nullptr;
     QComboBox* instrument_ = nullptr;

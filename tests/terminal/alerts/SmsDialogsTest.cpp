@@ -92,7 +92,8 @@ TEST_F(SmsDialogs, ATypeOneAlertWithSubTypeFiveShowsTheFirstSubTypeAndKeepsItOnA
         EXPECT_FALSE(d.Control(IDC_SMS_SUBTYPE_FIRST + 4)->isEnabled());
         EXPECT_FALSE(d.Control(IDC_SMS_INSTRUMENT)->isEnabled());
         EXPECT_EQ(Text(d, IDC_SMS_DATE), Today());
-        // A clicked sub-type is taken only at OK: a type change shows the stored one.
+        // A clicked sub-type the type changed to does not offer: its first
+        // is shown; the clicked one is checked again with a type that offers it.
         Click(d, IDC_SMS_SUBTYPE_FIRST + 3);
         Choose(d, IDC_SMS_TYPE, 2);
         EXPECT_TRUE(IsChecked(d, IDC_SMS_SUBTYPE_FIRST));
@@ -100,6 +101,8 @@ TEST_F(SmsDialogs, ATypeOneAlertWithSubTypeFiveShowsTheFirstSubTypeAndKeepsItOnA
         EXPECT_FALSE(d.Control(IDC_SMS_SUBTYPE_FIRST + 2)->isEnabled());
         EXPECT_EQ(d.Control<QAbstractButton>(IDC_SMS_SUBTYPE_FIRST + 1)->text().toStdString(), "Все сделки за день");
         Choose(d, IDC_SMS_TYPE, 1);
+        EXPECT_TRUE(IsChecked(d, IDC_SMS_SUBTYPE_FIRST + 3));
+        EXPECT_FALSE(IsChecked(d, IDC_SMS_SUBTYPE_FIRST));
         // An interval alert: 1:30 from 09:15.
         Click(d, IDC_SMS_SUBTYPE_FIRST + 3);
         EXPECT_TRUE(d.Control(IDC_SMS_INTERVAL)->isEnabled());
@@ -151,6 +154,38 @@ TEST_F(SmsDialogs, AnAlertWhosePhoneIsNoLongerListedShowsNoneAndOkWaitsForOne)
     EXPECT_EQ(script.Problems(), std::vector<std::string>{});
     EXPECT_EQ(dlg.Values().phone, "+7922");
     EXPECT_EQ(dlg.Values().type, 2);
+}
+
+// An alert whose target value is longer than its edit holds: the edit shows
+// none, never the value cut to fit; OK names the value and waits until the
+// trader types one, which is what goes out.
+TEST_F(SmsDialogs, ATargetValueLongerThanItsEditIsNamedAndNeverCut)
+{
+    SmsAlertsTable stored;
+    SmsPhonesTable listed;
+    ASSERT_TRUE(
+        LoadSmsTables(*Answer(R"({"tables":[{"table":"SMS_PHONES","data":"1^+7911\n2^+7922\n\u0001\n"},)"
+                              R"({"table":"SMS_ALERTS","data":"11^DEMO^0^^^123456789012345678.5^4^1^+7922^^^0\n)"
+                              R"(\u0001\n"}]})"),
+                      listed, stored));
+    DlgSmsNotificationSetup dlg(listed, sms);
+    dlg.LoadFromRow(stored, 0);
+    ui::testing::DialogScript script;
+    script.OnDialog(IDD_SMS_NOTIFICATION_SETUP, [&](ui::Dialog& d) {
+        EXPECT_TRUE(IsChecked(d, IDC_SMS_SUBTYPE_FIRST + 4));
+        EXPECT_EQ(Text(d, IDC_SMS_PRICE_CHANGE), "") << "the value cut";
+        Click(d, ui::IDOK);
+        ASSERT_EQ(sms.told, std::vector<std::string>{W("Значение \"123456789012345678.5\" не помещается в поле "
+                                                       "\"Изменение цены последней сделки\" (17 знаков)")});
+        EXPECT_TRUE(d.isVisible());
+        Type(d, IDC_SMS_PRICE_CHANGE, "250,5");
+        Click(d, ui::IDOK);
+    });
+    ASSERT_EQ(dlg.DoModal(), ui::IDOK);
+    EXPECT_EQ(script.Problems(), std::vector<std::string>{});
+    EXPECT_EQ(dlg.Values().subType, 4);
+    EXPECT_EQ(dlg.Values().targetValue, "250.5");
+    EXPECT_EQ(sms.told.size(), 1u);
 }
 
 // A new alert starts on the first phone the server lists.

@@ -8,6 +8,7 @@
 
 #include <QAbstractButton>
 #include <QComboBox>
+#include <QLineEdit>
 #include <algorithm>
 #include <mutex>
 
@@ -341,6 +342,98 @@ TEST_F(SmsOnDouble, TheEditorsInstrumentIsFoundByItsKeyAfterTheInstrumentsReload
     ASSERT_EQ(boxes.calls.size(), 1u);
     EXPECT_EQ(boxes.calls[0].text, SmsInstrumentGoneText(W("Гранит - Акции")));
 }
+
+// The editor's type switched to another and back: the phone, the instrument
+// and the sub-type the trader chose (with what he typed for it) are his
+// again, never the lists' first entries or the sub-type stored before; an
+// existing alert keeps its own instrument through the switch, and OK sends
+// what the editor shows, as the double receives it.
+struct TypeSwitchCase {
+    const char* what;
+    bool existing;  // the alert is on the server already (and is edited)
+};
+
+struct SmsTypeSwitch : SmsOnDouble, ::testing::WithParamInterface<TypeSwitchCase> {};
+
+TEST_P(SmsTypeSwitch, ThePhoneInstrumentAndSubTypeChosenComeBackWithTheType)
+{
+    const TypeSwitchCase& c = GetParam();
+    if (c.existing)
+        group->WithSms([&](kestra::testing::SmsStore& s) {
+            Json::Value seed(Json::objectValue);
+            seed["msg"] = "sms_alert";
+            seed["alert_type"] = "0";
+            seed["sub_type"] = "1";
+            seed["phone"] = "+79990000002";
+            seed["secboard"] = "TQBR";
+            seed["seccode"] = "GRAN";
+            return s.Answer("DEMO", seed);
+        });
+    ui::testing::DialogScript script;
+    script.OnDialog(IDD_SMS_NOTIFICATION_SETUP, [&](ui::Dialog& d) {
+        auto* phones = d.Control<QComboBox>(IDC_SMS_PHONE);
+        auto* instruments = d.Control<QComboBox>(IDC_SMS_INSTRUMENT);
+        ASSERT_EQ(phones->count(), 2);
+        const int granit = instruments->findText(QString::fromUtf8("Гранит"), Qt::MatchStartsWith);
+        ASSERT_GT(granit, 0) << "the instrument is to be other than the list's first";
+        if (!c.existing) {
+            Choose(d, IDC_SMS_TYPE, 0);
+            Choose(d, IDC_SMS_PHONE, 1);
+            Choose(d, IDC_SMS_INSTRUMENT, granit);
+        }
+        ASSERT_EQ(phones->currentIndex(), 1);
+        ASSERT_EQ(instruments->currentIndex(), granit);
+        Click(d, IDC_SMS_SUBTYPE_FIRST + 4);
+        Click(d, IDC_SMS_GREATER);
+        Type(d, IDC_SMS_PRICE_CHANGE, "250,5");
+
+        Choose(d, IDC_SMS_TYPE, 1);
+        EXPECT_EQ(instruments->currentIndex(), -1) << "a portfolio alert names no instrument";
+        Choose(d, IDC_SMS_TYPE, 0);
+        EXPECT_EQ(phones->currentText().toStdString(), "+79990000002");
+        EXPECT_EQ(instruments->currentIndex(), granit) << instruments->currentText().toStdString();
+        EXPECT_TRUE(d.Control<QAbstractButton>(IDC_SMS_SUBTYPE_FIRST + 4)->isChecked());
+        EXPECT_TRUE(Enabled(d, IDC_SMS_PRICE_CHANGE));
+        EXPECT_EQ(d.Control<QLineEdit>(IDC_SMS_PRICE_CHANGE)->text().toStdString(), "250,5");
+        Click(d, ui::IDOK);
+        EXPECT_TRUE(boxes.calls.empty()) << boxes.calls.front().text;
+    });
+    script.OnDialog(IDD_SMS_NOTIFICATIONS, [&](ui::Dialog& d) {
+        auto& dlg = dynamic_cast<DlgSmsNotifications&>(d);
+        ASSERT_TRUE(ui::test::WaitFor([&] { return Enabled(d, IDC_SMS_ADD); }, kSmsWait));
+        auto* list = d.Control<ui::ListView>(IDC_SMS_LIST);
+        if (c.existing) {
+            ASSERT_EQ(list->RowCount(), 2);
+            list->SelectRows({1});
+            Click(d, IDC_SMS_CHANGE);
+        } else {
+            Click(d, IDC_SMS_ADD);
+        }
+        ASSERT_TRUE(ui::test::WaitFor([&] { return !dlg.PendingRequest() && StoredAlerts().size() == 2; }, kSmsWait));
+        Click(d, ui::IDOK);
+    });
+    const std::size_t asked = RequestsSeen();
+    ASSERT_TRUE(app->GetMainFrame()->ExecuteCommand(cmd::kSms));
+    for (const std::string& problem : script.Problems())
+        ADD_FAILURE() << problem;
+    ASSERT_GT(RequestsSeen(), asked);
+    const std::vector<RowValues> stored = StoredAlerts();
+    ASSERT_EQ(stored.size(), 2u) << "the alert was not sent";
+    for (const auto& [column, value] : std::vector<std::pair<const char*, const char*>>{{"alert_type", "0"},
+                                                                                        {"phone", "+79990000002"},
+                                                                                        {"secboard", "TQBR"},
+                                                                                        {"seccode", "GRAN"},
+                                                                                        {"sub_type", "4"},
+                                                                                        {"clause", "1"},
+                                                                                        {"target_val", "250.5"}})
+        EXPECT_EQ(Value(stored.back(), column), value) << column;
+}
+
+INSTANTIATE_TEST_SUITE_P(SmsOnDouble, SmsTypeSwitch,
+                         ::testing::Values(TypeSwitchCase{"NewAlert", false}, TypeSwitchCase{"ExistingAlert", true}),
+                         [](const ::testing::TestParamInfo<TypeSwitchCase>& info) {
+                             return std::string(info.param.what);
+                         });
 
 // An alert whose phone the server no longer lists, or whose instrument the
 // list of instruments does not offer: the editor opened on it shows none,
