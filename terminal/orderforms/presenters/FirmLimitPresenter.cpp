@@ -62,16 +62,37 @@ void FirmLimitPresenter::Refill(int id, std::vector<Entry>& list, std::vector<En
     for (const Entry& e : list)
         combo.AddItem(e.text, 0, e.value);
     m_goneCodes.erase(id);
-    // The trader chose above: a code this list lacks is of the choice before
-    // (another currency's position), and the list's own first is its default.
-    if (m_choiceAbove && orders::FindItemByKey(combo, remembered) < 0 && combo.Count() > 0)
-        remembered = list.front().value;
+    if (m_choiceAbove) {
+        // The trader chose above: what he chose here under that choice
+        // before is his choice again; a code this list lacks is of the
+        // choice before (another currency's position), and where he never
+        // chose under it, the list's own first is the new choice's default.
+        if (const auto kept = m_choiceUnder.find({id, ChoiceContext(id)}); kept != m_choiceUnder.end())
+            remembered = kept->second;
+        if (orders::FindItemByKey(combo, remembered) < 0 && combo.Count() > 0) remembered = list.front().value;
+    }
     // A remembered code the list no longer has is no reason to set another's
     // limit: none is chosen, and the form names it while the list offers
     // others to choose from.
     if (!orders::SettleKey(combo, remembered) && combo.Count() > 0) m_goneCodes[id] = remembered;
+    if (combo.Selection() >= 0) KeepChoice(id, remembered);
     // A list the trader must choose from stays open to the choice.
     combo.Enable(combo.Count() > 1 || (combo.Count() > 0 && combo.Selection() < 0));
+}
+
+std::string FirmLimitPresenter::ChoiceContext(int id) const
+{
+    switch (id) {
+    case lim::kTag: return m_currency;
+    case lim::kBankAccount: return m_kind == 26 ? m_currency + '\x1F' + m_tag : std::string();
+    case lim::kInstrument: return m_account;
+    default: return {};
+    }
+}
+
+void FirmLimitPresenter::KeepChoice(int id, const std::string& value)
+{
+    m_choiceUnder[{id, ChoiceContext(id)}] = value;
 }
 
 std::string FirmLimitPresenter::GoneText() const
@@ -120,7 +141,10 @@ void FirmLimitPresenter::OnCommand(int id)
         }
         break;
     case lim::kBankAccount:
-        if (const Entry* e = Chosen(lim::kBankAccount, m_bankAccounts)) m_bankAccount = e->value;
+        if (const Entry* e = Chosen(lim::kBankAccount, m_bankAccounts)) {
+            m_bankAccount = e->value;
+            KeepChoice(lim::kBankAccount, m_bankAccount);
+        }
         if (m_kind == 26) LoadLimit({}, m_currency, m_tag, &m_bankAccount);
         UpdateControls();
         break;
@@ -230,7 +254,10 @@ void FirmLimitPresenter::FillTags()
 
 void FirmLimitPresenter::OnTag()
 {
-    if (const Entry* e = Chosen(lim::kTag, m_tags)) m_tag = e->value;
+    if (const Entry* e = Chosen(lim::kTag, m_tags)) {
+        m_tag = e->value;
+        KeepChoice(lim::kTag, m_tag);
+    }
     FillBankAccounts();
     UpdateControls();
 }
@@ -335,7 +362,10 @@ void FirmLimitPresenter::FillPositionInstruments()
 void FirmLimitPresenter::OnPositionInstrument()
 {
     const Entry* e = Chosen(lim::kInstrument, m_instruments);
-    if (e && Order()->Services().ServerTable(kPositions)) m_secCode = e->value;
+    if (e && Order()->Services().ServerTable(kPositions)) {
+        m_secCode = e->value;
+        KeepChoice(lim::kInstrument, m_secCode);
+    }
     LoadLimit("ETC_SECCODE", m_account, m_secCode, nullptr);
     UpdateControls();
 }

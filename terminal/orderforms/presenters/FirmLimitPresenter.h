@@ -71,6 +71,13 @@ private:
     void Refill(int id, std::vector<Entry>& list, std::vector<Entry> entries, std::string& remembered);
     // What names the remembered codes their lists no longer have; empty: none.
     std::string GoneText() const;
+    // What a list's choice is made under: the choices of the lists above it
+    // (a currency's positions, a position's codes, an account's
+    // instruments); empty for a list with none above it.
+    std::string ChoiceContext(int id) const;
+    // The list's choice is kept for the choices above it, to be chosen again
+    // when the trader comes back to them.
+    void KeepChoice(int id, const std::string& value);
     // The chosen entry, or null.
     const Entry* Chosen(int id, const std::vector<Entry>& list) const;
 
@@ -96,6 +103,10 @@ private:
     std::map<int, std::string> m_goneCodes;
     // Set while a list above refills the lists below it for the trader's choice.
     bool m_choiceAbove = false;
+    // The choice of each list under another, by the list and its context
+    // (ChoiceContext): another currency chosen and the first one again brings
+    // back the position and the code chosen under it, not the first entries.
+    std::map<std::pair<int, std::string>, std::string> m_choiceUnder;
 };
 
 }  // namespace kestra::orderforms

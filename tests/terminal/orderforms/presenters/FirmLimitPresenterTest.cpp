@@ -237,6 +237,57 @@ TEST(FirmLimitForms, AnotherCurrencyListsItsOwnPositionCodes)
     EXPECT_TRUE(f.view.IsEnabled(ids::kSend));
 }
 
+// Another currency chosen and the first one again: the position and the
+// code the trader chose under it come back, not the lists' first entries,
+// and the limit goes out for them.
+TEST(FirmLimitForms, AnotherCurrencyAndBackBringsBackTheTradersPositionAndCode)
+{
+    LimitFixture f(26);
+    CTRowSet& tags = MakeTable(f.services.referenceSets, "tags",
+                               {{"etc_currcode"}, {"etc_tag"}, {"etc_bankaccid"}, {"etc_description"}});
+    AddRow(tags, "1", {{"etc_currcode", "SUR"}, {"etc_tag", "EQTV"}, {"etc_bankaccid", "NC0011100000"}});
+    AddRow(tags, "2", {{"etc_currcode", "SUR"}, {"etc_tag", "EQTV"}, {"etc_bankaccid", "NC0011100001"}});
+    AddRow(tags, "3", {{"etc_currcode", "SUR"}, {"etc_tag", "EQDB"}, {"etc_bankaccid", "NC0011100003"}});
+    AddRow(tags, "4", {{"etc_currcode", "SUR"}, {"etc_tag", "EQDB"}, {"etc_bankaccid", "NC0011100004"}});
+    AddRow(tags, "5", {{"etc_currcode", "USD"}, {"etc_tag", "EQTV"}, {"etc_bankaccid", "NC0011100002"}});
+    f.form.InitialUpdate();
+    ASSERT_EQ(f.view.Items(l::kTag), (std::vector<std::string>{"EQTV", "EQDB"}));
+    f.view.Pick(f.form, l::kTag, 1);
+    ASSERT_EQ(f.view.Items(l::kBankAccount), (std::vector<std::string>{"NC0011100003", "NC0011100004"}));
+    f.view.Pick(f.form, l::kBankAccount, 1);
+
+    f.view.Pick(f.form, l::kCurrency, 1);
+    ASSERT_EQ(f.view.Text(l::kBankAccount), "NC0011100002");
+    f.view.Pick(f.form, l::kCurrency, 0);
+    EXPECT_EQ(f.view.Text(l::kTag), "EQDB");
+    EXPECT_EQ(f.view.Text(l::kBankAccount), "NC0011100004");
+    EXPECT_EQ(f.view.problem, "");
+    ASSERT_TRUE(f.view.IsEnabled(ids::kSend));
+    f.form.OnCommand(ids::kSend);
+    ASSERT_EQ(f.host.sent.size(), 1u);
+    EXPECT_EQ(f.host.sent[0][2].substr(0, 20), "SUR EQDBNC0011100004");
+    EXPECT_EQ(f.order.GetDescription(), W("Изменить внутреннее ограничение SUR/EQDB/NC0011100004"));
+}
+
+// Kind 28: another account chosen and the first one again brings back the
+// instrument the trader chose on it.
+TEST(FirmLimitForms, AnotherAccountAndBackBringsBackTheTradersInstrument)
+{
+    LimitFixture f(28);
+    CTRowSet& positions = f.Positions();
+    AddRow(positions, "1", {{"CURRCODE", "L01"}, {"ETC_SECCODE", "GAZP"}, {"ETC_DEPACCID", "D1"}});
+    AddRow(positions, "2", {{"CURRCODE", "L01"}, {"ETC_SECCODE", "LKOH"}, {"ETC_DEPACCID", "D1"}});
+    AddRow(positions, "3", {{"CURRCODE", "L02"}, {"ETC_SECCODE", "SBER"}, {"ETC_DEPACCID", "D2"}});
+    f.form.InitialUpdate();
+    f.view.Pick(f.form, l::kInstrument, 1);
+    f.view.Pick(f.form, l::kAccount, 1);
+    ASSERT_EQ(f.view.Text(l::kInstrument), "SBER");
+    f.view.Pick(f.form, l::kAccount, 0);
+    EXPECT_EQ(f.view.Text(l::kInstrument), "LKOH");
+    f.form.SaveToOrder();
+    EXPECT_EQ(f.order.GetParamValue("Seccode"), "LKOH");
+}
+
 TEST(FirmLimitForms, RiskParametersNeedAPositiveCoefficient)
 {
     LimitFixture f(30);
