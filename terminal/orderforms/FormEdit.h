@@ -4,7 +4,10 @@
 // a second separator, a sign where the field has none or more decimals than
 // it takes cannot get in by the keyboard or the clipboard.
 #pragma once
+#include <QDateTime>
+#include <QLineEdit>
 #include <optional>
+#include <string>
 
 #include "platform/ui/EditControls.h"
 #include "terminal/orders/NumberNotation.h"
@@ -26,6 +29,63 @@ protected:
 private:
     std::optional<orders::NumberNotation> m_notation;
 };
+
+// A date or time picker of an order form. It holds a date or time that
+// exists, or none: it shows none for a value it cannot hold, never another
+// (today's) in its place. The trader who starts on a picker that shows none
+// (clicks or tabs into it) starts from the current date or time, which it
+// then shows as his.
+template <class Picker>
+class FormPicker : public Picker {
+public:
+    using Picker::Picker;
+    bool IsNone() const { return m_none; }
+    // Shows none, or the value (leaving none).
+    void SetNone()
+    {
+        m_none = true;
+        this->lineEdit()->setText(QString());
+    }
+    void SetValue(const QDateTime& value)
+    {
+        m_none = false;
+        this->setDateTime(value);
+        // The same value as before is shown again too.
+        this->lineEdit()->setText(Picker::textFromDateTime(this->dateTime()));
+    }
+
+protected:
+    QString textFromDateTime(const QDateTime& value) const override
+    {
+        return m_none ? QString() : Picker::textFromDateTime(value);
+    }
+    void focusInEvent(QFocusEvent* e) override
+    {
+        if (m_none) SetValue(Now());
+        Picker::focusInEvent(e);
+    }
+    void mousePressEvent(QMouseEvent* e) override
+    {
+        if (m_none) SetValue(Now());
+        Picker::mousePressEvent(e);
+    }
+
+private:
+    // Today's date, or the time now on the day a time picker keeps.
+    QDateTime Now() const
+    {
+        const bool timeOnly = this->minimumDate() == this->maximumDate();
+        return QDateTime(timeOnly ? this->date() : QDate::currentDate(), QTime::currentTime());
+    }
+
+    bool m_none = false;
+};
+
+// Shows the text in the edit whole; a text longer than the edit holds is
+// never cut to fit: the edit shows none. False when it did not fit.
+bool SetEditWhole(QLineEdit* edit, const std::string& text);
+// Whether the edit shows the text whole (a character a byte of Windows-1251).
+bool EditHolds(const QLineEdit& edit, const std::string& text);
 
 // What the views of the forms do to a control of theirs by its number: an
 // edit made read-only (it shows its text and stays enabled), and the focus.

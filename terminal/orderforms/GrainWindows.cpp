@@ -89,7 +89,19 @@ std::string GrainBidsForm::Text(int id) const
 
 void GrainBidsForm::SetText(int id, const std::string& text)
 {
-    if (auto* edit = qobject_cast<QLineEdit*>(Control(id))) SetEditText(edit, Q(text));
+    if (auto* edit = qobject_cast<QLineEdit*>(Control(id))) SetEditWhole(edit, text);
+}
+
+bool GrainBidsForm::Holds(int id, const std::string& text) const
+{
+    auto* edit = qobject_cast<QLineEdit*>(Control(id));
+    return !edit || EditHolds(*edit, text);
+}
+
+int GrainBidsForm::TextLimit(int id) const
+{
+    auto* edit = qobject_cast<QLineEdit*>(Control(id));
+    return edit ? edit->maxLength() : 0;
 }
 
 void GrainBidsForm::SetReadOnly(int id, bool on) { SetEditReadOnly(Control(id), on); }
@@ -224,7 +236,20 @@ std::string GrainPurchaseForm::Text(int id) const
 
 void GrainPurchaseForm::SetText(int id, const std::string& text)
 {
-    if (auto* edit = qobject_cast<QLineEdit*>(Control(id))) SetEditText(edit, Q(text));
+    // The hidden client code edit, which the order model fills, included: never cut.
+    if (auto* edit = qobject_cast<QLineEdit*>(Control(id))) SetEditWhole(edit, text);
+}
+
+bool GrainPurchaseForm::Holds(int id, const std::string& text) const
+{
+    auto* edit = qobject_cast<QLineEdit*>(Control(id));
+    return !edit || EditHolds(*edit, text);
+}
+
+int GrainPurchaseForm::TextLimit(int id) const
+{
+    auto* edit = qobject_cast<QLineEdit*>(Control(id));
+    return edit ? edit->maxLength() : 0;
 }
 
 bool GrainPurchaseForm::Checked(int id) const

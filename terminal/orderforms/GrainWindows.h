@@ -26,6 +26,8 @@ public:
     // IOrderFormView
     std::string Text(int id) const override;
     void SetText(int id, const std::string& text) override;
+    bool Holds(int id, const std::string& text) const override;
+    int TextLimit(int id) const override;
     bool Checked(int) const override { return false; }
     void SetChecked(int, bool) override {}
     void Enable(int id, bool on) override;
@@ -72,6 +74,8 @@ public:
     // IOrderFormView
     std::string Text(int id) const override;
     void SetText(int id, const std::string& text) override;
+    bool Holds(int id, const std::string& text) const override;
+    int TextLimit(int id) const override;
     bool Checked(int id) const override;
     void SetChecked(int id, bool on) override;
     void Enable(int id, bool on) override;

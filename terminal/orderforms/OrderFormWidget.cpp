@@ -22,6 +22,7 @@
 #include <QValidator>
 #include <QVariant>
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 #include "platform/Cp1251.h"
@@ -292,19 +293,39 @@ void OrderFormWidget::AddEdit(int id, int maxLength, int row, int column)
     });
 }
 
+namespace {
+
+using FormDate = FormPicker<QDateEdit>;
+using FormTime = FormPicker<QTimeEdit>;
+
+}  // namespace
+
 void OrderFormWidget::AddDate(int id, int row, int column)
 {
-    auto* date = new QDateEdit(QDate::currentDate());
+    auto* date = new FormDate(QDate::currentDate());
     date->setCalendarPopup(true);
     date->setDisplayFormat("dd.MM.yyyy");
     Track(id, date, row, column);
+    // The trader's date is his to give where the form could not take the order's.
+    connect(date, &QDateEdit::dateChanged, this, [this, id] {
+        if (m_writing) return;
+        m_editing = id;
+        ControlTextChanged(id);
+        m_editing = 0;
+    });
 }
 
 void OrderFormWidget::AddTime(int id, int row, int column)
 {
-    auto* time = new QTimeEdit(QTime::currentTime());
+    auto* time = new FormTime(QTime::currentTime());
     time->setDisplayFormat("HH:mm:ss");
     Track(id, time, row, column);
+    connect(time, &QTimeEdit::timeChanged, this, [this, id] {
+        if (m_writing) return;
+        m_editing = id;
+        ControlTextChanged(id);
+        m_editing = 0;
+    });
 }
 
 void OrderFormWidget::SetNotation(int id, const orders::NumberNotation& notation)
@@ -485,11 +506,38 @@ std::string OrderFormWidget::Text(int id) const
     };
     if (auto* edit = qobject_cast<QLineEdit*>(w)) return typed(edit->text());
     if (auto* combo = qobject_cast<QComboBox*>(w)) return typed(combo->currentText());
-    if (auto* date = qobject_cast<QDateEdit*>(w)) return S(date->date().toString("yyyyMMdd"));
-    if (auto* time = qobject_cast<QTimeEdit*>(w)) return S(time->time().toString("HHmmss"));
+    if (auto* date = dynamic_cast<FormDate*>(w)) return date->IsNone() ? "" : S(date->date().toString("yyyyMMdd"));
+    if (auto* time = dynamic_cast<FormTime*>(w)) return time->IsNone() ? "" : S(time->time().toString("HHmmss"));
     if (auto* label = qobject_cast<QLabel*>(w)) return S(label->text());
     if (auto* button = qobject_cast<QAbstractButton*>(w)) return S(button->text());
     return {};
+}
+
+namespace {
+
+QDate DateOf(const QDateEdit& picker, const std::string& text)
+{
+    const QDate d = QDate::fromString(Q(text), "yyyyMMdd");
+    return d.isValid() && d >= picker.minimumDate() && d <= picker.maximumDate() ? d : QDate();
+}
+
+QTime TimeOf(const std::string& text) { return QTime::fromString(Q(text), "HHmmss"); }
+
+}  // namespace
+
+bool OrderFormWidget::Holds(int id, const std::string& text) const
+{
+    QWidget* w = Find(id);
+    if (auto* edit = qobject_cast<QLineEdit*>(w)) return EditHolds(*edit, text);
+    if (auto* date = qobject_cast<QDateEdit*>(w)) return text.empty() || DateOf(*date, text).isValid();
+    if (qobject_cast<QTimeEdit*>(w)) return text.empty() || TimeOf(text).isValid();
+    return true;
+}
+
+int OrderFormWidget::TextLimit(int id) const
+{
+    auto* edit = qobject_cast<QLineEdit*>(Find(id));
+    return edit ? edit->maxLength() : 0;
 }
 
 void OrderFormWidget::SetText(int id, const std::string& text)
@@ -497,15 +545,24 @@ void OrderFormWidget::SetText(int id, const std::string& text)
     QWidget* w = Find(id);
     if (auto* edit = qobject_cast<QLineEdit*>(w)) {
         // Values are shown again after every keystroke (a link panel's after
-        // each of its own): the caret stays where the user is typing.
-        SetEditText(edit, Q(text));
-    } else if (auto* date = qobject_cast<QDateEdit*>(w)) {
-        // Only a date that exists: anything else leaves the picker as it is.
-        const QDate d = QDate::fromString(Q(text), "yyyyMMdd");
-        if (d.isValid()) date->setDate(d);
-    } else if (auto* time = qobject_cast<QTimeEdit*>(w)) {
-        const QTime t = QTime::fromString(Q(text), "HHmmss");
-        if (t.isValid()) time->setTime(t);
+        // each of its own): the caret stays where the user is typing. A text
+        // longer than the edit holds is never cut to fit: it shows none.
+        SetEditWhole(edit, text);
+    } else if (auto* date = dynamic_cast<FormDate*>(w)) {
+        // Only a date that exists; anything else shows none, never today's.
+        const bool writing = std::exchange(m_writing, true);
+        if (const QDate d = DateOf(*date, text); d.isValid())
+            date->SetValue(d.startOfDay());
+        else
+            date->SetNone();
+        m_writing = writing;
+    } else if (auto* time = dynamic_cast<FormTime*>(w)) {
+        const bool writing = std::exchange(m_writing, true);
+        if (const QTime t = TimeOf(text); t.isValid())
+            time->SetValue(QDateTime(time->date(), t));
+        else
+            time->SetNone();
+        m_writing = writing;
     } else if (auto* combo = qobject_cast<QComboBox*>(w); combo && combo->isEditable()) {
         // A list that takes typing shows the text as typed (a counterparty's
         // code); a list that takes none shows no text written to it.

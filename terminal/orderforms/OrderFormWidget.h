@@ -47,6 +47,8 @@ public:
     // IOrderFormView
     std::string Text(int id) const override;
     void SetText(int id, const std::string& text) override;
+    bool Holds(int id, const std::string& text) const override;
+    int TextLimit(int id) const override;
     bool Checked(int id) const override;
     void SetChecked(int id, bool on) override;
     void Enable(int id, bool on) override;
@@ -78,7 +80,7 @@ protected:
     void PairRadios(int first, int second);
     // Where the user's clicks, choices and typing go: the form's presenter.
     virtual void ControlCommand(int id) { m_presenter->OnUserCommand(id); }
-    virtual void ControlTextChanged(int id) { m_presenter->OnTextChanged(id); }
+    virtual void ControlTextChanged(int id) { m_presenter->OnUserText(id); }
     // The controls, placed row by row in two columns. The rows scroll in the
     // form's pane; the send, withdraw and pocket buttons stand below it, in
     // their own rows, with the problem line above them.
@@ -138,6 +140,7 @@ private:
     std::map<int, bool> m_visible;
     int m_editing = 0;
     int m_defaultButton = 0;
+    bool m_writing = false;  // the form writes a picker's value, which is no user's change
 };
 
 }  // namespace kestra::orderforms

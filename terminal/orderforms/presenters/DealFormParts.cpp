@@ -202,7 +202,6 @@ void DealFormPresenter::LoadLists()
     orders::FillSecurityCombo(o, m_view.Combo(ids::kSecurity));
     orders::FillClientCombo(o, m_view.Combo(ids::kClient), m_view.ClientCodeEdit());
     orders::FillFirmAccountCombo(o, m_view.Combo(ids::kClient), m_view.Combo(ids::kFirmAccount));
-    if (m_view.Text(ids::kClientCode).size() > 5) m_view.SetText(ids::kClientCode, "");
 }
 
 void DealFormPresenter::EnableLists(bool accountsAlways)

@@ -72,6 +72,9 @@ void DealReportPresenter::Start()
         clearing.AddItem(W("Простой"), 1);
         clearing.AddItem(W("Многосторонний"), 2);
     }
+    // A report loaded from the pocket shows its own clearing type, never the empty entry in its place.
+    const std::string type = Trim(order->GetParamValue("ClearingType"));
+    m_clearing = type == "S" ? 1 : type == "M" ? 2 : 0;
     clearing.Enable(m_clearingOffered);
     ApplyKindLayout(false);
 }
@@ -108,6 +111,10 @@ void DealReportPresenter::OnCommand(int id)
     case ids::kAction:
         orders::OnActionSelected(*Order(), m_view.Combo(ids::kAction));
         OnActionSelected();
+        break;
+    case rp::kClearingType:
+        if (const orders::IOrderCombo& clearing = m_view.Combo(rp::kClearingType); clearing.Selection() >= 0)
+            m_clearing = clearing.ItemData(clearing.Selection());
         break;
     default: OrderFormPresenter::OnCommand(id); break;
     }
@@ -350,7 +357,9 @@ void DealReportPresenter::ApplyKindLayout(bool)
     if (!order) return;
     const int kind = order->GetKind();
     orders::IOrderCombo& clearing = m_view.Combo(rp::kClearingType);
-    if (kind == 19 && clearing.Count() > 0) clearing.Select(0);
+    // The refusal shows the empty clearing type; the report, the one chosen for it.
+    for (int i = 0; i < clearing.Count(); ++i)
+        if (clearing.ItemData(i) == (kind == 19 ? 0 : m_clearing)) clearing.Select(i);
     clearing.Enable(m_clearingOffered && kind == 18);
     const bool compensation = kind == 19 && Version() >= SVersion(23);
     for (int id : {rp::kCompensation, rp::kPay, rp::kReceive})

@@ -107,6 +107,10 @@ private:
     std::array<int, kFilters> m_chosen{};
     bool m_showAll = false;
     bool m_clearingOffered = false;
+    // The clearing type of a report (kind 18), by its entry's item data (0:
+    // none): the order's, then the trader's choice. The refusal (kind 19)
+    // shows none, and the report's comes back with kind 18.
+    int m_clearing = 0;
     std::string m_reportNumber;
     std::vector<std::string> m_deals;
     ExactNumber m_totalValue;

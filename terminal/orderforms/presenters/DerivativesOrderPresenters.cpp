@@ -91,6 +91,11 @@ void DerivativesOrderPresenter::OnTextChanged(int id)
     UpdateControls();
 }
 
+std::string DerivativesOrderPresenter::ControlCaption(int id) const
+{
+    return id == fo::kStopDate ? W("Действует по") : OrderFormPresenter::ControlCaption(id);
+}
+
 void DerivativesOrderPresenter::LoadFromOrder()
 {
     COrderData* order = Order();
@@ -114,8 +119,7 @@ void DerivativesOrderPresenter::LoadFromOrder()
     const bool greater = o.GetParamValue("StopCondition") == "G";
     m_view.SetChecked(fo::kStopGreater, greater);
     m_view.SetChecked(fo::kStopLess, !greater);
-    const std::string date = StoredDateText(o.GetParamValue("StopDate"));
-    m_view.SetText(fo::kStopDate, date.empty() ? TodayText() : date);
+    m_view.SetText(fo::kStopDate, DateToShow(o.GetParamValue("StopDate")));
     m_view.SetText(fo::kStep, o.GetParamValue("PriceStep"));
     const bool market = o.GetParamValue("MarketLimit") == "M";
     m_view.SetChecked(ids::kMarket, market);
@@ -132,7 +136,6 @@ void DerivativesOrderPresenter::LoadFromOrder()
     orders::FillSecurityCombo(o, m_view.Combo(ids::kSecurity));
     orders::FillClientCombo(o, m_view.Combo(ids::kClient), m_view.ClientCodeEdit());
     orders::FillFirmAccountCombo(o, m_view.Combo(ids::kClient), m_view.Combo(ids::kFirmAccount));
-    if (m_view.Text(ids::kClientCode).size() > 5) m_view.SetText(ids::kClientCode, "");
     orders::FillKindCombo(o, m_view.Combo(ids::kKind));
     ApplyKindLayout(false);
     OnActionChanged();
@@ -172,7 +175,8 @@ void DerivativesOrderPresenter::ApplyKindLayout(bool refill)
     m_view.SetText(fo::kPriceLabel, deposit ? W("Ставка, %") : W("Цена"));
     m_view.SetText(fo::kQuantityLabel, deposit ? W("Сумма") : W("Количество"));
     m_view.SetText(fo::kSumLabel, deposit ? std::string() : W("Сумма"));
-    if (deposit) m_view.SetText(ids::kClientCode, "");
+    // A deposit is the firm's own: no client, and the code entered comes back with a kind that has one.
+    KeepClientCodeFor(!deposit);
     if (refill) {
         orders::FillFirmAccountCombo(o, m_view.Combo(ids::kClient), m_view.Combo(ids::kFirmAccount));
         orders::FillSecurityCombo(o, m_view.Combo(ids::kSecurity));
@@ -440,7 +444,6 @@ void DerivativesAddressPresenter::LoadFromOrder()
     orders::FillSecurityCombo(o, m_view.Combo(ids::kSecurity));
     orders::FillClientCombo(o, m_view.Combo(ids::kClient), m_view.ClientCodeEdit());
     orders::FillFirmAccountCombo(o, m_view.Combo(ids::kClient), m_view.Combo(ids::kFirmAccount));
-    if (m_view.Text(ids::kClientCode).size() > 5) m_view.SetText(ids::kClientCode, "");
     orders::FillKindCombo(o, m_view.Combo(ids::kKind));
     OnInstrumentChanged();
     EnablePartner();
@@ -713,35 +716,54 @@ void DerivativesDMCashPresenter::OnCommand(int id)
 {
     if (!Order()) return;
     if (id == fo::kDmAccount)
-        ListCurrencies();
+        // Another account's currencies: a new choice, of which the first is the default.
+        ListCurrencies({});
     else if (id == fo::kCurrency)
         ShowRequested();
     else
         DerivativesLimitPresenter::OnCommand(id);
 }
 
+std::vector<RowList> DerivativesDMCashPresenter::CodeLists() const
+{
+    return {{fo::kDmAccount, {}, {}, W("Счет"), "FirmAccount"}, {fo::kCurrency, {}, {}, W("Валюта"), "Curr"}};
+}
+
+std::vector<RowList> DerivativesDMCashPresenter::RowLists() const
+{
+    std::vector<RowList> lists = DerivativesLimitPresenter::RowLists();
+    std::erase_if(lists, [](const RowList& list) { return list.param == "FirmAccount"; });
+    return lists;
+}
+
 void DerivativesDMCashPresenter::LoadFromOrder()
 {
     if (!Order()) return;
+    COrderData& o = *Order();
     LoadCommon();
     DefineNumber(fo::kDmRequested, "ДМ заявленная", {2, false, 16});
     UpdateControls();
+    // The account and currency the order names are the trader's, chosen
+    // again by a reload and after a send; the form's first load takes the
+    // first ones, a new choice (an account a new order carries then was
+    // last used on another market).
+    const std::string account = m_loaded ? o.GetParamValue("FirmAccount") : std::string();
+    const std::string currency = m_loaded ? o.GetParamValue("Curr") : std::string();
+    m_loaded = true;
     orders::IOrderCombo& accounts = m_view.Combo(fo::kDmAccount);
     accounts.Clear();
     m_view.Combo(fo::kCurrency).Clear();
-    CTRowSet* rows = Order()->Services().ServerTable("FO_DMCASH");
+    CTRowSet* rows = o.Services().ServerTable("FO_DMCASH");
     if (!rows) return;
     std::lock_guard lock(rows->GetRowsLock());
     DerivativesDMCashTable table(rows);
-    for (const std::string& account : table.Accounts())
-        accounts.AddItem(account, accounts.Count());
-    if (accounts.Count() > 0) {
-        accounts.Select(0);
-        ListCurrencies();
-    }
+    for (const std::string& code : table.Accounts())
+        accounts.AddItem(code, accounts.Count(), code);
+    SettleCode(fo::kDmAccount, "FirmAccount", account);
+    if (accounts.Selection() >= 0) ListCurrencies(currency);
 }
 
-void DerivativesDMCashPresenter::ListCurrencies()
+void DerivativesDMCashPresenter::ListCurrencies(const std::string& wanted)
 {
     orders::IOrderCombo& currencies = m_view.Combo(fo::kCurrency);
     currencies.Clear();
@@ -750,12 +772,10 @@ void DerivativesDMCashPresenter::ListCurrencies()
     if (account.empty() || !rows) return;
     std::lock_guard lock(rows->GetRowsLock());
     DerivativesDMCashTable table(rows);
-    for (const std::string& currency : table.Currencies(account))
-        currencies.AddItem(currency, currencies.Count());
-    if (currencies.Count() > 0) {
-        currencies.Select(0);
-        ShowRequested();
-    }
+    for (const std::string& code : table.Currencies(account))
+        currencies.AddItem(code, currencies.Count(), code);
+    SettleCode(fo::kCurrency, "Curr", wanted);
+    if (currencies.Selection() >= 0) ShowRequested();
 }
 
 void DerivativesDMCashPresenter::ShowRequested()

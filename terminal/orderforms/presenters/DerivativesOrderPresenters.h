@@ -61,6 +61,7 @@ public:
     void SaveToOrder() override;
     bool ServesInPlace(int kind) const override { return kind == 0 || kind == 1 || kind == 12 || kind == 44; }
     FormTraits Traits() const override { return {.testOrders = true}; }
+    std::string ControlCaption(int id) const override;
 
 protected:
     // The lot shown, and quantity, price and sum as the one typed last has them.
@@ -180,10 +181,18 @@ public:
     void OnCommand(int id) override;
     void LoadFromOrder() override;
     void SaveToOrder() override;
+    // The account and the currency, codes of the declared-margin table.
+    std::vector<RowList> CodeLists() const override;
+    // The form's account is a code of that table, none of the accounts' rows.
+    std::vector<RowList> RowLists() const override;
 
 private:
-    void ListCurrencies();
+    // The chosen account's currencies, `wanted` chosen (none: the first, a
+    // new choice).
+    void ListCurrencies(const std::string& wanted);
     void ShowRequested();
+
+    bool m_loaded = false;
 };
 
 }  // namespace kestra::orderforms

@@ -145,7 +145,6 @@ void FastOrderPresenter::LoadFromOrder()
     orders::FillSecurityCombo(o, m_view.Combo(ids::kSecurity));
     orders::FillClientCombo(o, m_view.Combo(ids::kClient), m_view.ClientCodeEdit());
     orders::FillFirmAccountCombo(o, m_view.Combo(ids::kClient), m_view.Combo(ids::kFirmAccount));
-    if (m_view.Text(ids::kClientCode).size() > 5) m_view.SetText(ids::kClientCode, "");
     orders::FillKindCombo(o, m_view.Combo(ids::kKind));
     OnInstrumentChanged();
     orders::FillActionCombo(o, m_view.Combo(ids::kAction));

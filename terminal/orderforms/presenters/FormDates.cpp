@@ -43,4 +43,16 @@ std::string StoredTimeText(const std::string& stored)
     return orders::IsTimeText(time) ? time : std::string();
 }
 
+std::string DateToShow(const std::string& stored)
+{
+    if (std::string date = StoredDateText(stored); !date.empty()) return date;
+    return Trim(stored).empty() ? TodayText() : Trim(stored);
+}
+
+std::string TimeToShow(const std::string& stored)
+{
+    if (std::string time = StoredTimeText(stored); !time.empty()) return time;
+    return Trim(stored).empty() ? NowTimeText() : Trim(stored);
+}
+
 }  // namespace kestra::orderforms

@@ -15,5 +15,12 @@ std::string StoredDateText(const std::string& stored);
 // A stored time ("ActivationTime") for a time control: trimmed, ":" removed,
 // padded on the right with '0' to 6 characters; empty when it is no time of day.
 std::string StoredTimeText(const std::string& stored);
+// What a picker is to show of a stored date or time: the date or time it
+// names; today or now where none is stored (a new order's default); and
+// where the stored text names none that exists, that text as it is, which
+// the picker does not take (it shows none and the form names the text),
+// never today or now in its place.
+std::string DateToShow(const std::string& stored);
+std::string TimeToShow(const std::string& stored);
 
 }  // namespace kestra::orderforms

@@ -104,9 +104,8 @@ const std::string* ChosenCode(orders::IOrderCombo& combo, const std::vector<std:
 // shown when there is one, else today's date and the check as `unset`.
 void LoadDate(IOrderFormView& view, const std::string& stored, bool unset)
 {
-    std::string date = StoredDateText(stored);
-    view.SetChecked(f::kHasDate, date.empty() ? unset : true);
-    view.SetText(f::kDate, date.empty() ? TodayText() : date);
+    view.SetChecked(f::kHasDate, Trim(stored).empty() ? unset : true);
+    view.SetText(f::kDate, DateToShow(stored));
 }
 
 std::string SideWord(bool buy) { return buy ? W("КУПИТЬ") : W("ПРОДАТЬ"); }
@@ -114,6 +113,11 @@ std::string SideWord(bool buy) { return buy ? W("КУПИТЬ") : W("ПРОДА�
 }  // namespace
 
 // ---------------------------------------------------------------- shared
+
+std::string FortsFormPresenter::ControlCaption(int id) const
+{
+    return id == f::kDate ? W("Действует по") : OrderFormPresenter::ControlCaption(id);
+}
 
 std::vector<RowList> FortsFormPresenter::RowLists() const
 {

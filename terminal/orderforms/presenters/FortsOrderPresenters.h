@@ -55,6 +55,7 @@ public:
     FormTraits Traits() const override { return {.sendsMarkedAtOnce = false, .hidesForMarked = false}; }
     // The instruments of "forts_securities" and the accounts of "forts_accounts".
     std::vector<RowList> RowLists() const override;
+    std::string ControlCaption(int id) const override;
 
 protected:
     // Lists the marked rows of "forts_accounts" (each entry keyed by its

@@ -306,6 +306,16 @@ void GroupOrderPresenter::DeriveAgain()
                       [this] { QuantityRule(); });
 }
 
+std::string GroupOrderPresenter::ControlCaption(int id) const
+{
+    switch (id) {
+    case g::kFreeShare: return W(m_repo ? "% своб.средств" : "% от денежных средств");
+    case g::kPortfolioShare: return W(m_repo ? "% портфеля" : "% от оценки портфеля");
+    case ids::kPrice: return m_repo ? W("Ставка, %") : OrderFormPresenter::ControlCaption(id);
+    default: return OrderFormPresenter::ControlCaption(id);
+    }
+}
+
 void GroupOrderPresenter::LoadFromOrder()
 {
     COrderData* order = Order();

@@ -52,6 +52,7 @@ public:
     void SaveToOrder() override;
     bool ServesInPlace(int kind) const override { return kind == (m_repo ? 4 : 3); }
     FormTraits Traits() const override { return {.sendsMarkedAtOnce = false, .hidesForMarked = false}; }
+    std::string ControlCaption(int id) const override;
     // The instrument and its strategy; the portfolios are the user's own groups.
     std::vector<RowList> RowLists() const override;
     // The portfolio: an account group of the trader's, by its name.

@@ -400,6 +400,15 @@ void IndexOrderPresenter::RefreshFromMarket()
     CorrectOrRecalculate();
 }
 
+std::string IndexOrderPresenter::ControlCaption(int id) const
+{
+    switch (id) {
+    case x::kAmount: return W("Сумма");
+    case x::kCorrection: return W("Коррекция цены, %");
+    default: return OrderFormPresenter::ControlCaption(id);
+    }
+}
+
 void IndexOrderPresenter::LoadFromOrder()
 {
     COrderData* order = Order();
@@ -472,7 +481,6 @@ void IndexOrderPresenter::LoadFromOrder()
                 cells[idx::kIndexWeight] = f[4];
             }
         }
-        if (m_view.Text(ids::kClientCode).size() > 5) m_view.SetText(ids::kClientCode, "");
         m_loading = false;
         RefreshFromMarket();
     }

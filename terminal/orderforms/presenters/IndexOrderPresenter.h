@@ -91,6 +91,7 @@ public:
     void SaveToOrder() override;
     bool ServesInPlace(int kind) const override { return kind == 5; }
     FormTraits Traits() const override { return {.sendsMarkedAtOnce = false, .hidesForMarked = false}; }
+    std::string ControlCaption(int id) const override;
     // The client and trade-account lists: the instrument list only picks
     // what "+ добавить" adds to the basket, which is the order; its entry
     // is no row the order is sent on.

@@ -1,6 +1,8 @@
 #include "terminal/orderforms/presenters/LinkPanelPresenter.h"
 
 #include "platform/Cp1251.h"
+#include "terminal/orders/FieldCaptions.h"
+#include "terminal/orders/TransactionsNotation.h"
 
 namespace kestra::orderforms {
 
@@ -39,24 +41,24 @@ void LinkPanelPresenter::LoadFromHost()
         m_view.SetNotation(id, price);
     if (m_kind == 8) {
         SetSide(m_view, link::kBuy, link::kSell, v.side);
-        m_view.SetText(link::kVolume, v.volume);
+        ShowValue(link::kVolume, v.volume);
         m_view.Combo(link::kReference).Select(m_host.StopReferenceIndex());
         SetCondition(m_view, link::kGreater, link::kLess, v.condition);
-        m_view.SetText(link::kStopPrice, v.stopPrice);
+        ShowValue(link::kStopPrice, v.stopPrice);
         for (int id : {link::kBuy, link::kSell, link::kReference, link::kGreater, link::kLess})
             m_view.Enable(id, false);
     } else if (m_kind == 10) {
         m_view.Combo(link::kReference).Select(m_host.StopReferenceIndex());
         SetCondition(m_view, link::kGreater, link::kLess, v.condition);
-        m_view.SetText(link::kStopPrice, v.stopPrice);
-        m_view.SetText(link::kStep, v.stopPriceStep);
+        ShowValue(link::kStopPrice, v.stopPrice);
+        ShowValue(link::kStep, v.stopPriceStep);
         for (int id : {link::kReference, link::kGreater, link::kLess})
             m_view.Enable(id, false);
     } else if (m_kind == 9) {
-        m_view.SetText(link::kVolume2, v.volume);
-        m_view.SetText(link::kStopPrice2, v.stopPrice);
-        m_view.SetText(link::kVolume3, v.volume2);
-        m_view.SetText(link::kStopPrice3, v.stopPrice2);
+        ShowValue(link::kVolume2, v.volume);
+        ShowValue(link::kStopPrice2, v.stopPrice);
+        ShowValue(link::kVolume3, v.volume2);
+        ShowValue(link::kStopPrice3, v.stopPrice2);
         m_view.SetChecked(link::kThird, v.third);
         SetCondition(m_view, link::kGreater2, link::kLess2, v.condition);
         SetCondition(m_view, link::kGreater3, link::kLess3, v.condition2);
@@ -68,6 +70,7 @@ void LinkPanelPresenter::LoadFromHost()
             m_view.Enable(id, false);
     }
     m_loading = false;
+    ShowUntaken();
     if (m_kind == 9)
         UpdatePanel();
     else if (m_kind == 10)
@@ -79,19 +82,19 @@ void LinkPanelPresenter::StoreToHost()
     if (m_loading || !m_host.HasOrder()) return;
     StockOrderPresenter::Link& v = m_host.LinkValues();
     if (m_kind == 8) {
-        v.volume = m_view.Text(link::kVolume);
-        v.stopPrice = m_view.Text(link::kStopPrice);
+        v.volume = Value(link::kVolume);
+        v.stopPrice = Value(link::kStopPrice);
         v.side = m_view.Checked(link::kSell) ? 1 : 0;
         v.condition = m_view.Checked(link::kLess) ? 1 : 0;
     } else if (m_kind == 10) {
-        v.stopPrice = m_view.Text(link::kStopPrice);
-        v.stopPriceStep = m_view.Text(link::kStep);
+        v.stopPrice = Value(link::kStopPrice);
+        v.stopPriceStep = Value(link::kStep);
         v.condition = m_view.Checked(link::kLess) ? 1 : 0;
     } else if (m_kind == 9) {
-        v.volume = m_view.Text(link::kVolume2);
-        v.stopPrice = m_view.Text(link::kStopPrice2);
-        v.volume2 = m_view.Text(link::kVolume3);
-        v.stopPrice2 = m_view.Text(link::kStopPrice3);
+        v.volume = Value(link::kVolume2);
+        v.stopPrice = Value(link::kStopPrice2);
+        v.volume2 = Value(link::kVolume3);
+        v.stopPrice2 = Value(link::kStopPrice3);
         v.third = m_view.Checked(link::kThird);
         v.side = m_view.Checked(link::kSell2) ? 1 : 0;
         v.side2 = m_view.Checked(link::kSell3) ? 1 : 0;
@@ -112,7 +115,10 @@ void LinkPanelPresenter::OnTextChanged(int id)
                 (m_kind == 9 &&
                  (id == link::kVolume2 || id == link::kStopPrice2 || id == link::kVolume3 || id == link::kStopPrice3));
     if (!ours) return;
+    // What the trader types is the edit's value now.
+    m_untaken.erase(id);
     StoreToHost();
+    ShowUntaken();
     m_host.UpdateControls();
 }
 
@@ -132,6 +138,40 @@ void LinkPanelPresenter::UpdatePanel()
     for (int id : {link::kReference3, link::kVolume3, link::kStopPrice3})
         m_view.Enable(id, third);
     m_host.UpdateControls();
+}
+
+void LinkPanelPresenter::ShowValue(int id, const std::string& value)
+{
+    const bool whole = m_view.Holds(id, value);
+    m_view.SetText(id, whole ? value : std::string());
+    if (whole)
+        m_untaken.erase(id);
+    else
+        m_untaken[id] = value;
+}
+
+std::string LinkPanelPresenter::Value(int id) const
+{
+    const auto untaken = m_untaken.find(id);
+    return untaken != m_untaken.end() ? untaken->second : m_view.Text(id);
+}
+
+void LinkPanelPresenter::ShowUntaken()
+{
+    // The edits by the order's values they show, to name them as every
+    // refusal of them does.
+    static const std::map<int, const char*> params{
+        {link::kVolume, "Link_Volume"},        {link::kStopPrice, "Link_StopPrice"},  {link::kStep, "StopPriceStep"},
+        {link::kVolume2, "Link_Volume"},       {link::kStopPrice2, "Link_StopPrice"}, {link::kVolume3, "Link_Volume2"},
+        {link::kStopPrice3, "Link_StopPrice2"}};
+    std::string text;
+    for (const auto& [id, value] : m_untaken) {
+        const auto param = params.find(id);
+        const std::string caption = param != params.end() ? orders::FieldCaption(m_kind, param->second) : std::string();
+        if (!text.empty()) text += "\n";
+        text += orders::FieldRefusal(orders::FieldProblem::TooWide, value, caption, m_view.TextLimit(id), false);
+    }
+    m_view.ShowProblem(text);
 }
 
 }  // namespace kestra::orderforms

@@ -4,6 +4,7 @@
 // trailing step of a trailing stop (kind 10). A panel keeps nothing of its
 // own: it shows the host form's link values and writes each edit back.
 #pragma once
+#include <map>
 #include <string>
 
 #include "terminal/orderforms/presenters/StockOrderPresenter.h"
@@ -64,6 +65,14 @@ public:
 
 private:
     void UpdatePanel();
+    // Shows a link value in its edit; one the edit does not hold whole is
+    // not taken: the edit shows none, the panel names the value, and the
+    // value stays the host's until the trader types into the edit.
+    void ShowValue(int id, const std::string& value);
+    // The value an edit stands for: the one it could not take, else its text.
+    std::string Value(int id) const;
+    // Names the values the panel's edits could not take; nothing when none.
+    void ShowUntaken();
     static void SetSide(IOrderFormView& view, int buy, int sell, int side);
     static void SetCondition(IOrderFormView& view, int greater, int less, int condition);
 
@@ -71,6 +80,8 @@ private:
     StockOrderPresenter& m_host;
     int m_kind;
     bool m_loading = false;
+    // The link values an edit could not hold whole, by edit.
+    std::map<int, std::string> m_untaken;
 };
 
 }  // namespace kestra::orderforms

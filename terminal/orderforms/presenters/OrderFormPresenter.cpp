@@ -7,11 +7,19 @@
 
 #include "platform/Cp1251.h"
 #include "terminal/core/StrUtils.h"
+#include "terminal/orders/TransactionsNotation.h"
 
 namespace kestra::orderforms {
 
 using orders::COrderData;
 using orders::SendResult;
+
+namespace {
+
+// The edit "Ссылка" (a deal's match reference), of one number in every form that has it.
+constexpr int kMatchReference = 1331;
+
+}  // namespace
 
 void OrderFormPresenter::InitialUpdate()
 {
@@ -31,7 +39,16 @@ void OrderFormPresenter::InitialUpdate()
 
 void OrderFormPresenter::Destroy()
 {
-    if (Order() && Traits().savesOnDestruction) SaveToOrder();
+    if (!Order()) return;
+    if (Traits().savesOnDestruction) {
+        SaveToOrder();
+        return;
+    }
+    // A form that keeps nothing of what was entered still hands on the
+    // client code a firm's staff member sees (the one it could not take
+    // among them), never the client its hidden list of clients held (the
+    // list's first, for a new order), which the fill wrote into the order.
+    if (m_view.IsVisible(ids::kClientCode)) Order()->SetValue("Account", m_view.Text(ids::kClientCode));
 }
 
 orders::COrderData* OrderFormPresenter::PrepareTestOrders()
@@ -127,10 +144,13 @@ SendResult OrderFormPresenter::Send()
     COrderData* order = Order();
     if (!order) return SendResult::Failed;
     // A choice that is gone goes nowhere, whatever asks for the send (a code
-    // list's choice among them, which no reference row stands for); a
-    // withdrawal names its order by number and goes.
-    if (order->GetAction() != orders::kActionWithdraw && !m_gone.empty())
-        return orders::RefuseToSend(*order, m_host.SendServices(), GoneText(m_gone.front()));
+    // list's choice among them, which no reference row stands for), nor does
+    // a value a control could not take; a withdrawal names its order by
+    // number and goes.
+    if (order->GetAction() != orders::kActionWithdraw && HeldBack()) {
+        const std::string held = GoneChoicesText();
+        return orders::RefuseToSend(*order, m_host.SendServices(), held.substr(0, held.find('\n')));
+    }
     SaveToOrder();
     const bool validated = Traits().hidesForMarked && order->HasValidatedMark();
     if (validated) m_host.HideWindow();
@@ -439,7 +459,87 @@ std::string OrderFormPresenter::GoneChoicesText() const
         if (!text.empty()) text += "\n";
         text += GoneText(gone);
     }
+    for (const auto& [id, value] : ShownUntaken()) {
+        if (!text.empty()) text += "\n";
+        text += UntakenText(id, value);
+    }
     return text;
+}
+
+std::map<int, std::string> OrderFormPresenter::ShownUntaken() const
+{
+    std::map<int, std::string> shown;
+    // A figure the form shows and takes no typing into (one it computes)
+    // leaves the trader nothing to give: it shows none, and holds nothing back.
+    for (const auto& [id, value] : m_untaken)
+        if (m_view.IsVisible(id) && !m_view.IsReadOnly(id)) shown.emplace(id, value);
+    return shown;
+}
+
+std::string OrderFormPresenter::UntakenText(int id, const std::string& value) const
+{
+    const int limit = m_guard.TextLimit(id);
+    const bool tooLong = limit > 0 && value.size() > static_cast<std::size_t>(limit);
+    return orders::FieldRefusal(tooLong ? orders::FieldProblem::TooWide : orders::FieldProblem::Malformed, value,
+                                ControlCaption(id), limit, false);
+}
+
+std::string OrderFormPresenter::ControlCaption(int id) const
+{
+    for (const NumberField& field : m_numbers)
+        if (field.id == id) return field.caption;
+    switch (id) {
+    case ids::kClientCode: return W("Клиент");
+    case ids::kQuantity: return W("Количество");
+    case ids::kPrice: return W("Цена");
+    case ids::kSum: return W("Сумма");
+    case ids::kComment: return W("Примечание");
+    case kMatchReference: return W("Ссылка");
+    default: return {};
+    }
+}
+
+void OrderFormPresenter::KeepClientCodeFor(bool takes)
+{
+    if (!takes) {
+        if (std::string code = m_view.Text(ids::kClientCode); !code.empty()) m_clientCodeAside = std::move(code);
+        m_view.SetText(ids::kClientCode, "");
+        return;
+    }
+    if (m_clientCodeAside.empty()) return;
+    if (m_view.Text(ids::kClientCode).empty()) m_view.SetText(ids::kClientCode, m_clientCodeAside);
+    m_clientCodeAside.clear();
+}
+
+void OrderFormPresenter::OnUserText(int id)
+{
+    // What the trader types is what the control gives: the value it could
+    // not take is no longer the order's.
+    const bool untaken = m_untaken.erase(id) != 0;
+    OnTextChanged(id);
+    if (untaken) m_guard.Apply();
+}
+
+std::string OrderFormPresenter::GuardedView::Text(int id) const
+{
+    const auto untaken = m_owner.m_untaken.find(id);
+    return untaken != m_owner.m_untaken.end() ? untaken->second : m_inner.Text(id);
+}
+
+void OrderFormPresenter::GuardedView::SetText(int id, const std::string& text)
+{
+    const bool held = m_inner.Holds(id, text);
+    m_inner.SetText(id, held ? text : std::string());
+    const bool was = m_owner.m_untaken.count(id) != 0;
+    if (held) {
+        m_owner.m_untaken.erase(id);
+        m_owner.m_opened.erase(id);
+    } else {
+        m_owner.m_untaken[id] = text;
+        m_owner.m_opened.insert(id);
+    }
+    // The send buttons and the problem line follow.
+    if (was || !held) Apply();
 }
 
 void OrderFormPresenter::GuardedView::Enable(int id, bool on)
@@ -450,11 +550,13 @@ void OrderFormPresenter::GuardedView::Enable(int id, bool on)
         const COrderData* order = m_owner.Order();
         if (m_owner.FindGone(id) && order && order->GetAction() == orders::kActionEnter)
             on = m_inner.Combo(id).Count() > 0;
+        // A control that could not take its value takes the trader's.
+        if (m_owner.m_opened.count(id) != 0) on = true;
         m_inner.Enable(id, on);
         return;
     }
     m_wanted[id] = on;
-    m_inner.Enable(id, on && m_owner.m_gone.empty());
+    m_inner.Enable(id, on && !m_owner.HeldBack());
     // The problem line follows the button it explains.
     if (id == ids::kSend) ShowProblem(m_problem);
 }
@@ -479,11 +581,13 @@ void OrderFormPresenter::GuardedView::Apply()
     for (const GoneChoice& gone : m_owner.m_gone)
         if (order && order->GetAction() == orders::kActionEnter)
             m_inner.Enable(gone.list.id, m_inner.Combo(gone.list.id).Count() > 0);
+    for (int id : m_owner.m_opened)
+        m_inner.Enable(id, true);
     for (int id : m_owner.SendButtons()) {
         const auto wanted = m_wanted.find(id);
         const bool on = wanted != m_wanted.end() ? wanted->second : m_inner.IsEnabled(id);
         m_wanted[id] = on;
-        m_inner.Enable(id, on && m_owner.m_gone.empty());
+        m_inner.Enable(id, on && !m_owner.HeldBack());
     }
     ShowProblem(m_problem);
 }

@@ -5,6 +5,7 @@
 #pragma once
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -57,7 +58,17 @@ class IOrderFormView {
 public:
     virtual ~IOrderFormView() = default;
     virtual std::string Text(int id) const = 0;
+    // A text the control does not hold whole (Holds) is never cut or changed
+    // to fit: the control shows none.
     virtual void SetText(int id, const std::string& text) = 0;
+    // Whether the control shows `text` whole: an edit no more characters
+    // than its length (TextLimit), a date or time picker only a date
+    // ("YYYYMMDD") or time ("HHMMSS") that exists, or none (""); any other
+    // control whatever it is given.
+    virtual bool Holds(int id, const std::string& text) const = 0;
+    // The most characters the edit `id` holds; 0 where there is no such
+    // limit (or no edit).
+    virtual int TextLimit(int id) const = 0;
     virtual bool Checked(int id) const = 0;
     virtual void SetChecked(int id, bool on) = 0;
     virtual void Enable(int id, bool on) = 0;
@@ -188,8 +199,14 @@ public:
     // trader acts (a send and its confirmation among it), and before a
     // command of the trader's on the form acts.
     void RefillLists();
-    // What keeps the send buttons disabled after a refill; empty: nothing.
+    // What keeps the send buttons disabled: the choices gone (a refill's,
+    // an order's) and the values the form's controls could not take whole;
+    // empty: nothing.
     std::string GoneChoicesText() const;
+    // The user typed into an edit (or set a picker): a value the control
+    // could not take is now his to give, and what he gives is the control's
+    // (OnTextChanged follows).
+    void OnUserText(int id);
     // An edit's text changed.
     virtual void OnTextChanged(int id) { (void)id; }
 
@@ -295,6 +312,14 @@ protected:
     // nothing; otherwise the form names the first one that does not, and
     // "ВВОД" is not to be enabled.
     bool NumbersFit();
+    // What the form calls its control `id` when it names a value the
+    // control could not take: the caption of a number edit (DefineNumber),
+    // else the words of the edits every form has; empty: none known.
+    virtual std::string ControlCaption(int id) const;
+    // The kind shown takes a client (`takes`) or none (the deposit): with
+    // none the client code edit shows none, and the code it held is put
+    // aside, to be the order's again when a kind with a client comes back.
+    void KeepClientCodeFor(bool takes);
     // Set while the form writes the order's values into its controls.
     bool m_loading = false;
 
@@ -304,9 +329,19 @@ private:
     // sends nothing of its own accord while the lists are refilled.
     class GuardedView final : public IOrderFormView {
     public:
-        GuardedView(IOrderFormView& inner, OrderFormPresenter& owner) : m_inner(inner), m_owner(owner) {}
-        std::string Text(int id) const override { return m_inner.Text(id); }
-        void SetText(int id, const std::string& text) override { m_inner.SetText(id, text); }
+        GuardedView(IOrderFormView& inner, OrderFormPresenter& owner)
+            : m_inner(inner), m_owner(owner), m_clientCode(*this)
+        {
+        }
+        // A control that could not take its value stands for that value
+        // still (what the order names is saved back whole), while it shows none.
+        std::string Text(int id) const override;
+        // A value the control does not hold whole is not taken: the control
+        // shows none, the value is named, and nothing is sent until the
+        // trader gives one.
+        void SetText(int id, const std::string& text) override;
+        bool Holds(int id, const std::string& text) const override { return m_inner.Holds(id, text); }
+        int TextLimit(int id) const override { return m_inner.TextLimit(id); }
         bool Checked(int id) const override { return m_inner.Checked(id); }
         void SetChecked(int id, bool on) override { m_inner.SetChecked(id, on); }
         void Enable(int id, bool on) override;
@@ -319,7 +354,7 @@ private:
         void SetFocus(int id) override { m_inner.SetFocus(id); }
         void MoveButton(int id, int x, int grow) override { m_inner.MoveButton(id, x, grow); }
         orders::IOrderCombo& Combo(int id) override { return m_inner.Combo(id); }
-        orders::IOrderText& ClientCodeEdit() override { return m_inner.ClientCodeEdit(); }
+        orders::IOrderText& ClientCodeEdit() override { return m_clientCode; }
         void PostToSelf(unsigned id) override;
         void SetNotation(int id, const orders::NumberNotation& notation) override { m_inner.SetNotation(id, notation); }
         void ShowProblem(const std::string& text) override;
@@ -330,8 +365,21 @@ private:
         void Apply();
 
     private:
+        // The client code edit as the order model fills it: its text goes
+        // through the guard as any control's does.
+        class ClientCode final : public orders::IOrderText {
+        public:
+            explicit ClientCode(GuardedView& view) : m_view(view) {}
+            void SetText(const std::string& text) override { m_view.SetText(ids::kClientCode, text); }
+            void Show(bool on) override { m_view.m_inner.ClientCodeEdit().Show(on); }
+
+        private:
+            GuardedView& m_view;
+        };
+
         IOrderFormView& m_inner;
         OrderFormPresenter& m_owner;
+        ClientCode m_clientCode;
         std::map<int, bool> m_wanted;  // a send button's enabling as the form asked
         std::string m_problem;         // the problem line as the form asked
     };
@@ -348,6 +396,15 @@ private:
     const GoneChoice* FindGone(int id) const;
     // What names one choice that is gone.
     static std::string GoneText(const GoneChoice& gone);
+    // What names a value the control `id` could not take whole.
+    std::string UntakenText(int id, const std::string& value) const;
+    // The values not taken whose controls the trader sees and types into
+    // (one the form hides, or only shows, he cannot give: the order keeps
+    // the value whole, and the transaction's build refuses what its field
+    // cannot hold).
+    std::map<int, std::string> ShownUntaken() const;
+    // Something keeps the order from going: a choice gone, a value not taken.
+    bool HeldBack() const { return !m_gone.empty() || !ShownUntaken().empty(); }
     // Runs the refill of a reload the form has not been refilled from before
     // the command `id` acts, the kind or action the trader chose chosen
     // again; true when a refill ran.
@@ -364,6 +421,17 @@ private:
 
     GuardedView m_guard;
     std::vector<GoneChoice> m_gone;
+    // The values written into a control that could not hold them whole (an
+    // order's twelve-character client code in the five-character edit), by
+    // control: the control shows none, the form names each, and nothing is
+    // sent until the trader types into it.
+    std::map<int, std::string> m_untaken;
+    // The controls that could not take a value: open to the trader's input
+    // (enabled, whatever the form asks: a change's client code too) until
+    // the form writes them a value they hold, his own among them.
+    std::set<int> m_opened;
+    // The client code a kind without a client put aside (KeepClientCodeFor).
+    std::string m_clientCodeAside;
     std::vector<Held> m_held;
     bool m_refilling = false;
     unsigned m_refills = 0;  // the refills the form has had

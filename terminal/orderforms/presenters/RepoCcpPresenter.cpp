@@ -180,7 +180,6 @@ void RepoCcpPresenter::LoadValues()
         }
     }
     m_view.SetText(ids::kComment, o.GetParamValue("BrokerRef"));
-    if (m_view.Text(ids::kClientCode).size() > 5) m_view.SetText(ids::kClientCode, "");
     UpdateControls();
 }
 

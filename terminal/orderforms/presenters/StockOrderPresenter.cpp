@@ -82,6 +82,15 @@ void StockOrderPresenter::OnTextChanged(int id)
     }
 }
 
+std::string StockOrderPresenter::ControlCaption(int id) const
+{
+    switch (id) {
+    case ids::kStopDate: return W("Действует по");
+    case ids::kActivationTime: return W("Время активации");
+    default: return OrderFormPresenter::ControlCaption(id);
+    }
+}
+
 void StockOrderPresenter::LoadFromOrder()
 {
     COrderData* order = Order();
@@ -104,8 +113,7 @@ void StockOrderPresenter::LoadFromOrder()
     m_view.SetChecked(ids::kStopGreater, greater);
     m_view.SetChecked(ids::kStopLess, !greater);
     // A new stop order is valid until today's close unless it says otherwise.
-    const std::string date = StoredDateText(o.GetParamValue("StopDate"));
-    m_view.SetText(ids::kStopDate, date.empty() ? TodayText() : date);
+    m_view.SetText(ids::kStopDate, DateToShow(o.GetParamValue("StopDate")));
     m_link.stopPrice = o.GetParamValue("Link_StopPrice");
     m_link.volume = o.GetParamValue("Link_Volume");
     m_view.SetText(ids::kStep, o.GetParamValue("PriceStep"));
@@ -141,8 +149,7 @@ void StockOrderPresenter::LoadFromOrder()
         m_view.Enable(ids::kActivation, true);
         m_view.SetChecked(ids::kClosingAuction, closing);
         m_view.SetChecked(ids::kActivation, closing || !stored.empty());
-        const std::string time = StoredTimeText(stored);
-        m_view.SetText(ids::kActivationTime, time.empty() ? NowTimeText() : time);
+        m_view.SetText(ids::kActivationTime, TimeToShow(stored));
         OnCommand(ids::kActivation);
     }
     std::string mm = o.GetParamValue("MMaker");
@@ -166,7 +173,6 @@ void StockOrderPresenter::LoadFromOrder()
     orders::FillSecurityCombo(o, m_view.Combo(ids::kSecurity));
     orders::FillClientCombo(o, m_view.Combo(ids::kClient), m_view.ClientCodeEdit());
     orders::FillFirmAccountCombo(o, m_view.Combo(ids::kClient), m_view.Combo(ids::kFirmAccount));
-    if (m_view.Text(ids::kClientCode).size() > 5) m_view.SetText(ids::kClientCode, "");
     orders::FillKindCombo(o, m_view.Combo(ids::kKind));
     ApplyKindLayout(false);
     orders::FillActionCombo(o, m_view.Combo(ids::kAction));
@@ -218,7 +224,8 @@ void StockOrderPresenter::ApplyKindLayout(bool refill)
     m_view.SetText(ids::kSell, deposit ? W("Разместить") : W("Продать"));
     m_view.SetText(ids::kPriceLabel, deposit ? W("Ставка, %") : W("Цена"));
     m_view.SetText(ids::kQuantityLabel, deposit ? W("Лотов") : W("Количество"));
-    if (deposit) m_view.SetText(ids::kClientCode, "");
+    // A deposit is the firm's own: no client, and the code entered comes back with a kind that has one.
+    KeepClientCodeFor(!deposit);
     if (refill) {
         orders::FillFirmAccountCombo(o, m_view.Combo(ids::kClient), m_view.Combo(ids::kFirmAccount));
         orders::FillSecurityCombo(o, m_view.Combo(ids::kSecurity));

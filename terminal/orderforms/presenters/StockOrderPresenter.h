@@ -56,6 +56,7 @@ public:
     void SaveToOrder() override;
     bool ServesInPlace(int kind) const override;
     FormTraits Traits() const override { return {.testOrders = true}; }
+    std::string ControlCaption(int id) const override;
 
     // The kinds this form edits.
     static bool Edits(int kind) { return kind == 0 || kind == 1 || (kind >= 7 && kind <= 12); }

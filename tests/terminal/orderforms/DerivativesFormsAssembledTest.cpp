@@ -496,6 +496,10 @@ TEST_F(FirmDerivativesForms, AnAddressedOrderWhosePartnerIsNotListedGoesToNoFirm
     const int firm = partners->findText(QString::fromUtf8("Демонстрационный клиент (MC0000100000)"));
     ASSERT_GE(firm, 0);
     ui::testing::Choose(*form, ids::fo::kPartner, firm);
+    // The order's client code is longer than the edit holds: the trader gives one.
+    EXPECT_EQ(ProblemSaid(*form), W("Значение \"MC0000100000\" не помещается в поле \"Клиент\" (5 знаков)"));
+    EXPECT_FALSE(form->Control<QPushButton>(ids::kSend)->isEnabled());
+    ui::testing::Type(*form, ids::kClientCode, "MC001");
     EXPECT_EQ(ProblemSaid(*form), "");
     ASSERT_TRUE(form->Control<QPushButton>(ids::kSend)->isEnabled());
     ui::testing::Click(*form, ids::kSend);

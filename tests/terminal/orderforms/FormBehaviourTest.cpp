@@ -267,8 +267,10 @@ TEST_F(FormBehaviour, EnterInAnEditPressesTheSendButtonOnlyWhileItIsEnabled)
 TEST_F(FormBehaviour, EveryListedRowAnOrderCarriesIsOneTheBuilderLooksUp)
 {
     // The linked instrument of REPO with the central counterparty is listed
-    // from the market's own instruments table, not the reference answer.
-    const std::set<std::pair<int, std::string>> fromTheMarketsTables = {{22, "LSecCode"}};
+    // from the market's own instruments table, not the reference answer; so
+    // are the declared margin's account and currency, from its own table.
+    const std::set<std::pair<int, std::string>> fromTheMarketsTables = {
+        {22, "LSecCode"}, {48, "FirmAccount"}, {48, "Curr"}};
     int tried = 0;
     for (int kind = 0; kind <= orders::kLastOrderKind; ++kind) {
         if (orders::OrderFormClassForKind(kind, services).empty()) continue;

@@ -9,6 +9,8 @@
 #include <map>
 
 #include "platform/ui/WorkAtTop.h"
+#include "terminal/orderforms/LinkPanelView.h"
+#include "terminal/orderforms/StockOrderForm.h"
 #include "terminal/orderforms/presenters/GrainOrderPresenter.h"
 #include "terminal/orders/OrderPocket.h"
 #include "terminal/shell/MainFrame.h"
@@ -283,10 +285,21 @@ void PocketRoundTrip(Fixture& f)
 
 TEST_F(LoadedOrders, EveryFamilysOrderTakenBackFromThePocketShowsAndSendsWhatItHad) { PocketRoundTrip(*this); }
 
+// The client whose code is longer than the five characters a firm's staff
+// member's client code edit holds, as the double's orders and accounts name it.
+constexpr const char* kLongClient = "MC0000100000";
+
+// What a form says of a client code its edit cannot hold.
+std::string ClientCodeNotTaken(const std::string& code)
+{
+    return W("Значение \"") + code + W("\" не помещается в поле \"Клиент\" (5 знаков)");
+}
+
 // A plain order of an order file names an instrument of a REPO board, which
 // the plain order's list does not offer: imported into the pocket and taken
 // into the form, it shows no instrument and says why, and nothing is sent
-// until the trader chooses one the kind trades.
+// until the trader chooses one the kind trades (and, for the client code
+// the edit cannot hold, gives one).
 TEST_F(LoadedOrders, AFileLinesInstrumentItsKindDoesNotOfferIsNoneAndNamed)
 {
     KeepTheOrderWindowAfterASend();
@@ -301,7 +314,8 @@ TEST_F(LoadedOrders, AFileLinesInstrumentItsKindDoesNotOfferIsNoneAndNamed)
     ASSERT_NE(form, nullptr);
     ASSERT_EQ(window->Order()->GetKind(), 0);
     EXPECT_EQ(form->Combo(ids::kSecurity).Selection(), -1) << form->Text(ids::kSecurity);
-    EXPECT_EQ(ProblemSaid(*form), W("Инструмент OFZ32 - РЕПО не торгуется в этом виде заявки"));
+    EXPECT_EQ(ProblemSaid(*form),
+              W("Инструмент OFZ32 - РЕПО не торгуется в этом виде заявки") + "\n" + ClientCodeNotTaken(kLongClient));
     EXPECT_FALSE(form->Control<QPushButton>(ids::kSend)->isEnabled());
     const std::size_t before = ReceivedCount(*group);
     script.Answer(IDD_SUBMIT, ui::IDOK);
@@ -310,6 +324,8 @@ TEST_F(LoadedOrders, AFileLinesInstrumentItsKindDoesNotOfferIsNoneAndNamed)
     EXPECT_EQ(ReceivedCount(*group), before);
 
     ChooseEntry(*form, ids::kSecurity, EntryStarting(*form, ids::kSecurity, "Кедр-Энерго - "));
+    EXPECT_EQ(ProblemSaid(*form), ClientCodeNotTaken(kLongClient));
+    ui::testing::Type(*form, ids::kClientCode, "MC001");
     EXPECT_EQ(ProblemSaid(*form), "");
     const std::vector<testing::Transaction> sent = SendThroughTheForm(*this, *form, "CFormOrderOrder", "chosen", true);
     ASSERT_EQ(sent.size(), 1u);
@@ -599,6 +615,223 @@ TEST_F(LoadedOrderRows, AChangeFromARowWhoseChoiceIsNotOfferedChoosesNoneUntilCh
         EXPECT_EQ(sent[0].Trimmed(c.field), chosen);
         ASSERT_TRUE(QTest::qWaitFor([&] { return !ui::WorkWaiting(); }, kWaitMs));
     }
+    EXPECT_EQ(script.Problems(), std::vector<std::string>{});
+}
+
+// What a firm's staff member sees of an order that names a client code its
+// edit cannot hold, and what goes out: the edit shows none, never the code's
+// first five characters; the problem line names the code; "ВВОД" and Enter
+// send nothing, through a reconnect too; once the trader types a code the
+// order goes out with his, whole, as the double reads it.
+void NamedUntilTheTraderTypesOne(LoadedOrders& f, OrderFormWidget& form, int kind, const std::string& where)
+{
+    SCOPED_TRACE(where);
+    const std::string formClass = orders::OrderFormClassForKind(kind, *f.services);
+    auto* edit = form.Control<QLineEdit>(ids::kClientCode);
+    ASSERT_NE(edit, nullptr);
+    ASSERT_TRUE(edit->isVisible());
+    EXPECT_EQ(edit->text().toStdString(), "") << "the edit shows the code cut";
+    const std::string named = "\n" + ClientCodeNotTaken(kLongClient) + "\n";
+    EXPECT_NE(("\n" + ProblemSaid(form) + "\n").find(named), std::string::npos) << ProblemSaid(form);
+    FillTheRest(form, formClass, {ids::kClientCode}, kind);
+    EXPECT_FALSE(See(form, formClass).sendable);
+    const std::size_t before = ReceivedCount(*f.group);
+    f.script.Answer(IDD_SUBMIT, ui::IDOK);
+    TryToSend(form);
+    EXPECT_EQ(f.script.DropUnused(IDD_SUBMIT), 1u) << "a send was asked for with a client code nobody gave";
+    EXPECT_EQ(ReceivedCount(*f.group), before);
+
+    // A reload of the reference answer shows the order again: still none, still named.
+    f.Reconnect(false);
+    if (f.HasFatalFailure()) return;
+    OrderFormWidget* again = f.Form();
+    ASSERT_EQ(again, &form);
+    EXPECT_EQ(edit->text().toStdString(), "");
+    EXPECT_NE(("\n" + ProblemSaid(form) + "\n").find(named), std::string::npos) << ProblemSaid(form);
+    EXPECT_FALSE(See(form, formClass).sendable);
+
+    ASSERT_TRUE(edit->isEnabled()) << "the trader cannot give a code";
+    ui::testing::Type(form, ids::kClientCode, "MC001");
+    EXPECT_EQ(ProblemSaid(form), "");
+    f.expected = ReceivedCount(*f.group);
+    const std::vector<testing::Transaction> sent = SendThroughTheForm(f, form, formClass, where, true);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].Trimmed("Client").rfind("MC001", 0), 0u) << sent[0].text;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !ui::WorkWaiting(); }, f.kWaitMs));
+}
+
+// A firm's staff member's order that names a client code longer than the
+// edit holds, loaded each way a trader loads one: an order file's line, F4 on
+// the order's row of the orders table, and the kind changed to the REPO with
+// the central counterparty and back. Nothing cut goes out, ever.
+TEST_F(LoadedOrders, AClientCodeLongerThanItsEditIsNamedAndNeverCut)
+{
+    ASSERT_TRUE(app->GetMainFrame()->ExecuteCommand(kNewOrderCommand));
+    COrderFrame* window = orders->Window().Window();
+    ASSERT_NE(window, nullptr);
+
+    const Imported imported = Import(
+        "client.txt", "CLASSCODE=TQBR;SECCODE=KDRE;ACTION=NEW_ORDER;OPERATION=B;PRICE=" + PriceText(Last("KDRE")) +
+                          ";QUANTITY=1;ACCOUNT=L01-00000F00;CLIENT_CODE=" + kLongClient + ";TYPE=L\r\n");
+    ASSERT_TRUE(imported.refused.empty()) << imported.refused[0][1];
+    OrderFormWidget* form = BackFromThePocket(*window);
+    ASSERT_NE(form, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !ui::WorkWaiting(); }, kWaitMs));
+    NamedUntilTheTraderTypesOne(*this, *form, 0, "an order file's line");
+    if (HasFatalFailure()) return;
+
+    form = ChangeFromTheRow(*this, "SHORDERS", "900001");
+    ASSERT_NE(form, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !ui::WorkWaiting(); }, kWaitMs));
+    NamedUntilTheTraderTypesOne(*this, *form, 0, "F4 on the order's row");
+    if (HasFatalFailure()) return;
+
+    // The kind changed to the REPO with the central counterparty, whose form
+    // names the code as well, and back.
+    const auto toKind = [&](int kind, const char* utf8) {
+        ui::testing::Choose(*Form(), ids::kKind, IndexOf(*Form(), ids::kKind, utf8));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return window->Order()->GetKind() == kind && Form(); }, kWaitMs));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !ui::WorkWaiting(); }, kWaitMs));
+    };
+    window = orders->Window().Window();
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(Import("again.txt",
+                       "CLASSCODE=TQBR;SECCODE=KDRE;ACTION=NEW_ORDER;OPERATION=B;PRICE=" + PriceText(Last("KDRE")) +
+                           ";QUANTITY=1;ACCOUNT=L01-00000F00;CLIENT_CODE=" + kLongClient + ";TYPE=L\r\n")
+                    .refused.empty());
+    ASSERT_NE(BackFromThePocket(*window), nullptr);
+    toKind(22, "ММВБ-РЕПО с ЦК");
+    EXPECT_EQ(Form()->Control<QLineEdit>(ids::kClientCode)->text().toStdString(), "");
+    EXPECT_NE(ProblemSaid(*Form()).find(ClientCodeNotTaken(kLongClient)), std::string::npos) << ProblemSaid(*Form());
+    toKind(0, "ММВБ-заявка");
+    NamedUntilTheTraderTypesOne(*this, *Form(), 0, "the kind changed to 22 and back");
+    if (HasFatalFailure()) return;
+
+    // A new order names no client: the kind changed to 22 and back gives it
+    // none either, never the client the hidden list of clients holds first.
+    ASSERT_NE(Open(0, true), nullptr);
+    window = orders->Window().Window();
+    toKind(22, "ММВБ-РЕПО с ЦК");
+    toKind(0, "ММВБ-заявка");
+    EXPECT_EQ(Form()->Control<QLineEdit>(ids::kClientCode)->text().toStdString(), "");
+    EXPECT_EQ(ProblemSaid(*Form()).find(W("Клиент")), std::string::npos) << ProblemSaid(*Form());
+    FillTheRest(*Form(), "CFormOrderOrder", {}, 0);
+    expected = ReceivedCount(*group);
+    const std::vector<testing::Transaction> sent =
+        SendThroughTheForm(*this, *Form(), "CFormOrderOrder", "a new order, the kind changed and back", true);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].Trimmed("Client"), "") << "a client nobody gave";
+
+    for (const std::string& text : OrderTexts())
+        EXPECT_EQ(text.find("MC000/MC000"), std::string::npos) << text;
+    EXPECT_EQ(script.Problems(), std::vector<std::string>{});
+}
+
+// The edits of a form (a linked order's panel's own too) that show the first
+// characters of `value`, none of it whole: a value cut to fit.
+std::string EditsShowingItCut(OrderFormWidget& form, const std::string& value)
+{
+    std::string out;
+    for (auto [id, edit] : NumberedControls<QLineEdit>(form)) {
+        const std::string text = cp1251::FromUtf8(edit->text().toStdString());
+        if (!text.empty() && text.size() < value.size() && value.compare(0, text.size(), text) == 0)
+            out += " " + std::to_string(id) + " \"" + text + "\"";
+    }
+    return out;
+}
+
+// Every family's form takes from the pocket an order each of whose values is
+// longer than any edit of the forms holds: no edit shows a value cut to fit
+// (never its first characters), the problem line names every value not taken
+// by the caption of its edit, and nothing is sent.
+TEST_F(LoadedOrders, EveryFamilysFormShowsNoLoadedValueCutToFitItsEdit)
+{
+    KeepTheOrderWindowAfterASend();
+    ASSERT_TRUE(app->GetMainFrame()->ExecuteCommand(kNewOrderCommand));
+    COrderFrame* window = orders->Window().Window();
+    ASSERT_NE(window, nullptr);
+    const std::string value = "1234567890123456789012345678901234567890";
+    // The values the forms show in their edits.
+    const char* const params[] = {"Volume",
+                                  "Price",
+                                  "Sum",
+                                  "Hidden",
+                                  "StopPrice",
+                                  "PriceStep",
+                                  "BrokerRef",
+                                  "Account",
+                                  "MatchRef",
+                                  "Rate",
+                                  "Term",
+                                  "RepoOrderValue",
+                                  "Compensation",
+                                  "Discount",
+                                  "DiscountMin",
+                                  "DiscountMax",
+                                  "BasePrice",
+                                  "CompVal",
+                                  "Qty",
+                                  "ActPrice",
+                                  "Memo",
+                                  "FutAmountMn",
+                                  "FutAmountPl",
+                                  "FutKfl",
+                                  "Amount",
+                                  "LimitBuy",
+                                  "LimitSell",
+                                  "Link_Volume",
+                                  "Link_StopPrice",
+                                  "Link_Volume2",
+                                  "Link_StopPrice2",
+                                  "StopPriceStep",
+                                  "TotalValue",
+                                  "TotalQty",
+                                  "IdxAllMoney",
+                                  "IdxPriceCorr",
+                                  "VolumePFree",
+                                  "VolumePPortf",
+                                  "ExtId"};
+    int named = 0;
+    for (int kind = 0; kind <= orders::kLastOrderKind; ++kind) {
+        const std::string formClass = orders::OrderFormClassForKind(kind, *services);
+        if (formClass.empty() || orders::PocketKindCode(kind).empty()) continue;
+        const std::string where = "kind " + std::to_string(kind) + " " + formClass;
+        SCOPED_TRACE(where);
+        orders::COrderData order(*services);
+        order.SetKind(kind);
+        order.SetParam("SecurityKey", std::string_view("TQBRKDRE        "));
+        order.SetParam("BuySell", std::string_view("B"));
+        if (kind == 8 || kind == 9) order.SetParam("Link_Ext2", std::string_view("2"));
+        for (const char* param : params)
+            order.SetParam(param, std::string_view(value));
+        OrderFormWidget* form = FromThePocket(*window, order, orders->Sender());
+        ASSERT_NE(form, nullptr);
+        ASSERT_EQ(window->Order()->GetKind(), kind);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !ui::WorkWaiting(); }, kWaitMs));
+        EXPECT_EQ(EditsShowingItCut(*form, value), "");
+        const std::string problem = ProblemSaid(*form);
+        EXPECT_EQ(problem.find(W("в поле \"\"")), std::string::npos) << "a value named by no caption: " << problem;
+        if (problem.find(W(" не помещается в поле ")) != std::string::npos) ++named;
+        // A linked order's panel shows the link's values.
+        if (auto* stock = dynamic_cast<StockOrderForm*>(form); stock && kind >= 8 && kind <= 10) {
+            if (!stock->OpenPanel()) ui::testing::Click(*form, ids::kLink);
+            LinkPanelView* panel = stock->OpenPanel();
+            ASSERT_NE(panel, nullptr);
+            EXPECT_EQ(EditsShowingItCut(*panel, value), "");
+            EXPECT_NE(ProblemSaid(*panel).find(W(" не помещается в поле \"")), std::string::npos)
+                << ProblemSaid(*panel);
+            panel->close();
+        }
+        const std::size_t before = ReceivedCount(*group);
+        script.Answer(IDD_SUBMIT, ui::IDOK);
+        TryToSend(*form);
+        script.DropUnused(IDD_SUBMIT);
+        EXPECT_EQ(ReceivedCount(*group), before) << "sent: " << (OrderTexts().empty() ? "" : OrderTexts().back());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !ui::WorkWaiting(); }, kWaitMs));
+    }
+    EXPECT_GE(named, 20) << "too few forms named a value their edits could not take";
+    for (const std::string& text : OrderTexts())
+        EXPECT_EQ(text.find("12345"), std::string::npos) << text;
     EXPECT_EQ(script.Problems(), std::vector<std::string>{});
 }
 

@@ -490,6 +490,14 @@ inline void FillTheRest(OrderFormWidget& form, const std::string& formClass, con
             continue;
         if (edit->text().isEmpty()) ui::testing::Type(form, id, "1");
     }
+    // A client code the form's edit could not take (the double's clients are
+    // longer than a firm's staff member's edit holds): the trader types one.
+    auto* code = form.Control<QLineEdit>(ids::kClientCode);
+    auto* problem = form.Control<QWidget>(kProblemLineId);
+    if (!lists.count(ids::kClientCode) && code && code->isVisible() && code->isEnabled() && code->text().isEmpty() &&
+        problem && problem->isVisible() &&
+        problem->property("text").toString().contains(QString::fromUtf8(" в поле \"Клиент\"")))
+        ui::testing::Type(form, ids::kClientCode, "MC001");
     FillTheLinkPanel(form);
 }
 

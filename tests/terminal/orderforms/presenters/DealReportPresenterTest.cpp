@@ -338,6 +338,24 @@ TEST(DealReportForm, SwitchingBetweenReportAndRefusal)
     EXPECT_EQ(f.view.combos[rp::kClearingType].selection, 0);
     EXPECT_FALSE(f.view.combos[rp::kClearingType].enabled);
     EXPECT_TRUE(f.view.IsEnabled(rp::kCompensation));
+    // Back to the report: the clearing type the trader chose for it, not the empty one.
+    f.view.Pick(f.form, ids::kKind, 0);
+    EXPECT_EQ(f.order.GetKind(), 18);
+    EXPECT_EQ(f.view.Text(rp::kClearingType), W("Простой"));
+    f.form.SaveToOrder();
+    EXPECT_EQ(f.order.GetParamValue("ClearingType"), "S");
+}
+
+// A report loaded from the pocket shows the clearing type it carries, never
+// the empty entry in its place, and goes out with it.
+TEST(DealReportForm, ALoadedReportKeepsItsClearingType)
+{
+    ReportFixture f;
+    f.order.SetParam("ClearingType", std::string_view("M"));
+    f.form.Start();
+    EXPECT_EQ(f.view.Text(rp::kClearingType), W("Многосторонний"));
+    f.form.SaveToOrder();
+    EXPECT_EQ(f.order.GetParamValue("ClearingType"), "M");
 }
 
 // A report loaded from a row of the reports tables keeps the partner and

@@ -309,6 +309,24 @@ TEST(DerivativesLimitForms, DeclaredMarginListsDistinctAccountsAndTheirCurrencie
     EXPECT_EQ(order.GetParamValue("Curr"), "EUR");
     EXPECT_EQ(order.GetDescription(), W("Изменение ДМ заявленной"));
 
+    // A reload keeps the account and the currency the trader chose, never the lists' first.
+    form.RefillLists();
+    EXPECT_EQ(view.Text(fo::kDmAccount), "ZB");
+    EXPECT_EQ(view.Text(fo::kCurrency), "EUR");
+    EXPECT_EQ(view.Text(fo::kDmRequested), "20");
+    EXPECT_EQ(view.problem, "");
+    // One that left is none, named, and nothing goes until the trader chooses.
+    cash.DeleteRowByKey("1");
+    cash.DeleteRowByKey("3");
+    form.RefillLists();
+    EXPECT_EQ(view.combos[fo::kDmAccount].selection, -1);
+    EXPECT_EQ(view.problem, W("Счет ZB больше не доступен"));
+    EXPECT_FALSE(view.IsEnabled(ids::kSend));
+    view.Choose(form, fo::kDmAccount, 0);
+    EXPECT_EQ(view.problem, "");
+    EXPECT_TRUE(view.IsEnabled(ids::kSend));
+    EXPECT_EQ(view.Text(fo::kCurrency), "SUR");
+
     // Without the table the form stays empty and still sends.
     DerivativesData bare;
     COrderData empty(bare.services);

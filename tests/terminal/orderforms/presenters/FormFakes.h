@@ -49,13 +49,32 @@ public:
         return it == texts.end() ? std::string() : it->second;
     }
     // A list that takes no typing shows no text written to it; one that
-    // takes typing shows it until it is filled again.
+    // takes typing shows it until it is filled again. An edit or a picker
+    // shows none of a text it does not hold whole, as the form's own do.
     void SetText(int id, const std::string& text) override
     {
         if (typedLists.count(id) != 0)
             combos[id].typed = text;
         else if (combos.count(id) == 0)
-            texts[id] = text;
+            texts[id] = Holds(id, text) ? text : std::string();
+    }
+    // The edits with a length (`limits`, as the form gives its edits), the
+    // date pickers ("YYYYMMDD") and time pickers ("HHMMSS"); a control
+    // without a limit holds any text.
+    std::map<int, int> limits;
+    std::set<int> dates, times;
+    bool Holds(int id, const std::string& text) const override
+    {
+        if (const auto limit = limits.find(id); limit != limits.end())
+            return text.size() <= static_cast<std::size_t>(limit->second);
+        if (dates.count(id) != 0) return text.empty() || orders::IsDateText(text);
+        if (times.count(id) != 0) return text.empty() || orders::IsTimeText(text);
+        return true;
+    }
+    int TextLimit(int id) const override
+    {
+        const auto limit = limits.find(id);
+        return limit != limits.end() ? limit->second : 0;
     }
     bool Checked(int id) const override
     {
@@ -74,7 +93,7 @@ public:
     void MoveButton(int, int, int) override {}
     orders::IOrderCombo& Combo(int id) override { return combos[id]; }
     orders::IOrderText& ClientCodeEdit() override { return *this; }
-    void SetText(const std::string& text) override { texts[ids::kClientCode] = text; }
+    void SetText(const std::string& text) override { SetText(ids::kClientCode, text); }
     void Show(bool on) override { Show(ids::kClientCode, on); }
     void PostToSelf(unsigned id) override { posted.push_back(id); }
     void SetNotation(int id, const orders::NumberNotation& notation) override { notations[id] = notation; }
@@ -115,15 +134,15 @@ public:
     std::map<int, orders::NumberNotation> notations;
     std::string problem;
 
-    // The user types into an edit that has the focus.
+    // The user types into an edit that has the focus (no more than it holds).
     void Type(OrderFormPresenter& form, int id, const std::string& text)
     {
         focus = id;
         if (typedLists.count(id) != 0)
             combos[id].typed = text;
         else
-            texts[id] = text;
-        form.OnTextChanged(id);
+            texts[id] = text.substr(0, TextLimit(id) > 0 ? static_cast<std::size_t>(TextLimit(id)) : text.size());
+        form.OnUserText(id);
         focus = 0;
     }
     // The user picks an entry of a list.

@@ -68,6 +68,8 @@ struct FortsForm : FortsData {
         // forms' partner takes typing, and the money limit's operations are
         // the template's own entries.
         if constexpr (std::is_same_v<Presenter, FortsAddressPresenter>) view.typedLists.insert(f::kPartner);
+        // The date is a picker, which holds only a date that exists.
+        view.dates.insert(f::kDate);
         if constexpr (std::is_same_v<Presenter, FortsMoneyLimitPresenter>)
             for (const char* text : {"Удалить рублевый лимит", "Удалить залоговый лимит",
                                      "Удалить рублевый и залоговый лимиты", "Установить лимит"})
@@ -176,9 +178,22 @@ TEST(FortsOrderForm, AStopOrderAlwaysCarriesItsDate)
     FortsForm<FortsOrderPresenter> dated(34, {{"StopDate", "2024121"}});
     EXPECT_TRUE(dated.view.Checked(f::kHasDate));
     EXPECT_EQ(dated.view.Text(f::kDate), "20241210") << "padded on the right";
+    // A stored date that does not exist is the order's still: the picker
+    // shows none, never today's, the form names the date and sends nothing
+    // until the trader gives one.
     FortsForm<FortsOrderPresenter> bad(34, {{"StopDate", "20241399"}});
-    EXPECT_FALSE(bad.view.Checked(f::kHasDate));
-    EXPECT_EQ(bad.view.Text(f::kDate), TodayText());
+    EXPECT_TRUE(bad.view.Checked(f::kHasDate));
+    EXPECT_EQ(bad.view.Text(f::kDate), "");
+    EXPECT_EQ(bad.view.problem, W("Недопустимое значение \"20241399\" в поле \"Действует по\""));
+    bad.view.Type(*bad.form, f::kQuantity, "1");
+    bad.view.Type(*bad.form, f::kPrice, "100");
+    EXPECT_FALSE(bad.Ready());
+    bad.form->SaveToOrder();
+    EXPECT_EQ(bad.order.GetParamValue("StopDate"), "20241399");
+    bad.view.texts[f::kDate] = "20241231";
+    bad.form->OnUserText(f::kDate);
+    EXPECT_EQ(bad.view.problem, "");
+    EXPECT_TRUE(bad.Ready());
 }
 
 TEST(FortsOrderForm, AnExerciseSendsNoSidePriceOrComment)

@@ -48,6 +48,9 @@ struct Stock {
         order.SetDecimals(decimals);
         for (auto [n, v] : params)
             order.SetParam(n, std::string_view(v));
+        // The pickers, as the form has them.
+        view.dates.insert(ids::kStopDate);
+        view.times.insert(ids::kActivationTime);
         form.LoadFromOrder();
         ChooseLists(view);
         form.UpdateControls();
@@ -196,24 +199,30 @@ TEST(NumberEntry, LinkPanelEditsTakeLotsAndTheInstrumentsDecimals)
 }
 
 // A new stop order is valid until today unless it says otherwise; a stored
-// date or time that does not exist shows today or now.
+// date or time that does not exist is the order's still: the picker shows
+// none, never today or now in its place, the form names it, and the order
+// keeps it (nothing is sent until the trader gives one).
 TEST(NumberEntry, StopDateStartsTodayAndTakesOnlyADateThatExists)
 {
     struct Case {
         const char* stored;
         std::string shown;
-    } cases[] = {{"", TodayText()},
-                 {"20261231", "20261231"},
-                 {"202612", TodayText()},  // padded, a day 00
-                 {"20261301", TodayText()},
-                 {"31.12.25", TodayText()}};
+        const char* problem;  // UTF-8; empty: none
+    } cases[] = {{"", TodayText(), ""},
+                 {"20261231", "20261231", ""},
+                 {"202612", "", "Недопустимое значение \"202612\" в поле \"Действует по\""},  // padded, a day 00
+                 {"20261301", "", "Недопустимое значение \"20261301\" в поле \"Действует по\""},
+                 {"31.12.25", "", "Недопустимое значение \"31.12.25\" в поле \"Действует по\""}};
     for (const Case& c : cases) {
         Stock t(7, {{"StopDate", c.stored}});
         SCOPED_TRACE(c.stored);
-        const std::string shown = t.view.Text(ids::kStopDate);
-        EXPECT_EQ(shown, c.shown);
+        EXPECT_EQ(t.view.Text(ids::kStopDate), c.shown);
+        if (*c.problem) {
+            EXPECT_EQ(t.view.problem, W(c.problem));
+            EXPECT_FALSE(t.Ready());
+        }
         t.form.SaveToOrder();
-        EXPECT_EQ(t.order.GetParamValue("StopDate"), shown);
+        EXPECT_EQ(t.order.GetParamValue("StopDate"), *c.problem ? std::string(c.stored) : c.shown);
     }
 }
 
@@ -222,7 +231,7 @@ TEST(NumberEntry, ActivationTimeStartsNowOrAtTheStoredTime)
     struct Case {
         const char* stored;
         const char* shown;  // null: the time now
-    } cases[] = {{"1030", "103000"}, {"10:30:15", "103015"}, {"", nullptr}, {"2561", nullptr}};
+    } cases[] = {{"1030", "103000"}, {"10:30:15", "103015"}, {"", nullptr}, {"2561", ""}};
     for (const Case& c : cases) {
         Stock t(0, {{"ActivationTime", c.stored}});
         t.services.role = "FIRMA";
@@ -235,6 +244,12 @@ TEST(NumberEntry, ActivationTimeStartsNowOrAtTheStoredTime)
         else
             EXPECT_EQ(shown.size(), 6u);
     }
+    // A time of no day is named, never the time now in its place.
+    Stock t(0, {{"ActivationTime", "2561"}});
+    t.services.role = "FIRMA";
+    t.services.session["MicexInterface"] = "18.0.0.0";
+    t.form.LoadFromOrder();
+    EXPECT_EQ(t.view.problem, W("Недопустимое значение \"2561\" в поле \"Время активации\""));
 }
 
 TEST(NumberEntry, FastFormSendsNothingForAQuantityThatIsNoNumberOfLots)

@@ -306,6 +306,83 @@ TEST(StockOrderForm, AWithdrawalPreparedElsewhereSendsItselfAtOnce)
     EXPECT_TRUE(g.view.posted.empty());
 }
 
+// A firm's staff member's order names a client code longer than the five
+// characters the client code edit holds, as a new order and as a change: the
+// edit shows none, never the code's first five, and stays open to the
+// trader; the form names the code and sends nothing, nor puts it into the
+// pocket, and the order keeps the code whole, through a refill too; once the
+// trader types a code the order goes out with his.
+TEST(StockOrderForm, AClientCodeTheEditCannotHoldIsNamedAndNeverCut)
+{
+    const std::string named = W("Значение \"MC0000100000\" не помещается в поле \"Клиент\" (5 знаков)");
+    for (int action : {orders::kActionEnter, orders::kActionChange}) {
+        SCOPED_TRACE(action);
+        Fixture f;
+        f.services.role = "FIRMA";
+        f.view.limits[ids::kClientCode] = 5;
+        f.order.SetAction(action);
+        f.order.SetParam("OrderNum", std::string_view("123"));
+        f.order.SetParam("SecurityKey", std::string_view("TQBRSBER        "));
+        f.order.SetParam("FirmAccount", std::string_view("L01"));
+        f.order.SetParam("Account", std::string_view("MC0000100000"));
+        f.order.SetParam("BuySell", std::string_view("B"));
+        f.order.SetParam("Price", std::string_view("100"));
+        f.order.SetParam("Volume", std::string_view("10"));
+        f.form.InitialUpdate();
+        EXPECT_EQ(f.view.texts[ids::kClientCode], "");
+        EXPECT_EQ(f.view.problem, named);
+        EXPECT_TRUE(f.view.IsEnabled(ids::kClientCode)) << "the trader cannot give a code";
+        EXPECT_FALSE(f.view.IsEnabled(ids::kSend));
+        EXPECT_FALSE(f.view.IsEnabled(ids::kPocket));
+        EXPECT_NE(f.form.Send(), SendResult::Sent);
+        EXPECT_FALSE(f.form.Pocket());
+        EXPECT_TRUE(f.host.sent.empty());
+        EXPECT_TRUE(f.host.pocket.empty());
+
+        f.form.RefillLists();
+        EXPECT_EQ(f.view.texts[ids::kClientCode], "");
+        EXPECT_EQ(f.view.problem, named);
+        EXPECT_FALSE(f.view.IsEnabled(ids::kSend));
+        f.form.SaveToOrder();
+        EXPECT_EQ(f.order.GetParamValue("Account"), "MC0000100000");
+
+        f.view.Type(f.form, ids::kClientCode, "MC001");
+        EXPECT_EQ(f.view.problem, "");
+        ASSERT_TRUE(f.view.IsEnabled(ids::kSend));
+        EXPECT_EQ(f.form.Send(), SendResult::Sent);
+        ASSERT_EQ(f.host.sent.size(), 1u);
+        EXPECT_NE(f.host.sent[0][2].find("MC001"), std::string::npos) << f.host.sent[0][2];
+        EXPECT_EQ(f.host.sent[0][2].find("MC000/"), std::string::npos) << f.host.sent[0][2];
+    }
+}
+
+// The deposit (kind 12) is the firm's own and has no client: the code a
+// firm's staff member typed shows none while it is chosen and is his again
+// back on a kind with a client.
+TEST(StockOrderForm, TheClientCodeTypedComesBackAfterTheDeposit)
+{
+    Fixture f;
+    f.services.role = "FIRMA";
+    f.form.LoadFromOrder();
+    f.view.Type(f.form, ids::kClientCode, "MC001");
+    FakeCombo& kinds = f.view.combos[ids::kKind];
+    kinds.Clear();
+    kinds.AddItem("order", 0);
+    kinds.AddItem("deposit", 12);
+    kinds.selection = 1;
+    f.form.OnCommand(ids::kKind);
+    ASSERT_EQ(f.order.GetKind(), 12);
+    EXPECT_EQ(f.view.Text(ids::kClientCode), "");
+    f.form.SaveToOrder();
+    EXPECT_EQ(f.order.GetParamValue("Account"), "");
+    kinds.selection = 0;
+    f.form.OnCommand(ids::kKind);
+    ASSERT_EQ(f.order.GetKind(), 0);
+    EXPECT_EQ(f.view.Text(ids::kClientCode), "MC001");
+    f.form.SaveToOrder();
+    EXPECT_EQ(f.order.GetParamValue("Account"), "MC001");
+}
+
 TEST(StockOrderForm, SendsALimitOrderAndWithdrawalFailureRestoresTheAction)
 {
     Fixture f;
