@@ -163,10 +163,9 @@ void StockOrderPresenter::LoadFromOrder()
     }
     std::string sum = o.GetParamValue("Sum");
     if (o.GetKind() == 11) {
-        std::string digits;
-        for (char c : sum)
-            if (c != ' ' && c != '\'') digits += c;
-        sum = digits.substr(0, digits.find_first_of(".,"));
+        // Digit groups are no part of the number; its kopecks are, never
+        // dropped: where the sum's edit takes none the form names it.
+        std::erase_if(sum, [](char c) { return c == ' ' || c == '\''; });
     }
     m_view.SetText(ids::kSum, sum);
 
@@ -242,7 +241,11 @@ void StockOrderPresenter::DefineNumbers()
     DefineNumber(ids::kQuantity, k == 12 ? "Лотов" : "Количество", {});
     DefineNumber(ids::kHidden, "Скрытое кол-во", {});
     DefineNumber(ids::kPrice, k == 12 ? "Ставка, %" : "Цена", price);
-    DefineNumber(ids::kSum, "Сумма", {k == 1 ? 2 : 0, false, 16});
+    // The non-competitive order's sum is written with kopecks from interface 18 on.
+    const bool kopecks =
+        k == 1 || (k == 11 && !(SVersion::Parse(Order()->Services().SessionParameter("MicexInterface")) <
+                                SVersion::Parse("18.0.0.0")));
+    DefineNumber(ids::kSum, "Сумма", {kopecks ? 2 : 0, false, 16});
     DefineNumber(ids::kStopPrice, "Стоп-цена", price);
     DefineNumber(ids::kStep, "Шаг", price);
 }

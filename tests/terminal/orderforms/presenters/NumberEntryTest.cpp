@@ -84,6 +84,34 @@ TEST(NumberEntry, StockFormEditsTakeTheirFieldsNotation)
     }
 }
 
+// The non-competitive order's sum is written with kopecks from interface
+// 18 on: its edit takes them there, and a sum loaded with kopecks is shown
+// whole, never cut to its roubles; before, such a sum is named, never cut.
+TEST(NumberEntry, ANonCompetitiveSumKeepsItsKopecks)
+{
+    struct Case {
+        const char* interface;
+        NumberNotation sum;
+        const char* problem;  // UTF-8
+    } cases[] = {{"23.0.0.0", {2, false, 16}, ""},
+                 {"18.0.0.0", {2, false, 16}, ""},
+                 {"17.9.0.0", {0, false, 16}, "Недопустимое значение в поле \"Сумма\""}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.interface);
+        Stock t(11, {{"Sum", "1 500.75"}});
+        t.services.session["MicexInterface"] = c.interface;
+        t.form.LoadFromOrder();
+        ChooseLists(t.view);
+        t.form.UpdateControls();
+        EXPECT_EQ(t.view.notations[ids::kSum], c.sum);
+        EXPECT_EQ(t.view.Text(ids::kSum), "1500.75");
+        EXPECT_EQ(t.view.problem, W(c.problem));
+        EXPECT_EQ(t.Ready(), !*c.problem);
+        t.form.SaveToOrder();
+        EXPECT_EQ(t.order.GetParamValue("Sum"), "1500.75");
+    }
+}
+
 // A value the form shows as it came, but cannot send, is named; once the
 // user puts a number there, the form can send.
 TEST(NumberEntry, StockFormNamesTheFieldThatHoldsNoNumber)
