@@ -614,22 +614,119 @@ bool GetBoardNegotiatedFlag(const OrderServices& services, std::string_view boar
 
 std::optional<std::vector<std::string>> ReadOrderFileLines(const std::filesystem::path& file)
 {
-    std::optional<std::string> bytes = ReadWholeFile(file);
-    if (!bytes) return std::nullopt;
+    OrderFileReader reader(file);
+    if (!reader.IsOpen()) return std::nullopt;
+    std::vector<std::string> lines;
+    std::string line;
+    while (reader.Next(line))
+        lines.push_back(std::move(line));
+    if (reader.Failed()) return std::nullopt;
+    return lines;
+}
+
+namespace {
+
+constexpr std::size_t kReadBlock = 1 << 16;
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+}  // namespace
+
+OrderFileReader::OrderFileReader(const std::filesystem::path& file) : in_(file, std::ios::binary)
+{
+    std::error_code ec;
+    open_ = in_.is_open() && std::filesystem::is_regular_file(file, ec);
+    if (!open_) return;
+    size_ = std::filesystem::file_size(file, ec);
+    // A file that cannot be read at all cannot be opened, as for the trader.
+    std::string first;
+    if (!ReadBlock(first) && failed_) {
+        open_ = false;
+        return;
+    }
+    mark_ = first.starts_with(kByteOrderMark);
+    pending_ = std::move(first);
+    // With its mark the file is UTF-8, whatever it holds.
+    if (mark_) scanned_ = true;
+}
+
+bool OrderFileReader::ReadBlock(std::string& to)
+{
+    if (failed_ || !in_.good()) return false;
+    const std::size_t had = to.size();
+    to.resize(had + kReadBlock);
+    in_.read(to.data() + had, static_cast<std::streamsize>(kReadBlock));
+    to.resize(had + static_cast<std::size_t>(in_.gcount()));
+    if (in_.bad()) failed_ = true;
+    return to.size() > had;
+}
+
+bool OrderFileReader::Scan(Clock::time_point until)
+{
+    while (!scanned_) {
+        // The pass reads whole lines: a UTF-8 character never holds a line
+        // end, so lines read one by one are UTF-8 just when the file is.
+        const bool more = ReadBlock(pending_);
+        const std::size_t end = more ? pending_.find_last_of("\r\n") : pending_.size();
+        if (end != std::string::npos) {
+            const std::string_view lines(pending_.data(), end);
+            const bool ascii =
+                std::none_of(lines.begin(), lines.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+            beyondAscii_ = beyondAscii_ || !ascii;
+            valid_ = valid_ && (ascii || IsUtf8Text(lines));
+            pending_.erase(0, end);
+        }
+        scanned_ = !more || !valid_;
+        if (!scanned_ && Clock::now() >= until) return false;
+    }
+    if (!rewound_) Rewind();
+    return true;
+}
+
+void OrderFileReader::Rewind()
+{
+    rewound_ = true;
     // An order file is Windows-1251; one written in UTF-8 (with its byte
     // order mark, or valid UTF-8 holding characters beyond ASCII) is read
     // as such and converted.
-    const bool mark = bytes->starts_with("\xEF\xBB\xBF");
-    if (mark) bytes->erase(0, 3);
-    if (mark || IsUtf8Text(*bytes)) *bytes = FromUtf8Text(*bytes);
-    std::vector<std::string> lines;
-    std::string rest = std::move(*bytes);
-    while (!rest.empty()) {
-        std::string line = CutToken(rest, '\n');
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        lines.push_back(std::move(line));
+    utf8_ = mark_ || (valid_ && beyondAscii_);
+    pending_.clear();
+    at_ = 0;
+    if (failed_) return;
+    in_.clear();
+    in_.seekg(0);
+    if (ReadBlock(pending_) && mark_ && pending_.starts_with(kByteOrderMark)) {
+        at_ = kByteOrderMark.size();
+        position_ = at_;
     }
-    return lines;
+}
+
+bool OrderFileReader::Next(std::string& line)
+{
+    if (!open_) return false;
+    if (!rewound_) Scan(Clock::time_point::max());
+    std::size_t end = pending_.find('\n', at_);
+    while (end == std::string::npos && !ended_) {
+        pending_.erase(0, at_);
+        at_ = 0;
+        const std::size_t searched = pending_.size();
+        if (ReadBlock(pending_))
+            end = pending_.find('\n', searched);
+        else
+            ended_ = true;
+    }
+    if (failed_) return false;
+    if (end == std::string::npos) {
+        // The last line, without a line end.
+        if (at_ >= pending_.size()) return false;
+        end = pending_.size();
+    }
+    const std::size_t next = std::min(end + 1, pending_.size());
+    line.assign(pending_, at_, end - at_);
+    position_ += next - at_;
+    at_ = next;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (utf8_) line = FromUtf8Text(line);
+    return true;
 }
 
 bool WriteOrderFileLines(const std::filesystem::path& file, const std::vector<std::string>& lines)
@@ -676,7 +773,8 @@ bool COrderData::ExportLine(std::string& text) const
     }
     pair("ACTION", ActionWord(m_kind));
     std::string entry = TrimRight(v("ValueEntryType"));
-    if (entry.empty()) entry = "Q";
+    // A character, not a one-letter literal: GCC 12 warns falsely of an overlap there.
+    if (entry.empty()) entry.assign(1, 'Q');
     if (m_kind == 3 || m_kind == 4) {
         pair("ACCGROUP", v("AccGroup"));
         pair("STRATEGYFIX", v("StrategyFix"));
