@@ -270,10 +270,13 @@ void CConfig::LoadMainSettings(bool restorePlacement)
 
     if (services_.data) {
         Data().ClearPocket();
-        std::string pocket = ReadString(m, nullptr, "Portfolio");
-        while (!pocket.empty()) {
-            const std::string order = CutToken(pocket, kPocketSeparator);
-            if (!order.empty()) Data().AddPocketText(order);
+        const std::string pocket = ReadString(m, nullptr, "Portfolio");
+        // Each order is read where it stands: a pocket of many orders is
+        // read in the time of its length.
+        for (std::string_view rest = pocket; !rest.empty();) {
+            const std::size_t end = std::min(rest.find(kPocketSeparator), rest.size());
+            if (end > 0) Data().AddPocketText(std::string(rest.substr(0, end)));
+            rest.remove_prefix(std::min(end + 1, rest.size()));
         }
         Shell().RefreshPocketView();
     }
