@@ -112,14 +112,28 @@ void ListView::SetColumns(const std::vector<ListColumn>& columns)
 
 int ListView::AddRow(const std::vector<std::string>& texts, std::int64_t data)
 {
+    addTopLevelItem(NewItem(texts, data));
+    return topLevelItemCount() - 1;
+}
+
+void ListView::AddRows(const std::vector<Row>& rows)
+{
+    QList<QTreeWidgetItem*> items;
+    items.reserve(static_cast<qsizetype>(rows.size()));
+    for (const Row& row : rows)
+        items.push_back(NewItem(row.texts, row.data));
+    addTopLevelItems(items);
+}
+
+QTreeWidgetItem* ListView::NewItem(const std::vector<std::string>& texts, std::int64_t data) const
+{
     auto* item = new QTreeWidgetItem;
     for (int i = 0; i < static_cast<int>(texts.size()); ++i) {
         item->setText(i, Q(texts[static_cast<std::size_t>(i)]));
         if (i < columnCount()) item->setTextAlignment(i, Qt::Alignment(headerItem()->textAlignment(i)));
     }
     item->setData(0, kDataRole, QVariant::fromValue<qlonglong>(data));
-    addTopLevelItem(item);
-    return topLevelItemCount() - 1;
+    return item;
 }
 
 void ListView::RemoveRow(int row)

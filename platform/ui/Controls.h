@@ -61,6 +61,13 @@ public:
     void SetColumns(const std::vector<ListColumn>& columns);
     // Adds a row at the end; its index.
     int AddRow(const std::vector<std::string>& texts, std::int64_t data = 0);
+    // Adds rows at the end in one go: the view takes them as one insertion,
+    // whatever their number.
+    struct Row {
+        std::vector<std::string> texts;
+        std::int64_t data = 0;
+    };
+    void AddRows(const std::vector<Row>& rows);
     void RemoveRow(int row);
     void Clear();
     int RowCount() const;
@@ -90,6 +97,9 @@ signals:
     void HeaderClicked(int column);
     // Double click or Enter on a row.
     void RowActivated(int row);
+
+private:
+    QTreeWidgetItem* NewItem(const std::vector<std::string>& texts, std::int64_t data) const;
 };
 
 }  // namespace kestra::ui

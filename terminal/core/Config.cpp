@@ -59,6 +59,8 @@ public:
     void HoldReferenceSets(const std::function<void()>& read) override { read(); }
     std::map<std::string, std::string>* IndexOrderDefaults() override { return nullptr; }
     std::vector<std::string> GetPocketTexts() const override { return {}; }
+    std::size_t PocketSize() const override { return 0; }
+    std::vector<std::string> GetPocketTextsFrom(std::size_t) const override { return {}; }
     void ClearPocket() override {}
     bool AddPocketText(const std::string&) override { return false; }
 };

@@ -118,6 +118,12 @@ public:
     virtual std::map<std::string, std::string>* IndexOrderDefaults() = 0;
     // The order pocket as one text per order.
     virtual std::vector<std::string> GetPocketTexts() const = 0;
+    // How many orders the pocket holds.
+    virtual std::size_t PocketSize() const = 0;
+    // The texts of the orders from the one at `first` on: what a list of the
+    // pocket has not read yet of the orders appended to it (none when the
+    // pocket holds no more than `first`).
+    virtual std::vector<std::string> GetPocketTextsFrom(std::size_t first) const = 0;
     virtual void ClearPocket() = 0;
     // Appends an order parsed from its text; false when the text gave none.
     virtual bool AddPocketText(const std::string& text) = 0;

@@ -2,7 +2,9 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QProgressBar>
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "platform/Cp1251.h"
@@ -11,23 +13,33 @@
 #include "platform/ui/QtConvert.h"
 #include "platform/ui/WinIds.h"
 #include "terminal/core/StrUtils.h"
-#include "terminal/orders/OrderFileLines.h"
-#include "terminal/orders/ReferenceAnswer.h"
-#include "terminal/orders/Transactions.h"
+#include "terminal/orderforms/presenters/OrderFileImport.h"
 
 namespace kestra::orderforms {
 
 using kestra::ui::Q;
 
+namespace {
+
+constexpr int kProgressSteps = 1000;
+
+}  // namespace
+
 CDlgImportOrdRes::CDlgImportOrdRes(std::string path, orders::OrderServices& services, orders::OrderSendServices& send,
                                    QWidget* parent)
-    : Dialog(IDD_IMPORT_ORDERS, parent), path_(std::move(path)), services_(services), send_(send)
+    : Dialog(IDD_IMPORT_ORDERS, parent), path_(std::move(path)), services_(services), send_(send),
+      slices_(new QTimer(this))
 {
     setWindowTitle(QString::fromUtf8("Импорт заявок"));
     auto* layout = new QVBoxLayout(this);
     auto* result = new QLabel(QString::fromUtf8("..."), this);
     ui::SetControlId(result, IDC_IMPORT_RESULT);
     layout->addWidget(result);
+    auto* progress = new QProgressBar(this);
+    ui::SetControlId(progress, IDC_IMPORT_PROGRESS);
+    progress->setRange(0, kProgressSteps);
+    progress->setValue(0);
+    layout->addWidget(progress);
     auto* label = new QLabel(QString::fromUtf8("Следующие заявки не были импортированы из-за ошибок:"), this);
     ui::SetControlId(label, IDC_IMPORT_REFUSED_LABEL);
     layout->addWidget(label);
@@ -37,57 +49,103 @@ CDlgImportOrdRes::CDlgImportOrdRes(std::string path, orders::OrderServices& serv
     auto* ok = new QPushButton(QString::fromUtf8("OK"), this);
     ui::SetControlId(ok, ui::IDOK);
     ok->setDefault(true);
+    ok->setEnabled(false);
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+    // Stops the import; Enter does not, only a click or Esc.
+    auto* cancel = new QPushButton(QString::fromUtf8("Отмена"), this);
+    ui::SetControlId(cancel, ui::IDCANCEL);
+    cancel->setAutoDefault(false);
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(ok);
+    buttons->addWidget(cancel);
     layout->addLayout(buttons);
+    // Each slice runs once the program has handled what came meanwhile.
+    slices_->setInterval(0);
+    connect(slices_, &QTimer::timeout, this, [this] { RunSlice(); });
 }
+
+CDlgImportOrdRes::~CDlgImportOrdRes() = default;
+
+int CDlgImportOrdRes::Imported() const { return import_ ? import_->Imported() : 0; }
+
+bool CDlgImportOrdRes::Importing() const { return import_ && !finished_; }
 
 bool CDlgImportOrdRes::OnInitDialog()
 {
     Dialog::OnInitDialog();
-    auto* result = Control<QLabel>(IDC_IMPORT_RESULT);
-    const auto lines = orders::ReadOrderFileLines(platform::FilePath(path_));
-    if (!lines) {
-        result->setText(Q(W("Ошибка при открытии файла.")));
+    import_ = std::make_unique<OrderFileImport>(platform::FilePath(path_), services_, send_);
+    if (!import_->Opened()) {
+        Finish();
         return true;
     }
+    Control<ui::ListView>(IDC_IMPORT_REFUSED)->SetColumns({{W("Строка"), 55}, {W("Ошибка"), 200}, {W("Текст"), 360}});
+    // The wait shows on the dialog only: the rest of the program answers.
+    setCursor(Qt::BusyCursor);
+    slices_->start();
+    return true;
+}
+
+void CDlgImportOrdRes::RunSlice()
+{
+    if (finished_) return;
+    import_->Step(OrderFileImport::Clock::now() + kSlice);
+    // The slice's refused lines go into the list in one go.
+    std::vector<ui::ListView::Row> refused;
+    for (OrderFileImport::Refusal& refusal : import_->TakeRefusals())
+        refused.push_back({{FormatStr("%d", refusal.line), std::move(refusal.error), std::move(refusal.text)}});
+    Control<ui::ListView>(IDC_IMPORT_REFUSED)->AddRows(refused);
+    Control<QProgressBar>(IDC_IMPORT_PROGRESS)->setValue(static_cast<int>(import_->Progress() * kProgressSteps));
+    if (sliceDone_) sliceDone_();
+    if (import_->Done()) Finish();
+}
+
+void CDlgImportOrdRes::Finish()
+{
+    if (finished_) return;
+    finished_ = true;
+    slices_->stop();
+    unsetCursor();
+    Control<QLabel>(IDC_IMPORT_RESULT)->setText(Q(import_->ResultText()));
+    Control<QProgressBar>(IDC_IMPORT_PROGRESS)->hide();
+    Control<QPushButton>(ui::IDCANCEL)->hide();
+    auto* ok = Control<QPushButton>(ui::IDOK);
+    ok->setEnabled(true);
+    ok->setFocus();
+    if (!import_->Opened()) return;
     auto* list = Control<ui::ListView>(IDC_IMPORT_REFUSED);
-    list->SetColumns({{W("Строка"), 55}, {W("Ошибка"), 200}, {W("Текст"), 360}});
-    for (std::size_t i = 0; i < lines->size(); ++i) {
-        const std::string line = TrimRight((*lines)[i]);
-        if (line.empty()) continue;
-        // Each line starts from an order of its own: what a line does not
-        // set (the action of an older positional record, the decimals and
-        // lot of an instrument it does not name) is never the line before's.
-        orders::COrderData scratch(services_);
-        scratch.SetKind(16);
-        std::string error;
-        bool imported = false;
-        {
-            // The line's instrument, board, client and account are found,
-            // and the order described, in one reference answer: the current
-            // session's. While it is still to be read the lists hold the old
-            // session's rows, which tell nothing of the line.
-            const orders::ReferenceAnswer answer(services_);
-            if (!answer.Current())
-                error = orders::ListsBeingUpdatedText();
-            else
-                imported = scratch.ImportLine(line, error) && orders::PutToPocket(scratch, send_);
-        }
-        if (imported) {
-            ++imported_;
-            continue;
-        }
-        list->AddRow({FormatStr("%d", static_cast<int>(i + 1)), error, line});
-    }
     if (list->RowCount() == 0) {
         list->setEnabled(false);
         Control<QLabel>(IDC_IMPORT_REFUSED_LABEL)->setEnabled(false);
     }
-    result->setText(Q(FormatStr(W("Импортировано %d заявок.").c_str(), imported_)));
-    return true;
+}
+
+void CDlgImportOrdRes::OnOK()
+{
+    if (Importing()) return;
+    Dialog::OnOK();
+}
+
+void CDlgImportOrdRes::OnCancel()
+{
+    if (!Importing()) {
+        Dialog::OnCancel();
+        return;
+    }
+    // What the slices read stays; the lines after them are not read.
+    import_->Stop();
+    RunSlice();
+}
+
+void CDlgImportOrdRes::done(int result)
+{
+    // A dialog ended while it reads (the program closing) reads no more.
+    if (Importing()) {
+        import_->Stop();
+        RunSlice();
+    }
+    Dialog::done(result);
 }
 
 }  // namespace kestra::orderforms

@@ -1,5 +1,6 @@
 #include "terminal/orderforms/OrderPocketView.h"
 
+#include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -137,14 +138,32 @@ std::unique_ptr<orders::COrderData> COrderPortfolioView::Entry(const std::string
 void COrderPortfolioView::Reload()
 {
     grid_->Clear();
-    const std::vector<std::string> texts = pocket_.GetPocketTexts();
-    for (std::size_t i = 0; i < texts.size(); ++i) {
-        auto order = Entry(texts[i]);
-        if (order) grid_->AddRow(PocketRowTexts(*order), static_cast<std::int64_t>(i));
-    }
+    listed_ = 0;
+    ShowAppended();
 }
 
-bool COrderPortfolioView::HasSelection() const { return !grid_->SelectedRows().empty(); }
+void COrderPortfolioView::ShowAppended()
+{
+    if (pocket_.PocketSize() < listed_) {
+        Reload();
+        return;
+    }
+    // Each row keeps its order's place in the pocket.
+    const std::vector<std::string> texts = pocket_.GetPocketTextsFrom(listed_);
+    std::vector<ui::ListView::Row> rows;
+    rows.reserve(texts.size());
+    for (const std::string& text : texts) {
+        if (auto order = Entry(text)) rows.push_back({PocketRowTexts(*order), static_cast<std::int64_t>(listed_)});
+        ++listed_;
+    }
+    grid_->AddRows(rows);
+}
+
+bool COrderPortfolioView::HasSelection() const
+{
+    // Asked by the menus' rules: it costs the same for any number of rows.
+    return grid_->selectionModel()->hasSelection();
+}
 
 bool COrderPortfolioView::Ask(const char* verb, int count)
 {

@@ -42,6 +42,10 @@ public:
 
     // Rebuilds the list from the pocket.
     void Reload();
+    // Lists the orders appended to the pocket since the list last read it,
+    // reading only those; a pocket that holds fewer orders than the list
+    // read is listed anew.
+    void ShowAppended();
     ui::ListView& Grid() const { return *grid_; }
 
     // Whether the pocket commands apply: something is selected.
@@ -92,6 +96,8 @@ private:
     ui::FileDialogService& files_;
     ui::ListView* grid_;
     std::function<void()> close_;
+    // The pocket's orders the list has read (a row for each one that loads).
+    std::size_t listed_ = 0;
 };
 
 }  // namespace kestra::orderforms

@@ -257,13 +257,22 @@ void ShellOrderForms::ImportOrders(const std::string& path)
         services_.AddJournalRecord(1, W("Загрузка заявок из файла недоступна: ") + path);
         return;
     }
-    // The dialog reads the file as it opens and lists the refused lines.
+    // The dialog reads the file as it opens, a slice of lines at a time, and
+    // lists the refused lines.
     orderforms::CDlgImportOrdRes dlg(path, services_, *sender_);
+    // The imported orders are shown as they come, a slice at a time: the
+    // order window's pocket list reads only them; without an order window,
+    // one opens on a new order once the first is imported, its pocket pane
+    // open.
+    auto* shown = dynamic_cast<ShellOrderWindow*>(&window_);
+    const ShellOrderWindow::PocketChangesHeld held(shown);
+    auto show = [&] {
+        if (dlg.Imported() > 0 && !window_.CurrentOrder()) ShowWithPocket();
+        if (shown) shown->ListPocketChanges();
+    };
+    dlg.SetSliceDone(show);
     dlg.DoModal();
-    // Imported orders are shown: without an order window one opens on a new
-    // order, its pocket pane open.
-    if (dlg.Imported() == 0 || window_.CurrentOrder()) return;
-    ShowWithPocket();
+    show();
 }
 
 void ShellOrderForms::ShowWithPocket()

@@ -112,9 +112,23 @@ ShellOrderWindow::~ShellOrderWindow()
 
 void ShellOrderWindow::PocketChanged()
 {
+    changed_ = true;
+    if (held_ == 0) ListPocketChanges();
+}
+
+void ShellOrderWindow::ListPocketChanges()
+{
+    if (!changed_) return;
+    changed_ = false;
     if (!window_) return;
-    window_->GetPocketView()->Reload();
+    window_->GetPocketView()->ShowAppended();
     ShowPocketPane();
+}
+
+void ShellOrderWindow::LetGoPocketChanges()
+{
+    if (held_ > 0) --held_;
+    if (held_ == 0) ListPocketChanges();
 }
 
 void ShellOrderWindow::ShowPocketPane()

@@ -32,9 +32,32 @@ public:
     // The open window, null when there is none.
     orderforms::COrderFrame* Window() const { return window_; }
     orders::COrderData* CurrentOrder() const override { return window_ ? window_->Order() : nullptr; }
-    // The pocket changed: an open window lists it again and shows its
-    // pocket pane.
+    // Orders were appended to the pocket: an open window lists them (reading
+    // only those) and shows its pocket pane; while the changes are held,
+    // once ListPocketChanges or the last LetGoPocketChanges comes.
     void PocketChanged();
+    // An import holds the changes and has them listed a batch of orders at
+    // a time, so that the list learns of them in batches, not one by one.
+    void HoldPocketChanges() { ++held_; }
+    void ListPocketChanges();
+    void LetGoPocketChanges();
+    // Holds the changes of `window` (none: nothing) for as long as it lives.
+    class PocketChangesHeld {
+    public:
+        explicit PocketChangesHeld(ShellOrderWindow* window) : window_(window)
+        {
+            if (window_) window_->HoldPocketChanges();
+        }
+        ~PocketChangesHeld()
+        {
+            if (window_) window_->LetGoPocketChanges();
+        }
+        PocketChangesHeld(const PocketChangesHeld&) = delete;
+        PocketChangesHeld& operator=(const PocketChangesHeld&) = delete;
+
+    private:
+        ShellOrderWindow* window_;
+    };
     // A collapsed pocket pane (narrower than 10 pixels) is made 450 pixels
     // wide by widening the window.
     void ShowPocketPane();
@@ -52,8 +75,10 @@ private:
     orders::OrderSendServices& send_;
     orderforms::OrderFormRegistry forms_;
     QPointer<orderforms::COrderFrame> window_;
-    bool sized_ = false;   // the window has had its first size
-    bool placed_ = false;  // the layout gave the window its place and size
+    bool sized_ = false;    // the window has had its first size
+    bool placed_ = false;   // the layout gave the window its place and size
+    int held_ = 0;          // holds of the pocket's changes
+    bool changed_ = false;  // the pocket changed while they were held
 };
 
 }  // namespace kestra::shell

@@ -393,6 +393,19 @@ std::vector<std::string> CDataStorage::GetPocketTexts() const
     return m_orderQueue;
 }
 
+std::size_t CDataStorage::PocketSize() const
+{
+    std::lock_guard lock(m_pocketLock);
+    return m_orderQueue.size();
+}
+
+std::vector<std::string> CDataStorage::GetPocketTextsFrom(std::size_t first) const
+{
+    std::lock_guard lock(m_pocketLock);
+    if (first >= m_orderQueue.size()) return {};
+    return {m_orderQueue.begin() + static_cast<std::ptrdiff_t>(first), m_orderQueue.end()};
+}
+
 bool CDataStorage::AddPocketText(const std::string& text)
 {
     if (text.empty()) return false;

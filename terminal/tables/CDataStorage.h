@@ -287,6 +287,8 @@ public:
     void HoldReferenceSets(const std::function<void()>& read) override;
     std::map<std::string, std::string>* IndexOrderDefaults() override { return &m_indexOrderDefaults; }
     std::vector<std::string> GetPocketTexts() const override;
+    std::size_t PocketSize() const override;
+    std::vector<std::string> GetPocketTextsFrom(std::size_t first) const override;
     void ClearPocket() override { ClearOrderQueue(); }
     bool AddPocketText(const std::string& text) override;
 

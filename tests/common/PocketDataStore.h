@@ -22,7 +22,22 @@ public:
     kestra::ISettingsRowSet* FindRowSet(std::string_view) override { return nullptr; }
     void HoldReferenceSets(const std::function<void()>& read) override { read(); }
     std::map<std::string, std::string>* IndexOrderDefaults() override { return nullptr; }
-    std::vector<std::string> GetPocketTexts() const override { return texts; }
+    // How many texts the pocket has handed out, for tests that count what
+    // its readers read again.
+    mutable std::size_t textsRead = 0;
+
+    std::vector<std::string> GetPocketTexts() const override
+    {
+        textsRead += texts.size();
+        return texts;
+    }
+    std::size_t PocketSize() const override { return texts.size(); }
+    std::vector<std::string> GetPocketTextsFrom(std::size_t first) const override
+    {
+        if (first >= texts.size()) return {};
+        textsRead += texts.size() - first;
+        return {texts.begin() + static_cast<std::ptrdiff_t>(first), texts.end()};
+    }
     void ClearPocket() override { texts.clear(); }
     bool AddPocketText(const std::string& text) override
     {

@@ -196,6 +196,12 @@ public:
     }
     std::map<std::string, std::string>* IndexOrderDefaults() override { return &indexDefaults; }
     std::vector<std::string> GetPocketTexts() const override { return pocket; }
+    std::size_t PocketSize() const override { return pocket.size(); }
+    std::vector<std::string> GetPocketTextsFrom(std::size_t first) const override
+    {
+        if (first >= pocket.size()) return {};
+        return {pocket.begin() + static_cast<std::ptrdiff_t>(first), pocket.end()};
+    }
     void ClearPocket() override { pocket.clear(); }
     bool AddPocketText(const std::string& text) override
     {

@@ -130,6 +130,28 @@ TEST_F(PocketViewTest, CreationTimeShowsDateAndTime)
     EXPECT_EQ(PocketRowTexts(o).at(8), "11.12.2026 18:40:05");
 }
 
+// Orders appended to the pocket are listed by reading only them, each row
+// keeping its order's place; a pocket that holds fewer orders than the list
+// read (emptied elsewhere) is listed anew.
+TEST_F(PocketViewTest, AppendedOrdersAreListedByReadingOnlyThem)
+{
+    const std::size_t read = pocket.textsRead;
+    Put("4", "A1");
+    Put("6", "A3");
+    view->ShowAppended();
+    EXPECT_EQ(pocket.textsRead - read, 2u);
+    EXPECT_EQ(Accounts(), (std::vector<std::string>{"A1", "A2", "A3", "A1", "A3"}));
+    EXPECT_EQ(view->Grid().RowData(3), 3);
+    EXPECT_EQ(view->Grid().RowData(4), 4);
+    view->ShowAppended();
+    EXPECT_EQ(pocket.textsRead - read, 2u) << "nothing new, nothing read";
+
+    pocket.texts.erase(pocket.texts.begin(), pocket.texts.begin() + 3);
+    view->ShowAppended();
+    EXPECT_EQ(Accounts(), (std::vector<std::string>{"A1", "A3"}));
+    EXPECT_EQ(view->Grid().RowData(0), 0);
+}
+
 TEST_F(PocketViewTest, NothingSelectedDoesNothing)
 {
     DialogScript script;

@@ -368,6 +368,7 @@ TEST_F(OrderWindowAssembled, PocketSavedToAFileReadsBack)
     // The saved file imported again: two more entries of the same quantities.
     files.Script(platform::PathText(file));
     script.OnDialog(IDD_IMPORT_ORDERS, [&](ui::Dialog& d) {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return d.Control<QPushButton>(ui::IDOK)->isEnabled(); }, kWaitMs));
         EXPECT_EQ(d.Control<QLabel>(IDC_IMPORT_RESULT)->text(), QString::fromUtf8("Импортировано 2 заявок."));
         ui::testing::Click(d, ui::IDOK);
     });

@@ -4,6 +4,7 @@
 // its order tables, and the dialogs and boxes answered by a script.
 #pragma once
 #include <QLabel>
+#include <QPushButton>
 #include <QTest>
 
 #include <ctime>
@@ -146,6 +147,8 @@ struct OrdersOnDouble : tablewindows::AssembledTerminal {
         // function, until the dialog runs or the answer is taken back.
         auto shown = std::make_shared<Imported>();
         script.OnDialog(IDD_IMPORT_ORDERS, [shown](ui::Dialog& d) {
+            // The file is read in slices; OK comes once it has been read.
+            ASSERT_TRUE(QTest::qWaitFor([&] { return d.Control<QPushButton>(ui::IDOK)->isEnabled(); }, kWaitMs));
             shown->result = d.Control<QLabel>(IDC_IMPORT_RESULT)->text();
             auto* refused = d.Control<ui::ListView>(IDC_IMPORT_REFUSED);
             for (int r = 0; r < refused->RowCount(); ++r)

@@ -2,10 +2,12 @@
 // and the sender main installs, the settings store over the program folder
 // (with the risk plug-in it loads from there), and the real server session,
 // which signs when "SignTrans" is on, against the trading-server double.
+#include <QAbstractItemModel>
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include "tests/common/PocketDataStore.h"
@@ -460,6 +462,8 @@ TEST_F(SendOnDouble, ImportCommandReadsTheFileLineByLine)
                                   "b\r\n");
     files.Script(file.string());
     script.OnDialog(kestra::orderforms::IDD_IMPORT_ORDERS, [](ui::Dialog& d) {
+        // The file is read in slices; OK comes once it has been read.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return d.Control<QPushButton>(ui::IDOK)->isEnabled(); }, 20000));
         EXPECT_EQ(d.Control<QLabel>(kestra::orderforms::IDC_IMPORT_RESULT)->text(),
                   QString::fromUtf8("Импортировано 0 заявок."));
         auto* list = d.Control<ui::ListView>(kestra::orderforms::IDC_IMPORT_REFUSED);
@@ -522,6 +526,52 @@ TEST_F(SendOnDouble, NewOrderOpensTheOrderWindowWhosePocketSendsToTheServer)
     EXPECT_EQ(pocket.texts.size(), 1u);
     EXPECT_EQ(grid.RowCount(), 1);
     EXPECT_EQ(script.Problems(), std::vector<std::string>{});
+    settings->Config().Services().data = nullptr;
+}
+
+// While an import holds the pocket's changes the open order window's list
+// takes the orders put into the pocket only when they are let go, all at
+// once, reading only them; held or not, it is never listed anew.
+TEST_F(SendOnDouble, AHeldPocketIsListedABatchAtATime)
+{
+    Start(false);
+    PocketTexts pocket;
+    settings->Config().Services().data = &pocket;
+    // As main puts them together.
+    ShellOrderWindow orderWindow(*app, *orderServices, *sender);
+    sender->SetPocketListener([&orderWindow] { orderWindow.PocketChanged(); });
+    ShellOrderForms orderForms(*orderServices, orderWindow, sender.get());
+    WindowOpeners openers;
+    openers.orders = &orderForms;
+    app->SetWindowOpeners(openers);
+    EXPECT_TRUE(app->GetMainFrame()->ExecuteCommand(33063));
+    ASSERT_NE(orderWindow.Window(), nullptr);
+    ui::ListView& grid = orderWindow.Window()->GetPocketView()->Grid();
+    int insertions = 0, removals = 0;
+    QObject::connect(grid.model(), &QAbstractItemModel::rowsInserted, &grid, [&] { ++insertions; });
+    QObject::connect(grid.model(), &QAbstractItemModel::rowsRemoved, &grid, [&] { ++removals; });
+    QObject::connect(grid.model(), &QAbstractItemModel::modelReset, &grid, [&] { ++removals; });
+    const std::size_t read = pocket.textsRead;
+
+    ASSERT_TRUE(orders::PutToPocket(*Order(), *sender));
+    EXPECT_EQ(grid.RowCount(), 1) << "not held: at once";
+    {
+        const ShellOrderWindow::PocketChangesHeld held(&orderWindow);
+        for (int n = 0; n < 4; ++n)
+            ASSERT_TRUE(orders::PutToPocket(*Order(), *sender));
+        EXPECT_EQ(grid.RowCount(), 1);
+        orderWindow.ListPocketChanges();
+        EXPECT_EQ(grid.RowCount(), 5);
+        EXPECT_EQ(insertions, 2);
+        for (int n = 0; n < 3; ++n)
+            ASSERT_TRUE(orders::PutToPocket(*Order(), *sender));
+        EXPECT_EQ(grid.RowCount(), 5);
+    }
+    EXPECT_EQ(grid.RowCount(), 8);
+    EXPECT_EQ(insertions, 3);
+    EXPECT_EQ(removals, 0);
+    EXPECT_EQ(pocket.textsRead - read, 8u) << "each order read once";
+    grid.model()->disconnect(&grid);
     settings->Config().Services().data = nullptr;
 }
 

@@ -1,0 +1,346 @@
+// An order file imported into the pocket through "Загрузить из файла..." of
+// the terminal as main puts it together, logged in to the trading-server
+// double: the same file (half of its lines refused) into the same pocket,
+// once with the order window open (its form and its pocket list) and once
+// with it closed (the import then opens it, as it does for the trader).
+// Reported beside the time: the longest the program's event loop went
+// without turning meanwhile (a price tick waits at most that long to be
+// painted), how much more heap the program holds after the import, and the
+// size of the pocket texts it added. A third benchmark reads a pocket of
+// that size back from the settings, as the next login does.
+#include <benchmark/benchmark.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QTimer>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <malloc.h>
+#include <memory>
+#include <string>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+#include "platform/ui/Dialog.h"
+#include "platform/ui/WinIds.h"
+#include "platform/ui/testing/DialogScript.h"
+#include "platform/ui/testing/FakeServices.h"
+#include "terminal/orderforms/ImportOrdersDlg.h"
+#include "terminal/orderforms/OrderWindow.h"
+#include "terminal/shell/AppCommandRules.h"
+#include "terminal/shell/BrokerApp.h"
+#include "terminal/shell/ConfigSettingsStore.h"
+#include "terminal/shell/DefaultParts.h"
+#include "terminal/shell/LoginFlow.h"
+#include "terminal/shell/MainFrame.h"
+#include "terminal/shell/ShellDataStore.h"
+#include "terminal/shell/TerminalOrders.h"
+#include "terminal/tables/CDataStorage.h"
+#include "terminal/tablewindows/TableWindows.h"
+#include "testing/trading/TradingConfig.h"
+#include "testing/trading/TradingServer.h"
+
+namespace {
+
+using namespace kestra;
+using Clock = std::chrono::steady_clock;
+
+constexpr unsigned kNewOrderCommand = 32980;  // "&Новая заявка...\tF2"
+constexpr auto kLongWait = std::chrono::minutes(30);
+
+// Turns the event loop until `done` or the wait runs out.
+template <class Done>
+bool WaitFor(Done done, Clock::duration wait = std::chrono::seconds(30))
+{
+    const auto until = Clock::now() + wait;
+    while (!done()) {
+        if (Clock::now() > until) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+// The heap the program holds (what it allocated and has not freed).
+double HeldMb()
+{
+    const struct mallinfo2 heap = mallinfo2();
+    return static_cast<double>(heap.uordblks + heap.hblkhd) / (1024.0 * 1024.0);
+}
+
+// The terminal logged in to the double of the demo market, in a program
+// folder of its own.
+class Terminal {
+public:
+    Terminal()
+    {
+        testing::TradingConfig config;
+        std::string error;
+        const std::filesystem::path source = KESTRA_BENCH_SOURCE_DIR;
+        if (!testing::LoadTradingConfig(source / "testing/market/demo-server.ini", &config, &error)) Fail(error);
+        testing::MarketData market;
+        if (!testing::LoadMarketData(config.market, &market, &error)) Fail(error);
+        config.hello.advertised.clear();
+        group_ = std::make_shared<testing::TradingGroup>(config.group, std::move(market));
+        server_ = std::make_unique<testing::TradingServer>(group_, config.hello);
+        if (!server_->Start()) Fail("the double did not start");
+        char folder[] = "/tmp/bench-order-import-XXXXXX";
+        if (!mkdtemp(folder)) Fail("no program folder");
+        dir_ = folder;
+        std::filesystem::create_directories(dir_ / "NetProfiles");
+        std::ofstream(dir_ / "NetProfiles/demo.netprof") << "[Network]\nServers=127.0.0.1:" << server_->Port() << "\n";
+        std::filesystem::current_path(dir_);
+
+        shell::BrokerAppParts parts = shell::DefaultParts(SessionTimings{});
+        tablewindows::InstallTableWindows(parts);
+        parts.installCrashHandler = false;
+        parts.messageBoxes = &boxes_;
+        parts.fileDialogs = &files;
+        parts.shell = &desktop_;
+        app = std::make_unique<shell::CBrokerApp>(std::move(parts));
+        login_ = std::make_unique<shell::CLoginFlow>(*app);
+        tables_ = std::make_unique<tablewindows::TableWindowOpener>(*app);
+        orders = std::make_unique<shell::TerminalOrders>(*app);
+        tables_->SetRowOrders({&orders->Services(), &orders->Sender(), &orders->Window()});
+        shell::WindowOpeners openers;
+        openers.tables = tables_.get();
+        openers.orders = &orders->Forms();
+        app->SetWindowOpeners(openers);
+        std::vector<std::string> args{"ruzore", "/user", "DEMO", "/password", "DEMO", "/netprofile", "demo", "/login"};
+        std::vector<char*> argv;
+        for (std::string& a : args)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        if (!app->InitInstance(static_cast<int>(args.size()), argv.data())) Fail("the terminal did not start");
+        if (!WaitFor([&] { return app->IsLoggedIn() && app->GetMainFrame()->DataReadyNotices() > 0; }))
+            Fail("the login's data never came");
+    }
+    ~Terminal()
+    {
+        if (app->GetMainFrame()) app->GetMainFrame()->close();
+        app->ExitInstance();
+        orders.reset();
+        login_.reset();
+        app.reset();
+        std::error_code ec;
+        std::filesystem::current_path("/", ec);
+        std::filesystem::remove_all(dir_, ec);
+    }
+
+    CDataStorage& Store() { return dynamic_cast<shell::ShellDataStore&>(*app->DataStore()).Store(); }
+    std::string LastPrice(const std::string& code)
+    {
+        const std::int64_t last = group_->WithMarket([&](testing::Market& m) { return m.LastPrice("TQBR", code); });
+        return std::to_string(last / 100) + "." + std::to_string(last % 100 / 10) + std::to_string(last % 10);
+    }
+    const std::filesystem::path& Folder() const { return dir_; }
+
+    ui::testing::FakeFileDialogService files;
+    std::unique_ptr<shell::CBrokerApp> app;
+    std::unique_ptr<shell::TerminalOrders> orders;
+
+private:
+    [[noreturn]] static void Fail(const std::string& why)
+    {
+        std::fprintf(stderr, "%s\n", why.c_str());
+        std::exit(1);
+    }
+
+    std::filesystem::path dir_;
+    ui::testing::FakeMessageBoxService boxes_;
+    ui::testing::FakeShellService desktop_;
+    std::shared_ptr<testing::TradingGroup> group_;
+    std::unique_ptr<testing::TradingServer> server_;
+    std::unique_ptr<shell::CLoginFlow> login_;
+    std::unique_ptr<tablewindows::TableWindowOpener> tables_;
+};
+
+// Made on the first benchmark's run, gone before the application object.
+std::unique_ptr<Terminal> theTerminal;
+
+Terminal& TheTerminal()
+{
+    if (!theTerminal) theTerminal = std::make_unique<Terminal>();
+    return *theTerminal;
+}
+
+// An order file of `lines` lines: every other one a limit buy of KDRE, the
+// ones between refused for an unknown instrument, a lot count too long for
+// its field or a price with a third decimal.
+std::filesystem::path OrderFile(Terminal& t, int lines)
+{
+    const std::filesystem::path file = t.Folder() / ("orders-" + std::to_string(lines) + ".txt");
+    if (std::filesystem::exists(file)) return file;
+    const std::string price = t.LastPrice("KDRE");
+    const std::string head = "CLASSCODE=TQBR;SECCODE=KDRE;ACTION=NEW_ORDER;OPERATION=B;PRICE=";
+    const std::string tail = ";ACCOUNT=L01-00000F00;CLIENT_CODE=MC0000100000;TYPE=L\r\n";
+    std::ofstream out(file, std::ios::binary);
+    for (int n = 0; n < lines; ++n) {
+        if (n % 2 == 0) {
+            out << head << price << ";QUANTITY=" << (n % 97 + 1) << ";COMMENT=L" << n << tail;
+        } else if (n % 6 == 1) {
+            out << "CLASSCODE=TQBR;SECCODE=NONE;ACTION=NEW_ORDER;OPERATION=B;PRICE=" << price << ";QUANTITY=1" << tail;
+        } else if (n % 6 == 3) {
+            out << head << price << ";QUANTITY=12345678901" << tail;
+        } else {
+            out << head << price << "5;QUANTITY=1" << tail;
+        }
+    }
+    return file;
+}
+
+// The pocket holds `entries` orders, and an open order window lists them.
+void FillPocket(Terminal& t, int entries)
+{
+    static std::string text;
+    if (text.empty()) {
+        orders::COrderData order(t.orders->Services());
+        std::string error;
+        const std::string line =
+            "CLASSCODE=TQBR;SECCODE=KDRE;ACTION=NEW_ORDER;OPERATION=S;PRICE=" + t.LastPrice("KDRE") +
+            ";QUANTITY=3;ACCOUNT=L01-00000F00;CLIENT_CODE=MC0000100000;TYPE=L";
+        {
+            const tables::ReferenceReading reading = t.orders->Services().HoldReferenceSets(true);
+            if (!order.ImportLine(line, error)) std::fprintf(stderr, "the pocket's entry: %s\n", error.c_str());
+        }
+        order.SaveToString(text);
+    }
+    t.Store().ClearOrderQueue();
+    for (int n = 0; n < entries; ++n)
+        t.Store().AddPocketText(text);
+    if (orderforms::COrderFrame* window = t.orders->Window().Window()) window->GetPocketView()->Reload();
+}
+
+void CloseOrderWindow(Terminal& t)
+{
+    if (orderforms::COrderFrame* window = t.orders->Window().Window()) window->CloseWindow();
+    WaitFor([&] { return t.orders->Window().Window() == nullptr; });
+}
+
+// One import of the file through the command, the dialog answered once it
+// is done; what it took, the longest turn of the event loop meanwhile, and
+// the result line.
+struct Run {
+    double seconds = 0;
+    double longestTurnMs = 0;
+    std::string result;
+};
+
+Run Import(Terminal& t, const std::filesystem::path& file)
+{
+    Run run;
+    t.files.Script(file.string());
+    ui::testing::DialogScript script;
+    script.OnDialog(orderforms::IDD_IMPORT_ORDERS, [&](ui::Dialog& d) {
+        auto* ok = d.Control<QAbstractButton>(ui::IDOK);
+        WaitFor([&] { return ok->isEnabled(); }, kLongWait);
+        run.result = d.Control<QLabel>(orderforms::IDC_IMPORT_RESULT)->text().toStdString();
+        ok->click();
+    });
+    // A timer that wants to run every 5 ms shows how long the loop was held.
+    QElapsedTimer sinceTurn;
+    qint64 longest = 0;
+    QTimer turns;
+    turns.setInterval(5);
+    QObject::connect(&turns, &QTimer::timeout, [&] { longest = std::max(longest, sinceTurn.restart()); });
+    sinceTurn.start();
+    turns.start();
+    const auto start = Clock::now();
+    t.app->GetMainFrame()->ExecuteCommand(shell::cmd::kImportOrders);
+    run.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    longest = std::max(longest, sinceTurn.elapsed());
+    run.longestTurnMs = static_cast<double>(longest);
+    return run;
+}
+
+void ImportInto(benchmark::State& state, bool windowOpen)
+{
+    Terminal& t = TheTerminal();
+    const int lines = static_cast<int>(state.range(0));
+    const int pocket = static_cast<int>(state.range(1));
+    const std::filesystem::path file = OrderFile(t, lines);
+    Run last;
+    double grownMb = 0;
+    double textsMb = 0;
+    for (auto _ : state) {
+        CloseOrderWindow(t);
+        if (windowOpen) t.app->GetMainFrame()->ExecuteCommand(kNewOrderCommand);
+        FillPocket(t, pocket);
+        // What opening and filling the window left queued is done before the clock starts.
+        for (int turn = 0; turn < 50; ++turn)
+            QCoreApplication::processEvents();
+        const double before = HeldMb();
+        last = Import(t, file);
+        grownMb = HeldMb() - before;
+        std::size_t bytes = 0;
+        for (const std::string& text : t.Store().GetPocketTextsFrom(static_cast<std::size_t>(pocket)))
+            bytes += text.size();
+        textsMb = static_cast<double>(bytes) / (1024.0 * 1024.0);
+        state.SetIterationTime(last.seconds);
+        if (t.orders->Window().Window() == nullptr) state.SkipWithError("no order window after the import");
+    }
+    CloseOrderWindow(t);
+    t.Store().ClearOrderQueue();
+    state.counters["longest_turn_ms"] = last.longestTurnMs;
+    state.counters["heap_growth_mb"] = grownMb;
+    state.counters["new_texts_mb"] = textsMb;
+    state.counters["lines_per_s"] = benchmark::Counter(lines / last.seconds);
+    state.SetLabel(last.result);
+}
+
+void BM_ImportWindowOpen(benchmark::State& state) { ImportInto(state, true); }
+void BM_ImportWindowClosed(benchmark::State& state) { ImportInto(state, false); }
+
+// Lines of the file, entries already in the pocket.
+void Sizes(benchmark::internal::Benchmark* b)
+{
+    b->Args({2000, 1000})
+        ->Args({20000, 5000})
+        ->Args({100000, 5000})
+        ->Iterations(1)
+        ->UseManualTime()
+        ->Unit(benchmark::kSecond);
+}
+
+// The pocket the import filled, saved with the settings and read back, as
+// the next login does; the order window closed.
+void BM_PocketReadBack(benchmark::State& state)
+{
+    Terminal& t = TheTerminal();
+    CloseOrderWindow(t);
+    FillPocket(t, static_cast<int>(state.range(0)));
+    auto* settings = dynamic_cast<shell::ConfigSettingsStore*>(t.app->Settings());
+    settings->Config().SaveMainSettings(false);
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        settings->Config().LoadMainSettings(false);
+        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+    }
+    state.counters["entries"] = static_cast<double>(t.Store().PocketSize());
+    t.Store().ClearOrderQueue();
+}
+
+BENCHMARK(BM_PocketReadBack)->Arg(10000)->Arg(55000)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_ImportWindowClosed)->Apply(Sizes);
+BENCHMARK(BM_ImportWindowOpen)->Apply(Sizes);
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    theTerminal.reset();
+    return 0;
+}

@@ -1,0 +1,94 @@
+#include "terminal/orderforms/presenters/OrderFileImport.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "platform/Cp1251.h"
+#include "terminal/core/StrUtils.h"
+#include "terminal/orders/OrderData.h"
+#include "terminal/orders/ReferenceAnswer.h"
+#include "terminal/orders/Transactions.h"
+
+namespace kestra::orderforms {
+
+OrderFileImport::OrderFileImport(const std::filesystem::path& file, orders::OrderServices& services,
+                                 orders::OrderSendServices& send)
+    : services_(services), send_(send), reader_(file)
+{
+    done_ = !reader_.IsOpen();
+}
+
+void OrderFileImport::Step(Clock::time_point until)
+{
+    if (done_) return;
+    // Whether the file is UTF-8 is known only once it has been read through.
+    if (!reader_.Scan(until)) return;
+    std::string raw;
+    do {
+        if (!reader_.Next(raw)) {
+            done_ = true;
+            return;
+        }
+        ++line_;
+        const std::string text = TrimRight(raw);
+        if (!text.empty()) ImportLine(text);
+    } while (Clock::now() < until);
+}
+
+void OrderFileImport::ImportLine(const std::string& text)
+{
+    // Each line starts from an order of its own: what a line does not set
+    // (the action of an older positional record, the decimals and lot of an
+    // instrument it does not name) is never the line before's.
+    orders::COrderData scratch(services_);
+    scratch.SetKind(16);
+    std::string error;
+    bool imported = false;
+    {
+        // The line's instrument, board, client and account are found, and
+        // the order described, in one reference answer: the current
+        // session's, held for this line only. While it is still to be read
+        // the lists hold the old session's rows, which tell nothing of the
+        // line.
+        const orders::ReferenceAnswer answer(services_);
+        if (!answer.Current())
+            error = orders::ListsBeingUpdatedText();
+        else
+            imported = scratch.ImportLine(text, error) && orders::PutToPocket(scratch, send_);
+    }
+    if (imported)
+        ++imported_;
+    else
+        refusals_.push_back({line_, std::move(error), text});
+}
+
+void OrderFileImport::Stop()
+{
+    if (done_) return;
+    done_ = true;
+    stopped_ = true;
+}
+
+double OrderFileImport::Progress() const
+{
+    if (reader_.Size() == 0) return done_ ? 1.0 : 0.0;
+    // A file that grew while it was read is read to its end, no further.
+    return std::min(1.0, static_cast<double>(reader_.Position()) / static_cast<double>(reader_.Size()));
+}
+
+std::vector<OrderFileImport::Refusal> OrderFileImport::TakeRefusals() { return std::exchange(refusals_, {}); }
+
+std::string OrderFileImport::ResultText() const
+{
+    if (!reader_.IsOpen()) return W("Ошибка при открытии файла.");
+    std::string text = FormatStr(W("Импортировано %d заявок.").c_str(), imported_);
+    // The lines after the last one read are not in the pocket: the trader
+    // reads where the import ended.
+    if (stopped_)
+        text += FormatStr(W(" Импорт прерван, прочитано строк: %d.").c_str(), line_);
+    else if (reader_.Failed())
+        text += FormatStr(W(" Файл прочитан не до конца, прочитано строк: %d.").c_str(), line_);
+    return text;
+}
+
+}  // namespace kestra::orderforms

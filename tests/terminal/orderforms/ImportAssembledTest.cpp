@@ -1,0 +1,216 @@
+// An order file imported through the pocket's own menu ("Загрузить из
+// файла...") with the order window open, on the terminal as main puts it
+// together against the trading-server double: the pocket list takes each
+// imported order once and is never listed anew; a long file is read while
+// the terminal goes on (its prices come in and are shown), with a progress
+// bar, and "Отмена" stops it keeping what was imported.
+#include <QAbstractItemModel>
+#include <QProgressBar>
+
+#include "platform/FilePath.h"
+#include "tests/terminal/orderforms/OrdersOnDouble.h"
+
+namespace kestra::orderforms {
+namespace {
+
+const std::string kKedr = W("Кедр-Энерго");
+
+class ImportOnDouble : public OrdersOnDouble {
+protected:
+    // What the pocket list's model went through: rows inserted (and in how
+    // many insertions), rows removed, resets.
+    struct ListChanges {
+        int insertions = 0;
+        int inserted = 0;
+        int removed = 0;
+        int resets = 0;
+    };
+    void Watch(ui::ListView& grid)
+    {
+        QAbstractItemModel* model = grid.model();
+        ListChanges* counts = &changes;
+        QObject::connect(model, &QAbstractItemModel::rowsInserted, &grid, [counts](const QModelIndex&, int f, int l) {
+            ++counts->insertions;
+            counts->inserted += l - f + 1;
+        });
+        QObject::connect(model, &QAbstractItemModel::rowsRemoved, &grid,
+                         [counts](const QModelIndex&, int f, int l) { counts->removed += l - f + 1; });
+        QObject::connect(model, &QAbstractItemModel::modelReset, &grid, [counts] { ++counts->resets; });
+    }
+    // Line n of an order file: a limit buy of KDRE on even lines, on odd
+    // ones a line refused for an unknown instrument, a lot count too long
+    // for its field or a price with a third decimal.
+    std::string Line(int n)
+    {
+        if (price.empty()) price = PriceText(Last("KDRE"));
+        const std::string head = "CLASSCODE=TQBR;SECCODE=KDRE;ACTION=NEW_ORDER;OPERATION=B;PRICE=";
+        const std::string tail = ";ACCOUNT=L01-00000F00;CLIENT_CODE=MC0000100000;TYPE=L";
+        if (n % 2 == 0) return head + price + ";QUANTITY=" + std::to_string(n % 9 + 1) + tail;
+        if (n % 6 == 1)
+            return "CLASSCODE=TQBR;SECCODE=NONE;ACTION=NEW_ORDER;OPERATION=B;PRICE=" + price + ";QUANTITY=1" + tail;
+        if (n % 6 == 3) return head + price + ";QUANTITY=12345678901" + tail;
+        return head + price + "5;QUANTITY=1" + tail;
+    }
+    std::string Refusal(int n)
+    {
+        if (n % 6 == 1) return W("Инструмент 'NONE' неизвестен (сектор рынка 'TQBR')");
+        if (n % 6 == 3) return W("Значение \"12345678901\" не помещается в поле \"Количество\" (10 знаков)");
+        return W("Недопустимое значение \"" + price + "5\" в поле \"Цена\"");
+    }
+    std::filesystem::path OrderFile(int lines)
+    {
+        std::string bytes;
+        for (int n = 0; n < lines; ++n)
+            bytes += Line(n) + "\r\n";
+        const auto file = dir / "orders.txt";
+        kestra::test::WriteFile(file, bytes);
+        return file;
+    }
+    int Column(std::string_view table, std::string_view caption)
+    {
+        ui::GridModel* model = Model(table);
+        for (int c = 0; model && c < model->columnCount(); ++c)
+            if (model->Header(c) == caption) return c;
+        return -1;
+    }
+    // The KDRE row's cell of a column of the instruments' window.
+    std::string KdreCell(int column)
+    {
+        ui::GridModel* model = Model("SECURITIES");
+        const int code = Column("SECURITIES", W("Бумага"));
+        for (int r = 0; model && r < model->rowCount(); ++r)
+            if (model->Cell(r, code).text == kKedr) return model->Cell(r, column).text;
+        return {};
+    }
+
+    std::string price;
+    // Kept by the fixture: the list may change again as the window goes.
+    ListChanges changes;
+};
+
+// 400 lines, half refused, into a pocket of three: the list reads the 200
+// orders once, a slice of lines at a time, and is never listed anew; the
+// refused lines keep their numbers and reasons.
+TEST_F(ImportOnDouble, ThePocketListTakesEachImportedOrderOnce)
+{
+    COrderFrame* window = NewOrder();
+    ASSERT_NE(window, nullptr);
+    COrderPortfolioView& pocket = *window->GetPocketView();
+    for (int n = 0; n < 3; ++n) {
+        orders::COrderData order(orders->Services());
+        std::string error;
+        {
+            const tables::ReferenceReading reading = orders->Services().HoldReferenceSets(true);
+            ASSERT_TRUE(order.ImportLine(Line(0), error)) << error;
+        }
+        ASSERT_TRUE(orders::PutToPocket(order, orders->Sender()));
+    }
+    ASSERT_EQ(pocket.Grid().RowCount(), 3);
+    Watch(pocket.Grid());
+
+    files.Script(platform::PathText(OrderFile(400)));
+    Imported shown;
+    script.AnswerMenu(ID_POCKET_IMPORT);
+    script.OnDialog(IDD_IMPORT_ORDERS, [&](ui::Dialog& d) {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return d.Control<QPushButton>(ui::IDOK)->isEnabled(); }, kWaitMs));
+        shown.result = d.Control<QLabel>(IDC_IMPORT_RESULT)->text();
+        auto* refused = d.Control<ui::ListView>(IDC_IMPORT_REFUSED);
+        for (int r = 0; r < refused->RowCount(); ++r)
+            shown.refused.push_back({refused->Text(r, 0), refused->Text(r, 1), refused->Text(r, 2)});
+        ui::testing::Click(d, ui::IDOK);
+    });
+    pocket.TrackMenu(QPoint(10, 10));
+    EXPECT_TRUE(script.Problems().empty()) << script.Problems().front();
+
+    EXPECT_EQ(shown.result, QString::fromUtf8("Импортировано 200 заявок."));
+    ASSERT_EQ(shown.refused.size(), 200u);
+    for (int n : {1, 3, 5, 397, 399}) {
+        const std::vector<std::string>& row = shown.refused[static_cast<std::size_t>(n / 2)];
+        EXPECT_EQ(row, (std::vector<std::string>{std::to_string(n + 1), Refusal(n), Line(n)})) << n;
+    }
+    EXPECT_EQ(Store().PocketSize(), 203u);
+    ASSERT_EQ(pocket.Grid().RowCount(), 203);
+    EXPECT_EQ(changes.removed, 0) << "the list was listed anew";
+    EXPECT_EQ(changes.resets, 0) << "the list was listed anew";
+    EXPECT_EQ(changes.inserted, 200);
+    EXPECT_LT(changes.insertions, 200) << "the list took the orders one by one";
+    // The rows are the file's orders, in its order.
+    EXPECT_TRUE(pocket.Grid().Text(3, 1).ends_with(W("Объем 1"))) << pocket.Grid().Text(3, 1);
+    EXPECT_TRUE(pocket.Grid().Text(202, 1).ends_with(W("Объем 3"))) << pocket.Grid().Text(202, 1);
+}
+
+// A file too long to read at once: meanwhile the progress bar moves, a
+// price the double changes is shown in the instruments' window and the
+// pocket list grows; "Отмена" stops the import, the orders read so far
+// stay, no further line is read, and the result says how far it got.
+TEST_F(ImportOnDouble, TheTraderStopsALongImportWhileItsPricesComeIn)
+{
+    app->ShowTableWindow("SECURITIES");
+    int last = -1;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return (last = Column("SECURITIES", W("Цена"))) >= 0 && !KdreCell(last).empty(); }, kWaitMs));
+    COrderFrame* window = NewOrder();
+    ASSERT_NE(window, nullptr);
+    COrderPortfolioView& pocket = *window->GetPocketView();
+    Watch(pocket.Grid());
+    constexpr int kLines = 200000;
+
+    files.Script(platform::PathText(OrderFile(kLines)));
+    int imported = -1, read = -1;
+    std::size_t refused = 0;
+    QString result;
+    script.AnswerMenu(ID_POCKET_IMPORT);
+    script.OnDialog(IDD_IMPORT_ORDERS, [&](ui::Dialog& d) {
+        auto& dialog = static_cast<CDlgImportOrdRes&>(d);
+        auto* progress = d.Control<QProgressBar>(IDC_IMPORT_PROGRESS);
+        auto* ok = d.Control<QPushButton>(ui::IDOK);
+        auto* cancel = d.Control<QPushButton>(ui::IDCANCEL);
+        ASSERT_NE(progress, nullptr);
+        ASSERT_NE(cancel, nullptr);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return progress->value() > 0; }, kWaitMs));
+        EXPECT_TRUE(progress->isVisible());
+        EXPECT_TRUE(cancel->isVisible() && cancel->isEnabled());
+        EXPECT_FALSE(ok->isEnabled()) << "OK waits for the end of the import";
+        EXPECT_EQ(d.Control<QLabel>(IDC_IMPORT_RESULT)->text(), QString::fromUtf8("..."));
+
+        const std::string was = KdreCell(last);
+        group->WithMarket([](testing::Market& m) { return m.SetLastPrice("TQBR", "KDRE", 17777); });
+        ASSERT_TRUE(QTest::qWaitFor([&] { return KdreCell(last) == "177.77"; }, kWaitMs)) << was;
+        ASSERT_TRUE(dialog.Importing()) << "the price came only after the import";
+        EXPECT_GT(progress->value(), 0);
+        EXPECT_LT(progress->value(), progress->maximum());
+        EXPECT_GT(pocket.Grid().RowCount(), 0) << "the list shows the orders as they come";
+
+        ui::testing::Click(d, ui::IDCANCEL);
+        EXPECT_FALSE(dialog.Importing());
+        EXPECT_TRUE(ok->isEnabled());
+        EXPECT_FALSE(cancel->isVisible());
+        EXPECT_FALSE(progress->isVisible());
+        imported = dialog.Imported();
+        result = d.Control<QLabel>(IDC_IMPORT_RESULT)->text();
+        refused = static_cast<std::size_t>(d.Control<ui::ListView>(IDC_IMPORT_REFUSED)->RowCount());
+        const std::size_t pocketNow = Store().PocketSize();
+        // What the program does next reads no line of the file.
+        for (int turn = 0; turn < 20; ++turn)
+            QCoreApplication::processEvents();
+        EXPECT_EQ(Store().PocketSize(), pocketNow);
+        EXPECT_EQ(static_cast<std::size_t>(d.Control<ui::ListView>(IDC_IMPORT_REFUSED)->RowCount()), refused);
+        ui::testing::Click(d, ui::IDOK);
+    });
+    pocket.TrackMenu(QPoint(10, 10));
+    EXPECT_TRUE(script.Problems().empty()) << script.Problems().front();
+
+    ASSERT_GT(imported, 0);
+    const QString stopped =
+        QString::fromUtf8("Импортировано %1 заявок. Импорт прерван, прочитано строк: ").arg(imported);
+    ASSERT_TRUE(result.startsWith(stopped)) << result.toStdString();
+    read = result.mid(stopped.size()).chopped(1).toInt();
+    EXPECT_LT(read, kLines);
+    EXPECT_EQ(read, imported + static_cast<int>(refused)) << "each line read is imported or refused";
+    EXPECT_EQ(static_cast<int>(Store().PocketSize()), imported);
+    EXPECT_EQ(pocket.Grid().RowCount(), imported);
+    EXPECT_EQ(changes.removed + changes.resets, 0);
+}
+
+}  // namespace
+}  // namespace kestra::orderforms
