@@ -42,9 +42,14 @@ std::string MemberOf(const QVariant& data) { return data.toByteArray().toStdStri
 // The shared cell lookup under this file's short name.
 constexpr auto& Cell = tables::CellText;
 std::string Text(const QLineEdit* edit) { return edit ? cp1251::FromUtf8(edit->text().toStdString()) : std::string(); }
-void SetText(QLineEdit* edit, const std::string& cp1251Text)
+// A text longer than the edit holds is never cut to fit: the edit shows
+// none. False when it did not fit.
+bool SetText(QLineEdit* edit, const std::string& cp1251Text)
 {
-    if (edit) edit->setText(QString::fromStdString(cp1251::ToUtf8(cp1251Text)));
+    if (!edit) return true;
+    const bool whole = cp1251Text.size() <= static_cast<std::size_t>(std::max(0, edit->maxLength()));
+    edit->setText(whole ? QString::fromStdString(cp1251::ToUtf8(cp1251Text)) : QString());
+    return whole;
 }
 
 template <class T>
@@ -282,6 +287,10 @@ FormSetupMembersPositions::FormSetupMembersPositions(std::shared_ptr<IMembersFor
         connect(Control<QComboBox>(id), &QComboBox::activated, this, [this] { ShowChosenPosition(); });
     connect(Control<QLineEdit>(IDC_SETUP_OPENING), &QLineEdit::textEdited, this, [this] { OpeningEdited(); });
     connect(Control<QLineEdit>(IDC_SETUP_CHANGE), &QLineEdit::textEdited, this, [this] { ChangeEdited(); });
+    connect(Control<QLineEdit>(IDC_SETUP_CREDIT), &QLineEdit::textEdited, this, [this] {
+        untaken_.erase(IDC_SETUP_CREDIT);
+        UpdateControls();
+    });
     connect(send, &QPushButton::clicked, this, [this] { OnSend(); });
     connect(cancel, &QPushButton::clicked, this, [this] { Post([this] { CloseFrame(); }); });
 }
@@ -388,8 +397,12 @@ void FormSetupMembersPositions::ShowPosition(const CTRow* row)
     filling_ = true;
     Control<QLineEdit>(IDC_SETUP_CHANGE)->clear();
     const std::string opening = row ? WithoutBlanks(Cell(*row, "OPENBAL")) : std::string();
-    SetText(Control<QLineEdit>(IDC_SETUP_OPENING), opening);
-    SetText(Control<QLineEdit>(IDC_SETUP_CREDIT), row ? WithoutBlanks(Cell(*row, "LIMIT1")) : std::string());
+    // A value of the row longer than its edit holds shows none, and OK waits
+    // until the trader types one: nothing cut goes out.
+    untaken_.clear();
+    if (!SetText(Control<QLineEdit>(IDC_SETUP_OPENING), opening)) untaken_.insert(IDC_SETUP_OPENING);
+    if (!SetText(Control<QLineEdit>(IDC_SETUP_CREDIT), row ? WithoutBlanks(Cell(*row, "LIMIT1")) : std::string()))
+        untaken_.insert(IDC_SETUP_CREDIT);
     currentOpening_ = opening;
     filling_ = false;
     UpdateControls();
@@ -398,6 +411,7 @@ void FormSetupMembersPositions::ShowPosition(const CTRow* row)
 void FormSetupMembersPositions::OpeningEdited()
 {
     if (filling_) return;
+    untaken_.erase(IDC_SETUP_OPENING);
     SetText(Control<QLineEdit>(IDC_SETUP_CHANGE),
             ChangeFromOpening(currentOpening_, Text(Control<QLineEdit>(IDC_SETUP_OPENING))));
     UpdateControls();
@@ -406,6 +420,7 @@ void FormSetupMembersPositions::OpeningEdited()
 void FormSetupMembersPositions::ChangeEdited()
 {
     if (filling_) return;
+    untaken_.erase(IDC_SETUP_OPENING);
     SetText(Control<QLineEdit>(IDC_SETUP_OPENING),
             OpeningFromChange(currentOpening_, Text(Control<QLineEdit>(IDC_SETUP_CHANGE))));
     UpdateControls();
@@ -417,7 +432,7 @@ void FormSetupMembersPositions::UpdateControls()
     Control(IDC_SETUP_INSTRUMENT)->setEnabled(byInstrument);
     Control(IDC_SETUP_ACCOUNT)->setEnabled(byInstrument);
     Control(ui::IDOK)->setEnabled(Control<QComboBox>(IDC_SETUP_CLIENT)->currentIndex() >= 0 &&
-                                  !Control<QLineEdit>(IDC_SETUP_OPENING)->text().isEmpty());
+                                  !Control<QLineEdit>(IDC_SETUP_OPENING)->text().isEmpty() && untaken_.empty());
 }
 
 void FormSetupMembersPositions::SetPositionRow(const CTRow* row)

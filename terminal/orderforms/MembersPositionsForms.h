@@ -6,6 +6,7 @@
 #pragma once
 #include <QTimer>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -121,6 +122,9 @@ private:
     std::vector<std::string> instrumentCodes_;
     std::string currentOpening_;
     bool filling_ = false;  // the form itself is writing the edits
+    // The edits whose value of the row they could not hold whole (they show
+    // none): OK waits until the trader types into them.
+    std::set<int> untaken_;
 };
 
 }  // namespace kestra::orderforms

@@ -308,6 +308,46 @@ TEST_F(MembersOnDouble, OpeningCorrectedFromItsRow)
     EXPECT_TRUE(form->Control(ui::IDOK)->isEnabled());
 }
 
+// A position whose credit is longer than its edit holds: the edit shows
+// none, never the credit's first characters, and OK waits until the trader
+// types one, which is what goes out.
+struct MembersWithALongCredit : MembersOnDouble {
+    void EditMarket(testing::MarketData& market) override
+    {
+        MembersOnDouble::EditMarket(market);
+        for (auto& table : market.tables)
+            if (table.name == "MEMBERSPOSITIONS")
+                table.rows.front() = std::string(kClient) + "^Demo^SUR^EQTV^123 456 789.12^12 345 678 901 234 567.00";
+    }
+};
+
+TEST_F(MembersWithALongCredit, ACreditTheEditCannotHoldIsNeverCut)
+{
+    app->ShowTableWindow("MEMBERSPOSITIONS");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return TerminalPositions().size() == 2; }, kWaitMs));
+    tw::CBrokerDoc* doc = Doc("MEMBERSPOSITIONS");
+    ASSERT_NE(doc, nullptr);
+    int roubles = 0;
+    for (int row = 1; row <= 2 && !roubles; ++row) {
+        doc->OnGridClick(row, 0);
+        if (FormSetupMembersPositions* form = SetupForm())
+            if (form->Control<QRadioButton>(IDC_SETUP_ROUBLES)->isChecked()) roubles = row;
+    }
+    ASSERT_NE(roubles, 0);
+    FormSetupMembersPositions* form = SetupForm();
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(form->Control<QLineEdit>(IDC_SETUP_OPENING)->text(), "123456789.12");
+    EXPECT_EQ(form->Control<QLineEdit>(IDC_SETUP_CREDIT)->text(), "") << "the credit cut";
+    EXPECT_FALSE(form->Control(ui::IDOK)->isEnabled());
+    ui::testing::Type(*form, IDC_SETUP_CREDIT, "600");
+    ASSERT_TRUE(form->Control(ui::IDOK)->isEnabled());
+    ui::testing::Click(*form, ui::IDOK);
+    const std::string golden = std::string("m\nc") + kClient + "^SUR^EQTV^123456789.12^600\n";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Received(golden); }, kWaitMs));
+    for (const std::string& text : server->CommandTexts())
+        EXPECT_EQ(text.find("1234567890123456"), std::string::npos) << text;
+}
+
 // The trade accounts of the chosen client stand in their list by their
 // codes, the accounts table's keys, never by their places in the table,
 // which a reload changes.
