@@ -68,8 +68,16 @@ public:
         if (waiting) m_turn.notify_all();
     }
 
+    // Threads that asked for the mutex and wait for their turn: a test that
+    // holds it watches another thread come to wait instead of sleeping.
+    int Waiting() const
+    {
+        std::lock_guard guard(m_state);
+        return m_nextTicket > m_serving ? static_cast<int>(m_nextTicket - m_serving - 1) : 0;
+    }
+
 private:
-    std::mutex m_state;  // guards the tickets
+    mutable std::mutex m_state;  // guards the tickets
     std::condition_variable m_turn;
     uint64_t m_nextTicket = 0;
     uint64_t m_serving = 0;

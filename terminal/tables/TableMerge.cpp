@@ -169,12 +169,15 @@ TableMerge::Result TableMerge::Apply(const UpdateBlock* block, MergeFlags flags)
 {
     Result result;
     const bool hasData = block && block->HasData();
-    // A snapshot is cleared and refilled under one hold of the rows lock, so
-    // no paint ever shows it empty or half refilled; other tables merge in
-    // slices, so a paint waits for a slice at most.
+    // A block that replaces every row (a snapshot, or the first block after
+    // an accepted open or a refresh in full) is cleared and refilled under
+    // one hold of the rows lock, so no paint ever shows the table emptied,
+    // half refilled or a line without the row the server sent for it; other
+    // blocks merge in slices, so a paint waits for a slice at most.
     const bool snapshot = m_clearBeforeUpdate && hasData;
+    const bool refill = hasData && (snapshot || flags.resetRows);
     std::unique_lock<CTRowSet::RowsMutex> whole(m_rows.GetRowsLock(), std::defer_lock);
-    if (snapshot) whole.lock();
+    if (refill) whole.lock();
     {
         std::lock_guard lock(m_rows.GetRowsLock());
         // A table without columns takes nothing from its blocks.
@@ -200,8 +203,8 @@ TableMerge::Result TableMerge::Apply(const UpdateBlock* block, MergeFlags flags)
     result.dataLines = lines;
     if (lines > 0) result.changed = true;
     int merged = 0;
-    if (snapshot && m_rows.GetCount() == 0 && LoadSnapshot(*block, columns, result)) merged = lines;
-    if (snapshot && merged < lines) {
+    if (refill && m_rows.GetCount() == 0 && LoadSnapshot(*block, columns, result)) merged = lines;
+    if (refill && merged < lines) {
         // Every line may be a new row: the indexes grow once, not by doubling.
         m_rows.ReserveIndexes(static_cast<size_t>(lines));
     }

@@ -26,7 +26,8 @@ public:
     // A block with this many data lines means the server has more to send.
     static constexpr int kLargeBlockLines = 250;
     // Lines merged per hold of the rows lock, so that a painting thread
-    // waits for a slice of a block, never for a whole one.
+    // waits for a slice of a block, never for a whole one (but for a whole
+    // refill, which it must see whole).
     static constexpr int kLinesPerLockHold = 16;
 
     // Colours the merge gives rows; -1 is none. The rows keep pointers to the
@@ -62,9 +63,10 @@ public:
     unsigned GetRowSequence() const { return m_rowSequence; }
 
     // Merges a block (null: the table was not in this poll answer, only the
-    // flags act). Takes the rows lock itself, in slices (a snapshot block in
-    // one hold, from the clear to the last row); calls the hooks under
-    // it. Merges of one table must not run concurrently (the caller's merge
+    // flags act). Takes the rows lock itself, in slices (a block that
+    // replaces every row, a snapshot's or the first after a reset, in one
+    // hold, from the clear to the last row); calls the hooks under it.
+    // Merges of one table must not run concurrently (the caller's merge
     // lock), and only merges may delete rows while one runs.
     Result Apply(const UpdateBlock* block, MergeFlags flags = {});
 

@@ -407,6 +407,71 @@ TEST(TableMergeTest, PaintNeverSeesASnapshotHalfRefilled)
     EXPECT_EQ(t.Row("K7"), "r30|1|");
 }
 
+// A refill (the block after an accepted open or a refresh in full, which
+// starts the table empty) replaces the rows in one hold of the rows lock: a
+// painting thread that comes to wait while the refill merges next sees every
+// row of the new block, each with its values, never the table emptied or
+// partly refilled, whether the block goes in at once or line by line (a key
+// twice). The merge is held at its first merged row until the reader waits.
+TEST(TableMergeTest, APaintWaitingDuringARefillSeesTheWholeNewTable)
+{
+    constexpr int kRows = 3 * TableMerge::kLinesPerLockHold;
+    const auto lines = [](const std::string& price) {
+        std::string text;
+        for (int i = 0; i < kRows; ++i)
+            text.append("K").append(std::to_string(i)).append("^n^1^").append(price).append("\n");
+        return text;
+    };
+    const std::string end = "\x01\n2\n";
+    const struct {
+        const char* name;
+        std::string text;
+    } cases[] = {{"distinct keys", lines("new") + end}, {"a key twice", "K0^n^1^old\n" + lines("new") + end}};
+    for (const auto& [name, refill] : cases) {
+        SCOPED_TRACE(name);
+        // Held at its first merged row until a reader waits for the lock.
+        struct Gate : MergeHooks {
+            CTRowSet* rows = nullptr;
+            std::atomic<bool> armed{false}, entered{false};
+            void OnRowMerged(CTRow&, bool) override
+            {
+                if (!armed.exchange(false)) return;
+                entered = true;
+                while (rows->GetRowsLock().Waiting() == 0)
+                    std::this_thread::yield();
+            }
+            void AfterMerge(const ChangedRows&) override {}
+        } gate;
+        KeyedTable t;
+        gate.rows = &t.rows;
+        t.merge.SetHooks(&gate);
+        UpdateBlock before = Block(lines("old") + "\x01\n1\n");
+        t.merge.Apply(&before);
+        ASSERT_EQ(t.rows.GetCount(), kRows);
+
+        UpdateBlock block = Block(refill);
+        gate.armed = true;
+        std::thread merging([&] { t.merge.Apply(&block, {.resetRows = true, .revived = false}); });
+        while (!gate.entered.load())
+            std::this_thread::yield();
+        int seen = 0;
+        std::string prices;
+        {
+            std::lock_guard paint(t.rows.GetRowsLock());
+            seen = t.rows.GetCount();
+            t.rows.ForEachSortedRow(0, [&](const CTRow& row) {
+                if (row.GetText(2) != "new") prices += row.GetKey() + "=[" + row.GetText(2) + "] ";
+                return true;
+            });
+        }
+        merging.join();
+        EXPECT_EQ(seen, kRows) << "the paint saw the table emptied or partly refilled";
+        EXPECT_EQ(prices, "") << "rows without the new block's values";
+        EXPECT_EQ(t.rows.GetCount(), kRows);
+        EXPECT_EQ(t.Row("K0"), "n|1|new");
+    }
+}
+
 TEST(TableMergeTest, ResetAndRevivedActEvenWithoutABlock)
 {
     KeyedTable t;
