@@ -141,31 +141,57 @@ SendResult SendOrder(COrderData& order, OrderSendServices& send, bool confirm)
 
 namespace {
 
+// An order's transactions as built, and the reference answer whose rows
+// they were built from.
+struct OrderBuild {
+    TransactionBuild transaction;
+    std::uint64_t answer = 0;  // ReferenceAnswer::Number
+};
+
+// Why an order built from the current session's rows is not sent.
+struct Refusal {
+    std::string why;
+    // The build has written the refusal to the journal itself.
+    bool journalled = false;
+};
+
 // Builds the order from the current session's rows. The tables may have
-// been reloaded while the confirmation was open, or the server's session
-// begun afresh: the rows are looked up again, and the transaction built from
-// those rows, in one hold of the reference sets, which every build takes,
-// whatever sends the order. A refusal is told, and returned.
-std::optional<SendResult> BuildFromCurrentRows(COrderData& order, OrderSendServices& send, TransactionBuild& built)
+// been reloaded while a dialog was open, or the server's session begun
+// afresh, or made unknown by a reconnect: the rows are looked up again, and
+// the transactions built from those rows, in one hold of the reference
+// sets, which every build takes, whatever sends the order. What the build
+// has to tell the trader is shown unless it is `told`, which the trader has
+// read already. The refusal, if any, is for the caller to tell.
+std::optional<Refusal> BuildFromCurrentRows(COrderData& order, OrderBuild& built, const std::string& told)
 {
     OrderServices& services = order.Services();
     std::string gone;
     {
         const ReferenceAnswer answer(services);
         gone = NotSendableText(order);
-        if (gone.empty()) built = order.BuildTransaction();
+        if (gone.empty()) {
+            built.transaction = order.BuildTransaction();
+            built.answer = answer.Number();
+        }
     }
     // What the build has to tell comes once the sets are let go: a reload
     // need not wait for the trader to read it.
-    if (!built.warning.empty()) services.ShowWarning(built.warning);
-    if (!gone.empty()) return RefuseToSend(order, send, gone);
-    if (!built.ok && built.journalled) {
-        // The journal has the refusal in words that say it was not sent.
-        send.ShowError(built.error);
-        return SendResult::Failed;
-    }
-    if (!built.ok) return RefuseToSend(order, send, built.error);
+    const TransactionBuild& t = built.transaction;
+    if (gone.empty() && !t.warning.empty() && t.warning != told) services.ShowWarning(t.warning);
+    if (!gone.empty()) return Refusal{gone, false};
+    if (!t.ok) return Refusal{t.error, t.journalled};
     return std::nullopt;
+}
+
+// Whether the answer the order was built from is still the current
+// session's whole answer: no reconnect has left the session unknown, no
+// session has begun afresh and no answer has been read since. An order that
+// names no reference row was built from none, and is never held back.
+bool StillBuiltFromTheCurrentAnswer(const COrderData& order, const OrderBuild& built)
+{
+    if (!NamesReferenceRows(order.GetKind(), order.GetAction())) return true;
+    const ReferenceAnswer answer(order.Services());
+    return answer.Current() && answer.Number() == built.answer;
 }
 
 // A change sent as a withdrawal first whose new order did not go: the
@@ -177,6 +203,40 @@ void TellWithdrawnOnly(COrderData& order, OrderSendServices& send, const std::st
                                        order.GetParamValue("OrderNum").c_str(), why.c_str());
     order.Services().AddJournalRecord(1, text);
     if (box) send.ShowError(text);
+}
+
+// Tells the trader why the order was not sent; `withdrawn`: it is the new
+// order of a change whose old order has been withdrawn already.
+SendResult TellRefusal(COrderData& order, OrderSendServices& send, const Refusal& refusal, bool withdrawn)
+{
+    if (withdrawn) {
+        TellWithdrawnOnly(order, send, refusal.why, true);
+        return SendResult::Failed;
+    }
+    if (refusal.journalled) {
+        // The journal has the refusal in words that say it was not sent.
+        send.ShowError(refusal.why);
+        return SendResult::Failed;
+    }
+    return RefuseToSend(order, send, refusal.why);
+}
+
+// The order commands of a build, one per transaction: the aspect, the
+// transaction's name, its text and its reference.
+std::vector<std::vector<std::string>> CommandsOf(const COrderData& order, const TransactionBuild& built)
+{
+    std::string aspect = built.aspect;
+    if (order.HasConfirmMark())
+        aspect = "confirm_" + aspect;
+    else if (order.HasValidatedMark())
+        aspect = "validated_" + aspect;
+    const std::vector<std::string> transactions = built.Split();
+    std::vector<std::vector<std::string>> commands;
+    int counter = 1;
+    for (const std::string& transaction : transactions)
+        commands.push_back({aspect, built.name, transaction,
+                            TransactionReference(order.GetDescription(), transactions.size() == 1, counter++)});
+    return commands;
 }
 
 SendResult SendWithSide(COrderData& order, OrderSendServices& send, bool confirm)
@@ -215,10 +275,10 @@ SendResult SendWithSide(COrderData& order, OrderSendServices& send, bool confirm
         order.SetConfirmMark(true);
         order.SetAction(kActionEnter);
     }
-    TransactionBuild built;
-    if (const std::optional<SendResult> refused = BuildFromCurrentRows(order, send, built)) {
+    OrderBuild built;
+    if (const std::optional<Refusal> refused = BuildFromCurrentRows(order, built, {})) {
         if (split) stayAChange();
-        return *refused;
+        return TellRefusal(order, send, *refused, false);
     }
     if (split) {
         order.SetConfirmMark(false);
@@ -236,41 +296,53 @@ SendResult SendWithSide(COrderData& order, OrderSendServices& send, bool confirm
     // whatever stops it leaves that entry, which a second send enters alone
     // (the old order is withdrawn already).
 
-    std::string aspect = built.aspect;
-    if (order.HasConfirmMark())
-        aspect = "confirm_" + aspect;
-    else if (order.HasValidatedMark())
-        aspect = "validated_" + aspect;
-
-    const std::vector<std::string> transactions = built.Split();
     const RiskCheck* risk = confirmed ? send.Risk() : nullptr;
-    // Numbered by position in the order: a transaction skipped in the risk
-    // check keeps its number, and the next one carries the following.
+    // What the risk check ran on, and what it let through: numbered by
+    // position in the order, so a transaction skipped keeps its number and
+    // the next one carries the following.
+    std::optional<std::vector<std::vector<std::string>>> checked;
     std::vector<std::vector<std::string>> commands;
-    int counter = 1;
-    int declined = 0;
-    for (const std::string& transaction : transactions) {
-        const int number = counter++;
-        if (risk) {
-            const RiskAnswer answer = risk->Calculate(built.name, transaction);
-            if ((answer.code >= 0 || !answer.error.empty()) &&
-                !send.RiskConfirmation().ConfirmRisks(built.name, transaction, answer)) {
-                ++declined;
-                continue;
+    for (;;) {
+        std::vector<std::vector<std::string>> all = CommandsOf(order, built.transaction);
+        if (all != checked) {
+            commands.clear();
+            int declined = 0;
+            for (const std::vector<std::string>& command : all) {
+                if (risk) {
+                    const RiskAnswer answer = risk->Calculate(command[1], command[2]);
+                    if ((answer.code >= 0 || !answer.error.empty()) &&
+                        !send.RiskConfirmation().ConfirmRisks(command[1], command[2], answer)) {
+                        ++declined;
+                        continue;
+                    }
+                }
+                commands.push_back(command);
             }
+            if (commands.empty() && declined > 0) {
+                // The trader declined every transaction in the risk check:
+                // the order went nowhere and stays as it was typed, its
+                // window open.
+                if (split)
+                    TellWithdrawnOnly(order, send, W("отменена при проверке рисков"), false);
+                else
+                    services.AddJournalRecord(1, W("Заявка не отправлена: отменена при проверке рисков"));
+                return SendResult::Cancelled;
+            }
+            checked = std::move(all);
         }
-        const bool only = transactions.size() == 1;
-        commands.push_back(
-            {aspect, built.name, transaction, TransactionReference(order.GetDescription(), only, number)});
-    }
-    if (commands.empty() && declined > 0) {
-        // The trader declined every transaction in the risk check: the order
-        // went nowhere and stays as it was typed, its window open.
-        if (split)
-            TellWithdrawnOnly(order, send, W("отменена при проверке рисков"), false);
-        else
-            services.AddJournalRecord(1, W("Заявка не отправлена: отменена при проверке рисков"));
-        return SendResult::Cancelled;
+        // The transactions were built before the boxes and dialogs that came
+        // since (the build's warning, the risk check, the old order's
+        // withdrawal), and a reconnect may have come while one was open.
+        // Only what the current session's whole answer builds goes out: the
+        // answer built from is still that one, or the order is built again
+        // from the current one, which refuses it as a send refuses it before
+        // the confirmation, or gives what the risk check ran on, or gives
+        // other transactions, which the risk check sees in turn.
+        if (StillBuiltFromTheCurrentAnswer(order, built)) break;
+        OrderBuild rebuilt;
+        if (const std::optional<Refusal> refused = BuildFromCurrentRows(order, rebuilt, built.transaction.warning))
+            return TellRefusal(order, send, *refused, split);
+        built = std::move(rebuilt);
     }
     if (!commands.empty()) {
         // The session signs each transaction as it frames it; the order's

@@ -1,7 +1,9 @@
 // Sending an order: the connection check, the confirmation, the change split
 // into a withdrawal and a new order where only confirmations are allowed,
-// the transaction build, the risk plug-in's check of each transaction and
-// one order command per transaction; and the copy of an order into the pocket.
+// the transaction build, the risk plug-in's check of each transaction, the
+// build made again once the dialogs are closed when the reference answer it
+// read is no longer the current session's, and one order command per
+// transaction; and the copy of an order into the pocket.
 #pragma once
 #include <memory>
 #include <string>

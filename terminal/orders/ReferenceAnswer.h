@@ -11,6 +11,7 @@
 // and the lists are being updated. Once the answer is read, a row is there
 // or gone; a set or a column the answer does not hold holds no row.
 #pragma once
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -39,6 +40,11 @@ public:
 
     // Whether the sets hold the current session's whole answer.
     bool Current() const { return m_reading.Whole(); }
+    // Which answer the sets hold: two answers Current with the same number
+    // are one, whatever reconnects came between them (a server that named
+    // the same session again); a session begun or an answer read since
+    // gives another.
+    std::uint64_t Number() const { return m_reading.Answer(); }
     // The row of the reference set `set` that `key` names: the row with that
     // key, or with `column` the first row whose cell there holds it. An
     // empty key names no row.

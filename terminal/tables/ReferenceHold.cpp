@@ -99,6 +99,7 @@ std::uint64_t ReferenceHold::NewSession()
     std::lock_guard lock(m_state);
     // Known to be new: its answer, read from now on, is the one to count.
     m_known = true;
+    ++m_answer;
     return ++m_session;
 }
 
@@ -124,12 +125,19 @@ void ReferenceHold::AnswerRead(std::uint64_t session)
 {
     std::lock_guard lock(m_state);
     m_answered = session;
+    ++m_answer;
 }
 
 bool ReferenceHold::Whole() const
 {
     std::lock_guard lock(m_state);
     return m_known && m_answered == m_session;
+}
+
+std::uint64_t ReferenceHold::Answer() const
+{
+    std::lock_guard lock(m_state);
+    return m_answer;
 }
 
 bool ReferenceHold::ReloadUnderWay() const
@@ -153,7 +161,10 @@ ReferenceReading::ReferenceReading(ReferenceHold& hold, bool wait)
         return;
     }
     m_hold = &hold;
-    // As the sets are now: no reload reads them again while they are held.
+    // As the sets are now: no reload reads them again while they are held,
+    // but a session may begin meanwhile. The number is read first, so that
+    // sets found whole were whole with that number.
+    m_answer = hold.Answer();
     m_whole = hold.Whole();
 }
 
@@ -167,7 +178,8 @@ ReferenceReading ReferenceReading::NotHeld()
 ReferenceReading::~ReferenceReading() { Release(); }
 
 ReferenceReading::ReferenceReading(ReferenceReading&& other) noexcept
-    : m_hold(std::exchange(other.m_hold, nullptr)), m_held(other.m_held), m_whole(other.m_whole)
+    : m_hold(std::exchange(other.m_hold, nullptr)), m_held(other.m_held), m_whole(other.m_whole),
+      m_answer(other.m_answer)
 {
 }
 
@@ -178,6 +190,7 @@ ReferenceReading& ReferenceReading::operator=(ReferenceReading&& other) noexcept
         m_hold = std::exchange(other.m_hold, nullptr);
         m_held = other.m_held;
         m_whole = other.m_whole;
+        m_answer = other.m_answer;
     }
     return *this;
 }

@@ -68,6 +68,12 @@ public:
     void SessionKnown();
     // Whether the sets hold the whole answer of the current session.
     bool Whole() const;
+    // Which answer the sets hold: a number that changes whenever a session
+    // begins and whenever an answer is read, and stays across a reconnect
+    // whose server names the same session again. A reader that finds the
+    // sets whole with the number it found before reads the answer it read
+    // then, whatever reconnects came between.
+    std::uint64_t Answer() const;
 
     // Whether a reload holds the sets or waits for them.
     bool ReloadUnderWay() const;
@@ -86,6 +92,7 @@ private:
     int m_reloadsWaiting = 0;
     std::uint64_t m_session = 1;   // the current server session
     std::uint64_t m_answered = 0;  // the session whose whole answer the sets hold; 0: none
+    std::uint64_t m_answer = 0;    // counts the sessions begun and the answers read
     // Whether the server's session is known since the last reconnect.
     bool m_known = true;
 };
@@ -117,6 +124,8 @@ public:
     // server has named its session: a row missing may be one coming back,
     // and a row found may be one that left.
     bool Whole() const { return m_held && m_whole; }
+    // Which answer the sets held as they were taken (ReferenceHold::Answer).
+    std::uint64_t Answer() const { return m_answer; }
 
 private:
     void Release();
@@ -124,6 +133,7 @@ private:
     ReferenceHold* m_hold = nullptr;  // the hold taken, null when none
     bool m_held = true;
     bool m_whole = true;
+    std::uint64_t m_answer = 0;
 };
 
 }  // namespace kestra::tables

@@ -4,7 +4,12 @@
 #include <QApplication>
 #include <QLineEdit>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
 
 #include "platform/Cp1251.h"
 #include "platform/ui/Controls.h"
@@ -76,6 +81,109 @@ TEST_F(RiskCheckAssembled, DecliningEveryTransactionKeepsTheWindowOpenWithTheOrd
     EXPECT_NE(OwnOrders().back().find("^TQBR^KDRE^" + std::to_string(last) + "^7^"), std::string::npos)
         << OwnOrders().back();
     EXPECT_EQ(OrderCommands().size(), 1u);
+}
+
+// The connection drops while the risk dialog is open, and the terminal
+// reconnects on its own to the server, which holds the first poll answer of
+// the new connection: the one that says which session it serves.
+struct RiskDialogOverAReconnect : RiskCheckAssembled {
+    // The keep-alive leaves the held session alone while the dialog is open.
+    RiskDialogOverAReconnect() { sessionTimings.keepAlivePeriod = std::chrono::minutes(10); }
+    // Whether the double holds a poll of a connection after `connection`.
+    bool PollHeldAfter(int connection) const
+    {
+        for (const testing::ReceivedCommand& c : server->Commands())
+            if (c.connection > connection && c.payload == "x" && !c.answered) return true;
+        return false;
+    }
+    // The double cuts the connection; the terminal comes back and polls, and
+    // the double holds that poll's answer.
+    void DropAndComeBackUnanswered()
+    {
+        const std::vector<testing::ReceivedCommand> sent = server->Commands();
+        const int dropped = sent.empty() ? 0 : sent.back().connection;
+        server->SetHoldFirstPoll(true);
+        server->DropConnections();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return PollHeldAfter(dropped); }, kWaitMs))
+            << "the terminal never polled the server it came back to";
+    }
+    // The held answer goes: it names the session the terminal had.
+    void AnswerTheSameSession()
+    {
+        server->SetHoldFirstPoll(false);
+        server->ReleaseHeld();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return Store().GetReferenceHold().Whole(); }, kWaitMs))
+            << "the server's answer never named the session";
+    }
+    // "ВВОД", the confirmation answered "OK"; while the risk dialog is open
+    // `meanwhile` runs, then "Отправить" is pressed. The boxes that came.
+    std::vector<std::string> SendAnsweringAfter(ui::Form& form, std::function<void()> meanwhile)
+    {
+        const std::size_t shown = boxes.calls.size();
+        script.Answer(IDD_SUBMIT, ui::IDOK);
+        script.OnDialog(IDD_SUBMIT_RISKS, [meanwhile = std::move(meanwhile)](ui::Dialog& d) {
+            meanwhile();
+            ui::testing::Click(d, ui::IDOK);
+        });
+        ui::testing::Click(form, ids::kSend);
+        EXPECT_EQ(script.Problems(), std::vector<std::string>{});
+        std::vector<std::string> told;
+        for (std::size_t i = shown; i < boxes.calls.size(); ++i)
+            told.push_back(boxes.calls[i].text);
+        return told;
+    }
+};
+
+// F2 on KDRE, a price and a quantity, Enter, the order confirmed; the
+// connection drops while the risk dialog is open, and the terminal is back
+// before "Отправить" is pressed, but the server has not yet said which
+// session it serves: the order built before goes nowhere, the send says the
+// lists are being updated, and the window keeps the order as typed. When the
+// server names the session the terminal had while the dialog is open, the
+// order goes.
+TEST_F(RiskDialogOverAReconnect, TheOrderGoesOnlyOnceTheServerNamesTheSessionItWasBuiltIn)
+{
+    COrderFrame* window = NewOrderOnKdre();
+    ASSERT_NE(window, nullptr);
+    auto* form = dynamic_cast<OrderFormWidget*>(window->GetFormView()->GetForm());
+    ASSERT_NE(form, nullptr);
+    const std::int64_t last = Last("KDRE");
+    const std::string price = PriceText(last);
+    ui::testing::Click(*form, ids::kBuy);
+    ASSERT_TRUE(TypeAtFocus(*form, ids::kPrice, price));
+    ASSERT_TRUE(TypeAtFocus(*form, ids::kQuantity, "7"));
+
+    const std::string updating = W("Заявка не отправлена: списки обновляются, повторите попытку");
+    const std::size_t from = ReceivedCount(*group);
+    EXPECT_EQ(SendAnsweringAfter(*form, [this] { DropAndComeBackUnanswered(); }), std::vector<std::string>{updating});
+    if (HasFatalFailure()) return;
+    const std::vector<std::string> journal = Journal();
+    EXPECT_EQ(std::count(journal.begin(), journal.end(), updating), 1) << "the journal does not say it";
+    ASSERT_EQ(orders->Window().Window(), window);
+    ASSERT_TRUE(window->GetParentFrame()->isVisible()) << "the window closed as after a send";
+    EXPECT_EQ(form->Text(ids::kPrice), price);
+    EXPECT_EQ(form->Text(ids::kQuantity), "7");
+    EXPECT_TRUE(form->Checked(ids::kBuy));
+    AnswerTheSameSession();
+    if (HasFatalFailure()) return;
+    // Whatever the terminal sent has reached the double by its next command.
+    const std::size_t now = server->CommandTexts().size();
+    ASSERT_TRUE(server->WaitForCommands(now + 1, std::chrono::milliseconds(kWaitMs)));
+    EXPECT_EQ(ReceivedCount(*group), from) << "the order built before the reconnect went out";
+
+    // The server names the session while the dialog is open: the order goes.
+    const std::size_t before = OwnOrders().size();
+    EXPECT_EQ(SendAnsweringAfter(*form,
+                                 [this] {
+                                     DropAndComeBackUnanswered();
+                                     if (!HasFatalFailure()) AnswerTheSameSession();
+                                 }),
+              std::vector<std::string>{});
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return OwnOrders().size() > before; }, kWaitMs)) << "the order never came";
+    EXPECT_NE(OwnOrders().back().find("^TQBR^KDRE^" + std::to_string(last) + "^7^"), std::string::npos)
+        << OwnOrders().back();
+    EXPECT_EQ(ReceivedCount(*group), from + 1);
 }
 
 // A user who may only send orders to be confirmed changes an order as its

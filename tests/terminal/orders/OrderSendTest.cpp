@@ -716,6 +716,160 @@ TEST(RiskPlugin, FailureNeedsAnExplicitSend)
     }
 }
 
+// The risk dialog is open when the connection drops and the terminal comes
+// back: the transactions were built from rows the server's session may no
+// longer list. Once the trader says "Отправить", only what the current
+// session's whole answer builds goes out. While the server has not said
+// which session it serves, or its new session's answer is still to be read,
+// nothing goes and the send says that the lists are being updated; a row
+// the new session's answer lacks is named as a send before the
+// confirmation names it. The server names the same session again, or a new
+// session's answer gives the same transactions: they go as checked, asked
+// about once. A new answer that writes the order otherwise (the instrument's
+// decimals changed) has the new transaction checked in turn. A withdrawal by
+// number goes whatever the session; a change sent as a withdrawal first has
+// withdrawn the old order and says so.
+TEST(RiskPlugin, AReconnectWhileTheDialogIsOpenSendsOnlyWhatTheCurrentAnswerBuilds)
+{
+    auto plugin = RiskPlugin::Load(PluginFile(), "CalcRisks");
+    ASSERT_NE(plugin, nullptr);
+    RiskCheck risk(plugin->GetEntry());
+    const std::string updating = W("списки обновляются, повторите попытку");
+    const auto sessionUnknown = [](FakeOrderServices& s) { s.referenceHold.SessionUnknown(); };
+    // A new session whose answer has been read, the rows as `change` leaves them.
+    const auto newSessionRead = [](FakeOrderServices& s, const std::function<void()>& change) {
+        s.referenceHold.SessionUnknown();
+        s.referenceHold.NewSession();
+        if (change) change();
+        s.referenceHold.AnswerRead(s.referenceHold.Session());
+    };
+    struct Case {
+        const char* title;
+        int action;
+        bool changeSplit;  // a change where only confirmations are allowed
+        std::function<void(FakeOrderServices&)> meanwhile;
+        SendResult result;
+        std::vector<std::string> names;  // the transactions sent
+        std::string error;               // the box; empty: none
+        std::size_t asked;               // risk dialogs shown
+    } cases[] = {
+        {"the server has not named its session",
+         kActionEnter,
+         false,
+         sessionUnknown,
+         SendResult::Failed,
+         {},
+         W("Заявка не отправлена: ") + updating,
+         1},
+        {"the server named the same session again",
+         kActionEnter,
+         false,
+         [](FakeOrderServices& s) {
+             s.referenceHold.SessionUnknown();
+             s.referenceHold.SessionKnown();
+         },
+         SendResult::Sent,
+         {"ORDER"},
+         "",
+         1},
+        {"a new session whose answer is still to be read",
+         kActionEnter,
+         false,
+         [](FakeOrderServices& s) {
+             s.referenceHold.SessionUnknown();
+             s.answerUnread = true;
+         },
+         SendResult::Failed,
+         {},
+         W("Заявка не отправлена: ") + updating,
+         1},
+        {"a new session whose answer lacks the client",
+         kActionEnter,
+         false,
+         [&](FakeOrderServices& s) { newSessionRead(s, [&] { s.ReferenceSet("accounts")->Clear(); }); },
+         SendResult::Failed,
+         {},
+         W("Заявка не отправлена: Клиент C1 - Первый больше не доступен"),
+         1},
+        {"a new session whose answer lists every row",
+         kActionEnter,
+         false,
+         [&](FakeOrderServices& s) { newSessionRead(s, nullptr); },
+         SendResult::Sent,
+         {"ORDER"},
+         "",
+         1},
+        {"a new session whose instrument has three decimals",
+         kActionEnter,
+         false,
+         [&](FakeOrderServices& s) {
+             newSessionRead(s, [&] {
+                 CTRowSet* securities = s.ReferenceSet("securities");
+                 securities->GetRow(securities->FindRowIndex(kKey))->SetTextByName("etc_decimals", "3");
+             });
+         },
+         SendResult::Sent,
+         {"ORDER"},
+         "",
+         2},
+        {"a withdrawal by number",
+         kActionWithdraw,
+         false,
+         sessionUnknown,
+         SendResult::Sent,
+         {"WD_ORDER_BY_NUMBER"},
+         "",
+         1},
+        {"a change sent as a withdrawal and a new order",
+         kActionChange,
+         true,
+         sessionUnknown,
+         SendResult::Failed,
+         {"WD_ORDER_BY_NUMBER"},
+         W("Заявка №77 снята, новая заявка не отправлена: ") + updating,
+         1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        FakeOrderServices services;
+        ListSberForC1(services);
+        if (c.changeSplit) services.rights.insert("only_confirmtrans");
+        FakeSend send;
+        send.submit = true;
+        send.risk = &risk;
+        COrderData o(services);
+        Fill(o);
+        o.SetAction(c.action);
+        o.SetChosenRows({{"securities", "", kKey, W("Инструмент"), W("Сбербанк - Акции")},
+                         {"accounts", "memberid", "C1", W("Клиент"), W("C1 - Первый")}});
+        send.whileRiskChecking = [&] { c.meanwhile(services); };
+
+        EXPECT_EQ(SendOrder(o, send, true), c.result);
+        std::vector<std::string> names;
+        for (const auto& command : send.sent)
+            names.push_back(command.at(1));
+        EXPECT_EQ(names, c.names);
+        EXPECT_EQ(send.errors, c.error.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.error});
+        if (!c.error.empty()) {
+            ASSERT_FALSE(services.journal.empty());
+            EXPECT_EQ(services.journal.back().second, c.error);
+        }
+        ASSERT_EQ(send.riskTexts.size(), c.asked);
+        if (c.result == SendResult::Sent) {
+            EXPECT_EQ(send.sent.back().at(2), send.riskTexts.back()) << "sent what the risk check did not see";
+        }
+        if (c.asked > 1) {
+            EXPECT_NE(send.riskTexts[1], send.riskTexts[0]);
+        }
+        if (c.result == SendResult::Failed) {
+            // The order stays to be sent again: a change whose old order is
+            // withdrawn as the new order alone.
+            EXPECT_EQ(o.GetAction(), c.changeSplit ? kActionEnter : c.action);
+            EXPECT_EQ(o.GetParamValue("Volume"), "5");
+        }
+    }
+}
+
 TEST(PutToPocket, CopiesAreIndependentAndDescribed)
 {
     FakeOrderServices services;

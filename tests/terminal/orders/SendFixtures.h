@@ -57,9 +57,15 @@ public:
     }
     // What happens while the confirmation is on screen (the tables reload).
     std::function<void()> whileConfirming;
-    bool ConfirmRisks(const std::string&, const std::string&, const RiskAnswer& answer) override
+    // What happens while the next risk dialog is on screen (a reconnect),
+    // and the transactions the risk dialogs showed.
+    std::function<void()> whileRiskChecking;
+    std::vector<std::string> riskTexts;
+    bool ConfirmRisks(const std::string&, const std::string& transaction, const RiskAnswer& answer) override
     {
         riskSeen.push_back(answer);
+        riskTexts.push_back(transaction);
+        if (std::function<void()> meanwhile = std::exchange(whileRiskChecking, nullptr)) meanwhile();
         if (riskAnswers.empty()) return true;
         const bool yes = riskAnswers.front();
         riskAnswers.erase(riskAnswers.begin());

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -107,6 +108,29 @@ TEST(ReferenceHold, AfterAReconnectTheSetsAnswerNothingUntilTheServerNamesTheirS
     EXPECT_FALSE(whole()) << "an answer of the session before";
     hold.AnswerRead(next);
     EXPECT_TRUE(whole());
+}
+
+// What a reader read is the answer it finds again only while no session has
+// begun and no answer has been read since: a reconnect to a server that
+// names the same session keeps it; a session begun afresh, and its answer
+// read, give another.
+TEST(ReferenceHold, AReaderFindsTheAnswerItReadOnlyUntilASessionBeginsOrAnAnswerIsRead)
+{
+    ReferenceHold hold;
+    hold.AnswerRead(hold.NewSession());
+    const std::uint64_t read = ReferenceReading(hold, true).Answer();
+    hold.SessionUnknown();
+    hold.SessionKnown();
+    EXPECT_EQ(ReferenceReading(hold, true).Answer(), read) << "the same session";
+    hold.SessionUnknown();
+    hold.NewSession();
+    const std::uint64_t begun = ReferenceReading(hold, true).Answer();
+    EXPECT_NE(begun, read) << "a session begun afresh";
+    hold.AnswerRead(hold.Session());
+    const ReferenceReading again(hold, true);
+    EXPECT_TRUE(again.Whole());
+    EXPECT_NE(again.Answer(), read) << "the new session's answer";
+    EXPECT_NE(again.Answer(), begun);
 }
 
 }  // namespace
