@@ -93,6 +93,40 @@ void AppendUtf8(std::string& out, char32_t cp)
     }
 }
 
+// The length of the UTF-8 sequence at `at` and its code point; 0 when the
+// bytes there are no sequence of it (a stray continuation, a sequence cut
+// short, an overlong form, a surrogate, beyond U+10FFFF).
+size_t Utf8Sequence(std::string_view text, size_t at, char32_t& code)
+{
+    const auto b = static_cast<unsigned char>(text[at]);
+    size_t length = 0;
+    if (b < 0x80) {
+        code = b;
+        return 1;
+    }
+    if ((b & 0xE0) == 0xC0) {
+        code = b & 0x1F;
+        length = 2;
+    } else if ((b & 0xF0) == 0xE0) {
+        code = b & 0x0F;
+        length = 3;
+    } else if ((b & 0xF8) == 0xF0) {
+        code = b & 0x07;
+        length = 4;
+    } else {
+        return 0;
+    }
+    if (at + length > text.size()) return 0;
+    for (size_t k = 1; k < length; ++k) {
+        const auto c = static_cast<unsigned char>(text[at + k]);
+        if ((c & 0xC0) != 0x80) return 0;
+        code = (code << 6) | (c & 0x3F);
+    }
+    static constexpr char32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (code < kLeast[length] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return 0;
+    return length;
+}
+
 }  // namespace
 
 std::string ToUtf8(std::string_view s)
@@ -104,55 +138,35 @@ std::string ToUtf8(std::string_view s)
     return out;
 }
 
-std::string FromUtf8(std::string_view s)
+std::string FromUtf8(std::string_view s, char missing)
 {
     std::string out;
     out.reserve(s.size());
     const auto& map = FromUnicode();
     for (size_t i = 0; i < s.size();) {
-        auto b = static_cast<unsigned char>(s[i]);
-        char32_t cp;
-        size_t len;
-        if (b < 0x80) {
-            cp = b;
-            len = 1;
-        } else if ((b & 0xE0) == 0xC0) {
-            cp = b & 0x1F;
-            len = 2;
-        } else if ((b & 0xF0) == 0xE0) {
-            cp = b & 0x0F;
-            len = 3;
-        } else if ((b & 0xF8) == 0xF0) {
-            cp = b & 0x07;
-            len = 4;
-        } else {
-            out += '?';
-            ++i;
-            continue;
-        }
-        if (i + len > s.size()) {
-            out += '?';
-            break;
-        }
-        bool ok = true;
-        for (size_t k = 1; k < len; ++k) {
-            auto c = static_cast<unsigned char>(s[i + k]);
-            if ((c & 0xC0) != 0x80) {
-                ok = false;
-                break;
-            }
-            cp = (cp << 6) | (c & 0x3F);
-        }
-        if (!ok) {
-            out += '?';
+        char32_t cp = 0;
+        const size_t len = Utf8Sequence(s, i, cp);
+        if (len == 0) {
+            out += missing;
             ++i;
             continue;
         }
         i += len;
         auto it = map.find(cp);
-        out += it == map.end() ? '?' : static_cast<char>(it->second);
+        out += it == map.end() ? missing : static_cast<char>(it->second);
     }
     return out;
+}
+
+bool IsUtf8(std::string_view s)
+{
+    for (size_t i = 0; i < s.size();) {
+        char32_t cp = 0;
+        const size_t len = Utf8Sequence(s, i, cp);
+        if (len == 0) return false;
+        i += len;
+    }
+    return true;
 }
 
 char ToUpper(char c) { return static_cast<char>(kUpper[static_cast<unsigned char>(c)]); }

@@ -8,8 +8,12 @@
 namespace kestra::cp1251 {
 
 std::string ToUtf8(std::string_view cp1251);
-// Characters that Windows-1251 cannot hold become '?'.
-std::string FromUtf8(std::string_view utf8);
+// Characters that Windows-1251 cannot hold, and bytes that are no UTF-8
+// (a stray or overlong sequence, one cut short, a surrogate), become
+// `missing`.
+std::string FromUtf8(std::string_view utf8, char missing = '?');
+// Whether the bytes are UTF-8 throughout, by the same reading.
+bool IsUtf8(std::string_view text);
 
 char ToUpper(char c);
 char ToLower(char c);

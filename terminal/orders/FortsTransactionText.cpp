@@ -1,160 +1,97 @@
-// The FORTS transaction texts of kinds 34 to 40: each field written as its
-// row of the notation table says, whatever its value (every text has its
-// length), and the first value its row refuses named.
+// The FORTS transaction texts of kinds 34 to 40: the fields of each kind's
+// layout in order, each written by its row of the notation table (the one
+// writer of every field of every text), and the first value its row
+// refuses named.
 #include "platform/Cp1251.h"
 #include "terminal/core/StrUtils.h"
 #include "terminal/orders/FieldCaptions.h"
 #include "terminal/orders/Transactions.h"
+#include "terminal/orders/TransactionsBuilder.h"
 #include "terminal/orders/TransactionsNotation.h"
 
 namespace kestra::orders {
 
 namespace {
 
-// One field of a FORTS text: its parameter and how its row writes it.
-struct FortsField {
-    const char* param;
-    Notation notation;
-    int width;
-};
+using enum Notation;
 
-constexpr FortsField kIsin{"ISIN", Notation::L, 25};
-constexpr FortsField kClient{"ClientCode", Notation::Rb, 3};
-constexpr FortsField kType{"FortsType", Notation::R, 10};
-constexpr FortsField kDirection{"BuySell", Notation::R, 10};
-constexpr FortsField kVolume{"Volume", Notation::R, 10};
-constexpr FortsField kPrice{"Price", Notation::L, 17};
-constexpr FortsField kComment{"BrokerRef", Notation::L, 20};
-constexpr FortsField kStopCondition{"StopCondition", Notation::L, 1};
-constexpr FortsField kStopPrice{"StopPrice", Notation::L, 17};
-constexpr FortsField kStopDate{"StopDate", Notation::R, 8};
-constexpr FortsField kPartner{"Partner", Notation::L, 20};
-constexpr FortsField kRate{"Rate", Notation::L, 17};
-constexpr FortsField kMultiLegMode{"MultiLegMode", Notation::L, 10};
-constexpr FortsField kMoneyOper{"FutMoneyOper", Notation::R, 10};
-constexpr FortsField kAmountMn{"FutAmountMn", Notation::L, 17};
-constexpr FortsField kAmountPl{"FutAmountPl", Notation::L, 17};
-constexpr FortsField kKfl{"FutKfl", Notation::L, 17};
-constexpr FortsField kDelFlags{"FutDelOrdersFlags", Notation::Rb, 10};
+constexpr FortsField kIsin{"ISIN", L, 25};
+constexpr FortsField kClient{"ClientCode", Rb, 3};
+constexpr FortsField kType{"FortsType", R, 10};
+constexpr FortsField kDirection{"BuySell", R, 10};
+constexpr FortsField kVolume{"Volume", R, 10};
+constexpr FortsField kPrice{"Price", L, 17};
+constexpr FortsField kComment{"BrokerRef", L, 20};
+constexpr FortsField kStopCondition{"StopCondition", L, 1};
+constexpr FortsField kStopPrice{"StopPrice", L, 17};
+constexpr FortsField kStopDate{"StopDate", R, 8};
+constexpr FortsField kPartner{"Partner", L, 20};
+constexpr FortsField kRate{"Rate", L, 17};
+constexpr FortsField kMultiLegMode{"MultiLegMode", L, 10};
+constexpr FortsField kMoneyOper{"FutMoneyOper", R, 10};
+constexpr FortsField kAmountMn{"FutAmountMn", L, 17};
+constexpr FortsField kAmountPl{"FutAmountPl", L, 17};
+constexpr FortsField kKfl{"FutKfl", L, 17};
+constexpr FortsField kDelFlags{"FutDelOrdersFlags", Rb, 10};
 
-// The FORTS forms' prices carry their own decimals, not an instrument's.
-constexpr FieldContext kContext{};
+constexpr FortsField kOrder[] = {kIsin, kClient, kType, kDirection, kVolume, kPrice, kComment, kStopDate};
+constexpr FortsField kExercise[] = {kClient, kIsin, kVolume};
+constexpr FortsField kStopOrder[] = {kIsin,  kClient,  kType,          kDirection, kVolume,
+                                     kPrice, kComment, kStopCondition, kStopPrice, kStopDate};
+constexpr FortsField kAddressed[] = {kIsin, kClient, kType, kDirection, kVolume, kPrice, kComment, kStopDate, kPartner};
+constexpr FortsField kMultiLeg[] = {kIsin,    kClient,   kType,    kDirection, kVolume,      kPrice,
+                                    kComment, kStopDate, kPartner, kRate,      kMultiLegMode};
+constexpr FortsField kMoney[] = {kMoneyOper, kClient, kAmountMn, kAmountPl, kKfl};
+constexpr FortsField kDeleteAll[] = {kDelFlags};
 
-class Writer {
-public:
-    Writer(const OrderParamsProvider& order, int kind) : m_order(order), m_kind(kind) {}
-
-    void Put(const FortsField& f)
-    {
-        const std::string value = m_order.GetParamValue(f.param);
-        Check(f, value);
-        // Every text has its length, whatever the values.
-        m_text += f.notation == Notation::L    ? AlignLeft(value, f.width, ' ')
-                  : f.notation == Notation::Rb ? AlignRight(value, f.width, ' ')
-                                               : AlignRight(value, f.width, '0');
-    }
-    // The side, "B" as "1" and anything else as "2".
-    void Direction()
-    {
-        const std::string side = m_order.GetParamValue(kDirection.param);
-        Check(kDirection, side);
-        m_text += AlignRight(side == "B" ? "1" : "2", kDirection.width, '0');
-    }
-    void Order()
-    {
-        Put(kIsin);
-        Put(kClient);
-        Put(kType);
-        Direction();
-        Put(kVolume);
-        Put(kPrice);
-        Put(kComment);
-    }
-
-    std::string m_text;
-    std::string m_error;
-
-private:
-    // The first value its row refuses is named as the form names its field.
-    void Check(const FortsField& f, const std::string& value)
-    {
-        const FieldRow* row = FindFieldRow(m_kind, f.param, f.notation, f.width);
-        if (!row) {
-            Refuse(FormatStr(W("Поле \"%s\" не описано для заявки вида %d").c_str(), f.param, m_kind));
-            return;
-        }
-        const FieldProblem problem = CheckField(*row, value, kContext);
-        if (problem == FieldProblem::None) return;
-        // Named as the form names the field.
-        std::string field = FieldCaption(m_kind, f.param);
-        if (field.empty()) field = f.param;
-        Refuse(FieldRefusal(problem, value, field, f.width, std::string_view(f.param) == "BuySell"));
-    }
-    void Refuse(const std::string& text)
-    {
-        if (m_error.empty()) m_error = text;
-    }
-
-    const OrderParamsProvider& m_order;
-    int m_kind;
+// Kinds 34 to 40, in turn. An option exercise starts with its operation
+// code and the order-number field (-1: a new exercise); withdrawing all
+// orders is named for the options market unless the order says futures.
+const FortsLayout kLayouts[] = {
+    {"ORDER", "", kOrder},
+    {"OPT_CHANGE_EXPIRATION", "12-000000001", kExercise},
+    {"STOP_ORDER", "", kStopOrder},
+    {"ORDER", "", kAddressed},
+    {"MULTILEG_ORDER", "", kMultiLeg},
+    {"CHANGE_CLIENT_MONEY", "", kMoney},
+    {"FUT_DEL_USER_ORDERS", "", kDeleteAll},
 };
 
 }  // namespace
+
+const FortsLayout& FortsLayoutOf(int kind) { return kLayouts[kind < 34 || kind > 40 ? 0 : kind - 34]; }
 
 bool FortsTransactionText(const OrderParamsProvider& order, int kind, std::string& text, std::string& name,
                           std::string* error, bool* malformed)
 {
     if (kind < 34 || kind > 40) return false;
-    Writer w(order, kind);
-    switch (kind) {
-    case 34:
-        w.Order();
-        w.Put(kStopDate);
-        name = "ORDER";
-        break;
-    case 35:
-        // The operation code and the order-number field (-1: a new exercise).
-        w.m_text = "12-000000001";
-        w.Put(kClient);
-        w.Put(kIsin);
-        w.Put(kVolume);
-        name = "OPT_CHANGE_EXPIRATION";
-        break;
-    case 36:
-        w.Order();
-        w.Put(kStopCondition);
-        w.Put(kStopPrice);
-        w.Put(kStopDate);
-        name = "STOP_ORDER";
-        break;
-    case 37:
-    case 38:
-        w.Order();
-        w.Put(kStopDate);
-        w.Put(kPartner);
-        name = "ORDER";
-        if (kind == 38) {
-            w.Put(kRate);
-            w.Put(kMultiLegMode);
-            name = "MULTILEG_ORDER";
+    const FortsLayout& layout = FortsLayoutOf(kind);
+    std::string written = layout.head, refusal;
+    // The FORTS forms' numbers carry their own decimals, not an instrument's.
+    const FieldContext context;
+    for (const FortsField& f : layout.fields) {
+        const std::string value = order.GetParamValue(f.param);
+        const FieldRow* row = FindFieldRow(kind, f.param, f.notation, f.width);
+        if (!row) {
+            if (refusal.empty())
+                refusal = FormatStr(W("Поле \"%s\" не описано для заявки вида %d").c_str(),
+                                    std::string(f.param).c_str(), kind);
+            written.append(static_cast<std::size_t>(f.width), ' ');
+            continue;
         }
-        break;
-    case 39:
-        w.Put(kMoneyOper);
-        w.Put(kClient);
-        w.Put(kAmountMn);
-        w.Put(kAmountPl);
-        w.Put(kKfl);
-        name = "CHANGE_CLIENT_MONEY";
-        break;
-    case 40:
-        w.Put(kDelFlags);
-        name = order.GetParamValue("IsOptMarket") == "0" ? "FUT_DEL_USER_ORDERS" : "OPT_DEL_USER_ORDERS";
-        break;
+        // Every text has its length, whatever the values.
+        written += WriteField(*row, value, context);
+        const FieldProblem problem = CheckField(*row, value, context);
+        if (problem == FieldProblem::None || !refusal.empty()) continue;
+        std::string field = FieldCaption(kind, f.param);
+        if (field.empty()) field = f.param;
+        refusal = FieldRefusal(problem, value, field, f.width, f.param == "BuySell");
     }
-    text = std::move(w.m_text);
-    if (error) *error = w.m_error;
-    if (malformed) *malformed = !w.m_error.empty();
+    text = std::move(written);
+    name = layout.name;
+    if (kind == 40 && order.GetParamValue("IsOptMarket") != "0") name = "OPT_DEL_USER_ORDERS";
+    if (error) *error = refusal;
+    if (malformed) *malformed = !refusal.empty();
     return kind != 37 && kind != 38;
 }
 

@@ -206,8 +206,10 @@ public:
     // last-used values; keep: parameters already present stay.
     void FillFromTableRow(const CTRow* row, bool keep);
 
-    // The transaction texts of the order for its kind and action.
-    TransactionBuild BuildTransaction();
+    // The transaction texts of the order for its kind and action. A `trial`
+    // build (of an order that is not being sent: an order file's line as it
+    // is read) writes nothing to the journal.
+    TransactionBuild BuildTransaction(bool trial = false);
 
     // ---- the pocket text (OrderPocket.cpp)
     // Empty for an action above 4 or a kind without a pocket code.

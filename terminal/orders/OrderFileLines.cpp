@@ -94,73 +94,12 @@ bool HasControlBytes(std::string_view line)
 // Windows-1251 lacks is read as it.
 constexpr char kNoCharacter = '\x98';
 
-// The length of the UTF-8 sequence at `at` and its code point; 0 when the
-// bytes there are no sequence of it (a stray continuation, a sequence cut
-// short, an overlong form, a surrogate, beyond U+10FFFF).
-std::size_t Utf8Sequence(std::string_view text, std::size_t at, char32_t& code)
-{
-    const auto b = static_cast<unsigned char>(text[at]);
-    std::size_t length = 0;
-    if (b < 0x80) {
-        code = b;
-        return 1;
-    }
-    if ((b & 0xE0) == 0xC0) {
-        code = b & 0x1F;
-        length = 2;
-    } else if ((b & 0xF0) == 0xE0) {
-        code = b & 0x0F;
-        length = 3;
-    } else if ((b & 0xF8) == 0xF0) {
-        code = b & 0x07;
-        length = 4;
-    } else {
-        return 0;
-    }
-    if (at + length > text.size()) return 0;
-    for (std::size_t k = 1; k < length; ++k) {
-        const auto c = static_cast<unsigned char>(text[at + k]);
-        if ((c & 0xC0) != 0x80) return 0;
-        code = (code << 6) | (c & 0x3F);
-    }
-    static constexpr char32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
-    if (code < kLeast[length] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return 0;
-    return length;
-}
-
 // Whether the bytes are UTF-8 with at least one character beyond ASCII: a
 // Windows-1251 text of Cyrillic letters almost never is.
 bool IsUtf8Text(std::string_view text)
 {
-    bool beyondAscii = false;
-    for (std::size_t at = 0; at < text.size();) {
-        char32_t code = 0;
-        const std::size_t length = Utf8Sequence(text, at, code);
-        if (length == 0) return false;
-        beyondAscii = beyondAscii || length > 1;
-        at += length;
-    }
-    return beyondAscii;
-}
-
-// A UTF-8 text in Windows-1251: each character it lacks, and each byte that
-// is no UTF-8, becomes the byte it does not define.
-std::string FromUtf8Text(std::string_view text)
-{
-    std::string out;
-    for (std::size_t at = 0; at < text.size();) {
-        char32_t code = 0;
-        const std::size_t length = Utf8Sequence(text, at, code);
-        if (length == 0) {
-            out += kNoCharacter;
-            ++at;
-            continue;
-        }
-        const std::string character = cp1251::FromUtf8(text.substr(at, length));
-        out += length > 1 && character == "?" ? std::string(1, kNoCharacter) : character;
-        at += length;
-    }
-    return out;
+    return std::any_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; }) &&
+           cp1251::IsUtf8(text);
 }
 
 // The name of the first pair that a line names twice with different
@@ -704,13 +643,19 @@ bool OrderFileReader::Next(std::string& line)
 {
     if (!open_) return false;
     if (!rewound_) Scan(Clock::time_point::max());
-    std::size_t end = pending_.find('\n', at_);
-    while (end == std::string::npos && !ended_) {
+    // A line ends at CR LF, at LF, or at a CR alone: a CR that ends what is
+    // read so far waits for the next byte, which may be its LF.
+    const auto unsettled = [this](std::size_t end) {
+        return end == std::string::npos || (pending_[end] == '\r' && end + 1 == pending_.size());
+    };
+    std::size_t end = pending_.find_first_of("\r\n", at_);
+    while (unsettled(end) && !ended_) {
         pending_.erase(0, at_);
+        if (end != std::string::npos) end -= at_;
         at_ = 0;
-        const std::size_t searched = pending_.size();
+        const std::size_t searched = end == std::string::npos ? pending_.size() : end;
         if (ReadBlock(pending_))
-            end = pending_.find('\n', searched);
+            end = pending_.find_first_of("\r\n", searched);
         else
             ended_ = true;
     }
@@ -720,12 +665,14 @@ bool OrderFileReader::Next(std::string& line)
         if (at_ >= pending_.size()) return false;
         end = pending_.size();
     }
-    const std::size_t next = std::min(end + 1, pending_.size());
+    std::size_t next = end;
+    if (next < pending_.size()) next += pending_.compare(next, 2, "\r\n") == 0 ? 2 : 1;
     line.assign(pending_, at_, end - at_);
     position_ += next - at_;
     at_ = next;
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (utf8_) line = FromUtf8Text(line);
+    // A character Windows-1251 lacks, and a byte that is no UTF-8, becomes
+    // the byte it does not define, which refuses its line.
+    if (utf8_) line = cp1251::FromUtf8(line, kNoCharacter);
     return true;
 }
 
@@ -886,7 +833,7 @@ bool COrderData::ImportLine(std::string_view line, std::string& error)
     // list, is refused here, not when it is sent.
     COrderData trial(*m_services);
     trial.CopyFrom(*this);
-    const TransactionBuild built = trial.BuildTransaction();
+    const TransactionBuild built = trial.BuildTransaction(true);
     if (!built.ok && (built.malformed || built.rowGone)) {
         error = built.error;
         return false;

@@ -18,7 +18,7 @@ bool IsNegotiatedDealBoard(const OrderServices& services, std::string_view marke
 // Looks the board up in "boards" by "etc_boardid": false when it is not there.
 bool GetBoardNegotiatedFlag(const OrderServices& services, std::string_view board, bool& flag);
 
-// The lines of an order file, each without its CR LF (or LF), in
+// The lines of an order file, each without its line end (CR LF, LF or a CR alone), in
 // Windows-1251; nullopt when the file cannot be read. A file in UTF-8 (with
 // its byte order mark, or valid UTF-8 holding characters beyond ASCII) is
 // converted; a character Windows-1251 lacks becomes the byte 0x98, which it

@@ -11,6 +11,23 @@
 
 namespace kestra::orders {
 
+std::vector<std::string> TransactionBuild::Split() const
+{
+    std::vector<std::string> out;
+    if (text.empty()) return out;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        const std::size_t end = text.find(kTransactionSeparator, start);
+        if (end == std::string::npos) {
+            out.push_back(text.substr(start));
+            break;
+        }
+        out.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    return out;
+}
+
 namespace {
 
 // The parameters that hold an order's side: a missing one is "no side chosen".
@@ -33,9 +50,13 @@ TransactionBuild TransactionBuilder::Run()
             return result;
         }
     }
-    // A value no form would give is refused as such, whether or not the
-    // session offers the order's kind now: an order file holding it is
+    // The rows the order names are looked up first, so that each value is
+    // checked with the figures it is written with: a price with its
+    // instrument row's decimals, never those an entry kept. A value no form
+    // would give is refused as such, whether or not the session offers the
+    // order's kind now or lists its rows: an order file holding it is
     // refused at once, not when the kind is offered again.
+    LookUpNamedRows();
     const bool built =
         CarriedValuesTaken() && KindOffered() && NamedRowsThere() && Build(result.text, result.name, result.aspect);
     result.warning = m_warning;
@@ -68,10 +89,15 @@ void TransactionBuilder::Fail(const std::string& text)
 void TransactionBuilder::FailJournalled(const std::string& text)
 {
     if (m_error.empty()) {
-        s.AddJournalRecord(1, text);
+        Journal(text);
         m_journalled = true;
     }
     Fail(text);
+}
+
+void TransactionBuilder::Journal(const std::string& text)
+{
+    if (!m_trial) s.AddJournalRecord(1, text);
 }
 
 void TransactionBuilder::Missing(const std::string& gone)
@@ -113,6 +139,7 @@ FieldContext TransactionBuilder::Context() const
 {
     FieldContext context;
     context.decimals = o.GetDecimals();
+    context.decimalsUnknown = m_decimalsUnknown;
     context.repoRateDecimals = AtoI(Session("RepoRateType")) == 3;
     context.market = IsMarket();
     return context;
@@ -134,6 +161,20 @@ std::string TransactionBuilder::TakeValue(std::string_view param, Shape shape, c
 }
 
 std::string TransactionBuilder::Take(std::string_view param, Shape shape) { return TakeValue(param, shape, P(param)); }
+
+double TransactionBuilder::TakeNumberValue(std::string_view param, Shape shape, const std::string& value)
+{
+    const FieldRow* row = Row(param, shape);
+    if (!row) return 0;
+    const FieldProblem problem = CheckField(*row, value, Context());
+    Refuse(param, value, problem, row->width);
+    return problem == FieldProblem::None ? NumberValue(*row, value) : 0;
+}
+
+double TransactionBuilder::TakeNumber(std::string_view param, Shape shape)
+{
+    return TakeNumberValue(param, shape, P(param));
+}
 
 void TransactionBuilder::PutValue(std::string& t, std::string_view param, Shape shape, const std::string& value)
 {
@@ -159,24 +200,37 @@ bool TransactionBuilder::CarriedValuesTaken()
     if (o.GetAction() == kActionWithdraw || o.GetAction() == kActionExecute) return true;
     const int kind = o.GetKind();
     const FieldContext context = Context();
-    for (const FieldRow& row : FieldRows()) {
+    const std::span<const FieldRow> rows = FieldRows();
+    const auto takes = [&](const FieldRow& row, const std::string& value) {
+        return InKinds(row.kinds, kind) && !row.part && CheckField(row, value, context, true) == FieldProblem::None;
+    };
+    for (const FieldRow& row : rows) {
         if (!InKinds(row.kinds, kind) || row.part) continue;
         const std::string value = P(row.param);
         if (EmptyValue(value)) continue;
-        Refuse(row.param, value, CheckField(row, value, context, true), row.width);
-        if (!m_error.empty()) return false;
+        const FieldProblem problem = CheckField(row, value, context, true);
+        if (problem == FieldProblem::None) continue;
+        // A field the layouts write in more than one way (an auction order's
+        // sum whole below one interface, with kopecks from it) takes what
+        // one of its rows takes: the row the layout writes for the session
+        // checks it as it writes it.
+        if (std::any_of(rows.begin(), rows.end(),
+                        [&](const FieldRow& other) { return other.param == row.param && takes(other, value); }))
+            continue;
+        Refuse(row.param, value, problem, row.width);
+        return false;
     }
     return true;
 }
 
-TransactionBuild COrderData::BuildTransaction()
+TransactionBuild COrderData::BuildTransaction(bool trial)
 {
     // Whatever sends the order, it is built from one reference answer: a
     // reload under way is waited for, and none starts until the build is
     // done. The builder shows nothing meanwhile.
     const ReferenceAnswer answer(*m_services);
     const int kind = m_kind, action = m_action;
-    TransactionBuild result = TransactionBuilder(*this, answer).Run();
+    TransactionBuild result = TransactionBuilder(*this, answer, trial).Run();
     m_kind = kind;
     m_action = action;
     return result;

@@ -1,9 +1,11 @@
 // The transaction builder of one order: what each of the files
-// Transactions*.cpp holds a part of (the run, its refusals and the walk of
-// the notation table; the layouts of every kind; the index basket and
-// account-group splits). Only those files include it.
+// Transactions*.cpp holds a part of (the run and the walk of the notation
+// table; the reference rows an order names; the layouts of every kind and
+// FortsTransactionText.cpp the FORTS ones; the index basket and account-group
+// splits). Only those files include it.
 #pragma once
 #include <functional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,12 +21,29 @@ class CTRow;
 
 namespace kestra::orders {
 
+// One field of a FORTS layout: its parameter and how its row writes it.
+struct FortsField {
+    std::string_view param;
+    Notation notation;
+    int width;
+};
+// The FORTS text of a kind (34 to 40): its name, what comes before its
+// fields, and its fields in order.
+struct FortsLayout {
+    const char* name;
+    const char* head;
+    std::span<const FortsField> fields;
+};
+const FortsLayout& FortsLayoutOf(int kind);
+
 class TransactionBuilder {
 public:
     // `answer`: the reference sets held as the current session's answer,
-    // in which every row the build needs is found.
-    TransactionBuilder(COrderData& order, const ReferenceAnswer& answer)
-        : o(order), s(order.Services()), m_answer(answer), m_whole(answer.Current())
+    // in which every row the build needs is found. A `trial` build (an
+    // order file's line tried as it is read) tells the journal nothing: no
+    // order was sent, or refused, for it.
+    TransactionBuilder(COrderData& order, const ReferenceAnswer& answer, bool trial = false)
+        : o(order), s(order.Services()), m_answer(answer), m_whole(answer.Current()), m_trial(trial)
     {
     }
 
@@ -82,12 +101,19 @@ private:
     // row; the build fails, naming the field, when the row refuses it.
     std::string Take(std::string_view param, Shape shape);
     std::string TakeValue(std::string_view param, Shape shape, const std::string& value);
+    // The number `value` (that of `param` when none is given) is, checked
+    // against its row and read by the reader that checks it: what is
+    // computed from a value is what its field takes. 0 for a value refused.
+    double TakeNumber(std::string_view param, Shape shape);
+    double TakeNumberValue(std::string_view param, Shape shape, const std::string& value);
     // The field of `param` (or of `value` in its place) as its row writes it.
     void Put(std::string& t, std::string_view param, Shape shape);
     void PutValue(std::string& t, std::string_view param, Shape shape, const std::string& value);
-    // Every value the order carries for a field of its kind is one its
-    // field takes, whether or not this layout writes it: an order file or a
-    // pocket text may hold what no form would take.
+    // Every value the order carries for a field of its kind is one a field
+    // of its kind takes, whether or not this layout writes it: an order
+    // file or a pocket text may hold what no form would take. (A value the
+    // layout writes is checked as it is written, by the row that writes it
+    // for the session.)
     bool CarriedValuesTaken();
 
     // ---- parts of the layouts
@@ -102,7 +128,7 @@ private:
 
     // ---- one build
     bool Build(std::string& text, std::string& name, std::string& aspect);
-    bool Entry(std::string& t, std::string& name, std::string& aspect);
+    bool Entry(std::string& t, std::string& name);
     // The order layout of the stock-market, swap and derivatives orders.
     void Order(std::string& t);
     // The stop part of the stop, linked, by-execution and floating stop orders.
@@ -146,35 +172,45 @@ private:
         return m_answer.Read(set, column, key, read);
     }
     // The order's instrument, client and trade account are rows of the
-    // current session's whole answer: a row gone refuses the order naming
-    // it, and no row is taken as there until that answer is read. The
-    // instrument's row gives the price's decimals.
+    // current session's whole answer, looked up before any value is
+    // checked: the instrument's row gives the decimals every price is
+    // checked and written with. What names a row that is not there is
+    // kept in `m_notThere` (its refusal, once the session's answer is read).
+    void LookUpNamedRows();
+    // A row gone refuses the order naming it, and no row is taken as there
+    // until the session's answer is read.
     bool NamedRowsThere();
-    // The row one field's value names, as the current session's answer holds it.
-    RowState NamedRow(const RowLookup& names, const std::string& value);
+    // The row one field's value names, as the current session's answer
+    // holds it; an instrument's row gives the order its figures unless
+    // `figures` is false.
+    RowState NamedRow(const RowLookup& names, const std::string& value, bool figures = true);
     // Whether every field of the order's kind that writes `param` takes the value.
     bool FieldTakes(std::string_view param, const std::string& value) const;
     // Whether the client code is one the user may give without its row.
     bool AnyClient(const std::string& client) const;
-    // The decimals and the price step of an instrument's row.
+    // The decimals, the price step and the lot of an instrument's row.
     void TakeFigures(const CTRow& row);
 
     // ---- splits
-    // The decimals and the price step of the instrument `key`, from its own
-    // row of "securities"; false, the order refused by the instrument's name,
-    // when it has none there: no other instrument's figures stand in.
-    bool TakeInstrumentFigures(const std::string& key);
+    // A member order of a split, built by the same run as any order (its
+    // rows looked up, every value checked and written by its row): its
+    // text is appended, followed by 0x01; false, the whole order refused
+    // with the member's refusal, when it does not build.
+    bool AppendMember(std::string& t, COrderData& member);
     // Kind 5: one kind-0 order per basket component with a positive volume,
-    // each priced to its own instrument's decimals. A component whose
-    // instrument is not listed refuses the whole basket by its name, whether
-    // or not it has lots: the basket is sent as the trader made it, or not.
-    bool IndexBasket(std::string& t, std::string& name, std::string& aspect);
+    // each on its own instrument's row. A component whose instrument is not
+    // listed refuses the whole basket by its name, whether or not it has
+    // lots: the basket is sent as the trader made it, or not.
+    bool IndexBasket(std::string& t, std::string& name);
     struct Member {
         std::string account, tradeAccount;
         double position = 0, valuation = 0;
     };
     // Kinds 3 and 4: one order per member client of the account group.
-    bool GroupSplit(std::string& t, std::string& name, std::string& aspect);
+    bool GroupSplit(std::string& t, std::string& name);
+    // A refusal of the split the journal keeps, in words that say the order
+    // was not sent; a trial build keeps none.
+    void Journal(const std::string& text);
 
     // ---- change and withdrawal
     void Change(std::string& t, std::string& name);
@@ -183,7 +219,10 @@ private:
     COrderData& o;
     OrderServices& s;
     const ReferenceAnswer& m_answer;
-    const bool m_whole;  // the sets hold the current session's whole answer
+    const bool m_whole;              // the sets hold the current session's whole answer
+    const bool m_trial;              // nothing is sent, so the journal is told nothing
+    std::string m_notThere;          // what refuses a named row that is not there
+    bool m_decimalsUnknown = false;  // the instrument's row was not read
     std::string m_error;
     bool m_malformed = false;   // the error is a value its form would not take
     bool m_rowGone = false;     // the error names a row the whole answer lacks

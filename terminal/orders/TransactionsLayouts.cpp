@@ -12,13 +12,26 @@ namespace kestra::orders {
 
 std::string TransactionBuilder::ClientField(bool trim)
 {
-    std::string account = TrimRight(Take("Account", L(12)));
+    // Nothing is cut to fit: cut, a code would name another client.
+    const std::string account = TrimRight(Take("Account", trim ? L(12) : L(5)));
     if (account.empty()) return std::string(12, ' ');
-    if (!trim) account = AlignLeft(account, 5, ' ');
     std::string prefix = o.GetClientCodePrefix();
     if (prefix.empty()) prefix = Session("SubType") == "1" ? Session("Subrk") : account;
-    prefix = trim ? TrimRight(prefix) : AlignLeft(prefix, 5, ' ');
-    return AlignLeft(prefix + "/" + account, 12, ' ');
+    prefix = TrimRight(prefix);
+    if (!trim) {
+        // The code and its prefix take five characters each.
+        if (prefix.size() > 5) Refuse("Account", prefix, FieldProblem::TooWide, 5);
+        return AlignLeft(AlignLeft(prefix, 5, ' ') + "/" + AlignLeft(account, 5, ' '), 12, ' ');
+    }
+    // The code stands whole at the field's start, and its copy after the
+    // "/" takes what room is left; a code of its own after a prefix (a
+    // sub-broker's client) must stand whole too.
+    const std::string field = prefix + "/" + account;
+    if (prefix != account && field.size() > 12) {
+        const int room = std::max(0, 12 - static_cast<int>(prefix.size()) - 1);
+        Refuse("Account", prefix.size() > 12 ? prefix : account, FieldProblem::TooWide, prefix.size() > 12 ? 12 : room);
+    }
+    return AlignLeft(field, 12, ' ');
 }
 
 void TransactionBuilder::Comment(std::string& t)
@@ -42,7 +55,7 @@ bool TransactionBuilder::Build(std::string& text, std::string& name, std::string
     const int kind = o.GetKind();
     if (kind >= 0 && kind <= kLastOrderKind) aspect = TransactionAspect(kind);
     switch (o.GetAction()) {
-    case kActionEnter: return Entry(text, name, aspect);
+    case kActionEnter: return Entry(text, name);
     case kActionChange: Change(text, name); return true;
     case kActionExecute:
         if (kind == 7) {
@@ -63,11 +76,11 @@ bool TransactionBuilder::Build(std::string& text, std::string& name, std::string
     }
 }
 
-bool TransactionBuilder::Entry(std::string& t, std::string& name, std::string& aspect)
+bool TransactionBuilder::Entry(std::string& t, std::string& name)
 {
     const int kind = o.GetKind();
-    if (kind == 5) return IndexBasket(t, name, aspect);
-    if (kind == 3 || kind == 4) return GroupSplit(t, name, aspect);
+    if (kind == 5) return IndexBasket(t, name);
+    if (kind == 3 || kind == 4) return GroupSplit(t, name);
     if (o.HasValidatedMark()) Put(t, "OrderNum", R(12));
     switch (kind) {
     case 0:
@@ -167,7 +180,7 @@ void TransactionBuilder::Order(std::string& t)
     if (k == 1)
         t += "M";
     else
-        t += Take("MarketLimit", L(1)) == "M" ? "M" : "L";
+        Put(t, "MarketLimit", L(1));
     t += "S";
     if (k == 2)
         t += " ";
@@ -187,10 +200,7 @@ void TransactionBuilder::Order(std::string& t)
     else
         t += ClientField(!(k >= 7 && k <= 10));
     Comment(t);
-    if (IsOneOf(k, {0, 1, 2, 42, 44})) {
-        const std::string mm = Take("MMaker", L(1));
-        t += mm == "Y" ? std::string("M") : AlignLeft(mm, 1, ' ');
-    }
+    if (IsOneOf(k, {0, 1, 2, 42, 44})) Put(t, "MMaker", L(1));
     // The layout names kind 42 too, but no swap is offered hidden lots.
     if (IsOneOf(k, {0, 2}) && o.IsHiddenQuantityAllowed()) Put(t, "Hidden", N(10));
     if (k == 1) t.append(10, '0');
@@ -205,21 +215,19 @@ void TransactionBuilder::Order(std::string& t)
     bool timePresent = Has("ActivationTime");
     std::string type;
     if (Has("ActivationType")) {
-        type = Take("ActivationType", L(1));
+        type = P("ActivationType");
         if (type == "C") timePresent = false;
     } else if (timePresent) {
         type = "T";
     }
-    t += type.empty() ? ' ' : type.back();
+    PutValue(t, "ActivationType", L(1), type);
     // The closing auction has no time of its own: a time the order still
     // holds from before is not sent with it.
     if (!timePresent) {
         t.append(6, ' ');
         return;
     }
-    std::string time = Take("ActivationTime", L(6));
-    time.erase(std::remove(time.begin(), time.end(), ':'), time.end());
-    t += AlignLeft(time, 6, '0');
+    Put(t, "ActivationTime", L(6));
 }
 
 void TransactionBuilder::Stop(std::string& t, std::string& name)
@@ -419,15 +427,14 @@ void TransactionBuilder::Report(std::string& t, std::string& name)
     }
     Put(t, "TotalValue", D(16));
     Put(t, "TotalQty", N(10));
-    t += AtoI64(P("TotalQty")) >= 0 ? "B" : "S";
+    // The side is the net quantity's sign, as its field read it.
+    t += TakeNumber("TotalQty", N(10)) >= 0 ? "B" : "S";
     name = entries.size() <= 2 ? "REPORT_2" : "REPORT_4";
     PutCount(t, entries.size());
     PutEntries(t, entries);
-    // The layout takes two or four entries: one of zeros completes it.
-    if (entries.size() % 2 == 1) {
-        t.append(12, '0');
-        t += AlignLeft(entries.front().flag.substr(0, 1), 1, ' ');
-    }
+    // The layout takes two or four entries: one of zeros, with the first
+    // entry's flag, completes it.
+    if (entries.size() % 2 == 1) PutEntries(t, {{"0", entries.front().flag}});
 }
 
 void TransactionBuilder::CancelTrade(std::string& t)
@@ -435,8 +442,7 @@ void TransactionBuilder::CancelTrade(std::string& t)
     const std::vector<ReportEntry> entries = ReportEntries();
     PutCount(t, entries.size());
     Put(t, "CompVal", D(16));
-    // No side is a payment received, as the form leaves it without one.
-    t += Take("CompBuySell", L(1)) == "B" ? "B" : "S";
+    Put(t, "CompBuySell", L(1));
     PutEntries(t, entries);
 }
 
@@ -458,8 +464,7 @@ void TransactionBuilder::RepoDeal(std::string& t)
     Put(t, "Discount", D(9));
     Put(t, "DiscountMin", D(9));
     Put(t, "DiscountMax", D(9));
-    const std::string block = Take("BlockSecurities", L(1));
-    t += EmptyValue(block) ? std::string("N") : block;
+    Put(t, "BlockSecurities", L(1));
     Put(t, "SettleCode", L(12));
 }
 
@@ -467,12 +472,11 @@ void TransactionBuilder::CcpRepo(std::string& t)
 {
     Put(t, "FirmAccount", L(12));
     Put(t, "BuySell", L(1));
-    t += Take("MarketLimit", L(1)) == "M" ? "M" : "L";
+    Put(t, "MarketLimit", L(1));
     t += "S";
     Put(t, "ImmCancel", L(1));
     t += "P";
-    const std::string mm = Take("MMaker", L(1));
-    t += mm == "Y" ? std::string("M") : mm == "N" ? std::string(" ") : AlignLeft(mm, 1, ' ');
+    Put(t, "MMaker", L(1));
     Put(t, "SecurityKey", L(16));
     Put(t, "Price", D(9));
     int mode = o.GetAmountFieldId();
@@ -618,7 +622,7 @@ void TransactionBuilder::Grain(std::string& t, std::string& name)
         Put(t, "PostBasis", L(1));
         Put(t, "CarOrder", L(1));
     }
-    t += Take("AON", L(1)) == "1" ? "1" : "0";
+    Put(t, "AON", L(1));
     Put(t, "PostCond", L(1));
     Put(t, "SecurityKey", L(16));
     if (k == 32) Put(t, "Partner", L(12));
@@ -633,8 +637,8 @@ void TransactionBuilder::Transfer(std::string& t)
 {
     Put(t, "FirmAccount", L(12));
     Put(t, "SecurityKey", L(16));
-    const std::string partner = Take("Partner", L(12));
-    t += AlignLeft(EmptyValue(partner) ? OwnFirmCode(s) : partner, 12, ' ');
+    const std::string partner = P("Partner");
+    PutValue(t, "Partner", L(12), EmptyValue(partner) ? OwnFirmCode(s) : partner);
     Put(t, "Qty", R(10));
     const bool v24 = Version() >= SVersion(24);
     if (v24) Put(t, "Remark", L(20));
@@ -694,27 +698,27 @@ void TransactionBuilder::DerivativesLimits(std::string& t, std::string& name)
 
 void TransactionBuilder::Forts(std::string& t, std::string& name)
 {
-    std::string text, fortsName, error;
-    bool malformed = false;
-    FortsTransactionText(o, o.GetKind(), text, fortsName, &error, &malformed);
-    if (!error.empty() && m_error.empty()) m_malformed = malformed;
-    Fail(error);
-    t += text;
-    name = fortsName;
+    const FortsLayout& layout = FortsLayoutOf(o.GetKind());
+    t += layout.head;
+    for (const FortsField& f : layout.fields)
+        Put(t, f.param, {f.notation, f.width});
+    name = layout.name;
+    // Withdrawing all orders: the futures' name only for a market said to be futures.
+    if (o.GetKind() == 40 && Take("IsOptMarket", kRead) != "0") name = "OPT_DEL_USER_ORDERS";
 }
 
 void TransactionBuilder::Change(std::string& t, std::string& name)
 {
     const int kind = o.GetKind();
     o.SetClientCodePrefix({});
-    std::string text, scratchName, scratchAspect;
+    std::string text, scratchName;
     if (kind != 35) {
         o.SetAction(kActionWithdraw);
         Withdrawal(text, scratchName);
     }
     o.SetAction(kActionEnter);
     std::string entryName;
-    Entry(text, entryName, scratchAspect);
+    Entry(text, entryName);
     o.SetClientCodePrefix({});
     o.SetAction(kActionChange);
     // Splices by building a new text: positions count from 0.
@@ -745,7 +749,7 @@ void TransactionBuilder::Change(std::string& t, std::string& name)
     case 14: name = "CHANGE_ORDER"; break;
     case 7: name = "CHANGE_STOP_ORDER"; break;
     case 8: name = "CHANGE_BIND_ORDER"; break;
-    case 9: name = P("Link_Ext2") == "1" ? "CHANGE_EXTD_ORDER" : "CHANGE_COMB_ORDER"; break;
+    case 9: name = Take("Link_Ext2", kRead) == "1" ? "CHANGE_EXTD_ORDER" : "CHANGE_COMB_ORDER"; break;
     case 10: name = "CHANGE_STEP_ORDER"; break;
     case 6: name = "CHANGE_NEGDEAL"; break;
     case 45:
@@ -772,11 +776,11 @@ void TransactionBuilder::Change(std::string& t, std::string& name)
     case 17:
     case 43:
         if (text.size() > 13) insertAt12(std::string(12, ' '));
-        name = P("Repo") == "1" ? "CHANGE_REPO_NEGDEAL" : "CHANGE_NEGDEAL";
+        name = Take("Repo", kRead) == "1" ? "CHANGE_REPO_NEGDEAL" : "CHANGE_NEGDEAL";
         break;
     case 15:
         if (text.size() > 13) insertAt12(std::string(44, ' '));
-        name = P("Repo") == "1" ? "CHANGE_REPO_QUOTE" : "CHANGE_QUOTE";
+        name = Take("Repo", kRead) == "1" ? "CHANGE_REPO_QUOTE" : "CHANGE_QUOTE";
         break;
     case 21:
     case 23:
@@ -820,7 +824,7 @@ void TransactionBuilder::Withdrawal(std::string& t, std::string& name)
     else if (kind == 10)
         name = "WD_STEP_ORDER";
     else if (kind == 9)
-        name = P("Link_Ext2") == "1" ? "WD_EXTD_ORDER" : "WD_COMB_ORDER";
+        name = Take("Link_Ext2", kRead) == "1" ? "WD_EXTD_ORDER" : "WD_COMB_ORDER";
     else if (kind == 6 || kind == 45)
         name = "WD_NEGDEALS";
     else if (IsOneOf(kind, {16, 17, 21, 23, 24, 43}))

@@ -4,6 +4,7 @@
 #include "terminal/orders/TransactionsNotation.h"
 
 #include <algorithm>
+#include <charconv>
 
 #include "platform/Cp1251.h"
 #include "terminal/core/StrUtils.h"
@@ -77,6 +78,23 @@ bool IsTime(std::string_view value)
 
 bool Numeric(const FieldRow& row) { return row.value == Value::Whole || row.value == Value::Decimal; }
 
+// The characters a flag's value is written as: what its row says an empty
+// value or each value of its set is written as, else the value itself.
+std::string_view WrittenFlag(const FieldRow& row, std::string_view value)
+{
+    if (EmptyValue(value) && !row.absent.empty()) value = row.absent;
+    if (row.written.empty()) return value;
+    std::string_view set = row.set, written = row.written;
+    while (!set.empty()) {
+        const std::size_t end = set.find('|'), writtenEnd = written.find('|');
+        if (set.substr(0, end) == value) return written.substr(0, writtenEnd);
+        if (end == std::string_view::npos || writtenEnd == std::string_view::npos) break;
+        set.remove_prefix(end + 1);
+        written.remove_prefix(writtenEnd + 1);
+    }
+    return value;
+}
+
 FieldProblem CheckNumber(const FieldRow& row, std::string_view value, const FieldContext& context, bool shapeOnly)
 {
     const Number n = ReadNumber(row, value);
@@ -86,7 +104,12 @@ FieldProblem CheckNumber(const FieldRow& row, std::string_view value, const Fiel
     // Decimals the field cannot carry would send another number than the
     // one entered; zeros after them change nothing.
     const std::string_view fraction = Fraction(n.digits);
-    if (static_cast<int>(fraction.size()) > decimals &&
+    // Decimals of an instrument whose row was not read decide nothing: the
+    // order goes nowhere for the row.
+    const bool instrumentDecimals =
+        row.decimals == kInstrumentDecimals || (row.decimals == kRepoRateDecimals && context.repoRateDecimals);
+    const bool decimalsKnown = row.value == Value::Whole || !instrumentDecimals || !context.decimalsUnknown;
+    if (decimalsKnown && static_cast<int>(fraction.size()) > decimals &&
         fraction.find_first_not_of('0', static_cast<std::size_t>(decimals)) != std::string_view::npos)
         return FieldProblem::Malformed;
     if (shapeOnly) return FieldProblem::None;
@@ -183,8 +206,19 @@ std::string WriteField(const FieldRow& row, std::string_view value, const FieldC
             fraction.resize(static_cast<std::size_t>(decimals), '0');
             field = PadLeft(WholeDigits(number.digits), row.width - decimals, '0') + fraction;
         }
-        if (number.negative && !field.empty()) field[0] = row.sign == Sign::Zeroed ? '0' : '-';
+        // A negative zero is zero.
+        if (number.negative && !field.empty() && !IsZero(number.digits))
+            field[0] = row.sign == Sign::Zeroed ? '0' : '-';
         return field;
+    }
+    std::string time;
+    if (row.value == Value::Flag) {
+        value = WrittenFlag(row, value);
+    } else if (row.value == Value::Time) {
+        // A time of day goes out as its digits, HHMMSS.
+        for (char c : value)
+            if (c != ':') time += c;
+        value = time;
     }
     switch (row.notation) {
     case Notation::N:
@@ -196,6 +230,17 @@ std::string WriteField(const FieldRow& row, std::string_view value, const FieldC
     case Notation::Read: break;
     }
     return {};
+}
+
+double NumberValue(const FieldRow& row, std::string_view value)
+{
+    const Number number = ReadNumber(row, value);
+    std::string text = WholeDigits(number.digits);
+    if (const std::string_view fraction = Fraction(number.digits); !fraction.empty())
+        text += "." + std::string(fraction);
+    double magnitude = 0;
+    std::from_chars(text.data(), text.data() + text.size(), magnitude);
+    return number.negative ? -magnitude : magnitude;
 }
 
 std::string FieldRefusal(FieldProblem problem, const std::string& value, const std::string& field, int width, bool side)

@@ -110,6 +110,13 @@ struct FieldRow {
     Sign sign = Sign::None;
     Need need = Need::Any;
     std::string_view set = {};  // a flag's values, each followed by "|"
+    // A flag written as other characters than its values: what each value
+    // of `set` is written as, in its order ("B|S" written "1|2"); empty:
+    // each value as it is.
+    std::string_view written = {};
+    // What a flag left empty is written as (no type is a limit order: "L");
+    // empty: blanks, as any empty text.
+    std::string_view absent = {};
     Over over = Over::Refused;
     std::string_view forbidden = {};  // characters the layout uses as its own separators
     bool blanks = false;              // an empty number is written as blanks, not zeros
@@ -143,7 +150,11 @@ enum class FieldProblem {
 
 // What a check of a value knows besides the row.
 struct FieldContext {
-    int decimals = 2;               // the instrument's
+    int decimals = 2;  // the instrument's
+    // The instrument's row was not read (it is gone, or the session's
+    // answer is still to be read): its decimals are not known, and a price
+    // is not refused for them; the order is refused for the row.
+    bool decimalsUnknown = false;
     bool repoRateDecimals = false;  // REPO rates carry the instrument's decimals
     bool market = false;            // the order is a market order
 };
@@ -160,6 +171,11 @@ FieldProblem CheckField(const FieldRow& row, std::string_view value, const Field
                         bool shapeOnly = false);
 // The field as the row writes a value that passed its check.
 std::string WriteField(const FieldRow& row, std::string_view value, const FieldContext& context);
+// The number a value that passed its row's check is, read as the check
+// reads it (blanks and apostrophes gone, a leading "-" its sign, "." or ","
+// its point): what is computed from the value is what its field takes, never
+// a second, looser reading of its text. An empty value is zero.
+double NumberValue(const FieldRow& row, std::string_view value);
 
 // The trader's words for a value its field refuses: `field` is the field
 // as the form names it, `side` says it holds the order's side.

@@ -1,5 +1,9 @@
 // The transaction builder's splits: an index basket becomes one order per
 // constituent with lots, an account group's order one per member client.
+// Each of those orders is built by the same run as any order: its rows
+// looked up in the session's answer, every value checked and written by its
+// field's row. The numbers a split computes from are the ones the rows'
+// reader gave, never a second reading of their text.
 #include <algorithm>
 #include <cmath>
 #include <mutex>
@@ -14,6 +18,8 @@ namespace kestra::orders {
 
 namespace {
 
+// A number of a server table's cell as it shows it, blanks removed: a
+// position, a valuation, a last or base price.
 double DisplayNumber(const CTRow& row, std::string_view column)
 {
     std::string text = row.GetDisplayTextByName(column);
@@ -40,27 +46,42 @@ const CTRow* FindPositionRow(const CTRowSet& rows, std::string_view member, std:
     return nullptr;
 }
 
+// The instrument list of the orders a basket is split into.
+constexpr RowLookup kConstituent{Lookup::Instrument, {}, {}, 16, "Инструмент"};
+
+// Lots beyond this are no lots any order's field holds: its row refuses them.
+constexpr double kNoLots = 1e15;
+
 }  // namespace
 
-bool TransactionBuilder::TakeInstrumentFigures(const std::string& key)
+bool TransactionBuilder::AppendMember(std::string& t, COrderData& member)
 {
-    if (ReferenceRow("securities", {}, key, [this](const CTRow& row) { TakeFigures(row); }) == RowState::There)
-        return true;
-    Missing(InstrumentGoneText(key));
-    return false;
+    const TransactionBuild built = TransactionBuilder(member, m_answer, m_trial).Run();
+    if (!built.ok) {
+        if (m_error.empty()) {
+            m_malformed = built.malformed;
+            m_rowGone = built.rowGone;
+            m_journalled = built.journalled;
+        }
+        Fail(built.error);
+        return false;
+    }
+    t += built.text;
+    t += kTransactionSeparator;
+    return true;
 }
 
-bool TransactionBuilder::IndexBasket(std::string& t, std::string& name, std::string& aspect)
+bool TransactionBuilder::IndexBasket(std::string& t, std::string& name)
 {
     Take("BuySell", kRead);
-    Take("MarketLimit", kRead);
+    const bool limit = Take("MarketLimit", kRead) == "L";
     if (!m_error.empty()) return false;
     // Each constituent: its key, weight, lots, correction, index weight and
-    // price. The lots and their correction are whole numbers, read whole
-    // while the order is still the basket.
+    // price. Its lots and their correction are whole numbers, read once,
+    // whole, by the reader that checks them.
     struct Constituent {
         std::string key, price;
-        long long volume = 0;
+        double volume = 0;
     };
     std::vector<Constituent> constituents;
     std::string basket = P("IdxTable");
@@ -70,65 +91,57 @@ bool TransactionBuilder::IndexBasket(std::string& t, std::string& name, std::str
         while (!record.empty())
             f.push_back(CutToken(record, '\x01'));
         f.resize(6);
-        const std::string lots = TakeValue("IdxLots", kRead, f[2]);
-        const std::string correction = TakeValue("IdxCorrection", kRead, f[3]);
+        const double lots = TakeNumberValue("IdxLots", kRead, f[2]);
+        const double correction = TakeNumberValue("IdxCorrection", kRead, f[3]);
         for (const std::string& field : f)
             if (std::any_of(field.begin(), field.end(), UntakenByte)) {
                 if (m_error.empty()) m_malformed = true;
                 Fail(W("Недопустимый символ в составе индексной заявки"));
             }
         if (!m_error.empty()) break;
-        // More lots than an order's lots field holds are refused there;
-        // these are read only as far as that needs.
-        auto read = [](const std::string& text) {
-            bool negative = false;
-            std::string digits;
-            for (char c : text)
-                if (c >= '0' && c <= '9')
-                    digits += c;
-                else if (c == '-')
-                    negative = true;
-            digits.erase(0, std::min(digits.find_first_not_of('0'), digits.size()));
-            const long long value = digits.size() > 15 ? 999999999999999LL : digits.empty() ? 0 : std::stoll(digits);
-            return negative ? -value : value;
-        };
-        constituents.push_back({f[0], f[5], read(lots) + read(correction)});
+        // Lots no order's field holds are refused by the constituent's order.
+        const double volume =
+            std::abs(lots) >= kNoLots || std::abs(correction) >= kNoLots ? kNoLots : lots + correction;
+        constituents.push_back({f[0], f[5], volume});
     }
     if (!m_error.empty()) return false;
-    const bool limit = P("MarketLimit") == "L";
-    if (!limit) o.SetValue("Price", "");
-    o.SetValue("ImmCancel", " ");
-    o.SetKind(0);
     bool lots = false;
     for (const Constituent& c : constituents) {
-        o.SetValue("SecurityKey", c.key);
-        if (!TakeInstrumentFigures(c.key)) break;
+        // Every constituent's instrument is the answer's, whether or not it
+        // has lots: the basket goes as the trader made it, or not at all.
+        const RowState state = NamedRow(kConstituent, c.key, false);
+        if (state != RowState::There) {
+            Missing(InstrumentGoneText(AlignLeft(TrimRight(c.key), 16, ' ')));
+            return false;
+        }
         if (c.volume <= 0) continue;
         lots = true;
-        if (limit) o.SetValue("Price", c.price);
-        o.SetValue("Volume", std::to_string(c.volume));
-        Entry(t, name, aspect);
-        if (!m_error.empty()) break;
-        t += kTransactionSeparator;
+        COrderData order(o);
+        order.SetKind(0);
+        order.SetValue("SecurityKey", c.key);
+        order.SetValue("Price", limit ? c.price : std::string());
+        order.SetValue("Volume", FormatStr("%.f", c.volume));
+        order.SetValue("ImmCancel", " ");
+        if (!AppendMember(t, order)) return false;
     }
-    o.SetKind(5);
     name = "ORDER";
-    if (m_error.empty() && !lots) Fail(IndexBasketProblem(static_cast<int>(constituents.size()), lots));
+    if (!lots) Fail(IndexBasketProblem(static_cast<int>(constituents.size()), lots));
     return true;
 }
 
-bool TransactionBuilder::GroupSplit(std::string& t, std::string& name, std::string& aspect)
+bool TransactionBuilder::GroupSplit(std::string& t, std::string& name)
 {
     const int kind = o.GetKind();
     // Which clients' positions the shares come from depends on the side.
-    for (std::string_view param : {"BuySell", "MarketLimit", "SecurityKey", "AccGroup", "Price"})
+    for (std::string_view param : {"BuySell", "MarketLimit", "SecurityKey", "AccGroup"})
         Take(param, kRead);
-    if (!m_error.empty()) return false;
     // The lots, or a share of each client's free money or portfolio: one
-    // of them is given.
-    const double volume = ParseDouble(P("Volume"));
-    const double shareFree = ParseDouble(P("VolumePFree"));
-    const double sharePortfolio = ParseDouble(P("VolumePPortf"));
+    // of them is given. Each number is the one its field's reader gave.
+    const double volume = TakeNumber("Volume", kRead);
+    const double shareFree = TakeNumber("VolumePFree", kRead);
+    const double sharePortfolio = TakeNumber("VolumePPortf", kRead);
+    const double typedPrice = TakeNumber("Price", kRead);
+    if (!m_error.empty()) return false;
     if (volume <= 0 && shareFree <= 0 && sharePortfolio <= 0) {
         Refuse("Volume", P("Volume"), EmptyValue(P("Volume")) ? FieldProblem::Missing : FieldProblem::Zero, 10);
         return false;
@@ -145,27 +158,18 @@ bool TransactionBuilder::GroupSplit(std::string& t, std::string& name, std::stri
     if (!positions || !portfolio || !securities) return false;
     std::vector<Member> members;
     const std::string group = P("AccGroup");
-    bool groupFound = false;
-    if (CTRowSet* groups = s.ReferenceSet("AccountGroups")) {
-        std::lock_guard lock(groups->GetRowsLock());
-        const int groupColumn = groups->GetHeader().FindColumn("group");
-        if (groupColumn < 0) return false;
-        for (int i = 0; i < groups->GetCount() && !groupFound; ++i) {
-            const CTRow& row = *groups->GetRow(i);
-            if (row.GetText(groupColumn) != group) continue;
-            groupFound = true;
-            const std::string* clients = row.GetTextByName("clients");
-            std::string rest = clients ? *clients : std::string();
-            while (!rest.empty()) {
-                Member m;
-                m.account = CutToken(rest, '@');
-                m.tradeAccount = CutToken(rest, ',');
-                members.push_back(std::move(m));
-            }
+    const RowState groupState = ReferenceRow("AccountGroups", "group", group, [&](const CTRow& row) {
+        const std::string* clients = row.GetTextByName("clients");
+        std::string rest = clients ? *clients : std::string();
+        while (!rest.empty()) {
+            Member m;
+            m.account = CutToken(rest, '@');
+            m.tradeAccount = CutToken(rest, ',');
+            members.push_back(std::move(m));
         }
-    }
-    if (!groupFound) {
-        Fail(FormatStr(W("Группа счетов %s не найдена").c_str(), group.c_str()));
+    });
+    if (groupState != RowState::There) {
+        Missing(RowGoneText(W("Портфель"), group));
         return false;
     }
     if (members.empty()) return false;
@@ -175,13 +179,10 @@ bool TransactionBuilder::GroupSplit(std::string& t, std::string& name, std::stri
     const std::string code = TrimRight(key.substr(4));
     double strategyLimit = -1;
     if (const std::string strategy = P("Strategy"); !strategy.empty()) {
-        const CTRow* row = nullptr;
-        if (CTRowSet* strategies = s.ReferenceSet("strategies")) {
-            std::lock_guard lock(strategies->GetRowsLock());
-            row = strategies->FindRow(strategy);
-            if (row) strategyLimit = ParseDouble(row->GetDisplayTextByName("limit"));
-        }
-        if (!row) {
+        const RowState state = ReferenceRow("strategies", {}, strategy, [&](const CTRow& row) {
+            strategyLimit = ParseDouble(row.GetDisplayTextByName("limit"));
+        });
+        if (state != RowState::There) {
             Missing(FormatStr(W("Стратегия %s больше не доступна").c_str(), strategy.c_str()));
             return false;
         }
@@ -192,18 +193,14 @@ bool TransactionBuilder::GroupSplit(std::string& t, std::string& name, std::stri
         std::lock_guard lock(securities->GetRowsLock());
         if (const CTRow* row = securities->FindRow(key)) last = DisplayNumber(*row, "ETC_LAST");
     }
-    double price = P("MarketLimit") == "L" ? ParseDouble(P("Price")) : last;
+    double price = P("MarketLimit") == "L" ? typedPrice : last;
     if (kind == 4) {
-        bool listed = false;
-        if (CTRowSet* reference = s.ReferenceSet("securities")) {
-            std::lock_guard lock(reference->GetRowsLock());
-            if (const CTRow* row = reference->FindRow(key)) {
-                listed = true;
-                price = std::max(0.0, DisplayNumber(*row, "baseprice"));
-                last = price;
-            }
-        }
-        if (!listed) {
+        // Priced at the instrument's base price, which its row gives.
+        const RowState state = ReferenceRow("securities", {}, key, [&](const CTRow& row) {
+            price = std::max(0.0, DisplayNumber(row, "baseprice"));
+            last = price;
+        });
+        if (state != RowState::There) {
             Missing(InstrumentGoneText(key));
             return false;
         }
@@ -263,12 +260,10 @@ bool TransactionBuilder::GroupSplit(std::string& t, std::string& name, std::stri
     if (total == 0) return true;
     std::stable_sort(members.begin(), members.end(),
                      [](const Member& a, const Member& b) { return a.position > b.position; });
-    const std::string savedVolume = P("Volume");
-    std::string messages;
-    auto report = [&](const std::string& text) {
-        s.AddJournalRecord(1, text);
-        messages += text + "\n";
-    };
+    // What became of each client, told once every member's order is built:
+    // an order refused for one member goes out for none.
+    std::vector<std::string> reports;
+    auto report = [&](const std::string& text) { reports.push_back(text); };
     for (const Member& m : members) {
         double lots = 0;
         if (mode == 0)
@@ -279,9 +274,9 @@ bool TransactionBuilder::GroupSplit(std::string& t, std::string& name, std::stri
             lots = sharePortfolio / 100 * m.valuation / price / lot;
         double count = std::floor(lots);
         if (count <= 0) continue;
+        // The group's order names the last client handled, as its form shows it after a send.
         o.SetValue("Account", m.account);
         o.SetValue("FirmAccount", m.tradeAccount);
-        o.SetValue("Volume", FormatStr("%.f", count));
         if (strategyLimit >= 0 && buy) {
             double current = 0, orders = 0;
             {
@@ -313,17 +308,23 @@ bool TransactionBuilder::GroupSplit(std::string& t, std::string& name, std::stri
                                    "заявка на %.f лотов (вместо %.f лотов)!")
                                      .c_str(),
                                  m.account.c_str(), allowed, count));
-                o.SetValue("Volume", FormatStr("%.f", allowed));
+                count = allowed;
             }
         }
-        o.SetKind(kind == 3 ? 0 : 22);
-        std::string scratch;
-        Entry(t, scratch, aspect);
-        o.SetKind(kind);
-        t += kTransactionSeparator;
+        // The member's own order: a plain order, or one of REPO with the
+        // central counterparty, of its client and trade account.
+        COrderData order(o);
+        order.SetKind(kind == 3 ? 0 : 22);
+        order.SetValue("Account", m.account);
+        order.SetValue("FirmAccount", m.tradeAccount);
+        order.SetValue("Volume", FormatStr("%.f", count));
+        if (!AppendMember(t, order)) break;
     }
-    m_warning = messages;
-    o.SetValue("Volume", savedVolume);
+    if (!m_error.empty()) return false;
+    for (const std::string& text : reports) {
+        Journal(text);
+        m_warning += text + "\n";
+    }
     return true;
 }
 }  // namespace kestra::orders

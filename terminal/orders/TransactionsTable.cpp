@@ -17,7 +17,6 @@ constexpr KindSet kEveryKind = (KindSet{1} << 49) - 1;
 constexpr KindSet kOrderLayout = Kinds({0, 1, 2, 7, 8, 9, 10, 12, 42, 44});
 // Of those, the ones with a price and lots of their own.
 constexpr KindSet kPricedLots = Kinds({0, 2, 7, 8, 9, 10, 12, 44});
-constexpr KindSet kStops = Kinds({7, 8, 9, 10});
 // The kinds whose side is "B" or "S" as written.
 constexpr KindSet kSided = Kinds({0, 1, 2, 6, 7, 8, 9, 10, 12, 15, 16, 17, 21, 22, 23, 24, 31, 32, 33, 42, 43, 44, 45});
 // The kinds whose trade account is chosen from a list.
@@ -25,8 +24,11 @@ constexpr KindSet kTradeAccount =
     Kinds({0, 1, 2, 6, 7, 8, 9, 10, 11, 12, 16, 17, 21, 22, 23, 24, 25, 31, 32, 33, 41, 42, 43, 44, 45, 46, 47});
 constexpr KindSet kInstrument =
     Kinds({0, 1, 2, 6, 7, 8, 9, 10, 11, 12, 15, 16, 17, 21, 22, 23, 24, 25, 31, 32, 33, 41, 42, 43, 44, 45});
-// The kinds whose text holds the client code field ("prefix/account").
-constexpr KindSet kClientField = Kinds({0, 1, 2, 7, 8, 9, 10, 11, 16, 17, 21, 22, 23, 24, 42, 43, 44});
+// The kinds whose text holds the client code field ("prefix/account"):
+// the stop orders give each part five characters, the others write the
+// code whole at the field's start.
+constexpr KindSet kStops = Kinds({7, 8, 9, 10});
+constexpr KindSet kClientField = Kinds({0, 1, 2, 11, 16, 17, 21, 22, 23, 24, 42, 43, 44});
 // The kinds whose text holds the eight-character comment.
 constexpr KindSet kComment8 = Kinds({0, 1, 2, 7, 8, 9, 10, 11, 12, 16, 17, 21, 22, 23, 24, 42, 43, 44});
 constexpr KindSet kAddressed = Kinds({16, 17, 43});
@@ -79,7 +81,8 @@ constexpr FieldRow kRows[] = {
      .notation = L,
      .width = 1,
      .value = V::Flag,
-     .set = "M|L"},
+     .set = "M|L",
+     .absent = "L"},
     {.param = "ImmCancel",
      .kinds = Kinds({0, 1, 7, 8, 9, 10, 12, 22, 42, 44}),
      .notation = L,
@@ -107,9 +110,18 @@ constexpr FieldRow kRows[] = {
      .width = 10,
      .value = V::Whole,
      .need = More},
+    // A code longer than its part of the field is refused: cut, it would name another client.
     {.param = "Account", .kinds = kClientField, .notation = L, .width = 12, .forbidden = kSlash, .names = kClientRow},
+    {.param = "Account", .kinds = kStops, .notation = L, .width = 5, .forbidden = kSlash, .names = kClientRow},
     {.param = "BrokerRef", .kinds = kComment8, .notation = L, .width = 8, .over = Over::Cut},
-    {.param = "MMaker", .kinds = Kinds({0, 1, 2, 42, 44}), .notation = L, .width = 1, .value = V::Flag, .set = "M|Y"},
+    // "Y" is the market maker's mark too.
+    {.param = "MMaker",
+     .kinds = Kinds({0, 1, 2, 42, 44}),
+     .notation = L,
+     .width = 1,
+     .value = V::Flag,
+     .set = "M|Y",
+     .written = "M|M"},
     // Hidden lots are offered for these kinds only (COrderData::IsHiddenQuantityAllowed).
     {.param = "Hidden", .kinds = Kinds({0, 2}), .notation = N, .width = 10, .value = V::Whole},
     {.param = "Sum", .kinds = Kinds({1}), .notation = D, .width = 16, .value = V::Decimal, .decimals = 2, .need = More},
@@ -215,14 +227,8 @@ constexpr FieldRow kRows[] = {
      .width = 10,
      .value = V::Whole,
      .need = More},
-    // The layout gives the client five characters: a longer code is cut to them, as the server reads it.
-    {.param = "Account",
-     .kinds = Kinds({6, 45}),
-     .notation = L,
-     .width = 5,
-     .over = Over::Cut,
-     .forbidden = kSlash,
-     .names = kClientRow},
+    // The layout gives the client five characters: a longer code is refused, for cut it would name another client.
+    {.param = "Account", .kinds = Kinds({6, 45}), .notation = L, .width = 5, .forbidden = kSlash, .names = kClientRow},
     {.param = "BrokerRef", .kinds = Kinds({6, 45}), .notation = L, .width = 14, .over = Over::Cut},
     // The off-system deal's form names no counterparty: a row's order carries one.
     {.param = "CpFirmId", .kinds = Kinds({6}), .notation = L, .width = 12},
@@ -386,7 +392,14 @@ constexpr FieldRow kRows[] = {
      .sign = Sign::Zeroed},
     {.param = "TotalQty", .kinds = Kinds({18}), .notation = N, .width = 10, .value = V::Whole, .sign = Sign::Zeroed},
     {.param = "CompVal", .kinds = Kinds({19}), .notation = D, .width = 16, .value = V::Decimal, .decimals = 2},
-    {.param = "CompBuySell", .kinds = Kinds({19}), .notation = L, .width = 1, .value = V::Flag, .set = "B|S"},
+    // No side is a payment received, as the form leaves it without one.
+    {.param = "CompBuySell",
+     .kinds = Kinds({19}),
+     .notation = L,
+     .width = 1,
+     .value = V::Flag,
+     .set = "B|S",
+     .absent = "S"},
 
     // ---- REPO deals
     {.param = "Volume",
@@ -446,7 +459,13 @@ constexpr FieldRow kRows[] = {
      .decimals = kInstrumentDecimals,
      .sign = Sign::Kept,
      .blanks = true},
-    {.param = "BlockSecurities", .kinds = Kinds({21}), .notation = L, .width = 1, .value = V::Flag, .set = "Y|N"},
+    {.param = "BlockSecurities",
+     .kinds = Kinds({21}),
+     .notation = L,
+     .width = 1,
+     .value = V::Flag,
+     .set = "Y|N",
+     .absent = "N"},
     // The linked instrument of REPO with the central counterparty is one
     // of the market's own table; the basket is a reference asset.
     {.param = "LSecCode", .kinds = Kinds({22}), .notation = L, .width = 12},
@@ -457,7 +476,13 @@ constexpr FieldRow kRows[] = {
      .names = {Lookup::Set, "assetinfo", {}, 0, "Корзина"}},
 
     // ---- REPO with the central counterparty
-    {.param = "MMaker", .kinds = Kinds({22}), .notation = L, .width = 1, .value = V::Flag, .set = "M|Y|N"},
+    {.param = "MMaker",
+     .kinds = Kinds({22}),
+     .notation = L,
+     .width = 1,
+     .value = V::Flag,
+     .set = "M|Y|N",
+     .written = "M|M| "},
     {.param = "Price",
      .kinds = Kinds({22}),
      .notation = D,
@@ -578,7 +603,7 @@ constexpr FieldRow kRows[] = {
      .value = V::Flag,
      .need = Given,
      .set = "B|S"},
-    {.param = "AON", .kinds = kGrain, .notation = L, .width = 1, .value = V::Flag, .set = "0|1"},
+    {.param = "AON", .kinds = kGrain, .notation = L, .width = 1, .value = V::Flag, .set = "0|1", .absent = "0"},
     {.param = "PostCond", .kinds = kGrain, .notation = L, .width = 1, .value = V::Flag, .need = Given, .set = "F|E"},
     {.param = "Elevator",
      .kinds = kGrain,
@@ -670,7 +695,16 @@ constexpr FieldRow kRows[] = {
      .value = V::Flag,
      .need = Given,
      .set = "1|2|3"},
-    {.param = "BuySell", .kinds = kForts, .notation = R, .width = 10, .value = V::Flag, .need = Given, .set = "B|S"},
+    // The side as a number: "1" buys, "2" sells.
+    {.param = "BuySell",
+     .kinds = kForts,
+     .notation = R,
+     .width = 10,
+     .value = V::Flag,
+     .need = Given,
+     .set = "B|S",
+     .written = "1|2",
+     .absent = "S"},
     {.param = "Volume", .kinds = kForts | Kinds({35}), .notation = R, .width = 10, .value = V::Whole, .need = More},
     {.param = "Price", .kinds = kForts, .notation = L, .width = 17, .value = V::Decimal, .decimals = 5, .need = More},
     {.param = "BrokerRef", .kinds = kForts, .notation = L, .width = 20, .over = Over::Cut},
@@ -727,7 +761,7 @@ constexpr FieldRow kRows[] = {
      .kinds = kGroups,
      .notation = Read,
      .need = Given,
-     .names = {Lookup::Set, "AccountGroups", {}, 0, "Портфель"}},
+     .names = {Lookup::Set, "AccountGroups", "group", 0, "Портфель"}},
     {.param = "Price",
      .kinds = kGroups,
      .notation = Read,

@@ -58,6 +58,9 @@ struct DerivativesForms : tablewindows::AssembledTerminal {
         ASSERT_TRUE(
             testing::AddMarketData(kestra::test::SourceDir() / "testing/market/derivatives.market", &market, &error))
             << error;
+        // A client whose code fits the five characters an addressed deal's text gives it.
+        Reference(market, "fo_accounts")
+            .rows.push_back(cp1251::FromUtf8("MK005^L01-00000F00^MK005^Клиент с кратким кодом"));
     }
     void SetUp() override
     {
@@ -409,7 +412,7 @@ TEST_F(DerivativesForms, EachFormOpensInTheOrderWindowAndSendsItsTransaction)
         {40, kFortsCancelAllFormId, {}, {}, {f::kBuyOrders}, "ofFUT_DEL_USER_ORDERS         10"},
         {45,
          kDerivativesAddressFormId,
-         {{"SecurityKey", "FOBRKDRZ4       "}, {"Account", "MC0000100000"}},
+         {{"SecurityKey", "FOBRKDRZ4       "}, {"Account", "MK005"}},
          {{ids::kQuantity, "1"}, {ids::kPrice, "150"}, {ids::fo::kMatchRef, "R1"}},
          {},
          "odNEGDEAL L01-00000F00B"},

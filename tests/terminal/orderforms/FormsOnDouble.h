@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/Cp1251.h"
 #include "terminal/orderforms/OrderFormWidget.h"
 #include "terminal/orderforms/OrderWindow.h"
 #include "terminal/orders/OrderKinds.h"
@@ -26,6 +27,15 @@ inline testing::ReferenceBlock& Reference(testing::MarketData& market, const std
         if (ref.name == name) return ref;
     market.references.push_back({name, {}, {}});
     return market.references.back();
+}
+
+// Lists a client of the demo trading account whose code fits the five
+// characters a stop order's text gives it: the demo client's own code has
+// twelve, which a stop order refuses rather than cut.
+inline void ListShortClient(testing::MarketData& market)
+{
+    Reference(market, "accounts")
+        .rows.push_back(kestra::cp1251::FromUtf8("MK005^Клиент с кратким кодом^L01-00000F00^1^^^"));
 }
 
 // The double's user logs in as a firm's staff member.

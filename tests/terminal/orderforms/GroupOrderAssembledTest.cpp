@@ -33,6 +33,9 @@ struct GroupOnDouble : FirmOrderFormsOnDouble {
             .rows.push_back(cp1251::FromUtf8("EQRP^РЕПО с ЦК^KDRE^Кедр РЕПО^10^0.001^3^100000^184000^1^98.765"));
         Reference(market, "boards").rows.push_back(cp1251::FromUtf8("EQRP^РЕПО с ЦК^N^1"));
         Reference(market, "KestraBoards").rows.push_back("EQRP^0^0^0^0^0^0^1");
+        // The second client of the group's, on its own trade account.
+        Reference(market, "accounts")
+            .rows.push_back(cp1251::FromUtf8("MC0000200000^Второй клиент^L01-00000F01^1^^Д-002^20240102"));
         // Each client's planned money, which shares the group's lots out.
         for (testing::TableDef& table : market.tables) {
             if (table.name != "MEMBERSPOSITIONS") continue;

@@ -92,16 +92,19 @@ TEST_P(KindListDuringReload, TheKindComesOnTheReloadedListsAndNothingGoesOutUnti
         EXPECT_FALSE(answer.Done()) << "a send was asked for on the choices that left";
     }
 
-    // Chosen again: that order goes out, and it is the first the double gets.
+    // Chosen again: that order goes out, and it is the first the double
+    // gets. A stop order's text gives the client five characters: its client
+    // is one whose code fits.
+    const bool five = ClientFieldOfFive(c.kind);
     ChooseEntry(*form, ids::kSecurity, EntryStarting(*form, ids::kSecurity, "Гранит - "));
-    ChooseEntry(*form, ids::kClient, EntryStarting(*form, ids::kClient, "MC0000100000 - "));
+    ChooseEntry(*form, ids::kClient, EntryStarting(*form, ids::kClient, five ? "MK005 - " : "MC0000100000 - "));
     FillTheRest(*form, c.formClass, lists, c.kind);
     EXPECT_EQ(ProblemLine(*form), "");
     const std::vector<testing::Transaction> sent =
         SendThroughTheForm(*this, *form, c.formClass, std::string(c.what) + " chosen again", true);
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0].Trimmed("Code"), "GRAN") << sent[0].text;
-    EXPECT_EQ(sent[0].Trimmed("Client").substr(0, 5), "MC000") << sent[0].text;
+    EXPECT_EQ(sent[0].Trimmed("Client").substr(0, 5), five ? "MK005" : "MC000") << sent[0].text;
     EXPECT_EQ(script.Problems(), std::vector<std::string>{});
 }
 

@@ -213,6 +213,7 @@ void PocketRoundTrip(Fixture& f)
     for (int kind = 0; kind <= orders::kLastOrderKind; ++kind) {
         const std::string formClass = orders::OrderFormClassForKind(kind, *f.services);
         if (formClass.empty() || orders::PocketKindCode(kind).empty()) continue;
+        if (ClientFieldOfFive(kind) && !f.Firm()) continue;
         const std::string where = "kind " + std::to_string(kind) + " " + formClass;
         SCOPED_TRACE(where);
         OrderFormWidget* form = f.Open(kind, true);
@@ -279,7 +280,9 @@ void PocketRoundTrip(Fixture& f)
     for (const char* formClass : {"CFormOrderOrder", "CFormOrderRps", "CFormOrderRepoM", "FormOrderRepoCP",
                                   "FormOrderSwap", "CFormOrderTran", "FormOrderFo", "FormOrderFoAddress",
                                   "CFormOrderForts", "FormOrderFortsAddress", "CFormOrderRts", "CFormOrderZerno"})
-        EXPECT_TRUE(families.count(formClass)) << formClass << " went to the pocket from no form";
+        if (f.Firm() || std::string_view(formClass) != "FormOrderFoAddress") {
+            EXPECT_TRUE(families.count(formClass)) << formClass << " went to the pocket from no form";
+        }
     EXPECT_EQ(f.script.Problems(), std::vector<std::string>{});
 }
 

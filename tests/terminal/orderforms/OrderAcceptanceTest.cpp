@@ -42,8 +42,10 @@ std::string N10(int n)
 }
 
 struct OrderAcceptance : OrderFormsOnDouble {
+    void EditMarket(testing::MarketData& market) override { ListShortClient(market); }
     // The order window on a new order (F2), switched to `kind`, on KDRE as
-    // chosen in the form's own instrument list.
+    // chosen in the form's own instrument list; a stop order for the client
+    // whose code fits its text's five characters, as chosen in the client list.
     OrderFormWidget* StockForm(int kind)
     {
         COrderFrame* frame = NewOrder();
@@ -54,6 +56,14 @@ struct OrderAcceptance : OrderFormsOnDouble {
         const int kdre = IndexOf(*form, ids::kSecurity, "Кедр-Энерго - Акции");
         EXPECT_GE(kdre, 0) << "the instrument is listed";
         ui::testing::Choose(*form, ids::kSecurity, kdre);
+        if (kind >= 7 && kind <= 10) {
+            auto* clients = form->Control<QComboBox>(ids::kClient);
+            int shortClient = -1;
+            for (int i = 0; clients && i < clients->count() && shortClient < 0; ++i)
+                if (clients->itemText(i).startsWith("MK005")) shortClient = i;
+            EXPECT_GE(shortClient, 0) << "the client is listed";
+            ui::testing::Choose(*form, ids::kClient, shortClient);
+        }
         return form;
     }
     // Types a text as a user would and tells what the edit holds then.

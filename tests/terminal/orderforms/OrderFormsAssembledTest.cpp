@@ -19,23 +19,26 @@
 #include "terminal/shell/AppCommandRules.h"
 #include "terminal/tablewindows/FilterDialogs.h"
 #include "tests/platform/ui/Keyboard.h"
-#include "tests/terminal/orderforms/OrdersOnDouble.h"
+#include "tests/terminal/orderforms/FormsOnDouble.h"
 
 namespace kestra::orderforms {
 namespace {
 
 struct OrderFormsAssembled : OrdersOnDouble {
+    void EditMarket(testing::MarketData& market) override { ListShortClient(market); }
     // The stock-market form of a new order switched to `kind`, on KDRE of the
-    // demo client's account.
+    // demo client's account; a stop order for a client whose code fits its
+    // text's five characters.
     ui::Form* StockForm(int kind)
     {
         COrderFrame* window = NewOrder();
         if (!window) return nullptr;
         if (kind != 0) window->OnChangeKind(static_cast<unsigned>(kind) | 0x10000);
         orders::COrderData* order = window->Order();
+        const bool stop = kind >= 7 && kind <= 10;
         order->SetParam("SecurityKey", std::string_view("TQBRKDRE        "));
         order->SetParam("FirmAccount", std::string_view("L01-00000F00"));
-        order->SetParam("Account", std::string_view("MC0000100000"));
+        order->SetParam("Account", std::string_view(stop ? "MK005" : "MC0000100000"));
         window->ReloadForm();
         ui::Form* form = window->GetFormView()->GetForm();
         for (int id : {ids::kSecurity, ids::kFirmAccount, ids::kClient}) {
@@ -43,6 +46,7 @@ struct OrderFormsAssembled : OrdersOnDouble {
             if (combo->count() == 0)
                 combo->addItem(id == ids::kSecurity      ? "KDRE"
                                : id == ids::kFirmAccount ? "L01-00000F00"
+                               : stop                    ? "MK005"
                                                          : "MC0000100000");
             if (combo->currentIndex() < 0) combo->setCurrentIndex(0);
         }

@@ -123,6 +123,10 @@ struct Sweep {
                 // The RTS texts carry their ids with leading zeros.
                 if (std::string(*field) == "IssueId" || std::string(*field) == "ExtId")
                     got.erase(0, got.find_first_not_of('0'));
+                // A code that leaves the client field room writes its copy after a "/".
+                if (std::string(*field) == "Client" || std::string(*field) == "Account" ||
+                    std::string(*field) == "ClientComment")
+                    got = got.substr(0, got.find('/'));
                 // The stock market's texts carry the client's code in five characters.
                 if (std::string(*field) == "Client" || std::string(*field) == "Account") {
                     got = got.substr(0, 5);
@@ -285,6 +289,7 @@ void SweepEveryKind(Fixture& f)
     for (int kind = 0; kind <= orders::kLastOrderKind; ++kind) {
         if (orders::OrderFormClassForKind(kind, *f.services).empty()) continue;
         if (FirmStaffOnly(kind) && !f.Firm()) continue;
+        if (ClientFieldOfFive(kind) && !f.Firm()) continue;
         SweepKind(f, kind, swept);
         if (::testing::Test::HasFatalFailure()) return;
     }

@@ -114,6 +114,14 @@ inline std::vector<ListUnderTest> ListsOf(const std::string& formClass, int kind
     return {instrument, client, account};
 }
 
+// The kinds whose texts give the client's code five characters (the stop
+// orders, an off-system negotiated deal, a derivatives addressed deal): a
+// longer code is refused, never cut to another client's. A client's staff
+// choose among the clients' own codes, of twelve characters, which none of
+// these kinds takes: their sweeps leave them to the firm's staff, who type a
+// code that fits.
+inline bool ClientFieldOfFive(int kind) { return (kind >= 6 && kind <= 10) || kind == 45; }
+
 // A row a list's entry stands for, as the wire and the confirmation carry it.
 struct WireRow {
     std::string code;
@@ -201,6 +209,7 @@ struct ReferenceReloadsOnDouble : OrderFormsOnDouble {
         // The client's positions, which the position transfer moves between.
         Reference(market, "accounts").rows.push_back(FromUtf8("MC0000100000^Демонстрационный клиент^POS01^C^^^"));
         Reference(market, "accounts").rows.push_back(FromUtf8("MC0000100000^Демонстрационный клиент^POS02^C^^^"));
+        ListShortClient(market);
         Reference(market, "forts_accounts").rows.push_back(FromUtf8("SPBFUT00002^MB0000200000^Второй клиент^D02"));
         Reference(market, "fo_accounts")
             .rows.push_back(FromUtf8("MB0000200000^L01-00000F01^MB0000200000^Второй клиент"));

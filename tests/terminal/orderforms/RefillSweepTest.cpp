@@ -287,19 +287,24 @@ void RefillEveryKind(Fixture& f)
     for (int kind = 0; kind <= orders::kLastOrderKind; ++kind) {
         if (orders::OrderFormClassForKind(kind, *f.services).empty()) continue;
         if (kind == 24 && !f.Firm()) continue;  // only a firm's staff member can complete it
+        if (ClientFieldOfFive(kind) && !f.Firm()) continue;
         RefillKind(f, kind, swept, changed);
         if (::testing::Test::HasFatalFailure()) return;
     }
     // The forms of the stock, FORTS, derivatives, RTS, REPO and transfer markets were among them.
     for (int kind : {0, 2, 7, 13, 22, 25, 34, 37, 39, 44})
-        EXPECT_TRUE(swept.count(kind)) << kind;
+        if (f.Firm() || !ClientFieldOfFive(kind)) {
+            EXPECT_TRUE(swept.count(kind)) << kind;
+        }
     // After a change of kind the new choice went out from the forms of the
     // stock and FORTS markets at least.
     std::string sentAfterChange;
     for (int kind : changed)
         sentAfterChange += " " + std::to_string(kind);
     for (int kind : {0, 2, 7, 34, 36})
-        EXPECT_TRUE(changed.count(kind)) << kind << " (sent after the change:" << sentAfterChange << ")";
+        if (f.Firm() || !ClientFieldOfFive(kind)) {
+            EXPECT_TRUE(changed.count(kind)) << kind << " (sent after the change:" << sentAfterChange << ")";
+        }
     // One more order after the last kind's gone entries: the double receives
     // it and nothing before it.
     if (f.serving) f.Reconnect(false);

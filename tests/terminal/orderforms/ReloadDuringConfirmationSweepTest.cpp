@@ -170,11 +170,14 @@ void ConfirmEveryKind(Fixture& f)
     for (int kind = 0; kind <= orders::kLastOrderKind; ++kind) {
         if (orders::OrderFormClassForKind(kind, *f.services).empty()) continue;
         if (kind == 24 && !f.Firm()) continue;  // only a firm's staff member can complete it
+        if (ClientFieldOfFive(kind) && !f.Firm()) continue;
         ConfirmKind(f, kind, swept);
         if (::testing::Test::HasFatalFailure()) return;
     }
     for (int kind : {0, 2, 7, 13, 34, 37, 38, 39, 44})
-        EXPECT_TRUE(swept.count(kind)) << kind;
+        if (f.Firm() || !ClientFieldOfFive(kind)) {
+            EXPECT_TRUE(swept.count(kind)) << kind;
+        }
     for (int kind : {37, 38})
         for (const char* received : {"S", "B"}) {
             ConfirmReceived(f, kind, received);

@@ -20,7 +20,7 @@
 #include "terminal/shell/ConfigSettingsStore.h"
 #include "terminal/tables/CTableData.h"
 #include "terminal/tablewindows/RowOrders.h"
-#include "tests/terminal/orderforms/OrdersOnDouble.h"
+#include "tests/terminal/orderforms/FormsOnDouble.h"
 #include "tests/terminal/orderforms/ParsedByDouble.h"
 
 namespace kestra::orderforms {
@@ -70,13 +70,15 @@ struct RowOrderSweep : OrdersOnDouble, ::testing::WithParamInterface<bool> {
     {
         config.group.parameters.emplace_back("right_stop_orders", "1");
     }
-    // Two stop orders of the demo client, on two boards.
+    // Two stop orders on two boards, of a client of the demo account whose
+    // code fits the five characters a stop order's text gives it.
     void EditMarket(testing::MarketData& market) override
     {
+        ListShortClient(market);
         for (auto& table : market.tables)
             if (table.name == "STOPORDERS")
-                for (const char* row : {"700001^100000^O^STOP^B^TQBR^KDRE^L^14000^14100^1^L01-00000F00^^MC0000100000",
-                                        "700002^100100^O^STOP^S^TQOB^TAI04^G^10100^10000^2^L01-00000F00^^MC0000100000"})
+                for (const char* row : {"700001^100000^O^STOP^B^TQBR^KDRE^L^14000^14100^1^L01-00000F00^^MK005",
+                                        "700002^100100^O^STOP^S^TQOB^TAI04^G^10100^10000^2^L01-00000F00^^MK005"})
                     table.rows.emplace_back(row);
     }
     void SetUp() override

@@ -33,6 +33,8 @@ constexpr const char* kNoSide = "Не выбрано направление за
 
 // The demo client's trading account, as the double's reference lists it.
 const std::string kClient = ";ACCOUNT=L01-00000F00;CLIENT_CODE=MC0000100000";
+// A client whose code fits the five characters a stop order's text gives it.
+const std::string kStopClient = ";ACCOUNT=L01-00000F00;CLIENT_CODE=MK005";
 
 // A basket as an order file carries it: the fields of a component joined by
 // ESC "A", each component ended by ESC "B".
@@ -69,6 +71,18 @@ struct Case {
 struct UntakenOnDouble : OrdersOnDouble {
     // A firm's staff member, for whom the older positional records name any client.
     void EditConfig(testing::TradingConfig& config) override { config.group.SetParameter("MemberType", "FIRMA"); }
+    // The account group G1 of the demo client, which the group orders' lines name.
+    void SetUp() override
+    {
+        OrdersOnDouble::SetUp();
+        if (HasFatalFailure()) return;
+        CTRowSet* groups = Store().GetReferenceSet("AccountGroups");
+        ASSERT_NE(groups, nullptr);
+        std::lock_guard lock(groups->GetRowsLock());
+        CTRow* row = groups->GetRow(groups->AddRow("G1"));
+        row->SetTextByName("group", "G1");
+        row->SetTextByName("clients", "MC0000100000@L01-00000F00,");
+    }
 
     std::vector<Case> Cases()
     {
@@ -76,7 +90,7 @@ struct UntakenOnDouble : OrdersOnDouble {
         const std::string order = "CLASSCODE=TQBR;SECCODE=KDRE;ACTION=NEW_ORDER;TYPE=L" + kClient;
         const std::string stop =
             "CLASSCODE=TQBR;SECCODE=KDRE;ACTION=NEW_STOP;OPERATION=B;QUANTITY=3;TYPE=L;PRICE=" + price +
-            ";STOPPRICE_CONDITION=<=;EXPIRY_DATE=20991231" + kClient;
+            ";STOPPRICE_CONDITION=<=;EXPIRY_DATE=20991231" + kStopClient;
         const std::string index = "CLASSCODE=TQBR;SECCODE=KDRE;ACTION=NEW_IDX;OPERATION=B;PRICE=0;QUANTITY=0;TYPE=L;"
                                   "IDXSUM=100000" +
                                   kClient;
@@ -124,7 +138,7 @@ struct UntakenOnDouble : OrdersOnDouble {
         const std::string typed = order + ";OPERATION=B;QUANTITY=3;PRICE=" + price;
         const std::string stop =
             "CLASSCODE=TQBR;SECCODE=KDRE;ACTION=NEW_STOP;OPERATION=B;QUANTITY=3;TYPE=L;PRICE=" + price +
-            ";STOPPRICE_CONDITION=<=;EXPIRY_DATE=20991231" + kClient;
+            ";STOPPRICE_CONDITION=<=;EXPIRY_DATE=20991231" + kStopClient;
         const std::string index = "CLASSCODE=TQBR;SECCODE=KDRE;ACTION=NEW_IDX;OPERATION=B;PRICE=0;QUANTITY=0;"
                                   "IDXSUM=100000" +
                                   kClient;

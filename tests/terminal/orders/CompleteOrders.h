@@ -78,6 +78,11 @@ inline void ListCompleteInstruments(FakeOrderServices& s)
            {{"group", "G1"}, {"clients", "C1@L01"}});
 }
 
+// The kind of the orders a split kind is built as: a plain order for an
+// account group's order and for each of a basket's constituents, one of
+// REPO with the central counterparty for a group's REPO order.
+inline int MemberKind(int kind) { return kind == 4 ? 22 : kind == 3 || kind == 5 ? 0 : kind; }
+
 // Gives the order every value a form of its kind writes, good for every
 // layout that writes it.
 inline void Complete(COrderData& o, FakeOrderServices& s)

@@ -104,6 +104,7 @@ TEST(IndexBasketBuild, EachConstituentGoesWithItsOwnDecimalsOrTheOrderIsRefusedN
         services.switches.indexOrders = true;
         ListInstruments(MakeTable(services.referenceSets, "securities", {{"etc_shortname"}, {"etc_decimals"}}),
                         c.bondListed, c.gazpListed);
+        ListClients(services, {{"C1", "L01"}});
         services.referenceReloading = !c.answerRead;
         FakeSend send;
         COrderData o(services);
@@ -148,6 +149,7 @@ TEST(BuildUnderHold, ASendWithoutChosenRowsWaitsForTheReloadThatHasTheSets)
     HeldServices services;
     CTRowSet& securities = MakeTable(services.referenceSets, "securities", {{"etc_shortname"}, {"etc_decimals"}});
     ListInstruments(securities, true, true);
+    ListClients(services, {{"C1", "L01"}});
     FakeSend send;
     COrderData o(services);
     BondThenGazp(o);
@@ -263,6 +265,7 @@ TEST(BuildUnderHold, TheWarningOfAGroupOrderComesWithTheSetsLetGo)
     AddRow(MakeTable(services.referenceSets, "strategies", {{"limit"}}), "S1", {{"limit", "1"}});
     CTRowSet& securities = MakeTable(services.referenceSets, "securities", {{"etc_shortname"}});
     AddRow(securities, "TQBRSBER        ", {{"etc_shortname", "SBER"}});
+    ListClients(services, {{"A1", "T1"}, {"A2", "T2"}});
     FakeSend send;
     COrderData o(services);
     GroupOrder(o, 3, "G1", "S1");
@@ -292,7 +295,7 @@ TEST(BuildUnderHold, AGroupOrderNamesTheReferenceRowItLacks)
         bool instrumentListed;
         const char* refused;  // UTF-8
     } cases[] = {
-        {"the group", 3, "G9", "", true, "Группа счетов G9 не найдена"},
+        {"the group", 3, "G9", "", true, "Портфель G9 больше не доступен"},
         {"the strategy", 3, "G1", "S9", true, "Стратегия S9 больше не доступна"},
         {"the REPO instrument", 4, "G1", "", false, "Инструмент SBER (TQBR) больше не доступен"},
     };

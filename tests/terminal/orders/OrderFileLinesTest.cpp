@@ -699,6 +699,45 @@ TEST(OrderFile, AUtf8FileIsReadInWindows1251)
 }
 
 // A line that repeats a pair with the same value says one thing: it is taken.
+// A line of an order file ends at CR LF, at LF, or at a CR alone: a file
+// written with CR line ends is read as its lines, not as one.
+TEST(OrderFile, LinesEndAtCrLfAtLfOrAtACrAlone)
+{
+    kestra::test::TempDir dir;
+    const auto file = dir.path() / "orders.txt";
+    kestra::test::WriteFile(file, "a=1\rb=2\r\nc=3\nd=4\r\re=5\r");
+    EXPECT_EQ(ReadOrderFileLines(file), (std::vector<std::string>{"a=1", "b=2", "c=3", "d=4", "", "e=5"}));
+    // A CR LF whose CR ends one block of the file and whose LF begins the next is one line end.
+    for (std::size_t length : {65535u, 65534u, 65536u}) {
+        const std::string line(length, 'a');
+        kestra::test::WriteFile(file, line + "\r\nb=2\r\n");
+        EXPECT_EQ(ReadOrderFileLines(file), (std::vector<std::string>{line, "b=2"})) << length;
+    }
+}
+
+// An order file's line is tried as it is read, as it would be built: an
+// account group's market order that could not be shared out now, for want
+// of a last price, is read all the same, and the journal says nothing of an
+// order not sent, for none was.
+TEST(ImportLine, ATrialOfTheLineTellsTheJournalNothing)
+{
+    FakeOrderServices services;
+    FileLinesReference(services);
+    services.switches.portfolioOrders = true;
+    for (const char* table : {"MEMBERSPOSITIONS", "PORTFOL", "SECURITIES"})
+        MakeTable(services.serverTables, table, {{"MEMBERID"}});
+    AddRow(MakeTable(services.referenceSets, "AccountGroups", {{"group"}, {"account"}, {"clients"}}), "G1",
+           {{"group", "G1"}, {"clients", "C1@L01"}});
+    COrderData o(services);
+    std::string error;
+    EXPECT_TRUE(o.ImportLine("CLASSCODE=TQBR;SECCODE=SBER;ACTION=NEW_PORTF;ACCGROUP=G1;OPERATION=B;PRICE=;QUANTITY=;"
+                             "VOLUMEPFREE=50;ACCOUNT=L01;CLIENT_CODE=C1;TYPE=M",
+                             error))
+        << error;
+    EXPECT_EQ(o.GetKind(), 3);
+    EXPECT_TRUE(services.journal.empty());
+}
+
 TEST(ImportLine, APairRepeatedWithItsValueIsTaken)
 {
     FakeOrderServices services;

@@ -2,6 +2,7 @@
 // settings and tables that a test fills, and the journal and warnings it records.
 #pragma once
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <set>
@@ -153,6 +154,16 @@ public:
     void AddJournalRecord(int type, const std::string& text) override { journal.emplace_back(type, text); }
     void ShowWarning(const std::string& text) override { warnings.push_back(text); }
 };
+
+// Lists clients with their trade accounts in the reference set "accounts",
+// as the session's answer holds them, adding to what it lists already.
+inline void ListClients(FakeOrderServices& s, std::initializer_list<std::pair<const char*, const char*>> clients)
+{
+    CTRowSet* accounts = s.ReferenceSet("accounts");
+    if (!accounts) accounts = &MakeTable(s.referenceSets, "accounts", {{"memberid"}, {"firmaccount"}});
+    for (const auto& [client, tradeAccount] : clients)
+        AddRow(*accounts, std::string(client) + tradeAccount, {{"memberid", client}, {"firmaccount", tradeAccount}});
+}
 
 // The reference sets as the session's answer lists SBER of TQBR (its lot
 // and decimals as given) and the client C1 with the trade account L01, both

@@ -353,6 +353,10 @@ struct GroupFixture {
         AddRow(securities, "TQBRSBER        ", {{"ETC_LAST", "100"}});
         CTRowSet& groups = MakeTable(services.referenceSets, "AccountGroups", {{"group"}, {"account"}, {"clients"}});
         AddRow(groups, "G1", {{"group", "G1"}, {"clients", "A1@T1,A2@T2"}});
+        // The instrument and the clients as the session's answer lists them.
+        AddRow(MakeTable(services.referenceSets, "securities", {{"etc_decimals"}}), "TQBRSBER        ",
+               {{"etc_decimals", "2"}});
+        ListClients(services, {{"A1", "T1"}, {"A2", "T2"}});
         order.SetKind(3);
         for (auto [n, v] :
              std::initializer_list<std::pair<const char*, const char*>>{{"AccGroup", "G1"},
@@ -491,12 +495,13 @@ TEST(GroupSplit, RepoPortfolioSellsThePositionsAtTheBasePrice)
             {"ORDERSELL", "20"}});
     AddRow(positions, "4", {{"MEMBERID", "A2"}, {"CURRCODE", "T2"}, {"ETC_SECCODE", "SBER"}, {"T0_CURRENTPOS", "10"}});
     // Without the instrument's row nothing is built, and the instrument is named.
+    f.services.referenceSets.at("securities")->Clear();
     const TransactionBuild unlisted = f.order.BuildTransaction();
     EXPECT_FALSE(unlisted.ok);
     EXPECT_EQ(unlisted.error, W("Инструмент SBER (TQBR) больше не доступен"));
     // Without a base price nothing is built either.
-    CTRowSet& reference = MakeTable(f.services.referenceSets, "securities", {{"baseprice"}});
-    AddRow(reference, "TQBRSBER        ", {{"baseprice", ""}});
+    CTRowSet& reference = MakeTable(f.services.referenceSets, "securities", {{"baseprice"}, {"etc_decimals"}});
+    AddRow(reference, "TQBRSBER        ", {{"baseprice", ""}, {"etc_decimals", "2"}});
     const TransactionBuild none = f.order.BuildTransaction();
     EXPECT_FALSE(none.ok);
     ASSERT_EQ(f.services.journal.size(), 1u);

@@ -49,6 +49,7 @@ void Basket(COrderData& o, FakeOrderServices& services)
     CTRowSet& securities = MakeTable(services.referenceSets, "securities", {{"etc_decimals"}});
     for (const char* key : {"TQBRGAZP        ", "TQBRLKOH        ", "TQBRSBER        "})
         AddRow(securities, key, {{"etc_decimals", "2"}});
+    ListClients(services, {{"C1", "L01"}});
     Fill(o, 5);
     o.SetParam("IdxTable", std::string("TQBRGAZP        \x01"
                                        "10\x01"

@@ -108,18 +108,44 @@ INSTANTIATE_TEST_SUITE_P(
                 "Инструмент XB01 (TQBR) больше не доступен"}),
     [](const ::testing::TestParamInfo<GoneRow>& info) { return "Case" + std::to_string(info.index); });
 
+// Puts `value` where an order of `kind` carries the row of `param` its
+// field (or its members' field) names: an account group's clients and
+// trade accounts in its group's row (with the money and positions they are
+// shared out by), a basket's instruments in its records, anything else in
+// the order's parameter of that name.
+void CarryNamedRow(COrderData& o, FakeOrderServices& s, int kind, const std::string& param, const std::string& value)
+{
+    if ((kind == 3 || kind == 4) && (param == "Account" || param == "FirmAccount")) {
+        const std::string client = param == "Account" ? value : "C1";
+        const std::string tradeAccount = param == "FirmAccount" ? value : "L01";
+        s.referenceSets.at("AccountGroups")->GetRow(0)->SetTextByName("clients", client + "@" + tradeAccount);
+        CTRowSet& positions = *s.serverTables.at("MEMBERSPOSITIONS");
+        AddRow(positions, "9",
+               {{"MEMBERID", client}, {"CURRCODE", "SUR"}, {"ETC_SECCODE", "EQTV"}, {"PLANNEDPOSBUY", "100000"}});
+        AddRow(positions, "10",
+               {{"MEMBERID", client}, {"CURRCODE", tradeAccount}, {"ETC_SECCODE", "SBER"}, {"T0_CURRENTPOS", "1000"}});
+    } else if (kind == 5 && (param == "SecurityKey" || param == "IdxTable")) {
+        o.SetParam("IdxTable", kCompleteKey + "\x01" + "10\x01" + "3\x01" + "1\x01" + "5\x01" + "250.5\x02" + value +
+                                   "\x01" + "10\x01" + "2\x01" + "0\x01" + "5\x01" + "150\x02");
+    } else {
+        o.SetParam(param, value);
+    }
+}
+
 // Every field the notation table says names a reference row is looked up,
-// of every kind its row is of: a value no row of the answer holds refuses
-// the order naming it. (An account group's order and an index basket look
-// up their members' and constituents' rows as they split.)
+// of every kind its row is of, the split kinds included, and so is every
+// field that names one in the orders a split kind is built as: a value no
+// row of the answer holds refuses the order naming it.
 TEST(TransactionRows, EveryFieldThatNamesARowIsLookedUp)
 {
-    int tried = 0;
-    for (const FieldRow& row : FieldRows()) {
-        if (row.names.list == Lookup::None) continue;
-        for (int kind = 0; kind <= kLastOrderKind; ++kind) {
-            if (!InKinds(row.kinds, kind) || kind == 3 || kind == 4 || kind == 5) continue;
+    int tried = 0, split = 0;
+    for (int kind = 0; kind <= kLastOrderKind; ++kind) {
+        std::set<std::string> looked;
+        for (const FieldRow& row : FieldRows()) {
+            if (row.names.list == Lookup::None) continue;
+            if (!InKinds(row.kinds, kind) && !InKinds(row.kinds, MemberKind(kind))) continue;
             const std::string param(row.param);
+            if (!looked.insert(param).second) continue;
             std::string value = "Z9";
             if (row.names.list == Lookup::Instrument) value = "TQBRXB01        ";
             if (param == "ClientCode") value = "999";
@@ -130,18 +156,24 @@ TEST(TransactionRows, EveryFieldThatNamesARowIsLookedUp)
             order.SetKind(kind);
             Complete(order, services);
             ASSERT_TRUE(order.BuildTransaction().ok) << "the order as its form gives it goes out";
-            order.SetParam(param, value);
+            CarryNamedRow(order, services, kind, param, value);
             const TransactionBuild built = order.BuildTransaction();
             EXPECT_FALSE(built.ok);
-            EXPECT_TRUE(built.rowGone) << built.error;
+            EXPECT_TRUE(built.rowGone) << cp1251::ToUtf8(built.error);
+            EXPECT_TRUE(built.text.empty());
             const std::string named = row.names.list == Lookup::Instrument ? "XB01 (TQBR)" : value;
             // Its words agree with the caption ("доступен", "доступна"): the
             // cases above pin them.
-            EXPECT_NE(built.error.find(named + W(" больше не доступ")), std::string::npos) << built.error;
+            EXPECT_NE(built.error.find(named + W(" больше не доступ")), std::string::npos)
+                << cp1251::ToUtf8(built.error);
             ++tried;
+            split += kind == 3 || kind == 4 || kind == 5 ? 1 : 0;
         }
     }
     EXPECT_GT(tried, 60);
+    // Of each split kind: its instrument, its portfolio or basket, and its
+    // members' clients and trade accounts.
+    EXPECT_EQ(split, 12);
 }
 
 // Only a send whose text names a reference row waits for the session's

@@ -1,6 +1,6 @@
-// The transactions of a build, and the words in which a build that makes
-// none says why: the lists being read again, an instrument gone, a kind the
-// session does not offer, a basket that makes no order.
+// The words in which a build that makes no transaction says why: the lists
+// being read again, an instrument gone, a kind the session does not offer,
+// a basket that makes no order.
 #include "platform/Cp1251.h"
 #include "terminal/core/StrUtils.h"
 #include "terminal/orders/OrderCombos.h"
@@ -9,23 +9,6 @@
 #include "terminal/orders/Transactions.h"
 
 namespace kestra::orders {
-
-std::vector<std::string> TransactionBuild::Split() const
-{
-    std::vector<std::string> out;
-    if (text.empty()) return out;
-    std::size_t start = 0;
-    while (start < text.size()) {
-        const std::size_t end = text.find(kTransactionSeparator, start);
-        if (end == std::string::npos) {
-            out.push_back(text.substr(start));
-            break;
-        }
-        out.push_back(text.substr(start, end - start));
-        start = end + 1;
-    }
-    return out;
-}
 
 std::string ListsBeingUpdatedText() { return W("списки обновляются, повторите попытку"); }
 

@@ -2,10 +2,12 @@
 // names one (its instrument, client and trade account, a partner firm, a
 // settlement code, an elevator, a limit's codes...), looked up in the
 // current session's whole reference answer whatever the order came from (a
-// form, the pocket, an order file, a table row). A row the answer lacks
-// refuses the order naming it; until the session's answer is read no row is
-// taken as there; the price's decimals are the instrument row's, never
-// those an order brought with it.
+// form, the pocket, an order file, a table row), before any value is
+// checked. A row the answer lacks refuses the order naming it; until the
+// session's answer is read no row is taken as there; the price's decimals
+// are the instrument row's, never those an order brought with it. (The
+// reference rows are the answer's; the notation table's rows, FieldRow,
+// are the fields'.)
 #include <algorithm>
 
 #include "platform/Cp1251.h"
@@ -56,17 +58,17 @@ bool TransactionBuilder::AnyClient(const std::string& client) const
     return Session("SubType") == "1" && TrimRight(client) == TrimRight(Session("Subrk"));
 }
 
-bool TransactionBuilder::NamedRowsThere()
+void TransactionBuilder::LookUpNamedRows()
 {
     const int kind = o.GetKind();
-    if (!NamesReferenceRows(kind, o.GetAction())) return true;
-    // An account group's order and an index basket are split into orders of
-    // their members and constituents, which look up their own rows.
-    if (kind == 3 || kind == 4 || kind == 5) return true;
+    if (!NamesReferenceRows(kind, o.GetAction())) return;
     std::vector<std::string_view> looked;
     for (const FieldRow& field : FieldRows()) {
         const RowLookup& names = field.names;
         if (names.list == Lookup::None || !InKinds(field.kinds, kind)) continue;
+        // A basket's instruments are its constituents', whose orders look
+        // them up as the basket is split.
+        if (field.part && field.param != "SecurityKey") continue;
         // A field written in two places names its row once.
         if (std::find(looked.begin(), looked.end(), field.param) != looked.end()) continue;
         looked.push_back(field.param);
@@ -76,18 +78,27 @@ bool TransactionBuilder::NamedRowsThere()
         if (EmptyValue(value) || !FieldTakes(field.param, value)) continue;
         const RowState state = NamedRow(names, value);
         if (state == RowState::There) continue;
-        // Until the session's whole answer is read, no row is there nor gone.
+        if (names.list == Lookup::Instrument) m_decimalsUnknown = true;
+        // The first row not there is named; the instrument's figures are
+        // taken whatever comes before it.
+        if (!m_notThere.empty()) continue;
         const std::string key = Key(names, value);
         // An id its set keys in zeros is named as the order gives it.
-        Missing(names.list == Lookup::Instrument
-                    ? InstrumentGoneText(key)
-                    : RowGoneText(W(names.caption), names.fill == '0' ? Trim(value) : TrimRight(key)));
-        return false;
+        m_notThere = names.list == Lookup::Instrument
+                         ? InstrumentGoneText(key)
+                         : RowGoneText(W(names.caption), names.fill == '0' ? Trim(value) : TrimRight(key));
     }
-    return true;
 }
 
-RowState TransactionBuilder::NamedRow(const RowLookup& names, const std::string& value)
+bool TransactionBuilder::NamedRowsThere()
+{
+    if (m_notThere.empty()) return true;
+    // Until the session's whole answer is read, no row is there nor gone.
+    Missing(m_notThere);
+    return false;
+}
+
+RowState TransactionBuilder::NamedRow(const RowLookup& names, const std::string& value, bool figures)
 {
     const int kind = o.GetKind();
     // A firm's staff and the administrator name any client, and a
@@ -108,7 +119,7 @@ RowState TransactionBuilder::NamedRow(const RowLookup& names, const std::string&
         column = names.list == Lookup::Client ? clients.idColumn : clients.accountColumn;
     }
     const auto read = [&](const CTRow& found) {
-        if (names.list == Lookup::Instrument) TakeFigures(found);
+        if (figures && names.list == Lookup::Instrument) TakeFigures(found);
     };
     // The key as the order holds it, else as its set's key pads it.
     const std::string key = Key(names, value);
@@ -120,6 +131,8 @@ void TransactionBuilder::TakeFigures(const CTRow& row)
 {
     const std::string* decimals = row.GetTextByName("etc_decimals");
     o.SetDecimals(decimals ? AtoI(*decimals) : std::max(0, row.GetDecimals()));
+    // The lot an account group's shares are counted in is the row's too.
+    if (const std::string* lot = row.GetTextByName("etc_lotsize"); lot && !Trim(*lot).empty()) o.SetLotSize(AtoI(*lot));
     int exponent = 0;
     for (int step = row.GetMinStep(); step > 0 && step % 10 == 0; step /= 10)
         --exponent;

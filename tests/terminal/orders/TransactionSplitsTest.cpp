@@ -1,0 +1,271 @@
+// An order that is split (an account group's order, an index basket) is
+// built member by member through the one build of any order: each member's
+// instrument, client and trade account looked up in the session's answer,
+// each price written with its instrument row's decimals, each number read
+// once, whole, by the reader that checks it; and no value is cut to fit.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/Cp1251.h"
+#include "terminal/orders/OrderData.h"
+#include "terminal/orders/Transactions.h"
+#include "tests/terminal/orders/CompleteOrders.h"
+
+namespace kestra::orders::test {
+namespace {
+
+using SplitChange = std::function<void(COrderData&, FakeOrderServices&)>;
+
+// The account group G1's one client and its trade account, as the groups'
+// table writes them, with the money and the position it shares a buy and a
+// sale of SBER by.
+SplitChange Client(const char* client, const char* tradeAccount)
+{
+    return [=](COrderData&, FakeOrderServices& s) {
+        s.referenceSets.at("AccountGroups")
+            ->GetRow(0)
+            ->SetTextByName("clients", std::string(client) + "@" + tradeAccount);
+        CTRowSet& positions = *s.serverTables.at("MEMBERSPOSITIONS");
+        AddRow(positions, "9",
+               {{"MEMBERID", client}, {"CURRCODE", "SUR"}, {"ETC_SECCODE", "EQTV"}, {"PLANNEDPOSBUY", "100000"}});
+        AddRow(positions, "10",
+               {{"MEMBERID", client}, {"CURRCODE", tradeAccount}, {"ETC_SECCODE", "SBER"}, {"T0_CURRENTPOS", "1000"}});
+    };
+}
+
+SplitChange ParamOf(const char* name, std::string value)
+{
+    return [name, value](COrderData& o, FakeOrderServices&) { o.SetParam(name, value); };
+}
+
+// The complete basket with `key` for its second constituent.
+SplitChange SecondConstituent(const std::string& key)
+{
+    return [key](COrderData& o, FakeOrderServices&) {
+        o.SetParam("IdxTable", kCompleteKey + "\x01" + "10\x01" + "3\x01" + "1\x01" + "5\x01" + "250.5\x02" + key +
+                                   "\x01" + "10\x01" + "2\x01" + "0\x01" + "5\x01" + "150\x02");
+    };
+}
+
+struct Built {
+    TransactionBuild build;
+    std::vector<std::pair<int, std::string>> journal;
+};
+
+Built BuildComplete(int kind, const SplitChange& change = {})
+{
+    FakeOrderServices services;
+    COrderData order(services);
+    order.SetKind(kind);
+    Complete(order, services);
+    if (change) change(order, services);
+    Built b{order.BuildTransaction(), {}};
+    b.journal = services.journal;
+    return b;
+}
+
+struct GoneMember {
+    const char* title;
+    int kind;
+    SplitChange change;
+    const char* refusal;  // UTF-8
+};
+
+class SplitMembers : public ::testing::TestWithParam<GoneMember> {};
+
+// Each order a split makes names its instrument, client and trade account
+// by rows of the session's answer: one the answer lacks refuses the whole
+// order naming it, and nothing of it is built.
+TEST_P(SplitMembers, NameRowsOfTheAnswerOrTheOrderIsRefused)
+{
+    const GoneMember& g = GetParam();
+    SCOPED_TRACE(g.title);
+    ASSERT_TRUE(BuildComplete(g.kind).build.ok) << "the order as its form gives it goes out";
+    const Built b = BuildComplete(g.kind, g.change);
+    EXPECT_FALSE(b.build.ok);
+    EXPECT_TRUE(b.build.rowGone);
+    EXPECT_FALSE(b.build.malformed);
+    EXPECT_TRUE(b.build.text.empty());
+    EXPECT_EQ(b.build.error, W(g.refusal));
+    EXPECT_TRUE(b.journal.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SplitMembers,
+    ::testing::Values(
+        GoneMember{"a group order's instrument", 3, ParamOf("SecurityKey", "TQBRXB01        "),
+                   "Инструмент XB01 (TQBR) больше не доступен"},
+        GoneMember{"a group order's client", 3, Client("C9", "L01"), "Клиент C9 больше не доступен"},
+        GoneMember{"a group order's trade account", 3, Client("C1", "L09"), "Счет L09 больше не доступен"},
+        GoneMember{"a group order's portfolio", 3, ParamOf("AccGroup", "G9"), "Портфель G9 больше не доступен"},
+        GoneMember{"a group REPO order's instrument", 4, ParamOf("SecurityKey", "TQBRXB01        "),
+                   "Инструмент XB01 (TQBR) больше не доступен"},
+        GoneMember{"a group REPO order's client", 4, Client("C9", "L01"), "Клиент C9 больше не доступен"},
+        GoneMember{"a group REPO order's trade account", 4, Client("C1", "L09"), "Счет L09 больше не доступен"},
+        GoneMember{"a basket's constituent", 5, SecondConstituent("TQBRXB01        "),
+                   "Инструмент XB01 (TQBR) больше не доступен"},
+        GoneMember{"a basket's client", 5, ParamOf("Account", "C9"), "Клиент C9 больше не доступен"},
+        GoneMember{"a basket's trade account", 5, ParamOf("FirmAccount", "L09"), "Счет L09 больше не доступен"}),
+    [](const ::testing::TestParamInfo<GoneMember>& info) { return "Case" + std::to_string(info.index); });
+
+// Where the price of each kind's (first) order sits in its text.
+std::size_t PriceAt(int kind) { return kind == 4 ? 12 + 6 + 16 : 12 + 5 + 16; }
+
+// A pocket entry whose stored decimals are fewer or more than its
+// instrument's goes out with the instrument's: 285.5 is 285.50 whether the
+// entry kept 0 or 4, as a plain order, each member of a group order and
+// each constituent of a basket.
+TEST(SplitOrders, ThePriceIsWrittenWithTheInstrumentRowsDecimals)
+{
+    for (int kind : {0, 3, 4, 5})
+        for (int stored : {0, 4}) {
+            SCOPED_TRACE("kind " + std::to_string(kind) + ", stored decimals " + std::to_string(stored));
+            const Built b = BuildComplete(kind, [stored](COrderData& o, FakeOrderServices&) {
+                o.SetParam("Price", std::string_view("285.5"));
+                o.SetParam("IdxTable", kCompleteKey + "\x01" + "10\x01" + "3\x01" + "0\x01" + "5\x01" + "285.5\x02");
+                // As the pocket keeps them with its entry.
+                o.SetDecimals(stored);
+            });
+            ASSERT_TRUE(b.build.ok) << cp1251::ToUtf8(b.build.error);
+            for (const std::string& transaction : b.build.Split())
+                EXPECT_EQ(transaction.substr(PriceAt(kind), 9), "000028550") << transaction;
+        }
+}
+
+// The lots of the member orders of the group G1 (one client, C1).
+std::string MemberLots(const Built& b, int kind)
+{
+    const std::vector<std::string> t = b.build.Split();
+    if (t.size() != 1) return "no member order: " + cp1251::ToUtf8(b.build.error);
+    return t[0].substr(PriceAt(kind) + 9, 10);
+}
+
+// A group order's numbers are read once, by the reader that checks them:
+// lots and a price with digit groups ("1 000", "1'000") are the thousand
+// they check as, and the split shares out a thousand, never the 1 of their
+// text's first digits.
+TEST(SplitOrders, AGroupOrdersNumbersAreTheOnesItsFieldsTake)
+{
+    struct Case {
+        int kind;
+        const char* param;
+        std::string value;
+        const char* freeShare;  // the share of free money given with it
+        const char* lots;
+    } cases[] = {
+        {3, "Volume", "1000", "", "0000001000"},
+        {3, "Volume", "1 000", "", "0000001000"},
+        {3, "Volume", "1'000", "", "0000001000"},
+        {4, "Volume", "1 000", "", "0000001000"},
+        {4, "Volume", "1'000", "", "0000001000"},
+        // 100000 of free money, half of it at 1000 a lot.
+        {3, "Price", "1000", "50", "0000000050"},
+        {3, "Price", "1 000", "50", "0000000050"},
+        {3, "Price", "1'000", "50", "0000000050"},
+        {3, "Price", "1000", "5 0", "0000000050"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.param) + " " + c.value + " of kind " + std::to_string(c.kind));
+        const Built b = BuildComplete(c.kind, [&c](COrderData& o, FakeOrderServices&) {
+            o.SetParam("VolumePFree", std::string_view(c.freeShare));
+            o.SetParam(c.param, c.value);
+        });
+        ASSERT_TRUE(b.build.ok) << cp1251::ToUtf8(b.build.error);
+        EXPECT_EQ(MemberLots(b, c.kind), c.lots);
+        if (std::string(c.param) == "Price") {
+            EXPECT_EQ(b.build.Split()[0].substr(PriceAt(c.kind), 9), "000100000");
+        }
+    }
+}
+
+// An auction order's sum is written D 16.2 from interface 18: kopecks go out
+// there, and below it, where the sum is written whole, they are refused.
+TEST(SplitOrders, AnAuctionOrdersSumIsCheckedByTheRowItsLayoutWrites)
+{
+    Built b = BuildComplete(11, ParamOf("Sum", "1500.75"));
+    ASSERT_TRUE(b.build.ok) << cp1251::ToUtf8(b.build.error);
+    EXPECT_EQ(b.build.text.substr(12 + 16 + 12 + 8, 16), "0000000000150075");
+    b = BuildComplete(11, [](COrderData& o, FakeOrderServices& s) {
+        s.session["MicexInterface"] = "17.0";
+        o.SetParam("Sum", std::string_view("1500.75"));
+    });
+    EXPECT_FALSE(b.build.ok);
+    EXPECT_EQ(b.build.error, W("Недопустимое значение \"1500.75\" в поле \"Сумма\""));
+}
+
+// A client code longer than the part of its field the layout gives it is
+// refused naming the field: cut, it would name another client. With the
+// trim flag the code stands whole at the field's start and only its copy
+// after the "/" is cut; a code after a sub-broker's prefix stands whole too.
+TEST(SplitOrders, NoClientCodeIsCutToFit)
+{
+    const SplitChange firm = [](COrderData&, FakeOrderServices& s) { s.role = "FIRMA"; };
+    const auto client = [firm](const char* code, std::function<void(FakeOrderServices&)> session = {}) {
+        return [=](COrderData& o, FakeOrderServices& s) {
+            firm(o, s);
+            if (session) session(s);
+            o.SetParam("Account", std::string_view(code));
+        };
+    };
+    const auto subBroker = [](const char* code) {
+        return [code](FakeOrderServices& s) {
+            s.session["SubType"] = "1";
+            s.session["Subrk"] = code;
+        };
+    };
+    struct Case {
+        const char* title;
+        int kind;
+        SplitChange change;
+        const char* refusal;  // UTF-8; empty: built
+        std::size_t at = 0;   // where the client field is
+        const char* field = "";
+    } cases[] = {
+        {"a stop order's six-character client", 7, client("MC0001"),
+         "Значение \"MC0001\" не помещается в поле \"Клиент\" (5 знаков)", 0, ""},
+        {"a linked order's twelve-character client", 8, client("MC0000100000"),
+         "Значение \"MC0000100000\" не помещается в поле \"Клиент\" (5 знаков)", 0, ""},
+        {"a derivatives deal's seven-character client", 45, client("MC00001"),
+         "Значение \"MC00001\" не помещается в поле \"Клиент\" (5 знаков)", 0, ""},
+        {"a negotiated deal's six-character client", 6, client("MC0001"),
+         "Значение \"MC0001\" не помещается в поле \"Клиент\" (5 знаков)", 0, ""},
+        {"a stop order's six-character sub-broker", 7, client("C1", subBroker("SUBRK1")),
+         "Значение \"SUBRK1\" не помещается в поле \"Клиент\" (5 знаков)", 0, ""},
+        {"a sub-broker's client cut after the prefix", 0, client("MC0000100000", subBroker("SB001")),
+         "Значение \"MC0000100000\" не помещается в поле \"Клиент\" (6 знаков)", 0, ""},
+        {"a stop order's five-character client", 7, client("MC001"), "", 12 + 5 + 16 + 9 + 10, "MC001/MC001 "},
+        {"a plain order's twelve-character client", 0, client("MC0000100000"), "", 12 + 5 + 16 + 9 + 10,
+         "MC0000100000"},
+        {"a sub-broker's client that fits", 0, client("MC01", subBroker("SB001")), "", 12 + 5 + 16 + 9 + 10,
+         "SB001/MC01  "},
+        {"a derivatives deal's five-character client", 45, client("MC001"), "", 12 + 1 + 16 + 9 + 10, "MC001/"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        const Built b = BuildComplete(c.kind, c.change);
+        if (*c.refusal) {
+            EXPECT_FALSE(b.build.ok);
+            EXPECT_TRUE(b.build.malformed);
+            EXPECT_TRUE(b.build.text.empty());
+            EXPECT_EQ(b.build.error, W(c.refusal));
+            continue;
+        }
+        ASSERT_TRUE(b.build.ok) << cp1251::ToUtf8(b.build.error);
+        EXPECT_EQ(b.build.text.substr(c.at, std::string(c.field).size()), c.field);
+    }
+}
+
+// REPO with the central counterparty at a rate of "-0" goes out at zero,
+// without a sign.
+TEST(SplitOrders, ANegativeZeroIsWrittenAsZero)
+{
+    const Built b = BuildComplete(22, ParamOf("Price", "-0"));
+    ASSERT_TRUE(b.build.ok) << cp1251::ToUtf8(b.build.error);
+    EXPECT_EQ(b.build.text.substr(12 + 6 + 16, 9), "000000000");
+}
+
+}  // namespace
+}  // namespace kestra::orders::test
