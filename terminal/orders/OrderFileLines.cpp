@@ -10,9 +10,11 @@
 #include "terminal/core/AtomicFile.h"
 #include "terminal/core/StrUtils.h"
 #include "terminal/core/VarStorage.h"
+#include "terminal/orders/FieldCaptions.h"
 #include "terminal/orders/OrderData.h"
 #include "terminal/orders/OrderPocket.h"
 #include "terminal/orders/Transactions.h"
+#include "terminal/orders/TransactionsNotation.h"
 #include "terminal/tables/CTRow.h"
 #include "terminal/tables/CTRowSet.h"
 #include "terminal/tables/DataBoards.h"
@@ -124,6 +126,21 @@ std::string KeyGivenTwice(std::string_view line)
     return {};
 }
 
+// A value of a file made `width` characters wide, blanks after it; a longer
+// one is never cut (cut, it would name another instrument, account or side):
+// `error` then names the field, as the parameter's form names it.
+bool Fitted(const std::string& value, std::size_t width, int kind, std::string_view param, std::string& fitted,
+            std::string& error)
+{
+    const std::string kept = TrimRight(value);
+    if (kept.size() > width) {
+        error = FieldRefusal(FieldProblem::TooWide, kept, FieldCaption(kind, param), static_cast<int>(width), false);
+        return false;
+    }
+    fitted = AlignLeft(kept, static_cast<int>(width), ' ');
+    return true;
+}
+
 std::string WithoutEscapes(std::string_view value)
 {
     std::string out;
@@ -216,7 +233,8 @@ bool KeyValueReader::Forts()
 bool KeyValueReader::Transfer(const std::string& classCode)
 {
     if (!Has("SECCODE")) return Fail("SECCODE?");
-    const std::string code = AlignLeft(Get("SECCODE"), 12);
+    std::string code;
+    if (!Fitted(Get("SECCODE"), 12, 25, "SecurityKey", code, error_)) return false;
     const std::string key = "TRAN" + code;
     o.SetParam("SecurityKey", key);
     std::string name;
@@ -351,7 +369,8 @@ bool KeyValueReader::Rest(int entry)
     if (entry != 'V' && !Required("QUANTITY", "Volume")) return false;
 
     if (!Has("SECCODE")) return Fail("SECCODE?");
-    const std::string code = AlignLeft(Get("SECCODE"), 12);
+    std::string code;
+    if (!Fitted(Get("SECCODE"), 12, o.GetKind(), "SecurityKey", code, error_)) return false;
     const std::string key = classCode_ + code;
     o.SetParam("SecurityKey", key);
     bool found = false;
@@ -915,13 +934,17 @@ bool COrderData::ReadImportLine(std::string_view line, std::string& error)
     if (!found) return fail(FormatStr(W("Инструмент '%s' неизвестен").c_str(), shortName.c_str()));
     CompleteSecurityInfo();
     SetQuotedInPercentFlag(IsQuotedInPercent());
-    SetParam("FirmAccount", AlignLeft(field(), 12));
-    SetParam("BuySell", Upper(AlignLeft(field(), 1)));
+    std::string fitted;
+    if (!Fitted(field(), 12, m_kind, "FirmAccount", fitted, error)) return false;
+    SetParam("FirmAccount", fitted);
+    if (!Fitted(field(), 1, m_kind, "BuySell", fitted, error)) return false;
+    SetParam("BuySell", Upper(fitted));
 
     const bool stock = m_kind == 0 || m_kind == 1 || m_kind == 12;
     const std::string fifth = field();
     if (stock) {
-        const std::string type = Upper(AlignLeft(fifth, 4));
+        if (!Fitted(fifth, 4, m_kind, "MarketLimit", fitted, error)) return false;
+        const std::string type = Upper(fitted);
         if (type[0] != 'M' && type[0] != 'L')
             return fail(FormatStr(W("Символ 0 поля тип '%c' содержит недопустимое значение (M/L)").c_str(), type[0]));
         if (type[1] != 'S')
@@ -933,7 +956,8 @@ bool COrderData::ReadImportLine(std::string_view line, std::string& error)
         SetParam("MarketLimit", type.substr(0, 1));
         SetParam("ImmCancel", type.substr(2, 1));
     } else if (m_kind == 15 || m_kind == 16 || m_kind == 17 || m_kind == 20 || m_kind == 21 || m_kind == 43) {
-        SetParam("Partner", AlignLeft(fifth, 12));
+        if (!Fitted(fifth, 12, m_kind, "Partner", fitted, error)) return false;
+        SetParam("Partner", fitted);
     }
     SetParam("Price", NoBlanks(field()));
     SetParam("Volume", NoBlanks(field()));

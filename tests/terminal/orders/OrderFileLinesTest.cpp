@@ -699,6 +699,31 @@ TEST(OrderFile, AUtf8FileIsReadInWindows1251)
 }
 
 // A line that repeats a pair with the same value says one thing: it is taken.
+// A value of a file longer than the field it is fitted to is refused
+// naming the field, never cut to its first characters (which may be
+// another instrument's code, another account, another side or type).
+TEST(ImportLine, AValueLongerThanItsFieldIsRefusedNeverCut)
+{
+    const std::pair<std::string, const char*> lines[] = {
+        {"CLASSCODE=TQBR;SECCODE=SBER        X;ACTION=NEW_ORDER;OPERATION=B;PRICE=1;QUANTITY=1;ACCOUNT=L01;"
+         "CLIENT_CODE=C1;TYPE=L",
+         "Значение \"SBER        X\" не помещается в поле \"Инструмент\" (12 знаков)"},
+        {"SBER;T+ Shares;L01         X;B;LS P;100;5;0;0;C1;C1",
+         "Значение \"L01         X\" не помещается в поле \"Торговый счет\" (12 знаков)"},
+        {"SBER;T+ Shares;L01;BS;LS P;100;5;0;0;C1;C1", "Значение \"BS\" не помещается в поле \"Операция\" (1 знаков)"},
+        {"SBER;T+ Shares;L01;B;LS PX;100;5;0;0;C1;C1", "Значение \"LS PX\" не помещается в поле \"Тип\" (4 знаков)"},
+    };
+    FakeOrderServices services;
+    FileLinesReference(services);
+    services.login = "TRADER1C1";
+    for (const auto& [line, refusal] : lines) {
+        COrderData o(services);
+        std::string error;
+        EXPECT_FALSE(o.ImportLine(line, error)) << line;
+        EXPECT_EQ(error, W(refusal)) << line;
+    }
+}
+
 // A line of an order file ends at CR LF, at LF, or at a CR alone: a file
 // written with CR line ends is read as its lines, not as one.
 TEST(OrderFile, LinesEndAtCrLfAtLfOrAtACrAlone)
