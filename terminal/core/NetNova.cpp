@@ -252,6 +252,11 @@ int CNetNova::Login(std::string_view serverEntry)
     const SServerAddress address = ParseServerAddress(serverEntry);
     SetWebHost(address.host);
     const std::uint64_t resets = resets_.load();
+    // Whatever connection was up ends here (a reconnect, another server of
+    // the group or another group), and the new one carries an order as soon
+    // as it connects: until the store learns which session the server
+    // serves, no reference row counts.
+    if (services_.store) services_.store->ConnectionLost();
     liveGeneration_.store(0);
     pending_->FailThrough(link_->Disconnect());
     const auto fail = [this](int result) {
@@ -378,6 +383,9 @@ void CNetNova::OnConnectionClosed(std::uint64_t generation)
 
 void CNetNova::DropSession(bool forced)
 {
+    // From the moment the loss is seen, before the worker can reconnect: the
+    // server may begin its session afresh while the connection is down.
+    if (services_.store) services_.store->ConnectionLost();
     // After a log-out no session is left to drop (a poll answer still on its
     // way may report one): the next login starts without a reconnect waiting.
     const bool session = !loggedOut_.load();

@@ -66,6 +66,14 @@ public:
     virtual void ResetRequestCounters() = 0;
     // Polling stops while the session reconnects and starts again after.
     virtual void SetPollingActive(bool on) = 0;
+    // The connection the session ran on is lost, or about to be replaced by
+    // another: the server may begin its session afresh before the next
+    // connection is up, so no reference row counts from now on, until the
+    // store learns which session the server serves (a poll answer after
+    // SendSubscriptionList names it, or RequestFullReset starts afresh).
+    // Called as the loss is seen and again before each login connects, so
+    // no connection ever carries an order built from the rows meanwhile.
+    virtual void ConnectionLost() = 0;
     // The server did not keep the session: the next poll answer's marker
     // counts as new and every subscription and filter is sent afresh.
     virtual void RequestFullReset() = 0;
@@ -210,7 +218,9 @@ public:
 
     // ---- login
     // Connects to the entry ("host" or "host:port"), says hello and logs in
-    // with the user set by SetUser. Returns a LoginResult.
+    // with the user set by SetUser. Returns a LoginResult. The connection
+    // that was up ends first, and the data store hears it lost before the
+    // new one connects.
     int Login(std::string_view serverEntry);
     std::string GetLoginErrorText(int code) const;
     // The text of the last "CUSTOMERROR" answer.
@@ -238,7 +248,8 @@ public:
     int FindAvailableServer();
 
     // ---- keep-alive and reconnect
-    // Marks the session lost (forced: the server lost it too) and wakes the worker.
+    // Marks the session lost (forced: the server lost it too), tells the
+    // data store the connection is lost, and wakes the worker.
     void DropSession(bool forced);
     // The server answers with a session that is not this client's: dropped
     // as forced and logged in to afresh. Right after a reconnect that told

@@ -135,6 +135,10 @@ public:
     void ResetRequestCounters() override;
     // Cycles run only while polling is active (the session clears it while reconnecting).
     void SetPollingActive(bool on) override;
+    // The session's connection is lost or about to be replaced: the
+    // reference sets count for nothing (their rows stay) until a poll answer
+    // names the session again or the store starts afresh.
+    void ConnectionLost() override;
     // The server session is new (or the login is): the next cycle resets every
     // subscription, and the next poll answer's marker is taken as it comes.
     void RequestFullReset() override;

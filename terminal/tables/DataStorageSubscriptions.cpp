@@ -240,6 +240,14 @@ CDataStorage::HeaderSession CDataStorage::ReadUpdateHeader(CAutoBuffer* buffer)
     return said;
 }
 
+void CDataStorage::ConnectionLost()
+{
+    // The rows stay for the windows that list them; only no order is built
+    // from them, and no row counts as there or gone, until the server has
+    // said which session it serves.
+    m_referenceHold.SessionUnknown();
+}
+
 void CDataStorage::SendSubscriptionList()
 {
     auto* session = Session();
@@ -260,7 +268,8 @@ void CDataStorage::SendSubscriptionList()
     // The server may have begun its session afresh while the connection was
     // down: until its first poll answer names the session, the rows the
     // reference sets hold are no answer, and no order is built from them.
-    // Said before anything goes out on the new connection, so that no poll
+    // The session said so as the connection was lost; said again before
+    // anything of the store goes out on the new connection, so that no poll
     // answer of it comes before.
     m_referenceHold.SessionUnknown();
     SendFilters(true);

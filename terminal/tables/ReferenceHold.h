@@ -19,10 +19,10 @@
 // From a login, or from the moment the server's session is known to be new
 // (a reconnect to a session begun afresh), until that session's answer is
 // read, the sets hold the old session's rows, or none, and they answer
-// nothing. Nor do they from a reconnect to a server that may have kept the
-// session until the server's first answer names it: the server may have
-// begun afresh meanwhile, and only that answer says whether the rows held
-// are its session's. A reader learns it as it takes the hold, from the state
+// nothing. Nor do they from the moment the connection is lost (or replaced)
+// until the server's first answer on the next one names the session: the
+// server may have begun afresh meanwhile, and only that answer says whether
+// the rows held are its session's. A reader learns it as it takes the hold, from the state
 // the reload sets before it lets go: a reader that waited for a reload finds
 // the sets whole as soon as the reload has read them, while the store goes
 // on to read the tables' descriptions.
@@ -59,9 +59,10 @@ public:
     // for in `session`: they are the current answer unless a newer session
     // began meanwhile, whose answer is still to come.
     void AnswerRead(std::uint64_t session);
-    // A reconnect to a server that may have kept the session: until the
-    // server says which session it serves (SessionKnown, or NewSession when
-    // it is another), the sets are no answer, whatever they hold.
+    // The connection is lost, or replaced by a reconnect to a server that
+    // may have kept the session: until the server says which session it
+    // serves (SessionKnown, or NewSession when it is another), the sets are
+    // no answer, whatever they hold.
     void SessionUnknown();
     // The server named the session the sets were read in: they are its
     // answer again, when they were before the reconnect.
@@ -121,8 +122,9 @@ public:
     // answer is still to be read (after a login or a reconnect to a new
     // session, until its reload has read the sets), when the sets hold the
     // old session's rows or none, and after any other reconnect until the
-    // server has named its session: a row missing may be one coming back,
-    // and a row found may be one that left.
+    // server has named its session (from the moment the connection was
+    // lost): a row missing may be one coming back, and a row found may be
+    // one that left.
     bool Whole() const { return m_held && m_whole; }
     // Which answer the sets held as they were taken (ReferenceHold::Answer).
     std::uint64_t Answer() const { return m_answer; }

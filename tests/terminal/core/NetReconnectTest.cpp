@@ -232,9 +232,13 @@ TEST_F(NetReconnect, DroppedConnectionReconnectsToTheSameGroupAndReannounces)
     EXPECT_TRUE(session->IsActive());
     // The command of the lost connection failed, once.
     EXPECT_EQ(poll->Answers(), (std::vector<std::string>{"<none>"}));
+    // The store hears the connection lost as the drop is seen, and again
+    // before the new connection logs in: no row counts meanwhile.
     const auto calls = store.Calls();
-    EXPECT_EQ(std::vector<std::string>(calls.end() - 5, calls.end()),
-              (std::vector<std::string>{"polling off", "counters", "subscriptions", "polling on", "wake"}));
+    ASSERT_GE(calls.size(), 7u);
+    EXPECT_EQ(std::vector<std::string>(calls.end() - 7, calls.end()),
+              (std::vector<std::string>{"connection lost", "polling off", "connection lost", "counters",
+                                        "subscriptions", "polling on", "wake"}));
     const auto lines = messages.Lines();
     ASSERT_GE(lines.size(), 2u);
     EXPECT_EQ(lines[lines.size() - 2], W("Сервер недоступен."));

@@ -20,6 +20,7 @@ public:
         if (onLogin) onLogin();
     }
     void SetPollingActive(bool on) override { Note(on ? "polling on" : "polling off"); }
+    void ConnectionLost() override { Note("connection lost"); }
     void RequestFullReset() override { Note("full reset"); }
     void SendSubscriptionList() override { Note("subscriptions"); }
     void WakeWorker() override

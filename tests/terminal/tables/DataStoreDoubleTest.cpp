@@ -396,6 +396,51 @@ TEST(DataStoreOnDouble, AfterADroppedConnectionNoReferenceRowCountsUntilTheFirst
     }
 }
 
+// The connection drops and the session logs in again on its own; the
+// server holds its login answer. From the moment the drop is seen the rows
+// of the reference sets count for nothing, not only once the new connection
+// announces the tables: an order built while the login runs would go out on
+// the new connection, to a server that may have begun afresh meanwhile.
+TEST(DataStoreOnDouble, FromTheMomentTheConnectionDropsNoReferenceRowCountsWhileTheLoginRuns)
+{
+    OnDouble d;
+    ASSERT_TRUE(d.LogIn());
+    const auto whole = [&] { return ReferenceReading(d.store->GetReferenceHold(), true).Whole(); };
+    ASSERT_TRUE(WaitFor([&] { return whole() && !d.store->GetSessionMarker().empty(); }));
+    const std::string marker = d.store->GetSessionMarker();
+
+    TradingServer& dropped = d.Current();
+    const int logins = [&] {
+        int n = 0;
+        for (TradingServer* server : {d.first.get(), d.second.get()})
+            for (const ReceivedCommand& c : server->Commands())
+                n += c.payload.starts_with("l") ? 1 : 0;
+        return n;
+    }();
+    const auto loginWaiting = [&] {
+        int n = 0;
+        bool waiting = false;
+        for (TradingServer* server : {d.first.get(), d.second.get()})
+            for (const ReceivedCommand& c : server->Commands())
+                if (c.payload.starts_with("l")) {
+                    ++n;
+                    waiting = waiting || !c.answered;
+                }
+        return n > logins && waiting;
+    };
+    d.first->ScriptHold("l");
+    d.second->ScriptHold("l");
+    dropped.DropConnections();
+    ASSERT_TRUE(WaitFor(loginWaiting)) << "no login came after the drop";
+    EXPECT_FALSE(whole()) << "the rows counted while the new connection was logged in to";
+
+    d.first->ReleaseHeld();
+    d.second->ReleaseHeld();
+    ASSERT_TRUE(WaitFor(whole)) << "the same session's rows never counted again";
+    EXPECT_EQ(d.store->GetSessionMarker(), marker);
+    ASSERT_TRUE(d.Settle());
+}
+
 // The store starts afresh at a login while a command of that same connection
 // still waits for its answer (a password change sent just before): the
 // command keeps its answer, and the store's reference request gets its own.
