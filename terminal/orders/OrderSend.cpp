@@ -155,6 +155,13 @@ struct Refusal {
     bool journalled = false;
 };
 
+// What the journal keeps of the build the order was sent, or refused, by.
+void JournalBuild(OrderServices& services, const TransactionBuild& t)
+{
+    for (const std::string& line : t.journal)
+        services.AddJournalRecord(1, line);
+}
+
 // Builds the order from the current session's rows. The tables may have
 // been reloaded while a dialog was open, or the server's session begun
 // afresh, or made unknown by a reconnect: the rows are looked up again, and
@@ -179,7 +186,11 @@ std::optional<Refusal> BuildFromCurrentRows(COrderData& order, OrderBuild& built
     const TransactionBuild& t = built.transaction;
     if (gone.empty() && !t.warning.empty() && t.warning != told) services.ShowWarning(t.warning);
     if (!gone.empty()) return Refusal{gone, false};
-    if (!t.ok) return Refusal{t.error, t.journalled};
+    if (!t.ok) {
+        // What became of the clients the build got to is so: none was sent.
+        JournalBuild(services, t);
+        return Refusal{t.error, t.journalled};
+    }
     return std::nullopt;
 }
 
@@ -359,6 +370,7 @@ SendResult SendWithSide(COrderData& order, OrderSendServices& send, bool confirm
                 send.ShowInformation(W("Невозможно подать заявку.\nСервер недоступен."));
             return SendResult::Failed;
         }
+        JournalBuild(services, built.transaction);
         order.RememberLastValues();
         // Sent, the order is an entry: a later send enters it again.
         if (order.GetAction() != kActionEnter) order.SetAction(kActionEnter);

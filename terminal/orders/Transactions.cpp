@@ -60,6 +60,7 @@ TransactionBuild TransactionBuilder::Run()
     const bool built =
         CarriedValuesTaken() && KindOffered() && NamedRowsThere() && Build(result.text, result.name, result.aspect);
     result.warning = m_warning;
+    result.journal = m_journal;
     if (!m_error.empty()) {
         result.error = m_error;
         result.malformed = m_malformed;

@@ -43,6 +43,13 @@ struct TransactionBuild {
     // their strategy). The build reads the reference sets under their hold,
     // which no box may keep: the sender shows it after letting them go.
     std::string warning;
+    // What the journal keeps of the build (an account group's clients
+    // skipped or cut by their strategy), written by the sender once the
+    // order has gone, or once the build refused it: "Отправлена заявка на
+    // 5 лотов" said of an order the risk check or the signing then stopped
+    // would be false, and an order built again after a reconnect would say
+    // it twice.
+    std::vector<std::string> journal;
     // The transactions: the text cut at each 0x01 (a text without one is one
     // transaction; an empty text none).
     std::vector<std::string> Split() const;

@@ -228,6 +228,7 @@ private:
     bool m_rowGone = false;     // the error names a row the whole answer lacks
     bool m_journalled = false;  // the error is in the journal already
     std::string m_warning;
+    std::vector<std::string> m_journal;  // what the sender journals of the build
 };
 
 }  // namespace kestra::orders

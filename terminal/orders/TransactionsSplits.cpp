@@ -322,7 +322,7 @@ bool TransactionBuilder::GroupSplit(std::string& t, std::string& name)
     }
     if (!m_error.empty()) return false;
     for (const std::string& text : reports) {
-        Journal(text);
+        m_journal.push_back(text);
         m_warning += text + "\n";
     }
     return true;

@@ -61,6 +61,8 @@ public:
     std::map<std::string, CEnumData, std::less<>> enumerations;
     std::vector<std::pair<int, std::string>> journal;
     std::vector<std::string> warnings;
+    // What happens while the next warning box is open (a reconnect).
+    std::function<void()> whileWarning;
     // The boards dictionary, when a test gives one.
     std::unique_ptr<CDataBoards> boards;
     // The reference sets are being reloaded: a hold that waits runs
@@ -152,7 +154,11 @@ public:
     int BoardMarketFlags(std::string_view) const override { return 8; }
     int InstrumentClass(const CTRow&) const override { return 0; }
     void AddJournalRecord(int type, const std::string& text) override { journal.emplace_back(type, text); }
-    void ShowWarning(const std::string& text) override { warnings.push_back(text); }
+    void ShowWarning(const std::string& text) override
+    {
+        warnings.push_back(text);
+        if (std::function<void()> meanwhile = std::exchange(whileWarning, nullptr)) meanwhile();
+    }
 };
 
 // Lists clients with their trade accounts in the reference set "accounts",

@@ -478,6 +478,48 @@ TEST(GroupSplit, StrategyLimitCutsTheOrderWithAWarning)
                 "лотов)!\n"));
 }
 
+// What the strategy did to a client's order is journalled once, and only
+// for an order that went: an order the signing stops sent nothing, and one
+// built again after a reconnect while its warning was open is the same
+// order, told once.
+TEST(GroupSplit, TheJournalSaysWhatTheStrategyCutOnceAndOnlyOfAnOrderThatWent)
+{
+    const std::string cut =
+        W("ВНИМАНИЕ: Превышение ограничения стратегии для клиента 'A2'. Отправлена заявка на 5 лотов (вместо 7 "
+          "лотов)!");
+    struct Case {
+        const char* title;
+        CommandsSent handed;
+        bool reconnect;  // a new session is read while the warning is open
+        SendResult result;
+        std::size_t told;  // journal lines that say it
+    } cases[] = {
+        {"sent", CommandsSent::Sent, false, SendResult::Sent, 1},
+        {"the signing failed", CommandsSent::SigningFailed, false, SendResult::Failed, 0},
+        {"no connection", CommandsSent::NotConnected, false, SendResult::Failed, 0},
+        {"built again after a reconnect", CommandsSent::Sent, true, SendResult::Sent, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        GroupFixture f;
+        CTRowSet& strategies = MakeTable(f.services.referenceSets, "strategies", {{"limit"}});
+        AddRow(strategies, "S1", {{"limit", "1"}});
+        f.order.SetParam("Strategy", std::string_view("S1"));
+        if (c.reconnect)
+            f.services.whileWarning = [&] {
+                f.services.referenceHold.SessionUnknown();
+                f.services.referenceHold.NewSession();
+            };
+        FakeSend send;
+        send.handed = {c.handed};
+        EXPECT_EQ(SendOrder(f.order, send, false), c.result);
+        EXPECT_EQ(std::count_if(f.services.journal.begin(), f.services.journal.end(),
+                                [&](const auto& line) { return line.second == cut; }),
+                  static_cast<std::ptrdiff_t>(c.told));
+        EXPECT_EQ(send.sent.size(), c.result == SendResult::Sent ? 2u : 0u);
+    }
+}
+
 TEST(GroupSplit, RepoPortfolioSellsThePositionsAtTheBasePrice)
 {
     GroupFixture f;
