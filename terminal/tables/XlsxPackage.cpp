@@ -52,6 +52,17 @@ DeflatedPiece DeflatePiece(std::string_view text)
     return piece;
 }
 
+FileIdentity IdentityFromStat(const struct stat& st)
+{
+    FileIdentity id;
+    id.device = st.st_dev;
+    id.inode = st.st_ino;
+    id.size = static_cast<std::uint64_t>(st.st_size);
+    id.seconds = st.st_mtim.tv_sec;
+    id.nanoseconds = st.st_mtim.tv_nsec;
+    return id;
+}
+
 std::optional<FileIdentity> IdentityOf(const std::filesystem::path& file)
 {
     struct stat st {};
@@ -61,13 +72,7 @@ std::optional<FileIdentity> IdentityOf(const std::filesystem::path& file)
         unknown.known = false;
         return unknown;
     }
-    FileIdentity id;
-    id.device = st.st_dev;
-    id.inode = st.st_ino;
-    id.size = static_cast<std::uint64_t>(st.st_size);
-    id.seconds = st.st_mtim.tv_sec;
-    id.nanoseconds = st.st_mtim.tv_nsec;
-    return id;
+    return IdentityFromStat(st);
 }
 
 std::unique_ptr<ZipReader> ZipReader::Open(const std::filesystem::path& file, Opened* how)

@@ -17,6 +17,7 @@
 #include <vector>
 
 typedef struct zip zip_t;
+struct stat;
 
 namespace kestra::tables {
 
@@ -42,6 +43,8 @@ struct FileIdentity {
                a.seconds == b.seconds && a.nanoseconds == b.nanoseconds;
     }
 };
+// The identity of the file a stat() or fstat() looked at.
+FileIdentity IdentityFromStat(const struct stat& st);
 // nullopt: there is no such file.
 std::optional<FileIdentity> IdentityOf(const std::filesystem::path& file);
 

@@ -90,17 +90,6 @@ bool SameZipName(std::string_view a, std::string_view b)
            });
 }
 
-FileIdentity IdentityFromStat(const struct stat& st)
-{
-    FileIdentity id;
-    id.device = st.st_dev;
-    id.inode = st.st_ino;
-    id.size = static_cast<std::uint64_t>(st.st_size);
-    id.seconds = st.st_mtim.tv_sec;
-    id.nanoseconds = st.st_mtim.tv_nsec;
-    return id;
-}
-
 // A member as the zip's directory gives it.
 struct ZipEntry {
     std::string name;
