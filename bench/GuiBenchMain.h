@@ -8,7 +8,9 @@
 
 namespace kestra::bench {
 
-inline int RunGuiBenchmarks(int argc, char** argv)
+// `beforeTheApplicationEnds`: what the benchmarks kept alive between runs
+// that must go while the application is still there (its windows).
+inline int RunGuiBenchmarks(int argc, char** argv, void (*beforeTheApplicationEnds)() = nullptr)
 {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QApplication app(argc, argv);
@@ -16,6 +18,7 @@ inline int RunGuiBenchmarks(int argc, char** argv)
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    if (beforeTheApplicationEnds) beforeTheApplicationEnds();
     return 0;
 }
 

@@ -11,7 +11,6 @@
 #include <benchmark/benchmark.h>
 
 #include <QAbstractButton>
-#include <QApplication>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QTimer>
@@ -28,6 +27,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "bench/GuiBenchMain.h"
 #include "platform/ui/Dialog.h"
 #include "platform/ui/WinIds.h"
 #include "platform/ui/testing/DialogScript.h"
@@ -335,12 +335,5 @@ BENCHMARK(BM_ImportWindowOpen)->Apply(Sizes);
 
 int main(int argc, char** argv)
 {
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    theTerminal.reset();
-    return 0;
+    return kestra::bench::RunGuiBenchmarks(argc, argv, [] { theTerminal.reset(); });
 }
