@@ -51,23 +51,8 @@ struct GroupOnDouble : FirmOrderFormsOnDouble {
     {
         FirmOrderFormsOnDouble::SetUp();
         if (HasFatalFailure()) return;
-        for (const char* table : {"SECURITIES", "MEMBERSPOSITIONS", "PORTFOL"})
-            app->ShowTableWindow(table);
-        ASSERT_TRUE(QTest::qWaitFor(
-            [&] {
-                for (const char* table : {"SECURITIES", "MEMBERSPOSITIONS", "PORTFOL"}) {
-                    auto t = Store().FindTable(table);
-                    if (!t || t->GetRowSet()->GetCount() == 0) return false;
-                }
-                return true;
-            },
-            kWaitMs));
-        CTRowSet* groups = Store().GetReferenceSet("AccountGroups");
-        ASSERT_NE(groups, nullptr);
-        std::lock_guard lock(groups->GetRowsLock());
-        CTRow* row = groups->GetRow(groups->AddRow("PAIR"));
-        row->SetTextByName("group", "PAIR");
-        row->SetTextByName("clients", "MC0000100000@L01-00000F00,MC0000200000@L01-00000F01,");
+        ASSERT_NO_FATAL_FAILURE(ShowTheGroupOrdersTables());
+        ListAccountGroup("PAIR", "MC0000100000@L01-00000F00,MC0000200000@L01-00000F01,");
     }
     GroupOrderForm* Open(int kind) { return FirmOrderFormsOnDouble::Open<GroupOrderForm>(kind, true); }
 };
@@ -141,14 +126,7 @@ TEST_F(GroupOnDouble, TheRepoFormEstimatesTheOtherSide)
 // is chosen in no other's place, and nothing goes out until one is chosen.
 TEST_F(GroupOnDouble, ThePortfolioComesBackFromThePocketByItsNameAndOneNotListedIsNone)
 {
-    {
-        CTRowSet* groups = Store().GetReferenceSet("AccountGroups");
-        ASSERT_NE(groups, nullptr);
-        std::lock_guard lock(groups->GetRowsLock());
-        CTRow* row = groups->GetRow(groups->AddRow("SOLO"));
-        row->SetTextByName("group", "SOLO");
-        row->SetTextByName("clients", "MC0000100000@L01-00000F00,");
-    }
+    ASSERT_NO_FATAL_FAILURE(ListAccountGroup("SOLO", "MC0000100000@L01-00000F00,"));
     KeepTheOrderWindowAfterASend();
     GroupOrderForm* opened = Open(3);
     ASSERT_NE(opened, nullptr);

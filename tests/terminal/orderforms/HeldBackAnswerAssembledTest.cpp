@@ -49,17 +49,7 @@ struct AnswerHeldBack : OrderFormsOnDouble {
     orders::COrderData Buy(const std::string& key, const std::string& code)
     {
         orders::COrderData o(*services);
-        o.SetKind(0);
-        for (auto [name, value] : {std::pair<const char*, std::string>{"FirmAccount", "L01-00000F00"},
-                                   {"Account", "MC0000100000"},
-                                   {"BuySell", "B"},
-                                   {"MarketLimit", "L"},
-                                   {"ImmCancel", " "},
-                                   {"MMaker", " "},
-                                   {"SecurityKey", key},
-                                   {"Price", PriceText(Last(code))},
-                                   {"Volume", "1"}})
-            o.SetParam(name, value);
+        orders::test::MakeDemoLimitBuy(o, key, PriceText(Last(code)), "1");
         return o;
     }
     // VLZV's last price, which the double keeps in tenths: its one decimal.
@@ -67,6 +57,26 @@ struct AnswerHeldBack : OrderFormsOnDouble {
     {
         const std::int64_t last = Last("VLZV");
         return std::to_string(last / 10) + "." + std::to_string(last % 10);
+    }
+    // The demo client's limit buy of one lot of VLZV at its last price.
+    orders::COrderData VlzvBuy()
+    {
+        orders::COrderData o = Buy(kVlzv, "VLZV");
+        o.SetParam("Price", VlzvPrice());
+        return o;
+    }
+    // The order window's form on a new order, whole (it may be sent): one
+    // lot of VLZV at its last price.
+    void OpenOnAVlzvBuy(OrderFormWidget*& form, COrderFrame*& frame)
+    {
+        form = Open(0, true);
+        ASSERT_NE(form, nullptr);
+        frame = window->Window();
+        ASSERT_NE(frame, nullptr);
+        ui::testing::Choose(*form, ids::kSecurity, IndexOf(*form, ids::kSecurity, "Волжский завод - Акции"));
+        ui::testing::Type(*form, ids::kPrice, VlzvPrice());
+        ui::testing::Type(*form, ids::kQuantity, "1");
+        ASSERT_TRUE(form->Control<QPushButton>(ids::kSend)->isEnabled()) << ProblemSaid(*form);
     }
     // A basket of one lot of KDRE and one of VLZV at their last prices.
     orders::COrderData Basket()
@@ -95,6 +105,19 @@ struct AnswerHeldBack : OrderFormsOnDouble {
         for (std::size_t i = shown; i < boxes.calls.size(); ++i)
             told.push_back(boxes.calls[i].text);
         return told;
+    }
+    // Whatever the terminal sent has reached the double by its next command:
+    // from the command `from` on, only the withdrawal of the own KDRE order
+    // (its number) and the plain KDRE order.
+    void OnlyTheWithdrawalAndTheKdreOrderWent(std::size_t from, const std::string& kdreNumber)
+    {
+        ASSERT_TRUE(NextCommandRead());
+        const std::vector<testing::Transaction> read = ParsedByDouble(*group, from);
+        ASSERT_EQ(read.size(), 2u) << "only the withdrawal and the plain KDRE order go out";
+        EXPECT_EQ(read[0].name, "WD_ORDER_BY_NUMBER");
+        EXPECT_EQ(Trim(read[0].Field("OrderNum")), std::string(12 - kdreNumber.size(), '0') + kdreNumber);
+        EXPECT_EQ(read[1].name, "ORDER");
+        EXPECT_EQ(read[1].Trimmed("Code"), "KDRE");
     }
     // The trader takes the own order of its book's level to drag it.
     void TakeTheOwnOrder()
@@ -200,18 +223,11 @@ TEST_F(AnswerHeldBack, NothingGoesOutUntilTheNewSessionsAnswerIsReadThenTheGoneI
         << "the own order never showed in its book";
     // The form on a VLZV order, whole; the pocket with a plain KDRE order
     // and a basket of KDRE and VLZV.
-    OrderFormWidget* form = Open(0, true);
-    ASSERT_NE(form, nullptr);
-    COrderFrame* frame = window->Window();
-    ASSERT_NE(frame, nullptr);
-    ui::testing::Choose(*form, ids::kSecurity, IndexOf(*form, ids::kSecurity, "Волжский завод - Акции"));
-    ui::testing::Type(*form, ids::kPrice, VlzvPrice());
-    ui::testing::Type(*form, ids::kQuantity, "1");
-    ASSERT_TRUE(form->Control<QPushButton>(ids::kSend)->isEnabled()) << ProblemSaid(*form);
+    OrderFormWidget* form = nullptr;
+    COrderFrame* frame = nullptr;
+    ASSERT_NO_FATAL_FAILURE(OpenOnAVlzvBuy(form, frame));
     ASSERT_TRUE(orders::PutToPocket(Buy(kKdre, "KDRE"), orders->Sender()));
-    orders::COrderData vlzv = Buy(kVlzv, "VLZV");
-    vlzv.SetParam("Price", VlzvPrice());
-    ASSERT_TRUE(orders::PutToPocket(vlzv, orders->Sender()));
+    ASSERT_TRUE(orders::PutToPocket(VlzvBuy(), orders->Sender()));
     ASSERT_TRUE(orders::PutToPocket(Basket(), orders->Sender()));
     ASSERT_EQ(frame->GetPocketView()->Grid().RowCount(), 3);
 
@@ -303,15 +319,7 @@ TEST_F(AnswerHeldBack, NothingGoesOutUntilTheNewSessionsAnswerIsReadThenTheGoneI
     EXPECT_TRUE(again.refused.empty()) << again.refused[0][1];
     EXPECT_EQ(frame->GetPocketView()->Grid().RowCount(), 3);
 
-    // Whatever the terminal sent has reached the double by its next command.
-    const std::size_t now = server->CommandTexts().size();
-    ASSERT_TRUE(server->WaitForCommands(now + 1, std::chrono::milliseconds(kWaitMs)));
-    const std::vector<testing::Transaction> read = ParsedByDouble(*group, before);
-    ASSERT_EQ(read.size(), 2u) << "only the withdrawal and the plain KDRE order go out";
-    EXPECT_EQ(read[0].name, "WD_ORDER_BY_NUMBER");
-    EXPECT_EQ(Trim(read[0].Field("OrderNum")), std::string(12 - kdreNumber.size(), '0') + kdreNumber);
-    EXPECT_EQ(read[1].Trimmed("Code"), "KDRE");
-    EXPECT_EQ(read[1].name, "ORDER");
+    OnlyTheWithdrawalAndTheKdreOrderWent(before, kdreNumber);
 }
 
 // The connection drops, and the server comes back restarted, without VLZV;
@@ -405,17 +413,10 @@ TEST_F(FirstPollHeldBack, NothingGoesOutUntilTheServerSaysWhichSessionItIsThenTh
     AwaitGrid("SHORDERS");
     if (HasFatalFailure()) return;
     // The form on a new VLZV order; the pocket with a plain VLZV and a plain KDRE order.
-    OrderFormWidget* form = Open(0, true);
-    ASSERT_NE(form, nullptr);
-    COrderFrame* frame = window->Window();
-    ASSERT_NE(frame, nullptr);
-    ui::testing::Choose(*form, ids::kSecurity, IndexOf(*form, ids::kSecurity, "Волжский завод - Акции"));
-    ui::testing::Type(*form, ids::kPrice, VlzvPrice());
-    ui::testing::Type(*form, ids::kQuantity, "1");
-    ASSERT_TRUE(form->Control<QPushButton>(ids::kSend)->isEnabled()) << ProblemSaid(*form);
-    orders::COrderData vlzv = Buy(kVlzv, "VLZV");
-    vlzv.SetParam("Price", VlzvPrice());
-    ASSERT_TRUE(orders::PutToPocket(vlzv, orders->Sender()));
+    OrderFormWidget* form = nullptr;
+    COrderFrame* frame = nullptr;
+    ASSERT_NO_FATAL_FAILURE(OpenOnAVlzvBuy(form, frame));
+    ASSERT_TRUE(orders::PutToPocket(VlzvBuy(), orders->Sender()));
     ASSERT_TRUE(orders::PutToPocket(Buy(kKdre, "KDRE"), orders->Sender()));
     ASSERT_EQ(frame->GetPocketView()->Grid().RowCount(), 2);
     DrainReferenceNotice();
@@ -486,15 +487,7 @@ TEST_F(FirstPollHeldBack, NothingGoesOutUntilTheServerSaysWhichSessionItIsThenTh
     EXPECT_NE(again.refused[0][1].find("VLZV"), std::string::npos) << again.refused[0][1];
     EXPECT_EQ(frame->GetPocketView()->Grid().RowCount(), 1);
 
-    // Whatever the terminal sent has reached the double by its next command.
-    const std::size_t now = server->CommandTexts().size();
-    ASSERT_TRUE(server->WaitForCommands(now + 1, std::chrono::milliseconds(kWaitMs)));
-    const std::vector<testing::Transaction> read = ParsedByDouble(*group, from);
-    ASSERT_EQ(read.size(), 2u) << "only the withdrawal and the plain KDRE order go out";
-    EXPECT_EQ(read[0].name, "WD_ORDER_BY_NUMBER");
-    EXPECT_EQ(Trim(read[0].Field("OrderNum")), std::string(12 - kdreNumber.size(), '0') + kdreNumber);
-    EXPECT_EQ(read[1].name, "ORDER");
-    EXPECT_EQ(read[1].Trimmed("Code"), "KDRE");
+    OnlyTheWithdrawalAndTheKdreOrderWent(from, kdreNumber);
 }
 
 }  // namespace

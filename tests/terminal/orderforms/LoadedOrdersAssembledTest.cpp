@@ -505,14 +505,7 @@ TEST_F(LoadedOrders, EveryFamilysLoadedListsChooseNoneTheyDoNotNameAndGoOnceChos
 // sends nothing until the trader chooses one, then goes out on it.
 TEST_F(LoadedOrders, AGroupOrderLoadedWithoutAPortfolioNamesItUntilChosen)
 {
-    {
-        CTRowSet* groups = Store().GetReferenceSet("AccountGroups");
-        ASSERT_NE(groups, nullptr);
-        std::lock_guard lock(groups->GetRowsLock());
-        CTRow* row = groups->GetRow(groups->AddRow("SOLO"));
-        row->SetTextByName("group", "SOLO");
-        row->SetTextByName("clients", "MC0000100000@L01-00000F02,");
-    }
+    ASSERT_NO_FATAL_FAILURE(ListAccountGroup("SOLO", "MC0000100000@L01-00000F02,"));
     const LoadedList cases[] = {
         {"group order without a portfolio",
          3,

@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <chrono>
 #include <ctime>
 #include <memory>
 #include <string>
@@ -59,6 +60,42 @@ struct OrdersOnDouble : tablewindows::AssembledTerminal {
     {
         return std::to_string(hundredths / 100) + "." + std::to_string(hundredths % 100 / 10) +
                std::to_string(hundredths % 10);
+    }
+    // Whether the double reads a command the terminal sends from now on: the
+    // session sends its commands in turn, so whatever the terminal sent
+    // before has reached the double then.
+    bool NextCommandRead()
+    {
+        const std::size_t now = server->CommandTexts().size();
+        return server->WaitForCommands(now + 1, std::chrono::milliseconds(kWaitMs));
+    }
+    // The windows of the tables an account group's order is shared out by
+    // (the instruments, the clients' positions, the portfolios) opened, and
+    // the rows of each come.
+    void ShowTheGroupOrdersTables()
+    {
+        for (const char* table : {"SECURITIES", "MEMBERSPOSITIONS", "PORTFOL"})
+            app->ShowTableWindow(table);
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                for (const char* table : {"SECURITIES", "MEMBERSPOSITIONS", "PORTFOL"}) {
+                    auto t = Store().FindTable(table);
+                    if (!t || t->GetRowSet()->GetCount() == 0) return false;
+                }
+                return true;
+            },
+            kWaitMs));
+    }
+    // Gives the trader the account group of the clients, each
+    // "client@trade account," as the group's row lists them.
+    void ListAccountGroup(const char* name, const char* clients)
+    {
+        CTRowSet* groups = Store().GetReferenceSet("AccountGroups");
+        ASSERT_NE(groups, nullptr);
+        std::lock_guard lock(groups->GetRowsLock());
+        CTRow* row = groups->GetRow(groups->AddRow(name));
+        row->SetTextByName("group", name);
+        row->SetTextByName("clients", clients);
     }
     // The user's rows of one of the double's tables, '^'-joined, oldest first.
     std::vector<std::string> Rows(const char* table)

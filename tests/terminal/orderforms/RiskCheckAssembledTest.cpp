@@ -167,8 +167,7 @@ TEST_F(RiskDialogOverAReconnect, TheOrderGoesOnlyOnceTheServerNamesTheSessionItW
     AnswerTheSameSession();
     if (HasFatalFailure()) return;
     // Whatever the terminal sent has reached the double by its next command.
-    const std::size_t now = server->CommandTexts().size();
-    ASSERT_TRUE(server->WaitForCommands(now + 1, std::chrono::milliseconds(kWaitMs)));
+    ASSERT_TRUE(NextCommandRead());
     EXPECT_EQ(ReceivedCount(*group), from) << "the order built before the reconnect went out";
 
     // The server names the session while the dialog is open: the order goes.
@@ -251,8 +250,7 @@ TEST_F(SplitChangeRiskCheck, ANewOrderDeclinedAfterTheWithdrawalStaysAnEntryAsTy
 
     EnterConfirmedAnswering(*form, ui::IDOK);
     ASSERT_TRUE(QTest::qWaitFor([&] { return ReceivedCount(*group) >= from + 2; }, kWaitMs));
-    const std::size_t now = server->CommandTexts().size();
-    ASSERT_TRUE(server->WaitForCommands(now + 1, std::chrono::milliseconds(kWaitMs)));
+    ASSERT_TRUE(NextCommandRead());
     const std::vector<testing::Transaction> read = ParsedByDouble(*group, from);
     ASSERT_EQ(read.size(), 2u) << "the old order was withdrawn a second time";
     EXPECT_EQ(read[0].name, "WD_ORDER_BY_NUMBER");

@@ -26,6 +26,7 @@
 #include "tests/terminal/core/TestCertificates.h"
 #include "tests/terminal/orderforms/OrdersOnDouble.h"
 #include "tests/terminal/orderforms/TypedAtFocus.h"
+#include "tests/terminal/orders/DemoOrders.h"
 #include "tests/terminal/shell/AssembledShell.h"
 
 namespace kestra::orderforms {
@@ -85,25 +86,9 @@ struct SigningOnDouble : OrdersOnDouble {
     std::unique_ptr<orders::COrderData> Buy(const std::string& volume)
     {
         auto o = std::make_unique<orders::COrderData>(orders->Services());
-        o->SetKind(0);
-        for (auto [name, value] : {std::pair<const char*, std::string>{"FirmAccount", "L01-00000F00"},
-                                   {"Account", "MC0000100000"},
-                                   {"BuySell", "B"},
-                                   {"MarketLimit", "L"},
-                                   {"ImmCancel", " "},
-                                   {"MMaker", " "},
-                                   {"SecurityKey", kKdre},
-                                   {"Price", PriceText(Last("KDRE"))},
-                                   {"Volume", volume}})
-            o->SetParam(name, value);
+        orders::test::MakeDemoLimitBuy(*o, kKdre, PriceText(Last("KDRE")), volume);
         o->SetDescription("buy");
         return o;
-    }
-    // Whatever the terminal sent before its next command has reached the double then.
-    void AwaitTheNextCommand()
-    {
-        const std::size_t now = server->CommandTexts().size();
-        ASSERT_TRUE(server->WaitForCommands(now + 1, std::chrono::milliseconds(kWaitMs)));
     }
     shell::PrivateConfigHome home;
     test::TestIdentity trader = test::MakeIdentity("Trader");
@@ -136,7 +121,7 @@ TEST_F(KeyNotMatchingOnDouble, TheFormOfAnOrderWhoseSigningFailsStaysOpenWithWha
     script.Answer(IDD_SUBMIT, ui::IDOK);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     EXPECT_EQ(script.Problems(), std::vector<std::string>{});
-    AwaitTheNextCommand();
+    ASSERT_TRUE(NextCommandRead());
 
     EXPECT_EQ(OrderCommands(), std::vector<std::string>{}) << "the double received the order";
     ASSERT_EQ(orders->Window().Window(), window) << "the window closed as after a send";
@@ -177,7 +162,7 @@ TEST_F(KeyNotMatchingOnDouble, APocketEntryWhoseSigningFailsStaysInThePocket)
 
     pocket.ExecuteAll(script);
     EXPECT_EQ(script.Problems(), std::vector<std::string>{});
-    AwaitTheNextCommand();
+    ASSERT_TRUE(NextCommandRead());
     EXPECT_EQ(OrderCommands(), std::vector<std::string>{}) << "the double received the order";
     EXPECT_EQ(Store().GetPocketTexts(), entries) << "what did not go left the pocket";
     EXPECT_EQ(pocket.Grid().RowCount(), 1);
@@ -219,19 +204,9 @@ TEST_F(SplitChangeOnDouble, ANewOrderRefusedWithdrawsNothing)
             if (HasFatalFailure()) return;
         }
         orders::COrderData change(orders->Services());
-        change.SetKind(0);
+        orders::test::MakeDemoLimitBuy(change, kKdre, c.price, "4");
         change.SetAction(orders::kActionChange);
-        for (auto [name, value] : {std::pair<const char*, std::string>{"FirmAccount", "L01-00000F00"},
-                                   {"Account", "MC0000100000"},
-                                   {"BuySell", "B"},
-                                   {"MarketLimit", "L"},
-                                   {"ImmCancel", " "},
-                                   {"MMaker", " "},
-                                   {"SecurityKey", kKdre},
-                                   {"Price", c.price},
-                                   {"Volume", "4"},
-                                   {"OrderNum", kOwnOrder}})
-            change.SetParam(name, value);
+        change.SetParam("OrderNum", kOwnOrder);
         Store().ClearPocket();
         window->GetPocketView()->Reload();
         ASSERT_TRUE(orders::PutToPocket(change, orders->Sender()));
@@ -245,8 +220,7 @@ TEST_F(SplitChangeOnDouble, ANewOrderRefusedWithdrawsNothing)
         ASSERT_EQ(boxes.calls.size(), shown + 1);
         EXPECT_EQ(boxes.calls.back().text, c.refused);
         EXPECT_EQ(Journal().back(), c.refused);
-        const std::size_t now = server->CommandTexts().size();
-        ASSERT_TRUE(server->WaitForCommands(now + 1, std::chrono::milliseconds(kWaitMs)));
+        ASSERT_TRUE(NextCommandRead());
         EXPECT_TRUE(Received("WD_ORDER_BY_NUMBER").empty()) << "the own order was withdrawn";
         EXPECT_TRUE(Received("ORDER").empty());
         EXPECT_EQ(Store().GetPocketTexts(), entries) << "the entry did not stay the change it was";

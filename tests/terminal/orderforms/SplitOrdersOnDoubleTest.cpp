@@ -71,30 +71,12 @@ struct SplitOnDouble : OrdersOnDouble {
     {
         OrdersOnDouble::SetUp();
         if (HasFatalFailure()) return;
-        for (const char* table : {"SECURITIES", "MEMBERSPOSITIONS", "PORTFOL"})
-            app->ShowTableWindow(table);
-        ASSERT_TRUE(QTest::qWaitFor(
-            [&] {
-                for (const char* table : {"SECURITIES", "MEMBERSPOSITIONS", "PORTFOL"}) {
-                    auto t = Store().FindTable(table);
-                    if (!t || t->GetRowSet()->GetCount() == 0) return false;
-                }
-                return true;
-            },
-            kWaitMs));
+        ASSERT_NO_FATAL_FAILURE(ShowTheGroupOrdersTables());
         // The broker's account groups: its two clients; one client the
         // answer does not list; a client on a trade account it does not list.
-        CTRowSet* groups = Store().GetReferenceSet("AccountGroups");
-        ASSERT_NE(groups, nullptr);
-        std::lock_guard lock(groups->GetRowsLock());
-        for (const auto& [name, clients] :
-             {std::pair<const char*, const char*>{"PAIR", "MC0000100000@L01-00000F00,MC0000200000@L01-00000F01,"},
-              {"GONECL", "MC0000900000@L01-00000F00,"},
-              {"GONETA", "MC0000100000@L09-00000F09,"}}) {
-            CTRow* row = groups->GetRow(groups->AddRow(name));
-            row->SetTextByName("group", name);
-            row->SetTextByName("clients", clients);
-        }
+        ListAccountGroup("PAIR", "MC0000100000@L01-00000F00,MC0000200000@L01-00000F01,");
+        ListAccountGroup("GONECL", "MC0000900000@L01-00000F00,");
+        ListAccountGroup("GONETA", "MC0000100000@L09-00000F09,");
     }
 
     // An order of the kind with the values, as a pocket text.
@@ -174,16 +156,14 @@ struct SplitOnDouble : OrdersOnDouble {
     // double by then: the session sends its commands in turn.
     void NothingReachedTheDouble(std::size_t from)
     {
-        const std::size_t now = server->CommandTexts().size();
-        ASSERT_TRUE(server->WaitForCommands(now + 1, std::chrono::milliseconds(kWaitMs)));
+        ASSERT_TRUE(NextCommandRead());
         EXPECT_EQ(ReceivedCount(*group), from);
     }
     // The transactions the double read from `from` on, once it has `n`.
     std::vector<testing::Transaction> Received(std::size_t from, std::size_t n)
     {
         EXPECT_TRUE(QTest::qWaitFor([&] { return ReceivedCount(*group) >= from + n; }, kWaitMs));
-        const std::size_t now = server->CommandTexts().size();
-        EXPECT_TRUE(server->WaitForCommands(now + 1, std::chrono::milliseconds(kWaitMs)));
+        EXPECT_TRUE(NextCommandRead());
         return ParsedByDouble(*group, from);
     }
 };

@@ -76,12 +76,7 @@ struct UntakenOnDouble : OrdersOnDouble {
     {
         OrdersOnDouble::SetUp();
         if (HasFatalFailure()) return;
-        CTRowSet* groups = Store().GetReferenceSet("AccountGroups");
-        ASSERT_NE(groups, nullptr);
-        std::lock_guard lock(groups->GetRowsLock());
-        CTRow* row = groups->GetRow(groups->AddRow("G1"));
-        row->SetTextByName("group", "G1");
-        row->SetTextByName("clients", "MC0000100000@L01-00000F00,");
+        ListAccountGroup("G1", "MC0000100000@L01-00000F00,");
     }
 
     std::vector<Case> Cases()
@@ -279,8 +274,7 @@ struct UntakenOnDouble : OrdersOnDouble {
     // double by then: the session sends its commands in turn.
     void NothingReachedTheDouble()
     {
-        const std::size_t now = server->CommandTexts().size();
-        ASSERT_TRUE(server->WaitForCommands(now + 1, std::chrono::milliseconds(kWaitMs)));
+        ASSERT_TRUE(NextCommandRead());
         EXPECT_EQ(OrderTexts(), std::vector<std::string>{});
         EXPECT_EQ(ReceivedCount(*group), 0u);
     }
@@ -604,8 +598,7 @@ TEST_F(BasketBeforeTheAnswer, IsRefusedUntilTheListsAreInAndThenGoesOutAsTheBask
     ASSERT_TRUE(QTest::qWaitFor([this] { return ReadyNotices() > 0; }, kWaitMs));
     DrainReferenceNotice();
     if (HasFatalFailure()) return;
-    const std::size_t now = server->CommandTexts().size();
-    ASSERT_TRUE(server->WaitForCommands(now + 1, std::chrono::milliseconds(kWaitMs)));
+    ASSERT_TRUE(NextCommandRead());
     // The busy server read what went at once when it answered again: the
     // "withdraw all" and the withdrawal, and no order that names a row.
     const std::vector<testing::Transaction> atOnce = ParsedByDouble(*group);
@@ -674,8 +667,7 @@ TEST_F(BasketDuringAReload, IsNeverAPlainOrderAndIsRefusedNamingTheInstrumentTha
     EXPECT_EQ(boxes.calls.back().text, refused);
     EXPECT_EQ(Journal().back(), refused);
     EXPECT_EQ(grid.RowCount(), 1) << "what could not go stays in the pocket";
-    const std::size_t now = server->CommandTexts().size();
-    ASSERT_TRUE(server->WaitForCommands(now + 1, std::chrono::milliseconds(kWaitMs)));
+    ASSERT_TRUE(NextCommandRead());
     EXPECT_EQ(OrderTexts().size(), before);
     EXPECT_EQ(ReceivedCount(*group), 0u);
 }

@@ -13,14 +13,10 @@
 
 namespace kestra::orders::test {
 
-// The demo client's limit buy of VLZV at the price (display text): the
-// instrument's figures come from the reference set, as a form takes them,
-// while the set holds it.
-inline SendResult SendDemoVlzvBuy(OrderServices& services, OrderSendServices& send, const std::string& price,
-                                  const std::string& lots)
+// Makes the order the demo client's plain limit buy of the instrument (its
+// key) at the price (display text), as the pocket keeps it.
+inline void MakeDemoLimitBuy(COrderData& o, const std::string& key, const std::string& price, const std::string& lots)
 {
-    constexpr const char* kVlzv = "TQBRVLZV        ";
-    COrderData o(services);
     o.SetKind(0);
     for (auto [name, value] :
          std::initializer_list<std::pair<const char*, std::string>>{{"FirmAccount", "L01-00000F00"},
@@ -29,10 +25,21 @@ inline SendResult SendDemoVlzvBuy(OrderServices& services, OrderSendServices& se
                                                                     {"MarketLimit", "L"},
                                                                     {"ImmCancel", " "},
                                                                     {"MMaker", " "},
-                                                                    {"SecurityKey", kVlzv},
+                                                                    {"SecurityKey", key},
                                                                     {"Price", price},
                                                                     {"Volume", lots}})
         o.SetParam(name, value);
+}
+
+// The demo client's limit buy of VLZV at the price (display text): the
+// instrument's figures come from the reference set, as a form takes them,
+// while the set holds it.
+inline SendResult SendDemoVlzvBuy(OrderServices& services, OrderSendServices& send, const std::string& price,
+                                  const std::string& lots)
+{
+    constexpr const char* kVlzv = "TQBRVLZV        ";
+    COrderData o(services);
+    MakeDemoLimitBuy(o, kVlzv, price, lots);
     bool found = false;
     if (CTRowSet* securities = services.ReferenceSet("securities")) {
         std::lock_guard lock(securities->GetRowsLock());
