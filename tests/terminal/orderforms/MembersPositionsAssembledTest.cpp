@@ -70,6 +70,23 @@ struct MembersOnDouble : tw::AssembledTerminal {
         return Form<FormSetupMembersPositions>(app->GetMembersPositionsTemplate());
     }
 
+    // The positions window opened and its two rows come, a click on the
+    // roubles row, which opens the form that corrects it. The grid's first
+    // row is the roubles row: the rows keep the server's order.
+    void ClickTheRoublesRow()
+    {
+        app->ShowTableWindow("MEMBERSPOSITIONS");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return TerminalPositions().size() == 2; }, kWaitMs));
+        tw::CBrokerDoc* doc = Doc("MEMBERSPOSITIONS");
+        ASSERT_NE(doc, nullptr);
+        int roubles = 0;
+        for (int row = 1; row <= 2 && !roubles; ++row) {
+            doc->OnGridClick(row, 0);
+            if (FormSetupMembersPositions* form = SetupForm())
+                if (form->Control<QRadioButton>(IDC_SETUP_ROUBLES)->isChecked()) roubles = row;
+        }
+        ASSERT_NE(roubles, 0);
+    }
     // The terminal's "MEMBERSPOSITIONS" rows as "member code security opening credit".
     std::vector<std::string> TerminalPositions()
     {
@@ -260,18 +277,7 @@ TEST_F(MembersOnDouble, ClosedWhileTheServerIsSilent)
 
 TEST_F(MembersOnDouble, OpeningCorrectedFromItsRow)
 {
-    app->ShowTableWindow("MEMBERSPOSITIONS");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return TerminalPositions().size() == 2; }, kWaitMs));
-    tw::CBrokerDoc* doc = Doc("MEMBERSPOSITIONS");
-    ASSERT_NE(doc, nullptr);
-    // The grid's first row is the roubles row: the rows keep the server's order.
-    int roubles = 0;
-    for (int row = 1; row <= 2 && !roubles; ++row) {
-        doc->OnGridClick(row, 0);
-        if (FormSetupMembersPositions* form = SetupForm())
-            if (form->Control<QRadioButton>(IDC_SETUP_ROUBLES)->isChecked()) roubles = row;
-    }
-    ASSERT_NE(roubles, 0);
+    ASSERT_NO_FATAL_FAILURE(ClickTheRoublesRow());
     FormSetupMembersPositions* form = SetupForm();
     ASSERT_NE(form, nullptr);
     EXPECT_EQ(app->GetMembersPositionsTemplate()->Documents().front()->GetTitle(), W("Изменение позиций пользователя"));
@@ -323,17 +329,7 @@ struct MembersWithALongCredit : MembersOnDouble {
 
 TEST_F(MembersWithALongCredit, ACreditTheEditCannotHoldIsNeverCut)
 {
-    app->ShowTableWindow("MEMBERSPOSITIONS");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return TerminalPositions().size() == 2; }, kWaitMs));
-    tw::CBrokerDoc* doc = Doc("MEMBERSPOSITIONS");
-    ASSERT_NE(doc, nullptr);
-    int roubles = 0;
-    for (int row = 1; row <= 2 && !roubles; ++row) {
-        doc->OnGridClick(row, 0);
-        if (FormSetupMembersPositions* form = SetupForm())
-            if (form->Control<QRadioButton>(IDC_SETUP_ROUBLES)->isChecked()) roubles = row;
-    }
-    ASSERT_NE(roubles, 0);
+    ASSERT_NO_FATAL_FAILURE(ClickTheRoublesRow());
     FormSetupMembersPositions* form = SetupForm();
     ASSERT_NE(form, nullptr);
     EXPECT_EQ(form->Control<QLineEdit>(IDC_SETUP_OPENING)->text(), "123456789.12");
