@@ -71,13 +71,18 @@ void Basket(COrderData& o, FakeOrderServices& services)
                                        "100\x02"));
 }
 
-std::vector<std::string> References(const FakeSend& s)
+// One part of each command the send handed on, in turn.
+std::vector<std::string> EachSent(const FakeSend& s, std::size_t part)
 {
     std::vector<std::string> out;
     for (const auto& c : s.sent)
-        out.push_back(c.at(3));
+        out.push_back(c.at(part));
     return out;
 }
+// The transactions' references (their orders' descriptions).
+std::vector<std::string> References(const FakeSend& s) { return EachSent(s, 3); }
+// The transactions' names.
+std::vector<std::string> Names(const FakeSend& s) { return EachSent(s, 1); }
 
 TEST(SendOrder, NotLoggedInSaysSoUnlessOrdersAreDelayed)
 {
@@ -171,14 +176,6 @@ TEST(SendOrder, ChangeSplitsWhereOnlyConfirmationsAreAllowed)
     EXPECT_EQ(SendOrder(o, send, false), SendResult::Sent);
     ASSERT_EQ(send.sent.size(), 1u);
     EXPECT_EQ(send.sent[0][1], "CHANGE_ORDER");
-}
-
-std::vector<std::string> Names(const FakeSend& s)
-{
-    std::vector<std::string> out;
-    for (const auto& c : s.sent)
-        out.push_back(c.at(1));
-    return out;
 }
 
 // A change where only confirmations are allowed goes as a withdrawal and a
