@@ -90,6 +90,15 @@ struct Fixture {
         buffer.Append(reference);
         store.LoadReferenceTables(buffer);
     }
+    // Polling on, the reference tables asked for and read in one cycle.
+    void ReadTheReference()
+    {
+        store.SetPollingActive(true);
+        store.RequestFullReset();
+        store.RunRefreshCycle();
+    }
+    // Whether the sets are the session's whole answer, as a window reading them takes it.
+    bool Whole() { return ReferenceReading(store.GetReferenceHold(), true).Whole(); }
     FakeTable* Table(std::string_view name) { return dynamic_cast<FakeTable*>(store.FindTable(name).get()); }
     std::vector<std::string> Keys(std::string_view set)
     {
@@ -269,14 +278,10 @@ TEST(DataStoreReference, TheSessionHearsOnceTheReferenceTablesAreRead)
 TEST(DataStoreReference, TheSetsAreWholeFromTheMomentTheReloadLetsThemGo)
 {
     Fixture f;
-    ReferenceHold& hold = f.store.GetReferenceHold();
-    const auto whole = [&] { return ReferenceReading(hold, true).Whole(); };
-    EXPECT_FALSE(whole()) << "nothing read yet";
-    f.store.SetPollingActive(true);
-    f.store.RequestFullReset();
-    f.store.RunRefreshCycle();
+    EXPECT_FALSE(f.Whole()) << "nothing read yet";
+    f.ReadTheReference();
     ASSERT_TRUE(f.store.IsReferenceLoaded());
-    EXPECT_TRUE(whole());
+    EXPECT_TRUE(f.Whole());
 
     // The server began its session afresh. The next cycle waits for the
     // answer, then stops as it reads the last set, then as it reads the
@@ -306,14 +311,14 @@ TEST(DataStoreReference, TheSetsAreWholeFromTheMomentTheReloadLetsThemGo)
     f.store.RequestFullReset();
     std::thread cycle([&] { f.store.RunRefreshCycle(); });
     asked.get_future().wait();
-    EXPECT_FALSE(whole()) << "a row missing may be in the answer still to come";
+    EXPECT_FALSE(f.Whole()) << "a row missing may be in the answer still to come";
     answer.set_value();
 
     // A window that reads the sets now waits for the reload.
     atAccounts.get_future().wait();
     std::atomic<bool> readWhole{false}, readLoaded{true};
     std::thread window([&] {
-        const ReferenceReading reading(hold, true);
+        const ReferenceReading reading(f.store.GetReferenceHold(), true);
         readWhole = reading.Whole();
         readLoaded = f.store.IsReferenceLoaded();
     });
@@ -322,11 +327,11 @@ TEST(DataStoreReference, TheSetsAreWholeFromTheMomentTheReloadLetsThemGo)
     window.join();
     EXPECT_TRUE(readWhole.load()) << "a row gone from the answer read was taken for one still to come";
     EXPECT_FALSE(readLoaded.load()) << "the window came in once the descriptions were read";
-    EXPECT_TRUE(whole());
+    EXPECT_TRUE(f.Whole());
     describeOn.set_value();
     cycle.join();
     EXPECT_TRUE(f.store.IsReferenceLoaded());
-    EXPECT_TRUE(whole());
+    EXPECT_TRUE(f.Whole());
 }
 
 // The sets are the current answer of one server session. Once the session
@@ -342,35 +347,27 @@ TEST(DataStoreReference, TheOldSessionsRowsAreNoAnswerFromTheMomentTheSessionIsN
     };
     for (const auto& begin : newSession) {
         Fixture f;
-        ReferenceHold& hold = f.store.GetReferenceHold();
-        const auto whole = [&] { return ReferenceReading(hold, true).Whole(); };
-        f.store.SetPollingActive(true);
-        f.store.RequestFullReset();
-        f.store.RunRefreshCycle();
-        ASSERT_TRUE(whole());
+        f.ReadTheReference();
+        ASSERT_TRUE(f.Whole());
         begin(f.store);
-        EXPECT_FALSE(whole()) << "the old session's rows were taken for the new session's answer";
+        EXPECT_FALSE(f.Whole()) << "the old session's rows were taken for the new session's answer";
         EXPECT_EQ(f.store.GetReferenceSet("securities")->GetCount(), 2) << "the rows stay until the answer comes";
         f.store.RunRefreshCycle();
-        EXPECT_TRUE(whole());
+        EXPECT_TRUE(f.Whole());
     }
 
     // The server begins its session afresh while the answer is on its way.
     Fixture f;
-    ReferenceHold& hold = f.store.GetReferenceHold();
-    const auto whole = [&] { return ReferenceReading(hold, true).Whole(); };
     bool once = true;
     f.session.waitRule = [&](const std::string& text) {
         if (text != "i") return FakeSession::Rule{FakeSession::Reply::Answer, "OKK\n"};
         if (std::exchange(once, false)) f.store.RequestFullReset();
         return FakeSession::Rule{FakeSession::Reply::Answer, f.reference};
     };
-    f.store.SetPollingActive(true);
-    f.store.RequestFullReset();
+    f.ReadTheReference();
+    EXPECT_FALSE(f.Whole()) << "an answer of the session before was taken for the new session's";
     f.store.RunRefreshCycle();
-    EXPECT_FALSE(whole()) << "an answer of the session before was taken for the new session's";
-    f.store.RunRefreshCycle();
-    EXPECT_TRUE(whole()) << "the new session's own answer";
+    EXPECT_TRUE(f.Whole()) << "the new session's own answer";
 }
 
 // A reconnect to a server that may have kept the session (the store has a
@@ -400,18 +397,14 @@ TEST(DataStoreReference, AfterAReconnectTheRowsCountOnlyOnceTheServerNamesTheirS
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Fixture f;
-        ReferenceHold& hold = f.store.GetReferenceHold();
-        const auto whole = [&] { return ReferenceReading(hold, true).Whole(); };
-        f.store.SetPollingActive(true);
-        f.store.RequestFullReset();
-        f.store.RunRefreshCycle();
+        f.ReadTheReference();
         f.store.ApplyTableUpdates(AnswerFrame(std::string("\x01S1\n\x01\n100\n")));
-        ASSERT_TRUE(whole());
+        ASSERT_TRUE(f.Whole());
 
         f.session.NewConnection();
         f.session.TakeTexts();
         f.store.SendSubscriptionList();
-        EXPECT_FALSE(whole()) << "the rows of a session the server may have ended were taken for its answer";
+        EXPECT_FALSE(f.Whole()) << "the rows of a session the server may have ended were taken for its answer";
         EXPECT_EQ(f.store.GetReferenceSet("securities")->GetCount(), 2) << "the rows stay";
         const Texts sent = f.session.TakeTexts();
         EXPECT_TRUE(std::find(sent.begin(), sent.end(), "i") == sent.end()) << "no answer asked for";
@@ -420,14 +413,14 @@ TEST(DataStoreReference, AfterAReconnectTheRowsCountOnlyOnceTheServerNamesTheirS
 
         for (const std::string& answer : c.answers)
             f.store.ApplyTableUpdates(AnswerFrame(answer));
-        EXPECT_EQ(whole(), c.whole);
+        EXPECT_EQ(f.Whole(), c.whole);
         EXPECT_EQ(f.session.Drops(), c.drops);
         if (c.drops.empty()) continue;
         // The session logs in to the new one afresh: its answer is read, and counts.
         f.session.NewConnection();
         f.store.RequestFullReset();
         f.store.RunRefreshCycle();
-        EXPECT_TRUE(whole());
+        EXPECT_TRUE(f.Whole());
     }
 }
 
