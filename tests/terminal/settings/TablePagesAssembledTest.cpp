@@ -204,6 +204,20 @@ struct AssembledTablePages : ::testing::Test {
             if (rows.GetRow(i)->GetText(1).find(text) != std::string::npos) ++count;
         return count;
     }
+    // "Применить" clicked twice on the export page of a book the export
+    // leaves as it is: the journal says `told` once, and nothing else of
+    // the export.
+    void AppliedTwiceToldOnce(ui::SettingsPage* page, const std::string& told)
+    {
+        Click(page, IDC_EXPORT_APPLY);
+        tables::ExcelExportQueue::Global().WaitIdle();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return JournalLinesWith(told) == 1; }, kWaitMs));
+        Click(page, IDC_EXPORT_APPLY);
+        tables::ExcelExportQueue::Global().WaitIdle();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(JournalLinesWith(told), 1);
+        EXPECT_EQ(JournalLinesWith(W("Экспорт в Excel")), 1);
+    }
     // The securities window's workbook export, set on its "Экспорт" page as
     // a trader does: the book chosen with "...", the box ticked, the sheet's
     // name typed; applied. Returns the page, which stays open.
@@ -643,14 +657,7 @@ TEST_F(AssembledTablePages, AWorkbookThatCannotBeReadIsLeftUntouchedWithOneJourn
     const std::string broken = test::ReadFile(book);
     const std::string told =
         W("Экспорт в Excel: файл '") + W(book.string()) + W("' не удалось прочитать, он оставлен без изменений");
-    Click(page, IDC_EXPORT_APPLY);
-    tables::ExcelExportQueue::Global().WaitIdle();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return JournalLinesWith(told) == 1; }, kWaitMs));
-    Click(page, IDC_EXPORT_APPLY);
-    tables::ExcelExportQueue::Global().WaitIdle();
-    QCoreApplication::processEvents();
-    EXPECT_EQ(JournalLinesWith(told), 1);
-    EXPECT_EQ(JournalLinesWith(W("Экспорт в Excel")), 1);
+    AppliedTwiceToldOnce(page, told);
     EXPECT_EQ(test::ReadFile(book), broken);
 }
 
@@ -671,14 +678,7 @@ TEST_F(AssembledTablePages, AReadOnlyWorkbookIsLeftByteForByteWithOneJournalLine
     const auto before = inode();
     const std::string told =
         W("Экспорт в Excel: файл '") + W(book.string()) + W("' доступен только для чтения, он оставлен без изменений");
-    Click(page, IDC_EXPORT_APPLY);
-    tables::ExcelExportQueue::Global().WaitIdle();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return JournalLinesWith(told) == 1; }, kWaitMs));
-    Click(page, IDC_EXPORT_APPLY);
-    tables::ExcelExportQueue::Global().WaitIdle();
-    QCoreApplication::processEvents();
-    EXPECT_EQ(JournalLinesWith(told), 1);
-    EXPECT_EQ(JournalLinesWith(W("Экспорт в Excel")), 1);
+    AppliedTwiceToldOnce(page, told);
     EXPECT_EQ(test::ReadFile(book), kept);
     EXPECT_EQ(inode(), before);
     EXPECT_EQ(std::filesystem::status(book).permissions(), std::filesystem::perms(0444));
