@@ -13,6 +13,7 @@
 #include "tests/common/PocketDataStore.h"
 
 #include <mutex>
+#include <optional>
 
 #include "platform/Cp1251.h"
 #include "platform/ui/Controls.h"
@@ -487,21 +488,34 @@ TEST_F(SendOnDouble, ImportCommandReadsTheFileLineByLine)
 // The data store's pocket as the settings store sees it.
 class PocketTexts : public kestra::test::PocketDataStore {};
 
+// The order window over that pocket, put together as main does it (told of
+// the pocket's changes, opened by the new-order command), and opened.
+struct PocketWindow {
+    explicit PocketWindow(SendOnDouble& on) : fixture(on)
+    {
+        fixture.settings->Config().Services().data = &pocket;
+        window.emplace(*fixture.app, *fixture.orderServices, *fixture.sender);
+        fixture.sender->SetPocketListener([this] { window->PocketChanged(); });
+        forms.emplace(*fixture.orderServices, *window, fixture.sender.get());
+        WindowOpeners openers;
+        openers.orders = &*forms;
+        fixture.app->SetWindowOpeners(openers);
+        EXPECT_TRUE(fixture.app->GetMainFrame()->ExecuteCommand(33063));
+    }
+    ~PocketWindow() { fixture.settings->Config().Services().data = nullptr; }
+
+    SendOnDouble& fixture;
+    PocketTexts pocket;
+    std::optional<ShellOrderWindow> window;
+    std::optional<ShellOrderForms> forms;
+};
+
 TEST_F(SendOnDouble, NewOrderOpensTheOrderWindowWhosePocketSendsToTheServer)
 {
     Start(false);
-    PocketTexts pocket;
-    settings->Config().Services().data = &pocket;
-    // As main puts them together.
-    ShellOrderWindow orderWindow(*app, *orderServices, *sender);
-    sender->SetPocketListener([&orderWindow] { orderWindow.PocketChanged(); });
-    ShellOrderForms orderForms(*orderServices, orderWindow, sender.get());
-    WindowOpeners openers;
-    openers.orders = &orderForms;
-    app->SetWindowOpeners(openers);
-
-    EXPECT_TRUE(app->GetMainFrame()->ExecuteCommand(33063));
-    kestra::orderforms::COrderFrame* frame = orderWindow.Window();
+    PocketWindow opened(*this);
+    PocketTexts& pocket = opened.pocket;
+    kestra::orderforms::COrderFrame* frame = opened.window->Window();
     ASSERT_NE(frame, nullptr);
     ASSERT_NE(frame->Order(), nullptr);
     EXPECT_EQ(frame->Order()->GetKind(), 0);
@@ -526,7 +540,6 @@ TEST_F(SendOnDouble, NewOrderOpensTheOrderWindowWhosePocketSendsToTheServer)
     EXPECT_EQ(pocket.texts.size(), 1u);
     EXPECT_EQ(grid.RowCount(), 1);
     EXPECT_EQ(script.Problems(), std::vector<std::string>{});
-    settings->Config().Services().data = nullptr;
 }
 
 // While an import holds the pocket's changes the open order window's list
@@ -535,16 +548,9 @@ TEST_F(SendOnDouble, NewOrderOpensTheOrderWindowWhosePocketSendsToTheServer)
 TEST_F(SendOnDouble, AHeldPocketIsListedABatchAtATime)
 {
     Start(false);
-    PocketTexts pocket;
-    settings->Config().Services().data = &pocket;
-    // As main puts them together.
-    ShellOrderWindow orderWindow(*app, *orderServices, *sender);
-    sender->SetPocketListener([&orderWindow] { orderWindow.PocketChanged(); });
-    ShellOrderForms orderForms(*orderServices, orderWindow, sender.get());
-    WindowOpeners openers;
-    openers.orders = &orderForms;
-    app->SetWindowOpeners(openers);
-    EXPECT_TRUE(app->GetMainFrame()->ExecuteCommand(33063));
+    PocketWindow opened(*this);
+    PocketTexts& pocket = opened.pocket;
+    ShellOrderWindow& orderWindow = *opened.window;
     ASSERT_NE(orderWindow.Window(), nullptr);
     ui::ListView& grid = orderWindow.Window()->GetPocketView()->Grid();
     int insertions = 0, removals = 0;
@@ -572,7 +578,6 @@ TEST_F(SendOnDouble, AHeldPocketIsListedABatchAtATime)
     EXPECT_EQ(removals, 0);
     EXPECT_EQ(pocket.textsRead - read, 8u) << "each order read once";
     grid.model()->disconnect(&grid);
-    settings->Config().Services().data = nullptr;
 }
 
 // F2 in the running terminal opens the stock-market form in the order window;
