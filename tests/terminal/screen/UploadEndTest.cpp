@@ -63,10 +63,10 @@ struct UploadEnd : ScreenTerminal {
             if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible()) return box;
         return nullptr;
     }
-    // The upload opened from its menu command, the file loaded into the
-    // server's temporary table, "Применить" clicked with the server holding
-    // its answer back; null when one of these failed.
-    DlgUploadMembersPositions* Applying()
+    // The upload opened from its menu command and the file loaded into the
+    // server's temporary table, its path typed into the field the trader
+    // clicked into; null when one of these failed.
+    DlgUploadMembersPositions* Loaded()
     {
         const std::filesystem::path file = dir.path() / "positions.txt";
         test::WriteFile(file, "MC0000100000^SUR^EUSD^77^5\r\n");
@@ -80,6 +80,14 @@ struct UploadEnd : ScreenTerminal {
         QTest::mouseClick(form->Control(ui::IDOK), Qt::LeftButton);
         if (!QTest::qWaitFor([&] { return form && form->State() == orderforms::kUploadLoaded; }, kWaitMs))
             return nullptr;
+        return form;
+    }
+    // The upload loaded, then "Применить" clicked with the server holding
+    // its answer back; null when one of these failed.
+    DlgUploadMembersPositions* Applying()
+    {
+        QPointer<DlgUploadMembersPositions> form = Loaded();
+        if (!form) return nullptr;
         server->ScriptHold("m\nac");
         QTest::mouseClick(form->Control(ui::IDOK), Qt::LeftButton);
         if (!QTest::qWaitFor([&] { return Received("m\nac"); }, kWaitMs)) return nullptr;
@@ -97,31 +105,17 @@ struct UploadEnd : ScreenTerminal {
 
 TEST_F(UploadEnd, LeavesTheKeysInTheSearchBoxWhereTheTraderTypes)
 {
-    const std::filesystem::path file = dir.path() / "positions.txt";
-    test::WriteFile(file, "MC0000100000^SUR^EUSD^77^5\r\n");
     Main().activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&Main()));
 
-    // The window he works in, then the upload opened from the menu command.
+    // The window he works in, then the upload opened from the menu command,
+    // its file loaded and "Применить" clicked, the server holding its
+    // answer back; then a click into the search box and the first letters.
     ASSERT_NE(app->ShowTableWindow("SECURITIES"), nullptr);
     ui::ChildFrame* securities = app->FindTableDocument("SECURITIES")->GetFrame();
     ASSERT_TRUE(QTest::qWaitFor([&] { return Main().ActiveChild() == securities; }, kWaitMs));
-    ASSERT_TRUE(Main().ExecuteCommand(shell::cmd::kUploadPositions));
-    QPointer<DlgUploadMembersPositions> form = Upload();
-    ASSERT_FALSE(form.isNull());
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(form));
-    auto* path = form->Control<QLineEdit>(orderforms::IDC_UPLOAD_FILE);
-    QTest::mouseClick(path, Qt::LeftButton);
-    ASSERT_EQ(QApplication::focusWidget(), path);
-    ui::test::TypeText(QString::fromStdString(file.string()));
-    QTest::mouseClick(form->Control(ui::IDOK), Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return form->State() == orderforms::kUploadLoaded; }, kWaitMs));
-
-    // "Применить", the server holding its answer back; then a click into
-    // the search box and the first letters.
-    server->ScriptHold("m\nac");
-    QTest::mouseClick(form->Control(ui::IDOK), Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return Received("m\nac"); }, kWaitMs));
+    QPointer<DlgUploadMembersPositions> form = Applying();
+    ASSERT_FALSE(form.isNull()) << "the upload did not open, load its file or send \"Применить\"";
     QComboBox* box = Main().Panels().SearchBox().Box();
     QTest::mouseClick(box->lineEdit(), Qt::LeftButton);
     QWidget* typing = QApplication::focusWidget();
@@ -153,22 +147,12 @@ TEST_F(UploadEnd, LeavesTheKeysInTheSearchBoxWhereTheTraderTypes)
 // has put the upload's form, and where the toolkit would put the preview.
 TEST_F(UploadEnd, ThePreviewHidesNoneOfTheUploadFormsFieldsAndButtons)
 {
-    const std::filesystem::path file = dir.path() / "positions.txt";
-    test::WriteFile(file, "MC0000100000^SUR^EUSD^77^5\r\n");
     Main().activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&Main()));
     app->CloseAllChildWindows();
     ASSERT_TRUE(QTest::qWaitFor([&] { return ShownWindows(Area()).empty(); }, kWaitMs));
-    ASSERT_TRUE(Main().ExecuteCommand(shell::cmd::kUploadPositions));
-    QPointer<DlgUploadMembersPositions> form = Upload();
-    ASSERT_FALSE(form.isNull());
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(form));
-    auto* path = form->Control<QLineEdit>(orderforms::IDC_UPLOAD_FILE);
-    QTest::mouseClick(path, Qt::LeftButton);
-    ASSERT_EQ(QApplication::focusWidget(), path);
-    ui::test::TypeText(QString::fromStdString(file.string()));
-    QTest::mouseClick(form->Control(ui::IDOK), Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return form->State() == orderforms::kUploadLoaded; }, kWaitMs));
+    QPointer<DlgUploadMembersPositions> form = Loaded();
+    ASSERT_FALSE(form.isNull()) << "the upload did not open or load its file";
     QWidget* preview = form->Control(orderforms::IDC_UPLOAD_PREVIEW);
     ASSERT_TRUE(QTest::qWaitFor([&] { return preview->isVisible(); }, kWaitMs));
     QMdiSubWindow* upload = nullptr;
