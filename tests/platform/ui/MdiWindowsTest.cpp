@@ -13,6 +13,7 @@
 #include "platform/ui/Frames.h"
 #include "platform/ui/MdiWindows.h"
 #include "platform/ui/WorkAtTop.h"
+#include "tests/platform/ui/TradersWindows.h"
 #include "tests/platform/ui/UiTestSupport.h"
 #include <QAction>
 #include <QApplication>
@@ -26,7 +27,6 @@
 #include <QTest>
 #include <QToolBar>
 #include <QToolButton>
-#include <QVBoxLayout>
 
 namespace kestra::ui {
 namespace {
@@ -232,22 +232,11 @@ struct TradersWindows : MdiFixture {
     TradersWindows() { main.addToolBar(QStringLiteral("search"))->addWidget(search); }
     ChildFrame* Open(const char* title, bool byAnEvent = false)
     {
-        auto* view = new View;
-        auto* layout = new QVBoxLayout(view);
-        layout->addWidget(new QLineEdit);
         auto* frame = new ChildFrame;
-        frame->SetView(view);
+        frame->SetView(test::ViewWithAField());
         frame->setWindowTitle(QString::fromUtf8(title));
         main.AddChild(frame);
-        if (byAnEvent) {
-            BehindTheTradersWindow behind(main.MdiArea());
-            frame->show();
-            main.MdiArea()->setActiveSubWindow(frame);
-        } else {
-            frame->show();
-            main.MdiArea()->setActiveSubWindow(frame);
-            QTest::mouseClick(Field(frame), Qt::LeftButton);
-        }
+        test::ShowOpened(main, frame, byAnEvent);
         return frame;
     }
     static QLineEdit* Field(QMdiSubWindow* w) { return w->findChild<QLineEdit*>(); }
@@ -256,24 +245,12 @@ struct TradersWindows : MdiFixture {
     QLineEdit* search = new QLineEdit;
 };
 
-// How the trader's window goes: closed (its button, Esc, a send), or hidden
-// and deleted later, as its document closes it.
-struct Going {
-    const char* how;
-    void (*go)(ChildFrame&);
-};
-const Going kGoing[] = {
-    {"closed", [](ChildFrame& f) { f.close(); }},
-    {"hidden as its document closes it",
-     [](ChildFrame& f) {
-         f.hide();
-         f.deleteLater();
-     }},
-};
+using test::Going;
+using test::kGoings;
 
 TEST_F(TradersWindows, WhenHisWindowGoesTheOneHeWorkedInBeforeHasTheKeys)
 {
-    for (const Going& going : kGoing) {
+    for (const Going& going : kGoings) {
         SCOPED_TRACE(going.how);
         ChildFrame* before = Open("Финансовые инструменты");
         QTest::keyClicks(QApplication::focusWidget(), "KDRE");
@@ -298,7 +275,7 @@ TEST_F(TradersWindows, WhenHisWindowGoesTheOneHeWorkedInBeforeHasTheKeys)
 // his keys stay in the search box.
 TEST_F(TradersWindows, WhenAWindowGoesByItselfTheKeysInTheSearchBoxStayThere)
 {
-    for (const Going& going : kGoing) {
+    for (const Going& going : kGoings) {
         SCOPED_TRACE(going.how);
         ChildFrame* before = Open("Финансовые инструменты");
         ChildFrame* form = Open("Загрузка позиций пользователей");
@@ -322,7 +299,7 @@ TEST_F(TradersWindows, WhenAWindowGoesByItselfTheKeysInTheSearchBoxStayThere)
 
 TEST_F(TradersWindows, WhenHisOnlyWindowGoesNoneIsActiveAndNoWindowOfAnEventHasTheKeys)
 {
-    for (const Going& going : kGoing) {
+    for (const Going& going : kGoings) {
         SCOPED_TRACE(going.how);
         for (ChildFrame* f : main.Children())
             f->close();

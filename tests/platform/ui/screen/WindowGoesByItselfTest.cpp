@@ -28,6 +28,7 @@
 #include "platform/ui/WorkAtTop.h"
 #include "tests/common/AnotherProgram.h"
 #include "tests/platform/ui/Keyboard.h"
+#include "tests/platform/ui/TradersWindows.h"
 #include "tests/platform/ui/UiTestSupport.h"
 
 namespace kestra::ui {
@@ -55,9 +56,7 @@ struct WindowGoesByItself : ::testing::Test {
     // into its field) or by an event, behind his window.
     ChildFrame* Open(const char* title, bool byAnEvent = false)
     {
-        auto* view = new View;
-        auto* layout = new QVBoxLayout(view);
-        layout->addWidget(new QLineEdit);
+        View* view = test::ViewWithAField();
         auto& doc = docs.emplace_back(std::make_unique<Titled>());
         doc->AddView(view);
         doc->SetTitle(W(title));
@@ -66,15 +65,7 @@ struct WindowGoesByItself : ::testing::Test {
         main.AddChild(frame);
         frame->OnUpdateFrameTitle();
         frame->setGeometry(20 * static_cast<int>(docs.size()), 10, 300, 200);
-        if (byAnEvent) {
-            BehindTheTradersWindow behind(main.MdiArea());
-            frame->show();
-            main.MdiArea()->setActiveSubWindow(frame);
-        } else {
-            frame->show();
-            main.MdiArea()->setActiveSubWindow(frame);
-            QTest::mouseClick(Field(frame), Qt::LeftButton);
-        }
+        test::ShowOpened(main, frame, byAnEvent);
         return frame;
     }
     static QLineEdit* Field(QMdiSubWindow* w) { return w->findChild<QLineEdit*>(); }
@@ -86,20 +77,8 @@ struct WindowGoesByItself : ::testing::Test {
     std::vector<std::unique_ptr<Document>> docs;
 };
 
-// How the window goes: closed (its job ended, its form closed after a send),
-// or hidden and deleted later, as its document closes it.
-struct Going {
-    const char* how;
-    void (*go)(ChildFrame&);
-};
-const Going kGoings[] = {
-    {"closed", [](ChildFrame& f) { f.close(); }},
-    {"hidden as its document closes it",
-     [](ChildFrame& f) {
-         f.hide();
-         f.deleteLater();
-     }},
-};
+using test::Going;
+using test::kGoings;
 
 // Where the trader's keys are when it goes.
 enum class Keys { InTheWindowThatGoes, InTheSearchBox, InHisWindow };
