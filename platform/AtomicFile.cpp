@@ -255,6 +255,24 @@ bool AtomicFileWriter::Commit()
     return true;
 }
 
+bool AtomicFileWriter::CommitNew()
+{
+    if (fd_ < 0 || error_) return false;
+    // A link takes the name only where it is free.
+    if (named_) {
+        const int fd = std::exchange(fd_, -1);
+        if (::close(fd) != 0 || ::link(temp_.c_str(), target_.c_str()) != 0) return Fail();
+        ::unlink(temp_.c_str());
+        named_ = false;
+        return true;
+    }
+    char self[64];
+    std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd_);
+    if (::linkat(AT_FDCWD, self, AT_FDCWD, target_.c_str(), AT_SYMLINK_FOLLOW) != 0) return Fail();
+    ::close(std::exchange(fd_, -1));
+    return true;
+}
+
 void AtomicFileWriter::Discard()
 {
     if (fd_ >= 0) ::close(std::exchange(fd_, -1));

@@ -74,10 +74,17 @@ public:
     // flushes the folder (FlushFolder). On failure the old file stays and
     // nothing is left behind.
     bool Commit();
+    // As Commit, for a target that must not be there yet: the file takes the
+    // name only where there is none. When another file took it meanwhile,
+    // that file stays as it is and Error() is std::errc::file_exists.
+    bool CommitNew();
     // Drops the file; the target stays as it was.
     void Discard();
 
     bool IsOpen() const { return fd_ >= 0; }
+    // The new file's descriptor while it is open (-1 otherwise), for what a
+    // caller sets on it (its owner, its mode) or copies into it at its end.
+    int Fd() const { return fd_; }
     // Why the last step failed; clear while none has.
     std::error_code Error() const { return error_; }
     const std::filesystem::path& Target() const { return target_; }

@@ -8,14 +8,14 @@
 #include <zlib.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <numeric>
+#include <system_error>
 #include <utility>
 
+#include "platform/AtomicFile.h"
 #include "terminal/tables/XlsxPackage.h"
 
 namespace kestra::tables {
@@ -222,34 +222,13 @@ std::optional<std::uint64_t> DataStart(int fd, const ZipEntry& e)
     return start;
 }
 
-// The new content of a workbook file, made in the folder it goes to: without
-// a name until it is whole where the file system can make such files, else
-// under a temporary name that a failure removes.
+// The new content of a workbook file, made beside it (see AtomicFileWriter):
+// the many small writes of a package are gathered, and bytes of the old file
+// are copied in the kernel where it can.
 class NewPackageFile {
 public:
-    NewPackageFile() = default;
-    ~NewPackageFile() { Discard(); }
-    NewPackageFile(const NewPackageFile&) = delete;
-    NewPackageFile& operator=(const NewPackageFile&) = delete;
-
-    bool Open(const std::filesystem::path& target, mode_t mode)
-    {
-        m_folder = target.parent_path().empty() ? std::filesystem::path(".") : target.parent_path();
-        m_base = "." + target.filename().string() + ".tmp-" + std::to_string(::getpid()) + "-";
-        static const bool canName = ::access("/proc/self/fd", X_OK) == 0;
-        if (canName) {
-            m_fd = ::open(m_folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
-            if (m_fd >= 0) return true;
-        }
-        for (int attempt = 0; attempt < 100 && m_fd < 0; ++attempt) {
-            m_temp = TemporaryName();
-            m_fd = ::open(m_temp.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, mode);
-            if (m_fd < 0 && errno != EEXIST) return false;
-        }
-        m_named = m_fd >= 0;
-        return m_named;
-    }
-    int Fd() const { return m_fd; }
+    bool Open(const std::filesystem::path& target, mode_t mode) { return m_file.Open(target, mode); }
+    int Fd() const { return m_file.Fd(); }
     std::uint64_t Position() const { return m_position + m_buffer.size(); }
 
     bool Write(std::string_view bytes)
@@ -264,7 +243,7 @@ public:
         if (!Drain()) return false;
         loff_t in = static_cast<loff_t>(offset);
         while (length > 0 && m_copyInKernel) {
-            const ssize_t n = ::copy_file_range(from, &in, m_fd, nullptr, static_cast<std::size_t>(length), 0);
+            const ssize_t n = ::copy_file_range(from, &in, Fd(), nullptr, static_cast<std::size_t>(length), 0);
             if (n < 0 && errno == EINTR) continue;
             if (n < 0 && (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP)) {
                 m_copyInKernel = false;
@@ -285,82 +264,27 @@ public:
     }
 
     // The bytes, and the size that reads them back, on disk.
-    bool Finish() { return Drain() && ::fdatasync(m_fd) == 0; }
+    bool Finish() { return Drain() && m_file.Sync(); }
 
     enum class Placed { Ok, Exists, Failed };
-    // Puts the file at `target`: over the file there, or only where there is none.
-    Placed Place(const std::filesystem::path& target, bool replace)
+    // Puts the file at its target: over the file there, or only where there is none.
+    Placed Place(bool replace)
     {
-        if (!m_named) {
-            char self[64];
-            std::snprintf(self, sizeof self, "/proc/self/fd/%d", m_fd);
-            if (!replace) {
-                if (::linkat(AT_FDCWD, self, AT_FDCWD, target.c_str(), AT_SYMLINK_FOLLOW) == 0) return Placed::Ok;
-                return errno == EEXIST ? Placed::Exists : Placed::Failed;
-            }
-            // A file without a name cannot be renamed: it is named beside the target first.
-            for (int attempt = 0; attempt < 100 && !m_named; ++attempt) {
-                m_temp = TemporaryName();
-                if (::linkat(AT_FDCWD, self, AT_FDCWD, m_temp.c_str(), AT_SYMLINK_FOLLOW) == 0)
-                    m_named = true;
-                else if (errno != EEXIST)
-                    return Placed::Failed;
-            }
-            if (!m_named) return Placed::Failed;
-        }
-        if (replace) {
-            if (::rename(m_temp.c_str(), target.c_str()) != 0) return Placed::Failed;
-        } else {
-            if (::link(m_temp.c_str(), target.c_str()) != 0) return errno == EEXIST ? Placed::Exists : Placed::Failed;
-            ::unlink(m_temp.c_str());
-        }
-        m_named = false;
-        return Placed::Ok;
-    }
-
-    // The rename or link made lasts once the folder is on disk too.
-    void FlushFolder() const
-    {
-        const int fd = ::open(m_folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (fd < 0) return;
-        ::fsync(fd);
-        ::close(fd);
-    }
-
-    void Discard()
-    {
-        if (m_fd >= 0) ::close(std::exchange(m_fd, -1));
-        if (m_named) ::unlink(m_temp.c_str());
-        m_named = false;
+        if (replace ? m_file.Commit() : m_file.CommitNew()) return Placed::Ok;
+        return !replace && m_file.Error() == std::errc::file_exists ? Placed::Exists : Placed::Failed;
     }
 
 private:
-    std::filesystem::path TemporaryName()
-    {
-        static std::atomic<unsigned> counter{0};
-        return m_folder / (m_base + std::to_string(counter.fetch_add(1)));
-    }
-
     bool Drain()
     {
-        std::size_t done = 0;
-        while (done < m_buffer.size()) {
-            const ssize_t n = ::write(m_fd, m_buffer.data() + done, m_buffer.size() - done);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) return false;
-            done += static_cast<std::size_t>(n);
-        }
-        m_position += done;
+        if (!m_file.Write(m_buffer)) return false;
+        m_position += m_buffer.size();
         m_buffer.clear();
         return true;
     }
 
-    int m_fd = -1;
-    bool m_named = false;
+    platform::AtomicFileWriter m_file;
     bool m_copyInKernel = true;
-    std::filesystem::path m_folder;
-    std::string m_base;
-    std::filesystem::path m_temp;
     std::string m_buffer;
     std::uint64_t m_position = 0;
 };
@@ -618,16 +542,19 @@ PackageWrite WritePackage(const std::filesystem::path& file, const std::optional
     end += comment;
     if (!out.Write(central) || !out.Write(end) || !out.Finish()) return PackageWrite::Failed;
 
+    // The identity the file keeps when it takes its name.
+    struct stat made {};
+    const std::optional<FileIdentity> identity =
+        ::fstat(out.Fd(), &made) == 0 ? std::optional(IdentityFromStat(made)) : std::nullopt;
     // Another program may have saved the file while this one was written.
     if (expected && IdentityOf(target) != expected) return PackageWrite::Changed;
-    switch (out.Place(target, expected.has_value())) {
+    switch (out.Place(expected.has_value())) {
     case NewPackageFile::Placed::Ok: break;
     case NewPackageFile::Placed::Exists: return PackageWrite::Changed;
     case NewPackageFile::Placed::Failed: return PackageWrite::Failed;
     }
-    out.FlushFolder();
-    struct stat st {};
-    if (written) *written = ::fstat(out.Fd(), &st) == 0 ? std::optional(IdentityFromStat(st)) : std::nullopt;
+    platform::FlushFolder(target.has_parent_path() ? target.parent_path() : std::filesystem::path("."));
+    if (written) *written = identity;
     return PackageWrite::Written;
 }
 

@@ -201,4 +201,30 @@ TEST(AtomicFile, AWriterReplacesTheFileAtItsCommitOnly)
     EXPECT_FALSE(nowhere.Commit());
 }
 
+// A new file takes its name only where there is none: one another program
+// made there meanwhile stays as it is, and nothing else is left.
+TEST(AtomicFile, ANewFileTakesOnlyAFreeName)
+{
+    TempDir dir;
+    {
+        platform::AtomicFileWriter writer;
+        ASSERT_TRUE(writer.Open(dir / "f"));
+        EXPECT_TRUE(writer.Write("mine"));
+        EXPECT_TRUE(writer.Sync());
+        EXPECT_TRUE(writer.CommitNew());
+        EXPECT_FALSE(writer.IsOpen());
+    }
+    EXPECT_EQ(ReadFile(dir / "f"), "mine");
+
+    platform::AtomicFileWriter late;
+    ASSERT_TRUE(late.Open(dir / "g"));
+    EXPECT_TRUE(late.Write("late"));
+    EXPECT_TRUE(late.Sync());
+    WriteFile(dir / "g", "theirs");
+    EXPECT_FALSE(late.CommitNew());
+    EXPECT_EQ(late.Error(), std::errc::file_exists);
+    EXPECT_EQ(ReadFile(dir / "g"), "theirs");
+    EXPECT_EQ(Entries(dir.path()), 2);
+}
+
 }  // namespace
