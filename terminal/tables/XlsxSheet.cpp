@@ -368,9 +368,15 @@ XlsxSheet::~XlsxSheet() = default;
 
 void XlsxSheet::Seal(int number, const std::map<int, Row>& rows)
 {
-    Chunk& chunk = m_chunks[number];
+    Compress(m_chunks[number], rows.begin(), rows.end());
+}
+
+bool XlsxSheet::Compress(Chunk& chunk, RowIterator first, RowIterator last)
+{
     std::string xml;
-    for (const auto& [row, content] : rows) {
+    chunk.top = chunk.bottom = chunk.left = chunk.right = 0;
+    for (; first != last; ++first) {
+        const auto& [row, content] = *first;
         AppendRow(xml, row, content);
         if (content.cells.empty()) continue;
         if (chunk.top == 0) {
@@ -381,8 +387,10 @@ void XlsxSheet::Seal(int number, const std::map<int, Row>& rows)
         chunk.left = std::min(chunk.left, content.cells.front().first);
         chunk.right = std::max(chunk.right, content.cells.back().first);
     }
+    if (xml.empty()) return false;
     chunk.piece = DeflatePiece(xml);
     chunk.held = true;
+    return true;
 }
 
 bool XlsxSheet::OpenChunk(int number)
@@ -570,26 +578,10 @@ std::vector<PackagePiece> XlsxSheet::Pieces()
             continue;
         }
         const int first = it->first * kRowsPerChunk;
-        std::string xml;
-        chunk.top = chunk.bottom = chunk.left = chunk.right = 0;
-        for (auto row = m_rows.lower_bound(first); row != m_rows.end() && row->first < first + kRowsPerChunk; ++row) {
-            AppendRow(xml, row->first, row->second);
-            const auto& cells = row->second.cells;
-            if (cells.empty()) continue;
-            if (chunk.top == 0) {
-                chunk.top = row->first;
-                chunk.left = cells.front().first;
-            }
-            chunk.bottom = row->first;
-            chunk.left = std::min(chunk.left, cells.front().first);
-            chunk.right = std::max(chunk.right, cells.back().first);
-        }
-        if (xml.empty()) {
+        if (!Compress(chunk, m_rows.lower_bound(first), m_rows.lower_bound(first + kRowsPerChunk))) {
             it = m_chunks.erase(it);
             continue;
         }
-        chunk.piece = DeflatePiece(xml);
-        chunk.held = true;
         chunk.stale = false;
         ++it;
     }

@@ -100,8 +100,12 @@ private:
     };
 
     XlsxSheet() = default;
+    using RowIterator = std::map<int, Row>::const_iterator;
     // Compresses the rows of a chunk read from the part and lets them go.
     void Seal(int chunk, const std::map<int, Row>& rows);
+    // Compresses the rows [first, last) into the chunk, with where their
+    // cells lie; false when they give no bytes.
+    bool Compress(Chunk& chunk, RowIterator first, RowIterator last);
     // The chunk's rows into m_rows; false when they cannot be read back.
     bool OpenChunk(int chunk);
     // Puts the cells (column, XML) of [left, right] in place of the row's
