@@ -102,34 +102,19 @@ std::vector<std::string> ZipReader::Names() const
 
 std::optional<std::string> ZipReader::Read(std::string_view name, std::size_t limit) const
 {
-    const zip_int64_t index = zip_name_locate(m_zip, std::string(name).c_str(), ZIP_FL_NOCASE | ZIP_FL_ENC_RAW);
-    if (index < 0) return std::nullopt;
     zip_stat_t st;
     zip_stat_init(&st);
-    if (zip_stat_index(m_zip, static_cast<zip_uint64_t>(index), 0, &st) != 0) return std::nullopt;
+    if (zip_stat(m_zip, std::string(name).c_str(), ZIP_FL_NOCASE | ZIP_FL_ENC_RAW, &st) != 0) return std::nullopt;
     if ((st.valid & ZIP_STAT_SIZE) && st.size > limit) return std::nullopt;
-    zip_file_t* member = zip_fopen_index(m_zip, static_cast<zip_uint64_t>(index), 0);
-    if (!member) return std::nullopt;
     std::string out;
     if (st.valid & ZIP_STAT_SIZE) out.reserve(static_cast<std::size_t>(st.size));
-    char buffer[65536];
-    bool ok = true;
-    for (;;) {
-        const zip_int64_t n = zip_fread(member, buffer, sizeof buffer);
-        if (n < 0) {
-            ok = false;  // a damaged member, or one whose CRC does not match
-            break;
-        }
-        if (n == 0) break;
-        // The size the directory gives may lie: the bytes are counted.
-        if (out.size() + static_cast<std::size_t>(n) > limit) {
-            ok = false;
-            break;
-        }
-        out.append(buffer, static_cast<std::size_t>(n));
-    }
-    zip_fclose(member);
-    if (!ok) return std::nullopt;
+    // The size the directory gives may lie: the bytes are counted.
+    const bool whole = ReadInSlices(name, [&](std::string_view bytes) {
+        if (out.size() + bytes.size() > limit) return false;
+        out.append(bytes);
+        return true;
+    });
+    if (!whole) return std::nullopt;
     return out;
 }
 
