@@ -273,11 +273,8 @@ void CConfig::LoadMainSettings(bool restorePlacement)
         const std::string pocket = ReadString(m, nullptr, "Portfolio");
         // Each order is read where it stands: a pocket of many orders is
         // read in the time of its length.
-        for (std::string_view rest = pocket; !rest.empty();) {
-            const std::size_t end = std::min(rest.find(kPocketSeparator), rest.size());
-            if (end > 0) Data().AddPocketText(std::string(rest.substr(0, end)));
-            rest.remove_prefix(std::min(end + 1, rest.size()));
-        }
+        for (const std::string_view order : kestra::SplitAt(pocket, kPocketSeparator))
+            if (!order.empty()) Data().AddPocketText(std::string(order));
         Shell().RefreshPocketView();
     }
 
