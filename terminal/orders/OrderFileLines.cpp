@@ -96,14 +96,6 @@ bool HasControlBytes(std::string_view line)
 // Windows-1251 lacks is read as it.
 constexpr char kNoCharacter = '\x98';
 
-// Whether the bytes are UTF-8 with at least one character beyond ASCII: a
-// Windows-1251 text of Cyrillic letters almost never is.
-bool IsUtf8Text(std::string_view text)
-{
-    return std::any_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; }) &&
-           cp1251::IsUtf8(text);
-}
-
 // The name of the first pair that a line names twice with different
 // values, read as the line's pairs are (names trimmed and in capitals,
 // values trimmed); empty when there is none.
@@ -630,7 +622,8 @@ bool OrderFileReader::Scan(Clock::time_point until)
             const bool ascii =
                 std::none_of(lines.begin(), lines.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
             beyondAscii_ = beyondAscii_ || !ascii;
-            valid_ = valid_ && (ascii || IsUtf8Text(lines));
+            // Lines of ASCII alone are UTF-8 as they are.
+            valid_ = valid_ && (ascii || cp1251::IsUtf8(lines));
             pending_.erase(0, end);
         }
         scanned_ = !more || !valid_;
