@@ -4,6 +4,7 @@
 #include "terminal/core/StrUtils.h"
 #include <QApplication>
 #include <QKeyEvent>
+#include <algorithm>
 
 namespace kestra {
 namespace {
@@ -55,6 +56,11 @@ void ApplyState(QLineEdit* edit, const EditState& s)
 void SetEditText(QLineEdit* edit, const QString& text)
 {
     if (edit->text() != text) edit->setText(text);
+}
+
+bool EditHolds(const QLineEdit& edit, const std::string& text)
+{
+    return text.size() <= static_cast<std::size_t>(std::max(0, edit.maxLength()));
 }
 
 void SetInputBeep(std::function<void()> beep) { Beeper() = std::move(beep); }

@@ -5,6 +5,7 @@
 #include "platform/ui/EditRules.h"
 #include <QLineEdit>
 #include <functional>
+#include <string>
 
 namespace kestra {
 
@@ -16,6 +17,9 @@ void ApplyState(QLineEdit* edit, const EditState& s);
 // Shows `text` in the edit. An unchanged text is left alone, so a caret or
 // selection the user placed inside it stays where it is.
 void SetEditText(QLineEdit* edit, const QString& text);
+// Whether the edit shows the Windows-1251 `text` whole (a character a byte):
+// a text longer than it holds is never cut to fit, it shows none.
+bool EditHolds(const QLineEdit& edit, const std::string& text);
 
 // The warning sound of refused input (the desktop's beep unless set).
 void SetInputBeep(std::function<void()> beep);

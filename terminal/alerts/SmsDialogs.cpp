@@ -435,7 +435,7 @@ void DlgSmsNotificationSetup::ShowType()
 void DlgSmsNotificationSetup::ShowTarget(int id, const std::string& value)
 {
     auto* edit = Control<QLineEdit>(id);
-    const bool whole = value.size() <= static_cast<std::size_t>(std::max(0, edit->maxLength()));
+    const bool whole = EditHolds(*edit, value);
     edit->setText(whole ? Q(value) : QString());
     // After the text: its change is no typing of the trader's.
     if (whole)

@@ -2,7 +2,6 @@
 
 #include <QKeyEvent>
 #include <QValidator>
-#include <algorithm>
 
 #include "platform/ui/QtConvert.h"
 
@@ -76,11 +75,6 @@ kestra::KeyOutcome FormEdit::OnChar(const kestra::EditState& before, char c)
         WholeDigits(out.state.text) > WholeDigits(before.text))
         return {false, true, before};
     return out;
-}
-
-bool EditHolds(const QLineEdit& edit, const std::string& text)
-{
-    return text.size() <= static_cast<std::size_t>(std::max(0, edit.maxLength()));
 }
 
 bool SetEditWhole(QLineEdit* edit, const std::string& text)

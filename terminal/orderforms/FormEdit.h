@@ -81,11 +81,9 @@ private:
     bool m_none = false;
 };
 
-// Shows the text in the edit whole; a text longer than the edit holds is
-// never cut to fit: the edit shows none. False when it did not fit.
+// Shows the text in the edit whole (EditHolds); a text longer than the edit
+// holds is never cut to fit: the edit shows none. False when it did not fit.
 bool SetEditWhole(QLineEdit* edit, const std::string& text);
-// Whether the edit shows the text whole (a character a byte of Windows-1251).
-bool EditHolds(const QLineEdit& edit, const std::string& text);
 
 // What the views of the forms do to a control of theirs by its number: an
 // edit made read-only (it shows its text and stays enabled), and the focus.

@@ -16,6 +16,7 @@
 #include "platform/Cp1251.h"
 #include "platform/FilePath.h"
 #include "platform/ui/Dialog.h"
+#include "platform/ui/EditControls.h"
 #include "platform/ui/Frames.h"
 #include "platform/ui/QtConvert.h"
 #include "platform/ui/Services.h"
@@ -47,7 +48,7 @@ std::string Text(const QLineEdit* edit) { return edit ? cp1251::FromUtf8(edit->t
 bool SetText(QLineEdit* edit, const std::string& cp1251Text)
 {
     if (!edit) return true;
-    const bool whole = cp1251Text.size() <= static_cast<std::size_t>(std::max(0, edit->maxLength()));
+    const bool whole = EditHolds(*edit, cp1251Text);
     edit->setText(whole ? QString::fromStdString(cp1251::ToUtf8(cp1251Text)) : QString());
     return whole;
 }
