@@ -100,4 +100,16 @@ void FocusControl(QWidget* control)
     if (control) control->setFocus(Qt::OtherFocusReason);
 }
 
+bool EditHoldsWhole(const QWidget* control, const std::string& text)
+{
+    auto* edit = qobject_cast<const QLineEdit*>(control);
+    return !edit || EditHolds(*edit, text);
+}
+
+int EditTextLimit(const QWidget* control)
+{
+    auto* edit = qobject_cast<const QLineEdit*>(control);
+    return edit ? edit->maxLength() : 0;
+}
+
 }  // namespace kestra::orderforms

@@ -90,5 +90,10 @@ bool SetEditWhole(QLineEdit* edit, const std::string& text);
 void SetEditReadOnly(QWidget* control, bool on);
 bool IsEditReadOnly(const QWidget* control);
 void FocusControl(QWidget* control);
+// Whether the control shows `text` whole: an edit as EditHolds says, any
+// other control whatever it is given.
+bool EditHoldsWhole(const QWidget* control, const std::string& text);
+// The most characters the edit holds; 0 for a control that is no edit.
+int EditTextLimit(const QWidget* control);
 
 }  // namespace kestra::orderforms

@@ -92,17 +92,9 @@ void GrainBidsForm::SetText(int id, const std::string& text)
     if (auto* edit = qobject_cast<QLineEdit*>(Control(id))) SetEditWhole(edit, text);
 }
 
-bool GrainBidsForm::Holds(int id, const std::string& text) const
-{
-    auto* edit = qobject_cast<QLineEdit*>(Control(id));
-    return !edit || EditHolds(*edit, text);
-}
+bool GrainBidsForm::Holds(int id, const std::string& text) const { return EditHoldsWhole(Control(id), text); }
 
-int GrainBidsForm::TextLimit(int id) const
-{
-    auto* edit = qobject_cast<QLineEdit*>(Control(id));
-    return edit ? edit->maxLength() : 0;
-}
+int GrainBidsForm::TextLimit(int id) const { return EditTextLimit(Control(id)); }
 
 void GrainBidsForm::SetReadOnly(int id, bool on) { SetEditReadOnly(Control(id), on); }
 
@@ -240,17 +232,9 @@ void GrainPurchaseForm::SetText(int id, const std::string& text)
     if (auto* edit = qobject_cast<QLineEdit*>(Control(id))) SetEditWhole(edit, text);
 }
 
-bool GrainPurchaseForm::Holds(int id, const std::string& text) const
-{
-    auto* edit = qobject_cast<QLineEdit*>(Control(id));
-    return !edit || EditHolds(*edit, text);
-}
+bool GrainPurchaseForm::Holds(int id, const std::string& text) const { return EditHoldsWhole(Control(id), text); }
 
-int GrainPurchaseForm::TextLimit(int id) const
-{
-    auto* edit = qobject_cast<QLineEdit*>(Control(id));
-    return edit ? edit->maxLength() : 0;
-}
+int GrainPurchaseForm::TextLimit(int id) const { return EditTextLimit(Control(id)); }
 
 bool GrainPurchaseForm::Checked(int id) const
 {

@@ -528,17 +528,12 @@ QTime TimeOf(const std::string& text) { return QTime::fromString(Q(text), "HHmms
 bool OrderFormWidget::Holds(int id, const std::string& text) const
 {
     QWidget* w = Find(id);
-    if (auto* edit = qobject_cast<QLineEdit*>(w)) return EditHolds(*edit, text);
     if (auto* date = qobject_cast<QDateEdit*>(w)) return text.empty() || DateOf(*date, text).isValid();
     if (qobject_cast<QTimeEdit*>(w)) return text.empty() || TimeOf(text).isValid();
-    return true;
+    return EditHoldsWhole(w, text);
 }
 
-int OrderFormWidget::TextLimit(int id) const
-{
-    auto* edit = qobject_cast<QLineEdit*>(Find(id));
-    return edit ? edit->maxLength() : 0;
-}
+int OrderFormWidget::TextLimit(int id) const { return EditTextLimit(Find(id)); }
 
 void OrderFormWidget::SetText(int id, const std::string& text)
 {
