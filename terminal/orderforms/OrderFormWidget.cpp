@@ -286,11 +286,14 @@ void OrderFormWidget::AddEdit(int id, int maxLength, int row, int column)
     Track(id, edit, row, column);
     // Only the user's typing runs the form's arithmetic, never the texts
     // the form writes itself.
-    connect(edit, &QLineEdit::textEdited, this, [this, id] {
-        m_editing = id;
-        ControlTextChanged(id);
-        m_editing = 0;
-    });
+    connect(edit, &QLineEdit::textEdited, this, [this, id] { UserChanged(id); });
+}
+
+void OrderFormWidget::UserChanged(int id)
+{
+    m_editing = id;
+    ControlTextChanged(id);
+    m_editing = 0;
 }
 
 namespace {
@@ -308,10 +311,7 @@ void OrderFormWidget::AddDate(int id, int row, int column)
     Track(id, date, row, column);
     // The trader's date is his to give where the form could not take the order's.
     connect(date, &QDateEdit::dateChanged, this, [this, id] {
-        if (m_writing) return;
-        m_editing = id;
-        ControlTextChanged(id);
-        m_editing = 0;
+        if (!m_writing) UserChanged(id);
     });
 }
 
@@ -321,10 +321,7 @@ void OrderFormWidget::AddTime(int id, int row, int column)
     time->setDisplayFormat("HH:mm:ss");
     Track(id, time, row, column);
     connect(time, &QTimeEdit::timeChanged, this, [this, id] {
-        if (m_writing) return;
-        m_editing = id;
-        ControlTextChanged(id);
-        m_editing = 0;
+        if (!m_writing) UserChanged(id);
     });
 }
 

@@ -130,6 +130,9 @@ private:
     void Track(int id, QWidget* widget, int row, int column, int columns = 1);
     // The grid that holds the control.
     QGridLayout* GridOf(QWidget* control) const;
+    // The user changed the control `id` (typed into it, or set a picker):
+    // the presenter hears of it while the control is the one being edited.
+    void UserChanged(int id);
 
     RowsPane* m_pane;             // scrolls the rows when the form is higher or wider than its place
     QGridLayout* m_grid;          // the rows
