@@ -308,9 +308,10 @@ void OrderFormWidget::AddDate(int id, int row, int column)
     auto* date = new FormDate(QDate::currentDate());
     date->setCalendarPopup(true);
     date->setDisplayFormat("dd.MM.yyyy");
+    date->WatchCalendar();
     Track(id, date, row, column);
     // The trader's date is his to give where the form could not take the order's.
-    connect(date, &QDateEdit::dateChanged, this, [this, id] {
+    date->OnPicked([this, id] {
         if (!m_writing) UserChanged(id);
     });
 }
@@ -320,7 +321,7 @@ void OrderFormWidget::AddTime(int id, int row, int column)
     auto* time = new FormTime(QTime::currentTime());
     time->setDisplayFormat("HH:mm:ss");
     Track(id, time, row, column);
-    connect(time, &QTimeEdit::timeChanged, this, [this, id] {
+    time->OnPicked([this, id] {
         if (!m_writing) UserChanged(id);
     });
 }
@@ -512,13 +513,19 @@ std::string OrderFormWidget::Text(int id) const
 
 namespace {
 
+// Only the whole "YYYYMMDD" of a date that exists: the toolkit's own reading
+// would take "2026123" as the 3rd of December.
 QDate DateOf(const QDateEdit& picker, const std::string& text)
 {
+    if (!orders::IsDateText(text)) return {};
     const QDate d = QDate::fromString(Q(text), "yyyyMMdd");
     return d.isValid() && d >= picker.minimumDate() && d <= picker.maximumDate() ? d : QDate();
 }
 
-QTime TimeOf(const std::string& text) { return QTime::fromString(Q(text), "HHmmss"); }
+QTime TimeOf(const std::string& text)
+{
+    return orders::IsTimeText(text) ? QTime::fromString(Q(text), "HHmmss") : QTime();
+}
 
 }  // namespace
 

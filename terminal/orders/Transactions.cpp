@@ -195,33 +195,64 @@ void TransactionBuilder::Put(std::string& t, std::string_view param, Shape shape
     PutValue(t, param, shape, P(param));
 }
 
+namespace {
+
+// The first row of `kind` that refuses what `value` is as `param`, when no
+// row of the parameter that the kind writes takes it (a field the layouts
+// write in more than one way, an auction order's sum whole below one
+// interface and with kopecks from it, takes what one of its rows takes: the
+// row the layout writes for the session checks it as it writes it). A kind
+// that writes no row of the parameter reads it as the kinds that write one.
+const FieldRow* RefusingRow(int kind, std::string_view param, std::string_view value, const FieldContext& context,
+                            FieldProblem& problem)
+{
+    const std::span<const FieldRow> rows = FieldRows();
+    const bool written = std::any_of(rows.begin(), rows.end(), [&](const FieldRow& row) {
+        return row.param == param && !row.part && InKinds(row.kinds, kind);
+    });
+    const FieldRow* refusing = nullptr;
+    for (const FieldRow& row : rows) {
+        if (row.param != param || row.part || (written && !InKinds(row.kinds, kind))) continue;
+        const FieldProblem p = CheckField(row, value, context, true);
+        if (p == FieldProblem::None) return nullptr;
+        if (!refusing) {
+            refusing = &row;
+            problem = p;
+        }
+    }
+    return refusing;
+}
+
+}  // namespace
+
 bool TransactionBuilder::CarriedValuesTaken()
 {
     // A withdrawal or an execution names its order by number alone.
     if (o.GetAction() == kActionWithdraw || o.GetAction() == kActionExecute) return true;
     const int kind = o.GetKind();
     const FieldContext context = Context();
-    const std::span<const FieldRow> rows = FieldRows();
-    const auto takes = [&](const FieldRow& row, const std::string& value) {
-        return InKinds(row.kinds, kind) && !row.part && CheckField(row, value, context, true) == FieldProblem::None;
-    };
-    for (const FieldRow& row : rows) {
+    for (const FieldRow& row : FieldRows()) {
         if (!InKinds(row.kinds, kind) || row.part) continue;
         const std::string value = P(row.param);
         if (EmptyValue(value)) continue;
-        const FieldProblem problem = CheckField(row, value, context, true);
-        if (problem == FieldProblem::None) continue;
-        // A field the layouts write in more than one way (an auction order's
-        // sum whole below one interface, with kopecks from it) takes what
-        // one of its rows takes: the row the layout writes for the session
-        // checks it as it writes it.
-        if (std::any_of(rows.begin(), rows.end(),
-                        [&](const FieldRow& other) { return other.param == row.param && takes(other, value); }))
-            continue;
-        Refuse(row.param, value, problem, row.width);
-        return false;
+        FieldProblem problem = FieldProblem::None;
+        if (const FieldRow* refusing = RefusingRow(kind, row.param, value, context, problem)) {
+            Refuse(row.param, value, problem, refusing->width);
+            return false;
+        }
     }
     return true;
+}
+
+std::string CarriedValueRefusal(int kind, std::string_view param, const std::string& value)
+{
+    if (EmptyValue(value)) return {};
+    FieldProblem problem = FieldProblem::None;
+    const FieldRow* refusing = RefusingRow(kind, param, value, FieldContext{}, problem);
+    if (!refusing) return {};
+    std::string caption = FieldCaption(kind, param);
+    if (caption.empty()) caption = std::string(param);
+    return FieldRefusal(problem, value, caption, refusing->width, SideParam(kind, param));
 }
 
 TransactionBuild COrderData::BuildTransaction(bool trial)

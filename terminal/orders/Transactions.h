@@ -79,6 +79,16 @@ std::string KindUnavailableText(const OrderServices& services, int kind, bool wh
 // one. The index form names it, and a send of such a basket is refused with it.
 std::string IndexBasketProblem(int constituents, bool lots);
 
+// How every build reads a value an order carries as `param` of an order of
+// `kind`, before it writes any field: what the value is (its characters, a
+// number's digits and decimals, a flag among its set, a date or a time of
+// day that exists). Empty when the build takes it, or when none is stored;
+// otherwise the build's refusal in the trader's words. A kind that writes no
+// field of the parameter reads it as the kinds that write one. A form reads
+// a stored value with it, so that what the build would refuse is never shown
+// as another value (padded, blank or another entry of a list).
+std::string CarriedValueRefusal(int kind, std::string_view param, const std::string& value);
+
 // The FORTS field text and name of kinds 34 to 40 (other kinds touch
 // neither). True for kinds 34, 35, 36, 39 and 40. Every text has its length
 // whatever the values; a value its field's row of the notation table

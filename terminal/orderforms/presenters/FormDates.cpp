@@ -1,10 +1,9 @@
 #include "terminal/orderforms/presenters/FormDates.h"
 
-#include <algorithm>
 #include <ctime>
 
-#include "terminal/core/StrUtils.h"
-#include "terminal/orders/NumberNotation.h"
+#include "terminal/orders/Transactions.h"
+#include "terminal/orders/TransactionsNotation.h"
 
 namespace kestra::orderforms {
 
@@ -26,33 +25,21 @@ std::string TodayText() { return LocalNow("%Y%m%d"); }
 
 std::string NowTimeText() { return LocalNow("%H%M%S"); }
 
-std::string StoredDateText(const std::string& stored)
-{
-    std::string date = Trim(stored);
-    if (date.empty() || date.size() > 8) return {};
-    date.resize(8, '0');
-    return orders::IsDateText(date) ? date : std::string();
-}
-
-std::string StoredTimeText(const std::string& stored)
-{
-    std::string time = Trim(stored);
-    time.erase(std::remove(time.begin(), time.end(), ':'), time.end());
-    if (time.empty() || time.size() > 6) return {};
-    time.resize(6, '0');
-    return orders::IsTimeText(time) ? time : std::string();
-}
-
 std::string DateToShow(const std::string& stored)
 {
-    if (std::string date = StoredDateText(stored); !date.empty()) return date;
-    return Trim(stored).empty() ? TodayText() : Trim(stored);
+    // The build reads a date as the picker writes it, "YYYYMMDD": what it
+    // refuses the picker does not hold either.
+    return orders::EmptyValue(stored) ? TodayText() : stored;
 }
 
-std::string TimeToShow(const std::string& stored)
+std::string TimeToShow(int kind, const std::string& stored)
 {
-    if (std::string time = StoredTimeText(stored); !time.empty()) return time;
-    return Trim(stored).empty() ? NowTimeText() : Trim(stored);
+    if (orders::EmptyValue(stored)) return NowTimeText();
+    if (!orders::CarriedValueRefusal(kind, "ActivationTime", stored).empty()) return stored;
+    // The build takes "HH:MM:SS" as the same time as "HHMMSS".
+    std::string time = stored;
+    std::erase(time, ':');
+    return time;
 }
 
 }  // namespace kestra::orderforms

@@ -1,5 +1,6 @@
-// The dates and times the order forms show in their pickers: what a stored
-// "YYYYMMDD" or "HHMMSS" gives, and today or now when it gives nothing.
+// The dates and times the order forms show in their pickers: a stored date
+// or time as the transaction's build reads it, and today or now where none
+// is stored.
 #pragma once
 #include <string>
 
@@ -9,18 +10,14 @@ namespace kestra::orderforms {
 std::string TodayText();
 // The time now as "HHMMSS" (local time).
 std::string NowTimeText();
-// A stored "StopDate" for a date control: trimmed, padded on the right with
-// '0' to 8 characters; empty when it is no date that exists.
-std::string StoredDateText(const std::string& stored);
-// A stored time ("ActivationTime") for a time control: trimmed, ":" removed,
-// padded on the right with '0' to 6 characters; empty when it is no time of day.
-std::string StoredTimeText(const std::string& stored);
-// What a picker is to show of a stored date or time: the date or time it
-// names; today or now where none is stored (a new order's default); and
-// where the stored text names none that exists, that text as it is, which
-// the picker does not take (it shows none and the form names the text),
-// never today or now in its place.
+// What a picker of an order (of `kind`) is to show of its stored "StopDate"
+// or "ActivationTime": today or now where none is stored (a new order's
+// default); the date or time the build takes, as the picker writes it
+// ("YYYYMMDD", "HHMMSS"); and a text the build refuses as it is, which the
+// picker does not hold (it shows none and the form names the text), never
+// padded, cut or replaced by today or now. A date picker holds what the
+// build's reader of dates takes, a time picker only "HHMMSS".
 std::string DateToShow(const std::string& stored);
-std::string TimeToShow(const std::string& stored);
+std::string TimeToShow(int kind, const std::string& stored);
 
 }  // namespace kestra::orderforms

@@ -149,7 +149,7 @@ void StockOrderPresenter::LoadFromOrder()
         m_view.Enable(ids::kActivation, true);
         m_view.SetChecked(ids::kClosingAuction, closing);
         m_view.SetChecked(ids::kActivation, closing || !stored.empty());
-        m_view.SetText(ids::kActivationTime, TimeToShow(stored));
+        m_view.SetText(ids::kActivationTime, TimeToShow(o.GetKind(), stored));
         OnCommand(ids::kActivation);
     }
     std::string mm = o.GetParamValue("MMaker");

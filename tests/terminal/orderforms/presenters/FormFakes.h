@@ -145,6 +145,18 @@ public:
         form.OnUserText(id);
         focus = 0;
     }
+    // The user tabs or clicks into a control: as the form's own controls,
+    // nothing changes (a picker that shows none shows none still) and the
+    // form is told nothing.
+    void Enter(int id) { focus = id; }
+    // The user picks a date or time in a picker (a day of its calendar, a
+    // step of its arrows): it shows the value, and the form is told, as the
+    // form's own pickers tell it, the value it showed before too.
+    void PickDate(OrderFormPresenter& form, int id, const std::string& value)
+    {
+        texts[id] = value;
+        form.OnUserText(id);
+    }
     // The user picks an entry of a list.
     void Pick(OrderFormPresenter& form, int id, int index)
     {

@@ -175,9 +175,14 @@ TEST(FortsOrderForm, AStopOrderAlwaysCarriesItsDate)
     EXPECT_FALSE(plain.view.Checked(f::kHasDate));
     EXPECT_FALSE(plain.view.IsEnabled(f::kDate));
     EXPECT_FALSE(plain.view.IsEnabled(f::kStopPrice));
+    // A date written short is no date the build takes: never padded into
+    // another, it is named as any date the build refuses.
     FortsForm<FortsOrderPresenter> dated(34, {{"StopDate", "2024121"}});
     EXPECT_TRUE(dated.view.Checked(f::kHasDate));
-    EXPECT_EQ(dated.view.Text(f::kDate), "20241210") << "padded on the right";
+    EXPECT_EQ(dated.view.Text(f::kDate), "");
+    EXPECT_EQ(dated.view.problem, W("Недопустимое значение \"2024121\" в поле \"Действует по\""));
+    dated.form->SaveToOrder();
+    EXPECT_EQ(dated.order.GetParamValue("StopDate"), "2024121");
     // A stored date that does not exist is the order's still: the picker
     // shows none, never today's, the form names the date and sends nothing
     // until the trader gives one.
@@ -190,8 +195,11 @@ TEST(FortsOrderForm, AStopOrderAlwaysCarriesItsDate)
     EXPECT_FALSE(bad.Ready());
     bad.form->SaveToOrder();
     EXPECT_EQ(bad.order.GetParamValue("StopDate"), "20241399");
-    bad.view.texts[f::kDate] = "20241231";
-    bad.form->OnUserText(f::kDate);
+    // Entering the picker changes nothing; the date the trader picks is told.
+    bad.view.Enter(f::kDate);
+    EXPECT_EQ(bad.view.Text(f::kDate), "");
+    EXPECT_FALSE(bad.Ready());
+    bad.view.PickDate(*bad.form, f::kDate, "20241231");
     EXPECT_EQ(bad.view.problem, "");
     EXPECT_TRUE(bad.Ready());
 }

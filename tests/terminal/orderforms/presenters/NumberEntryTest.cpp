@@ -227,9 +227,11 @@ TEST(NumberEntry, LinkPanelEditsTakeLotsAndTheInstrumentsDecimals)
 }
 
 // A new stop order is valid until today unless it says otherwise; a stored
-// date or time that does not exist is the order's still: the picker shows
-// none, never today or now in its place, the form names it, and the order
-// keeps it (nothing is sent until the trader gives one).
+// date or time that the transaction's build refuses (one that does not
+// exist, or one written short, which is never padded into another) is the
+// order's still: the picker shows none, never today or now in its place, the
+// form names it, and the order keeps it (nothing is sent until the trader
+// gives one).
 TEST(NumberEntry, StopDateStartsTodayAndTakesOnlyADateThatExists)
 {
     struct Case {
@@ -238,7 +240,9 @@ TEST(NumberEntry, StopDateStartsTodayAndTakesOnlyADateThatExists)
         const char* problem;  // UTF-8; empty: none
     } cases[] = {{"", TodayText(), ""},
                  {"20261231", "20261231", ""},
-                 {"202612", "", "Недопустимое значение \"202612\" в поле \"Действует по\""},  // padded, a day 00
+                 {"202612", "", "Недопустимое значение \"202612\" в поле \"Действует по\""},
+                 {"2026123", "", "Недопустимое значение \"2026123\" в поле \"Действует по\""},
+                 {" 20261231", "", "Недопустимое значение \" 20261231\" в поле \"Действует по\""},
                  {"20261301", "", "Недопустимое значение \"20261301\" в поле \"Действует по\""},
                  {"31.12.25", "", "Недопустимое значение \"31.12.25\" в поле \"Действует по\""}};
     for (const Case& c : cases) {
@@ -256,10 +260,20 @@ TEST(NumberEntry, StopDateStartsTodayAndTakesOnlyADateThatExists)
 
 TEST(NumberEntry, ActivationTimeStartsNowOrAtTheStoredTime)
 {
+    // The build takes a time of day written "HHMMSS" or "HH:MM:SS"; a time
+    // written short is none it takes, and the form pads it into none: it
+    // names it, never the time now in its place.
     struct Case {
         const char* stored;
-        const char* shown;  // null: the time now
-    } cases[] = {{"1030", "103000"}, {"10:30:15", "103015"}, {"", nullptr}, {"2561", ""}};
+        const char* shown;    // null: the time now
+        const char* problem;  // UTF-8; empty: none
+    } cases[] = {{"103000", "103000", ""},
+                 {"10:30:15", "103015", ""},
+                 {"", nullptr, ""},
+                 {"1030", "", "Недопустимое значение \"1030\" в поле \"Время активации\""},
+                 {"10:3", "", "Недопустимое значение \"10:3\" в поле \"Время активации\""},
+                 {"10305", "", "Недопустимое значение \"10305\" в поле \"Время активации\""},
+                 {"2561", "", "Недопустимое значение \"2561\" в поле \"Время активации\""}};
     for (const Case& c : cases) {
         Stock t(0, {{"ActivationTime", c.stored}});
         t.services.role = "FIRMA";
@@ -271,13 +285,12 @@ TEST(NumberEntry, ActivationTimeStartsNowOrAtTheStoredTime)
             EXPECT_EQ(shown, c.shown);
         else
             EXPECT_EQ(shown.size(), 6u);
+        EXPECT_EQ(t.view.problem, W(c.problem));
+        t.form.SaveToOrder();
+        if (*c.problem) {
+            EXPECT_EQ(t.order.GetParamValue("ActivationTime"), c.stored) << "kept whole";
+        }
     }
-    // A time of no day is named, never the time now in its place.
-    Stock t(0, {{"ActivationTime", "2561"}});
-    t.services.role = "FIRMA";
-    t.services.session["MicexInterface"] = "18.0.0.0";
-    t.form.LoadFromOrder();
-    EXPECT_EQ(t.view.problem, W("Недопустимое значение \"2561\" в поле \"Время активации\""));
 }
 
 TEST(NumberEntry, FastFormSendsNothingForAQuantityThatIsNoNumberOfLots)
