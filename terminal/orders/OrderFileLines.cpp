@@ -446,7 +446,12 @@ bool KeyValueReader::Negotiated()
             Optional("STARTDISCOUNT", "Discount");
             Optional("LOWERDISCOUNT", "DiscountMin");
             Optional("UPPERDISCOUNT", "DiscountMax");
-            o.SetParam("BlockSecurities", Get("BLOCK_SECURITIES").substr(0, 1));
+            // One character, never the first of a longer value ("NO" is no "N").
+            const std::string block = TrimRight(Get("BLOCK_SECURITIES"));
+            if (block.size() > 1)
+                return Fail(
+                    FieldRefusal(FieldProblem::TooWide, block, FieldCaption(kind, "BlockSecurities"), 1, false));
+            o.SetParam("BlockSecurities", block);
         }
     }
     if (kind == 24) Optional("LSECCODE", "LSecCode");

@@ -231,5 +231,35 @@ TEST_F(LinkedRepoOnDouble, ALinkedInstrumentNotListedIsNoneUntilTheTraderChooses
     EXPECT_EQ(script.Problems(), std::vector<std::string>{});
 }
 
+// A negotiated REPO board, whose orders an order file names by NEW_RPS with a rate.
+struct NegotiatedRepoOnDouble : RepoOnDouble {
+    void EditMarket(testing::MarketData& market) override
+    {
+        RepoOnDouble::EditMarket(market);
+        Reference(market, "securities")
+            .rows.push_back(cp1251::FromUtf8("PSRP^РПС РЕПО^SU26^OFZ26^1^0.01^2^100000^184000^1000^300"));
+        Reference(market, "boards").rows.push_back(cp1251::FromUtf8("PSRP^РПС РЕПО^N^1"));
+        Reference(market, "KestraBoards").rows.push_back("PSRP^0^0^1^1^0^0^0");
+    }
+};
+
+// An order file's REPO line whose BLOCK_SECURITIES is more than one
+// character is refused by its line, naming the value and the field: "NO"
+// and "NY" are never taken as "N", and nothing reaches the double.
+TEST_F(NegotiatedRepoOnDouble, ABlockSecuritiesOfMoreThanOneCharacterRefusesItsLine)
+{
+    const std::string line = "CLASSCODE=PSRP;SECCODE=SU26;ACTION=NEW_RPS;OPERATION=B;PRICE=100;QUANTITY=1;"
+                             "ACCOUNT=L01-00000F00;CLIENT_CODE=MC0000100000;PARTNER=MC0000200000;REPORATE=7;"
+                             "REFUNDRATE=1;SETTLE_CODE=B0;RPS_MATCH_REF=R1;REPOVALUE=1000;REPOTERM=7;BLOCK_SECURITIES=";
+    const std::size_t before = ReceivedCount(*group);
+    const Imported imported = Import("block.txt", line + "NO\r\n" + line + "NY\r\n");
+    ASSERT_EQ(imported.refused.size(), 2u) << imported.result.toStdString();
+    EXPECT_EQ(imported.refused[0][1], W("Значение \"NO\" не помещается в поле \"Блокировать обеспечение\" (1 знаков)"));
+    EXPECT_EQ(imported.refused[1][1], W("Значение \"NY\" не помещается в поле \"Блокировать обеспечение\" (1 знаков)"));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(ReceivedCount(*group), before);
+    EXPECT_EQ(script.Problems(), std::vector<std::string>{});
+}
+
 }  // namespace
 }  // namespace kestra::orderforms

@@ -724,6 +724,42 @@ TEST(ImportLine, AValueLongerThanItsFieldIsRefusedNeverCut)
     }
 }
 
+// A REPO line's BLOCK_SECURITIES is one character, or its line is refused
+// naming it, as the other one-character fields are: "NO" and "NY" are never
+// read as their first character.
+TEST(ImportLine, BlockSecuritiesOfMoreThanOneCharacterIsRefused)
+{
+    const std::string repo = "CLASSCODE=PSRP;SECCODE=SBER;ACTION=NEW_RPS;OPERATION=B;PRICE=1;QUANTITY=1;ACCOUNT=L01;"
+                             "CLIENT_CODE=C1;PARTNER=MC0002;REPORATE=5;REFUNDRATE=1;SETTLE_CODE=T0;RPS_MATCH_REF=1;"
+                             "REPOVALUE=1000;REPOTERM=7";
+    struct Row {
+        const char* pair;     // the line's BLOCK_SECURITIES pair, or none
+        const char* taken;    // what the order then holds
+        const char* refusal;  // UTF-8; empty: the line is read
+    } rows[] = {
+        {"", "", ""},
+        {";BLOCK_SECURITIES=Y", "Y", ""},
+        {";BLOCK_SECURITIES=N", "N", ""},
+        {";BLOCK_SECURITIES=NO", "", "Значение \"NO\" не помещается в поле \"Блокировать обеспечение\" (1 знаков)"},
+        {";BLOCK_SECURITIES=NY", "", "Значение \"NY\" не помещается в поле \"Блокировать обеспечение\" (1 знаков)"},
+        {";BLOCK_SECURITIES=YES", "", "Значение \"YES\" не помещается в поле \"Блокировать обеспечение\" (1 знаков)"},
+    };
+    FakeOrderServices services;
+    FileLinesReference(services);
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.pair);
+        COrderData o(services);
+        std::string error;
+        const bool read = o.ImportLine(repo + r.pair, error);
+        EXPECT_EQ(error, W(r.refusal));
+        EXPECT_EQ(read, *r.refusal == 0);
+        if (read) {
+            EXPECT_EQ(o.GetKind(), 21);
+            EXPECT_EQ(o.GetParamValue("BlockSecurities"), r.taken);
+        }
+    }
+}
+
 // A line of an order file ends at CR LF, at LF, or at a CR alone: a file
 // written with CR line ends is read as its lines, not as one.
 TEST(OrderFile, LinesEndAtCrLfAtLfOrAtACrAlone)
