@@ -19,6 +19,7 @@
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -174,9 +175,19 @@ void CFormCfgUI::OnInitialUpdate()
     Control<QCheckBox>(IDC_UI_SUBMIT)->setChecked(submit);
     Control(IDC_UI_SUBMIT_DELAY)->setEnabled(submit);
     Control(IDC_UI_SUBMIT_SPIN)->setEnabled(submit);
+    // The stored delay is shown whole, as the confirmation counts it down:
+    // a delay the page's own range (0 to 99, two digits) does not hold
+    // widens the range to it, never cut to two digits or to 99.
     const int delay = config_.ReadMain(&SMainSettings::submitTimeout);
-    Control<QSpinBox>(IDC_UI_SUBMIT_SPIN)->setValue(delay);
-    Control<QLineEdit>(IDC_UI_SUBMIT_DELAY)->setText(QString::number(delay));
+    const QString text = QString::number(delay);
+    auto* spin = Control<QSpinBox>(IDC_UI_SUBMIT_SPIN);
+    auto* edit = Control<QLineEdit>(IDC_UI_SUBMIT_DELAY);
+    spin->setRange(std::min(0, delay), std::max(99, delay));
+    edit->setMaxLength(std::max(2, static_cast<int>(text.size())));
+    if (auto* digits = qobject_cast<QIntValidator*>(const_cast<QValidator*>(edit->validator())))
+        digits->setRange(spin->minimum(), spin->maximum());
+    spin->setValue(delay);
+    edit->setText(text);
     Control<QCheckBox>(IDC_UI_MF_SCROLL)->setChecked(config_.GetMFScroll() != 0);
     // A value other than 0, 1 or 2 leaves every button clear.
     const int messages = config_.ReadMain(&SMainSettings::lastMsgShow);
@@ -212,7 +223,7 @@ void CFormCfgUI::OnDelay()
     bool ok = false;
     const int value = Control<QLineEdit>(IDC_UI_SUBMIT_DELAY)->text().toInt(&ok);
     auto* spin = Control<QSpinBox>(IDC_UI_SUBMIT_SPIN);
-    if (ok && value >= 0 && value <= 99) {
+    if (ok && value >= spin->minimum() && value <= spin->maximum()) {
         QSignalBlocker block(spin);
         spin->setValue(value);
     }

@@ -13,6 +13,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSpinBox>
 #include <QTreeWidget>
 #include <chrono>
 #include <sys/stat.h>
@@ -582,6 +583,31 @@ TEST_F(AssembledSettings, TheStatusPageNamesTheCurrencyMarketForACurrencyInterfa
     EXPECT_EQ(marketLine(), W("Рынок: фондовый"));
     app->Settings()->SetAccountType("CURR");
     EXPECT_EQ(marketLine(), W("Рынок: фондовый, валютный"));
+}
+
+// A stored confirmation delay of 150 s, which the confirmation counts down
+// whole, shows whole on the page: 150 in its edit and its spin, never cut to
+// "15" or held to 99, and loading the page stores nothing.
+TEST_F(AssembledSettings, InterfacePageShowsAStoredDelayWhole)
+{
+    kestra::testing::TradingServer server(Group());
+    ASSERT_TRUE(server.Start());
+    LogInTo(server);
+    ASSERT_TRUE(app->IsLoggedIn());
+    CConfig& config = dynamic_cast<shell::ConfigSettingsStore*>(app->Settings())->Config();
+    config.WriteMain(&SMainSettings::submitFlag, true);
+    config.WriteMain(&SMainSettings::submitTimeout, 150);
+
+    CConfigSettings::ShowSettingsWindow(page::kUi);
+    ui::SettingsPage* page = CConfigSettings::FindSettingsFrame()->Panes()->Page();
+    ASSERT_TRUE(page && page->FormId() == page::kUi);
+    EXPECT_EQ(page->Control<QLineEdit>(IDC_UI_SUBMIT_DELAY)->text(), "150");
+    EXPECT_EQ(page->Control<QSpinBox>(IDC_UI_SUBMIT_SPIN)->value(), 150);
+    EXPECT_EQ(config.ReadMain(&SMainSettings::submitTimeout), 150);
+    // What the trader types is stored, as before.
+    page->Control<QLineEdit>(IDC_UI_SUBMIT_DELAY)->setText("15");
+    EXPECT_EQ(config.ReadMain(&SMainSettings::submitTimeout), 15);
+    EXPECT_EQ(page->Control<QSpinBox>(IDC_UI_SUBMIT_SPIN)->value(), 15);
 }
 
 TEST_F(AssembledSettings, InterfacePageStoresEachChangeAtOnce)
