@@ -40,14 +40,31 @@ std::string SideWord(int kind, bool buy, bool replaceCpBs)
 // made it; null for a parameter that holds no such code. A change or a
 // confirmation takes these parameters from a server table's row, whose
 // columns show the bare code ("L", a blank).
+// A code outside its set means none of them: it is shown as it is.
 const char* CodeMeaning(std::string_view name, std::string_view code)
 {
-    if (name == "MarketLimit") return code == "M" ? "Рыночная" : "Лимитированная";
+    if (name == "MarketLimit")
+        return code == "M" ? "Рыночная" : code == "L" || code.empty() ? "Лимитированная" : nullptr;
     if (name == "ImmCancel")
-        return code == "N" ? "Немедленно или отклонить" : code == "W" ? "Снять остаток" : "Поставить в очередь";
-    if (name == "StopCondition" || name == "Link_Compare" || name == "Link_Compare2") return code == "G" ? ">=" : "<=";
-    if (name == "Link_BuySell" || name == "Link_BuySell2") return code == "B" ? "Купить" : "Продать";
+        return code == "N"    ? "Немедленно или отклонить"
+               : code == "W"  ? "Снять остаток"
+               : code.empty() ? "Поставить в очередь"
+                              : nullptr;
+    if (name == "StopCondition" || name == "Link_Compare" || name == "Link_Compare2")
+        return code == "G" ? ">=" : code == "L" ? "<=" : nullptr;
+    if (name == "Link_BuySell" || name == "Link_BuySell2")
+        return code == "B" ? "Купить" : code == "S" ? "Продать" : nullptr;
     return nullptr;
+}
+
+// An amount with digit groups in its whole part, its fraction after the
+// separator the trader typed: "285,5" stays "285,5" (the shared grouping
+// reads only "." as the point, and would group the comma's digits).
+std::string GroupedAmount(std::string_view value)
+{
+    const std::size_t comma = value.find_first_of(".,");
+    if (comma == std::string_view::npos || value[comma] == '.') return GroupThousands(value);
+    return GroupThousands(value.substr(0, comma)) + std::string(value.substr(comma));
 }
 
 // A value as its column would show it: numbers of kinds 3 to 5 as the order
@@ -142,7 +159,7 @@ std::vector<std::string> ConfirmParamLines(const COrderData& order, bool buy, bo
         }
         // Values are shown by their kind; amounts get digit groups.
         std::string value = ShownValue(order, *item);
-        if (IsAmountName(name)) value = GroupThousands(NoBlanks(value));
+        if (IsAmountName(name)) value = GroupedAmount(NoBlanks(value));
         lines.push_back(item->caption + "\t" + value);
     }
     return lines;

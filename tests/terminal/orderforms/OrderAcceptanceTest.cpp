@@ -12,6 +12,7 @@
 
 #include "platform/Cp1251.h"
 #include "platform/ui/Controls.h"
+#include "platform/ui/WinIds.h"
 #include "platform/ui/testing/DialogScript.h"
 #include "terminal/orderforms/FastOrderForm.h"
 #include "terminal/orderforms/LinkPanelView.h"
@@ -163,6 +164,32 @@ TEST_F(OrderAcceptance, AMalformedValueFromTheOrderIsNamedAndNeverSent)
     EXPECT_TRUE(form->Control<QPushButton>(ids::kSend)->isEnabled());
     EXPECT_EQ(form->Text(kProblemLineId), "");
     EXPECT_EQ(ReceivedCount(*group), from);
+}
+
+// A price typed with a decimal comma is shown by the confirmation as typed,
+// «285,5», never with a digit group among its decimals; the order goes with it.
+TEST_F(OrderAcceptance, TheConfirmationShowsAPriceAsTyped)
+{
+    OrderFormWidget* form = StockForm(0);
+    ASSERT_NE(form, nullptr);
+    ui::testing::Click(*form, ids::kBuy);
+    ui::testing::Type(*form, ids::kQuantity, "10");
+    ui::testing::Type(*form, ids::kPrice, "285,5");
+    ASSERT_EQ(form->Text(ids::kPrice), "285,5");
+    std::string price = "(no line)";
+    script.OnDialog(IDD_SUBMIT, [&](ui::Dialog& d) {
+        auto* list = d.Control<ui::ListView>(IDC_SUBMIT_PARAMS);
+        ASSERT_NE(list, nullptr);
+        for (int r = 0; r < list->RowCount(); ++r)
+            if (list->Text(r, 0) == W("Цена")) price = list->Text(r, 1);
+        ui::testing::Click(d, ui::IDOK);
+    });
+    const std::size_t from = ReceivedCount(*group);
+    ui::testing::Click(*form, ids::kSend);
+    EXPECT_EQ(price, "285,5");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ReceivedCount(*group) > from; }, kWaitMs));
+    ExpectReadOne(*group, {{"Price", "000028550"}, {"Volume", "0000000010"}}, from);
+    EXPECT_EQ(script.Problems(), std::vector<std::string>{});
 }
 
 TEST_F(OrderAcceptance, StopOrderIsValidUntilTodayUnlessTheDateSaysOtherwise)

@@ -267,6 +267,10 @@ TEST_F(SubmitTest, ParameterLinesShowValuesByTheirKind)
         {"ClearingType", 12, "ClearTypes", "S", "Простой"},
         {"SettleCode", 12, "ClearTypes", "M", "M"},
         {"Price", 4, "", "101.5", "101.5"},
+        // A price typed with a decimal comma keeps it, with digit groups in its whole part only.
+        {"StopPrice", 4, "", "285,5", "285,5"},
+        {"Link_StopPrice2", 4, "", "2855,5", "2 855,5"},
+        {"RepoOrderValue", 4, "", "1234567,25", "1 234 567,25"},
         {"Sum", 3, "", "1234567.00", "1 234 567.00"},
         {"Volume", 1, "", "1000", "1 000"},
         {"Term", 1, "", " 30 ", "30"},
@@ -310,6 +314,12 @@ TEST_F(SubmitTest, CodedChoicesAreShownInWords)
         {"Link_Compare", "G", ">="},
         {"Link_BuySell", "S", "Продать"},
         {"Link_BuySell2", "B", "Купить"},
+        // A code outside its set is shown as it is, never as another choice's words.
+        {"MarketLimit", "X", "X"},
+        {"ImmCancel", "Q", "Q"},
+        {"StopCondition", "X", "X"},
+        {"Link_Compare2", "?", "?"},
+        {"Link_BuySell", "X", "X"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.name) + "=" + c.value);
