@@ -4,6 +4,7 @@
 #include <set>
 
 #include "platform/Cp1251.h"
+#include "terminal/core/KeptChoice.h"
 #include "terminal/core/StrUtils.h"
 #include "terminal/orders/ReferenceAnswer.h"
 #include "terminal/orders/Transactions.h"
@@ -141,9 +142,10 @@ const CTRow* ChosenRow(const IOrderCombo& combo, const CTRowSet* rows, std::stri
 
 bool SettleKey(IOrderCombo& combo, std::string_view key, bool firstWhenNone)
 {
-    const int at = FindItemByKey(combo, key);
-    combo.Select(at >= 0 || !key.empty() || !firstWhenNone || combo.Count() == 0 ? at : 0);
-    return at >= 0 || key.empty();
+    const KeptPick pick = PickKept(
+        combo.Count(), [&combo](int i) { return combo.ItemKey(i); }, key, firstWhenNone ? 0 : -1);
+    combo.Select(pick.index);
+    return !pick.gone;
 }
 
 bool TakesFirstEntry(const COrderData& order, std::string_view param, bool fresh)

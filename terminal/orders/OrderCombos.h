@@ -51,11 +51,11 @@ const CTRow* FindKeyedRow(const CTRowSet* rows, std::string_view column, std::st
 // The row of the chosen item, looked up by its key now: null when nothing is
 // chosen, the item stands for no row, or no row holds the key any more.
 const CTRow* ChosenRow(const IOrderCombo& combo, const CTRowSet* rows, std::string_view column = {});
-// The one rule by which a list filled for an order settles its choice, by
-// the key of the entry: the entry of `key`; none when the list has no such
-// entry (a choice that is gone is no reason to take another); the first
-// entry only when there is no key to find (a new order's list) and
-// `firstWhenNone`. True when the key, if any, is listed.
+// A list filled for an order settles its choice by the one rule of every
+// list (PickKept), by the key of the entry: the entry of `key`; none when
+// the list has no such entry (a choice that is gone is no reason to take
+// another); the first entry only when there is no key to find (a new
+// order's list) and `firstWhenNone`. True when the key, if any, is listed.
 bool SettleKey(IOrderCombo& combo, std::string_view key, bool firstWhenNone = true);
 // Whether a list filled for the order takes its first entry where it lacks
 // the order's choice for `param`: a new order's default does (one that a

@@ -8,6 +8,7 @@
 
 #include "platform/Cp1251.h"
 #include "terminal/core/StrUtils.h"
+#include "terminal/core/UntakenValues.h"
 #include "terminal/orders/NumberNotation.h"
 #include "terminal/orders/OrderKinds.h"
 
@@ -138,12 +139,6 @@ FieldProblem CheckNumber(const FieldRow& row, std::string_view value, const Fiel
 
 }  // namespace
 
-bool UntakenByte(char c)
-{
-    const auto b = static_cast<unsigned char>(c);
-    return b < 0x20 || b == 0x7F || b == 0x98;
-}
-
 bool EmptyValue(std::string_view value) { return value.find_first_not_of(' ') == std::string_view::npos; }
 
 int RowDecimals(const FieldRow& row, const FieldContext& context)
@@ -245,20 +240,17 @@ double NumberValue(const FieldRow& row, std::string_view value)
 
 std::string FieldRefusal(FieldProblem problem, const std::string& value, const std::string& field, int width, bool side)
 {
-    if (std::any_of(value.begin(), value.end(), UntakenByte))
-        return FormatStr(W("Недопустимый символ в поле \"%s\"").c_str(), field.c_str());
+    if (std::any_of(value.begin(), value.end(), UntakenByte)) return ValueByteText(field);
     switch (problem) {
     case FieldProblem::None: return {};
     case FieldProblem::Missing:
         return side ? W("Не выбрано направление заявки: \"Купить\" или \"Продать\"")
                     : FormatStr(W("Не заполнено поле \"%s\"").c_str(), field.c_str());
-    case FieldProblem::TooWide:
-        return FormatStr(W("Значение \"%s\" не помещается в поле \"%s\" (%d знаков)").c_str(), value.c_str(),
-                         field.c_str(), width);
+    case FieldProblem::TooWide: return ValueTooWideText(value, field, width);
     case FieldProblem::Malformed:
     case FieldProblem::Zero: break;
     }
-    return FormatStr(W("Недопустимое значение \"%s\" в поле \"%s\"").c_str(), value.c_str(), field.c_str());
+    return ValueNotReadText(value, field);
 }
 
 bool NamesReferenceRows(int kind, int action)

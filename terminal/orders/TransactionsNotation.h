@@ -12,6 +12,8 @@
 #include <string>
 #include <string_view>
 
+#include "terminal/core/UntakenValues.h"
+
 namespace kestra::orders {
 
 // How a field is written.
@@ -181,9 +183,5 @@ double NumberValue(const FieldRow& row, std::string_view value);
 // as the form names it, `side` says it holds the order's side.
 std::string FieldRefusal(FieldProblem problem, const std::string& value, const std::string& field, int width,
                          bool side);
-
-// Whether a byte is one no text of the system may carry: a control byte
-// (below 0x20, or 0x7F), or 0x98, which Windows-1251 does not define.
-bool UntakenByte(char c);
 
 }  // namespace kestra::orders

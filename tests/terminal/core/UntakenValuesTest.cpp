@@ -1,0 +1,101 @@
+// The one keeping of a value a control could not take, and the one rule by
+// which a list filled again settles its entry.
+#include "terminal/core/UntakenValues.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "platform/Cp1251.h"
+#include "terminal/core/KeptChoice.h"
+
+namespace {
+
+using kestra::KeptPick;
+using kestra::PickKept;
+using kestra::UntakenValues;
+
+TEST(UntakenValues, AValueNotTakenIsKeptWholeNamedAndReleasedByTheTrader)
+{
+    UntakenValues held;
+    EXPECT_FALSE(held.Give(1278, "MC0000100000", false, 5));
+    EXPECT_TRUE(held.Holds(1278));
+    EXPECT_FALSE(held.Empty());
+    EXPECT_EQ(held.ValueOr(1278, ""), "MC0000100000") << "kept whole";
+    EXPECT_EQ(held.Named(1278, W("Клиент")), W("Значение \"MC0000100000\" не помещается в поле \"Клиент\" (5 знаков)"));
+    // The trader types his own: the control stands for what it shows.
+    EXPECT_TRUE(held.Release(1278));
+    EXPECT_FALSE(held.Release(1278));
+    EXPECT_EQ(held.ValueOr(1278, "MC001"), "MC001");
+    EXPECT_EQ(held.Named(1278, W("Клиент")), "");
+    EXPECT_TRUE(held.Empty());
+}
+
+TEST(UntakenValues, AValueTakenReleasesWhatTheControlHeld)
+{
+    UntakenValues held;
+    held.Give(1039, "ABCDEFGHIJKL", false, 8);
+    held.Give(1031, "1234567890123", false, 10);
+    EXPECT_EQ(held.Controls(), (std::vector<int>{1031, 1039}));
+    EXPECT_TRUE(held.Give(1039, "AB", true, 8));
+    EXPECT_EQ(held.Controls(), std::vector<int>{1031});
+    held.Clear();
+    EXPECT_TRUE(held.Empty());
+}
+
+struct NamedCase {
+    const char* value;
+    int width;
+    const char* utf8;
+};
+
+TEST(UntakenValues, TheWordsNameWhyTheControlDidNotTakeIt)
+{
+    const NamedCase cases[] = {
+        {"ABCDEFGHIJKL", 8, "Значение \"ABCDEFGHIJKL\" не помещается в поле \"Примечание\" (8 знаков)"},
+        // A picker given no date that exists holds no such value at all.
+        {"2026123", 0, "Недопустимое значение \"2026123\" в поле \"Примечание\""},
+        // Not too long for its edit, yet not taken.
+        {"ABC", 8, "Недопустимое значение \"ABC\" в поле \"Примечание\""},
+        {"AB\x01"
+         "C",
+         8, "Недопустимый символ в поле \"Примечание\""},
+    };
+    for (const NamedCase& c : cases) {
+        SCOPED_TRACE(c.value);
+        UntakenValues held;
+        held.Give(1039, c.value, false, c.width);
+        EXPECT_EQ(held.Named(1039, W("Примечание")), W(c.utf8));
+    }
+}
+
+struct PickCase {
+    const char* what;
+    std::vector<std::string> keys;
+    const char* kept;
+    int fallback;
+    KeptPick expected;
+};
+
+TEST(KeptChoice, AListFilledAgainChoosesTheKeptEntryNoneWhenItLeftAndItsDefaultOnlyWhereNothingWasChosen)
+{
+    const PickCase cases[] = {
+        {"the kept entry, wherever it now stands", {"NC3", "NC9", "NC4"}, "NC4", 0, {2, false}},
+        {"a kept entry that left is none, named", {"NC3", "NC9"}, "NC4", 0, {-1, true}},
+        {"left, from a list without a default too", {"NC3", "NC9"}, "NC4", -1, {-1, true}},
+        {"left from a list now empty", {}, "NC4", 0, {-1, true}},
+        {"never chosen: the default", {"NC3", "NC9"}, "", 0, {0, false}},
+        {"never chosen, no default: none, nothing named", {"NC3", "NC9"}, "", -1, {-1, false}},
+        {"never chosen, an empty list", {}, "", 0, {-1, false}},
+    };
+    for (const PickCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        const KeptPick pick = PickKept(
+            static_cast<int>(c.keys.size()), [&c](int i) { return c.keys[static_cast<std::size_t>(i)]; }, c.kept,
+            c.fallback);
+        EXPECT_EQ(pick.index, c.expected.index);
+        EXPECT_EQ(pick.gone, c.expected.gone);
+    }
+}
+
+}  // namespace
