@@ -2,7 +2,6 @@
 
 #include "platform/Cp1251.h"
 #include "terminal/orders/FieldCaptions.h"
-#include "terminal/orders/TransactionsNotation.h"
 
 namespace kestra::orderforms {
 
@@ -116,7 +115,7 @@ void LinkPanelPresenter::OnTextChanged(int id)
                  (id == link::kVolume2 || id == link::kStopPrice2 || id == link::kVolume3 || id == link::kStopPrice3));
     if (!ours) return;
     // What the trader types is the edit's value now.
-    m_untaken.erase(id);
+    m_untaken.Release(id);
     StoreToHost();
     ShowUntaken();
     m_host.UpdateControls();
@@ -144,17 +143,10 @@ void LinkPanelPresenter::ShowValue(int id, const std::string& value)
 {
     const bool whole = m_view.Holds(id, value);
     m_view.SetText(id, whole ? value : std::string());
-    if (whole)
-        m_untaken.erase(id);
-    else
-        m_untaken[id] = value;
+    m_untaken.Give(id, value, whole, m_view.TextLimit(id));
 }
 
-std::string LinkPanelPresenter::Value(int id) const
-{
-    const auto untaken = m_untaken.find(id);
-    return untaken != m_untaken.end() ? untaken->second : m_view.Text(id);
-}
+std::string LinkPanelPresenter::Value(int id) const { return m_untaken.ValueOr(id, m_view.Text(id)); }
 
 void LinkPanelPresenter::ShowUntaken()
 {
@@ -165,11 +157,11 @@ void LinkPanelPresenter::ShowUntaken()
         {link::kVolume2, "Link_Volume"},       {link::kStopPrice2, "Link_StopPrice"}, {link::kVolume3, "Link_Volume2"},
         {link::kStopPrice3, "Link_StopPrice2"}};
     std::string text;
-    for (const auto& [id, value] : m_untaken) {
+    for (int id : m_untaken.Controls()) {
         const auto param = params.find(id);
         const std::string caption = param != params.end() ? orders::FieldCaption(m_kind, param->second) : std::string();
         if (!text.empty()) text += "\n";
-        text += orders::FieldRefusal(orders::FieldProblem::TooWide, value, caption, m_view.TextLimit(id), false);
+        text += m_untaken.Named(id, caption);
     }
     m_view.ShowProblem(text);
 }

@@ -7,6 +7,7 @@
 #include <map>
 #include <string>
 
+#include "terminal/core/UntakenValues.h"
 #include "terminal/orderforms/presenters/StockOrderPresenter.h"
 
 namespace kestra::orderforms {
@@ -81,7 +82,7 @@ private:
     int m_kind;
     bool m_loading = false;
     // The link values an edit could not hold whole, by edit.
-    std::map<int, std::string> m_untaken;
+    UntakenValues m_untaken;
 };
 
 }  // namespace kestra::orderforms

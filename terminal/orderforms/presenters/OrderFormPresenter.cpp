@@ -459,29 +459,21 @@ std::string OrderFormPresenter::GoneChoicesText() const
         if (!text.empty()) text += "\n";
         text += GoneText(gone);
     }
-    for (const auto& [id, value] : ShownUntaken()) {
+    for (int id : ShownUntaken()) {
         if (!text.empty()) text += "\n";
-        text += UntakenText(id, value);
+        text += m_untaken.Named(id, ControlCaption(id));
     }
     return text;
 }
 
-std::map<int, std::string> OrderFormPresenter::ShownUntaken() const
+std::vector<int> OrderFormPresenter::ShownUntaken() const
 {
-    std::map<int, std::string> shown;
+    std::vector<int> shown;
     // A figure the form shows and takes no typing into (one it computes)
     // leaves the trader nothing to give: it shows none, and holds nothing back.
-    for (const auto& [id, value] : m_untaken)
-        if (m_view.IsVisible(id) && !m_view.IsReadOnly(id)) shown.emplace(id, value);
+    for (int id : m_untaken.Controls())
+        if (m_view.IsVisible(id) && !m_view.IsReadOnly(id)) shown.push_back(id);
     return shown;
-}
-
-std::string OrderFormPresenter::UntakenText(int id, const std::string& value) const
-{
-    const int limit = m_guard.TextLimit(id);
-    const bool tooLong = limit > 0 && value.size() > static_cast<std::size_t>(limit);
-    return orders::FieldRefusal(tooLong ? orders::FieldProblem::TooWide : orders::FieldProblem::Malformed, value,
-                                ControlCaption(id), limit, false);
 }
 
 std::string OrderFormPresenter::ControlCaption(int id) const
@@ -515,29 +507,26 @@ void OrderFormPresenter::OnUserText(int id)
 {
     // What the trader types is what the control gives: the value it could
     // not take is no longer the order's.
-    const bool untaken = m_untaken.erase(id) != 0;
+    const bool untaken = m_untaken.Release(id);
     OnTextChanged(id);
     if (untaken) m_guard.Apply();
 }
 
 std::string OrderFormPresenter::GuardedView::Text(int id) const
 {
-    const auto untaken = m_owner.m_untaken.find(id);
-    return untaken != m_owner.m_untaken.end() ? untaken->second : m_inner.Text(id);
+    return m_owner.m_untaken.ValueOr(id, m_inner.Text(id));
 }
 
 void OrderFormPresenter::GuardedView::SetText(int id, const std::string& text)
 {
     const bool held = m_inner.Holds(id, text);
     m_inner.SetText(id, held ? text : std::string());
-    const bool was = m_owner.m_untaken.count(id) != 0;
-    if (held) {
-        m_owner.m_untaken.erase(id);
+    const bool was = m_owner.m_untaken.Holds(id);
+    m_owner.m_untaken.Give(id, text, held, m_inner.TextLimit(id));
+    if (held)
         m_owner.m_opened.erase(id);
-    } else {
-        m_owner.m_untaken[id] = text;
+    else
         m_owner.m_opened.insert(id);
-    }
     // The send buttons and the problem line follow.
     if (was || !held) Apply();
 }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "terminal/core/UntakenValues.h"
 #include "terminal/orders/NumberNotation.h"
 #include "terminal/orders/OrderCombos.h"
 #include "terminal/orders/OrderData.h"
@@ -396,13 +397,11 @@ private:
     const GoneChoice* FindGone(int id) const;
     // What names one choice that is gone.
     static std::string GoneText(const GoneChoice& gone);
-    // What names a value the control `id` could not take whole.
-    std::string UntakenText(int id, const std::string& value) const;
-    // The values not taken whose controls the trader sees and types into
-    // (one the form hides, or only shows, he cannot give: the order keeps
-    // the value whole, and the transaction's build refuses what its field
-    // cannot hold).
-    std::map<int, std::string> ShownUntaken() const;
+    // The controls holding a value not taken that the trader sees and types
+    // into (one the form hides, or only shows, he cannot give: the order
+    // keeps the value whole, and the transaction's build refuses what its
+    // field cannot hold).
+    std::vector<int> ShownUntaken() const;
     // Something keeps the order from going: a choice gone, a value not taken.
     bool HeldBack() const { return !m_gone.empty() || !ShownUntaken().empty(); }
     // Runs the refill of a reload the form has not been refilled from before
@@ -425,7 +424,7 @@ private:
     // order's twelve-character client code in the five-character edit), by
     // control: the control shows none, the form names each, and nothing is
     // sent until the trader types into it.
-    std::map<int, std::string> m_untaken;
+    UntakenValues m_untaken;
     // The controls that could not take a value: open to the trader's input
     // (enabled, whatever the form asks: a change's client code too) until
     // the form writes them a value they hold, his own among them.
