@@ -298,7 +298,7 @@ DlgSmsNotificationSetup::DlgSmsNotificationSetup(SmsPhonesTable& phones, SmsServ
         });
     // What the trader types is the value now, whatever the alert held.
     for (int id : {IDC_SMS_PRICE_CHANGE, IDC_SMS_PERCENT})
-        connect(Control<QLineEdit>(id), &QLineEdit::textChanged, this, [this, id] { untaken_.erase(id); });
+        connect(Control<QLineEdit>(id), &QLineEdit::textChanged, this, [this, id] { untaken_.Release(id); });
     connect(less, &QAbstractButton::clicked, this, [greater](bool on) { greater->setChecked(!on); });
     connect(greater, &QAbstractButton::clicked, this, [less](bool on) { less->setChecked(!on); });
     connect(ok, &QPushButton::clicked, this, [this] { OnOK(); });
@@ -438,17 +438,7 @@ void DlgSmsNotificationSetup::ShowTarget(int id, const std::string& value)
     const bool whole = EditHolds(*edit, value);
     edit->setText(whole ? Q(value) : QString());
     // After the text: its change is no typing of the trader's.
-    if (whole)
-        untaken_.erase(id);
-    else
-        untaken_[id] = value;
-}
-
-std::string SmsTargetUntakenText(int subType, const std::string& value, int width)
-{
-    const char* field = subType == 4 ? "Изменение цены последней сделки" : "Процент изменения цены последней сделки";
-    return W("Значение \"") + value + W("\" не помещается в поле \"") + W(field) + W("\" (") + std::to_string(width) +
-           W(" знаков)");
+    untaken_.Give(id, value, whole, edit->maxLength());
 }
 
 void DlgSmsNotificationSetup::ChangeType(int type)
@@ -558,8 +548,9 @@ void DlgSmsNotificationSetup::OnOK()
     }
     // A target value its edit could not hold is none: the trader gives one.
     const int targetEdit = v.subType == 4 ? IDC_SMS_PRICE_CHANGE : v.subType == 5 ? IDC_SMS_PERCENT : 0;
-    if (const auto untaken = untaken_.find(targetEdit); untaken != untaken_.end()) {
-        services_.Tell(SmsTargetUntakenText(v.subType, untaken->second, Control<QLineEdit>(targetEdit)->maxLength()));
+    if (untaken_.Holds(targetEdit)) {
+        services_.Tell(untaken_.Named(targetEdit, W(v.subType == 4 ? "Изменение цены последней сделки"
+                                                                   : "Процент изменения цены последней сделки")));
         return;
     }
     const auto points = [](std::string text) {

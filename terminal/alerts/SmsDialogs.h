@@ -14,6 +14,7 @@
 #include "platform/ui/Dialog.h"
 #include "terminal/alerts/engine/SmsTables.h"
 #include "terminal/core/JsonTask.h"
+#include "terminal/core/UntakenValues.h"
 
 class QAbstractButton;
 class QComboBox;
@@ -81,9 +82,6 @@ std::string SmsInstrumentGoneText(const std::string& instrument);
 // What OK says of an instrument alert while no instrument is chosen: the
 // alert's own (board and code; empty for a new alert) is not listed.
 std::string SmsInstrumentUnchosenText(const std::string& board, const std::string& code);
-// What OK says of an alert's target value (sub-type 4 or 5) that its edit,
-// of `width` characters, could not hold whole.
-std::string SmsTargetUntakenText(int subType, const std::string& value, int width);
 
 // "СМС уведомления".
 class DlgSmsNotifications : public ui::Dialog {
@@ -172,7 +170,7 @@ private:
     // The alert's target value an edit could not hold whole, by edit: the
     // edit shows none (never the value cut), and OK names the value and
     // waits until the trader types one.
-    std::map<int, std::string> untaken_;
+    UntakenValues untaken_;
     QComboBox* type_ = nullptr;
     QComboBox* phone_ = nullptr;
     QComboBox* instrument_ = nullptr;
