@@ -277,6 +277,9 @@ FormSetupMembersPositions::FormSetupMembersPositions(std::shared_ptr<IMembersFor
     send->setDefault(true);
     auto* cancel = Make<QPushButton>(this, ui::IDCANCEL, grid, 8, 2);
     cancel->setText(QUtf8("Отмена"));
+    auto* problem = Make<QLabel>(this, IDC_SETUP_PROBLEM, grid, 9, 0, 3);
+    problem->setWordWrap(true);
+    problem->hide();
 
     connect(Control<QComboBox>(IDC_SETUP_CLIENT), &QComboBox::activated, this, [this](int index) {
         FillAccounts(MemberOf(Control<QComboBox>(IDC_SETUP_CLIENT)->itemData(index)));
@@ -289,7 +292,7 @@ FormSetupMembersPositions::FormSetupMembersPositions(std::shared_ptr<IMembersFor
     connect(Control<QLineEdit>(IDC_SETUP_OPENING), &QLineEdit::textEdited, this, [this] { OpeningEdited(); });
     connect(Control<QLineEdit>(IDC_SETUP_CHANGE), &QLineEdit::textEdited, this, [this] { ChangeEdited(); });
     connect(Control<QLineEdit>(IDC_SETUP_CREDIT), &QLineEdit::textEdited, this, [this] {
-        untaken_.erase(IDC_SETUP_CREDIT);
+        untaken_.Release(IDC_SETUP_CREDIT);
         UpdateControls();
     });
     connect(send, &QPushButton::clicked, this, [this] { OnSend(); });
@@ -400,10 +403,13 @@ void FormSetupMembersPositions::ShowPosition(const CTRow* row)
     const std::string opening = row ? WithoutBlanks(Cell(*row, "OPENBAL")) : std::string();
     // A value of the row longer than its edit holds shows none, and OK waits
     // until the trader types one: nothing cut goes out.
-    untaken_.clear();
-    if (!SetText(Control<QLineEdit>(IDC_SETUP_OPENING), opening)) untaken_.insert(IDC_SETUP_OPENING);
-    if (!SetText(Control<QLineEdit>(IDC_SETUP_CREDIT), row ? WithoutBlanks(Cell(*row, "LIMIT1")) : std::string()))
-        untaken_.insert(IDC_SETUP_CREDIT);
+    untaken_.Clear();
+    const auto show = [this](int id, const std::string& value) {
+        auto* edit = Control<QLineEdit>(id);
+        untaken_.Give(id, value, SetText(edit, value), edit->maxLength());
+    };
+    show(IDC_SETUP_OPENING, opening);
+    show(IDC_SETUP_CREDIT, row ? WithoutBlanks(Cell(*row, "LIMIT1")) : std::string());
     currentOpening_ = opening;
     filling_ = false;
     UpdateControls();
@@ -412,7 +418,7 @@ void FormSetupMembersPositions::ShowPosition(const CTRow* row)
 void FormSetupMembersPositions::OpeningEdited()
 {
     if (filling_) return;
-    untaken_.erase(IDC_SETUP_OPENING);
+    untaken_.Release(IDC_SETUP_OPENING);
     SetText(Control<QLineEdit>(IDC_SETUP_CHANGE),
             ChangeFromOpening(currentOpening_, Text(Control<QLineEdit>(IDC_SETUP_OPENING))));
     UpdateControls();
@@ -421,7 +427,7 @@ void FormSetupMembersPositions::OpeningEdited()
 void FormSetupMembersPositions::ChangeEdited()
 {
     if (filling_) return;
-    untaken_.erase(IDC_SETUP_OPENING);
+    untaken_.Release(IDC_SETUP_OPENING);
     SetText(Control<QLineEdit>(IDC_SETUP_OPENING),
             OpeningFromChange(currentOpening_, Text(Control<QLineEdit>(IDC_SETUP_CHANGE))));
     UpdateControls();
@@ -433,7 +439,16 @@ void FormSetupMembersPositions::UpdateControls()
     Control(IDC_SETUP_INSTRUMENT)->setEnabled(byInstrument);
     Control(IDC_SETUP_ACCOUNT)->setEnabled(byInstrument);
     Control(ui::IDOK)->setEnabled(Control<QComboBox>(IDC_SETUP_CLIENT)->currentIndex() >= 0 &&
-                                  !Control<QLineEdit>(IDC_SETUP_OPENING)->text().isEmpty() && untaken_.empty());
+                                  !Control<QLineEdit>(IDC_SETUP_OPENING)->text().isEmpty() && untaken_.Empty());
+    // Each value of the row an edit could not take is named by the edit's caption.
+    static const std::pair<int, const char*> captions[] = {{IDC_SETUP_OPENING, "Стартовая позиция"},
+                                                           {IDC_SETUP_CREDIT, "Кредит"}};
+    std::string named;
+    for (const auto& [id, caption] : captions)
+        if (untaken_.Holds(id)) named += (named.empty() ? "" : "\n") + untaken_.Named(id, W(caption));
+    auto* problem = Control<QLabel>(IDC_SETUP_PROBLEM);
+    problem->setText(QString::fromStdString(cp1251::ToUtf8(named)));
+    problem->setVisible(!named.empty());
 }
 
 void FormSetupMembersPositions::SetPositionRow(const CTRow* row)

@@ -6,11 +6,11 @@
 #pragma once
 #include <QTimer>
 #include <memory>
-#include <set>
 #include <string>
 #include <vector>
 
 #include "platform/ui/Form.h"
+#include "terminal/core/UntakenValues.h"
 #include "terminal/orderforms/presenters/PositionSetup.h"
 #include "terminal/orderforms/presenters/PositionsUpload.h"
 
@@ -43,6 +43,9 @@ enum : int {
     IDC_SETUP_DOLLARS = 1623,
     IDC_SETUP_CHANGE = 1624,
     IDC_SETUP_BY_INSTRUMENT = 1615,
+    // The line that names what keeps "ВВОД" disabled, numbered as the order
+    // forms' own.
+    IDC_SETUP_PROBLEM = 1699,
 };
 
 // What the two windows need of the running terminal.
@@ -122,9 +125,9 @@ private:
     std::vector<std::string> instrumentCodes_;
     std::string currentOpening_;
     bool filling_ = false;  // the form itself is writing the edits
-    // The edits whose value of the row they could not hold whole (they show
-    // none): OK waits until the trader types into them.
-    std::set<int> untaken_;
+    // The values of the row its edits could not hold whole (they show none):
+    // named, and OK waits until the trader types into them.
+    UntakenValues untaken_;
 };
 
 }  // namespace kestra::orderforms

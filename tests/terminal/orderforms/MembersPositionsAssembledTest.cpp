@@ -335,8 +335,15 @@ TEST_F(MembersWithALongCredit, ACreditTheEditCannotHoldIsNeverCut)
     EXPECT_EQ(form->Control<QLineEdit>(IDC_SETUP_OPENING)->text(), "123456789.12");
     EXPECT_EQ(form->Control<QLineEdit>(IDC_SETUP_CREDIT)->text(), "") << "the credit cut";
     EXPECT_FALSE(form->Control(ui::IDOK)->isEnabled());
+    // The form names the credit it could not take, whole.
+    auto* problem = form->Control<QLabel>(IDC_SETUP_PROBLEM);
+    ASSERT_NE(problem, nullptr);
+    EXPECT_TRUE(problem->isVisibleTo(form));
+    EXPECT_EQ(cp1251::FromUtf8(problem->text().toStdString()),
+              W("Значение \"12345678901234567.00\" не помещается в поле \"Кредит\" (16 знаков)"));
     ui::testing::Type(*form, IDC_SETUP_CREDIT, "600");
     ASSERT_TRUE(form->Control(ui::IDOK)->isEnabled());
+    EXPECT_FALSE(problem->isVisibleTo(form)) << cp1251::FromUtf8(problem->text().toStdString());
     ui::testing::Click(*form, ui::IDOK);
     const std::string golden = std::string("m\nc") + kClient + "^SUR^EQTV^123456789.12^600\n";
     EXPECT_TRUE(QTest::qWaitFor([&] { return Received(golden); }, kWaitMs));
