@@ -64,18 +64,24 @@ void FirmLimitPresenter::Refill(int id, std::vector<Entry>& list, std::vector<En
     m_goneCodes.erase(id);
     if (m_choiceAbove) {
         // The trader chose above: what he chose here under that choice
-        // before is his choice again; a code this list lacks is of the
-        // choice before (another currency's position), and where he never
-        // chose under it, the list's own first is the new choice's default.
+        // before is his choice again, and named when the list no longer has
+        // it. Where he never chose under it, a code this list lacks is of the
+        // choice before (another currency's position): no choice here, and
+        // the list's own default stands for the new choice.
         if (const auto kept = m_choiceUnder.find({id, ChoiceContext(id)}); kept != m_choiceUnder.end())
             remembered = kept->second;
-        if (orders::FindItemByKey(combo, remembered) < 0 && combo.Count() > 0) remembered = list.front().value;
+        else if (orders::FindItemByKey(combo, remembered) < 0)
+            remembered.clear();
     }
     // A remembered code the list no longer has is no reason to set another's
     // limit: none is chosen, and the form names it while the list offers
-    // others to choose from.
+    // others to choose from. The list's first entry stands only where
+    // nothing was ever chosen.
     if (!orders::SettleKey(combo, remembered) && combo.Count() > 0) m_goneCodes[id] = remembered;
-    if (combo.Selection() >= 0) KeepChoice(id, remembered);
+    if (const Entry* chosen = Chosen(id, list)) {
+        remembered = chosen->value;
+        KeepChoice(id, remembered);
+    }
     // A list the trader must choose from stays open to the choice.
     combo.Enable(combo.Count() > 1 || (combo.Count() > 0 && combo.Selection() < 0));
 }
@@ -159,6 +165,15 @@ void FirmLimitPresenter::OnCommand(int id)
     }
     case lim::kInstrument: OnPositionInstrument(); break;
     case lim::kAsset: OnAsset(); break;
+    case ids::kSend:
+        // A code a list no longer has goes nowhere, whatever asks for the
+        // send (Enter among them): the trader reads which, and picks.
+        if (const std::string gone = GoneText(); !gone.empty()) {
+            orders::RefuseToSend(*Order(), m_host.SendServices(), gone.substr(0, gone.find('\n')));
+            break;
+        }
+        OrderFormPresenter::OnCommand(id);
+        break;
     case lim::kCheckLimit:
     case lim::kAllowBreach:
     case lim::kCoveredBuy:
@@ -410,7 +425,10 @@ void FirmLimitPresenter::FillAssets()
 
 void FirmLimitPresenter::OnAsset()
 {
-    if (const Entry* e = Chosen(lim::kAsset, m_assets)) m_asset = e->value;
+    if (const Entry* e = Chosen(lim::kAsset, m_assets)) {
+        m_asset = e->value;
+        KeepChoice(lim::kAsset, m_asset);
+    }
     UpdateControls();
 }
 

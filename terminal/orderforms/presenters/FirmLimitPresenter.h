@@ -63,11 +63,14 @@ private:
         std::string value;
     };
     // Refills a list choosing the entry of the remembered value; none, named,
-    // when the list no longer has it; the first when nothing is remembered,
-    // or when the trader's choice in a list above it made this list anew (a
-    // currency's positions hold none of another currency's). A list of one
-    // entry chosen leaves nothing to choose; one with none chosen stays open
-    // to the trader's choice.
+    // when the list no longer has it. When the trader's choice in a list
+    // above it made this list anew, the remembered value is what he chose
+    // under that choice before (named too when it left); the first entry
+    // stands only where nothing was ever chosen: nothing remembered, or
+    // nothing chosen under the choice above (a currency's positions hold
+    // none of another currency's). The entry chosen is remembered. A list
+    // of one entry chosen leaves nothing to choose; one with none chosen
+    // stays open to the trader's choice.
     void Refill(int id, std::vector<Entry>& list, std::vector<Entry> entries, std::string& remembered);
     // What names the remembered codes their lists no longer have; empty: none.
     std::string GoneText() const;

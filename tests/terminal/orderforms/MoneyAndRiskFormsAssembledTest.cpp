@@ -397,5 +397,88 @@ TEST_F(SecondAccountOnDouble, AFirmLimitsAccountThatLeftIsNamedAndNeverSent)
     EXPECT_EQ(script.Problems(), std::vector<std::string>{});
 }
 
+// The firm's positions in roubles and dollars, whose codes the server's
+// answer after a reconnect may list otherwise.
+struct LimitCodesOnDouble : FirmFormsOnDouble {
+    void EditMarket(testing::MarketData& market) override
+    {
+        FirmFormsOnDouble::EditMarket(market);
+        Reference(market, "tags").rows = {"SUR^EQTV^NC0011100000^", "SUR^EQTV^NC0011100001^", "SUR^EQDB^NC0011100003^",
+                                          "SUR^EQDB^NC0011100004^", "USD^EQTV^NC0011100002^"};
+        Reference(market, "currency").rows = {cp1251::FromUtf8("SUR^Рубль^^"), "USD^Dollar^^"};
+    }
+    // The double lists the code `gone` no more; `instead` stands last in its place.
+    bool ServeWithTheCodeChanged(const std::string& gone, const std::string& instead)
+    {
+        return group->WithMarket([&](testing::Market& m) {
+            const testing::ReferenceBlock* tags = m.Data().FindReference("tags");
+            if (!tags) return false;
+            std::vector<std::string> rows;
+            for (const std::string& row : tags->rows)
+                if (row.find(gone) == std::string::npos) rows.push_back(row);
+            if (rows.size() + 1 != tags->rows.size()) return false;
+            rows.push_back("SUR^EQDB^" + instead + "^");
+            return m.ReplaceReferenceRows("tags", rows);
+        });
+    }
+};
+
+// A firm limit's position code chosen under roubles that leaves the server's
+// answer while dollars are shown: back on roubles the code list chooses none,
+// never its first entry, the form names the code and nothing reaches the
+// double, whatever the trader presses; the code he then picks goes out.
+TEST_F(LimitCodesOnDouble, ACodeThatLeftUnderAnotherCurrencyIsNamedAndNothingIsSentUntilTheTraderPicks)
+{
+    namespace lim = ids::limits;
+    KeepTheOrderWindowAfterASend();
+    ASSERT_TRUE(app->OnCmdMsg(33283));
+    COrderFrame* frame = window->Window();
+    ASSERT_NE(frame, nullptr);
+    auto* form = dynamic_cast<OrderFormWidget*>(frame->GetFormView()->GetForm());
+    ASSERT_NE(form, nullptr);
+    ASSERT_EQ(form->FormId(), 450);
+    auto* currencies = form->Control<QComboBox>(lim::kCurrency);
+    auto* tags = form->Control<QComboBox>(lim::kTag);
+    auto* codes = form->Control<QComboBox>(lim::kBankAccount);
+    ASSERT_EQ(form->Text(lim::kCurrency), W("Рубль"));
+    ui::testing::Choose(*form, lim::kTag, tags->findText("EQDB"));
+    ui::testing::Choose(*form, lim::kBankAccount, codes->findText("NC0011100004"));
+    ASSERT_EQ(form->Text(lim::kBankAccount), "NC0011100004");
+    ui::testing::Choose(*form, lim::kCurrency, currencies->findText("Dollar"));
+    ASSERT_EQ(form->Text(lim::kBankAccount), "NC0011100002");
+
+    // The code leaves while dollars are shown; another takes its row's place.
+    ASSERT_TRUE(ServeWithTheCodeChanged("NC0011100004", "NC0011100009"));
+    ReconnectAndRefill();
+    if (HasFatalFailure()) return;
+    ui::testing::Choose(*form, lim::kCurrency, currencies->findText(QString::fromUtf8("Рубль")));
+    EXPECT_EQ(form->Text(lim::kTag), "EQDB");
+    ASSERT_EQ(codes->count(), 2);
+    EXPECT_EQ(codes->findText("NC0011100004"), -1);
+    EXPECT_EQ(codes->currentIndex(), -1) << "another code was taken: " << codes->currentText().toStdString();
+    EXPECT_EQ(form->Text(kProblemLineId), W("Код позиции NC0011100004 больше не доступен"));
+    EXPECT_FALSE(form->Control<QPushButton>(ids::kSend)->isEnabled());
+    const std::size_t before = OrderTexts().size();
+    script.Answer(IDD_SUBMIT, ui::IDOK);
+    ui::testing::Click(*form, ids::kSend);
+    QTest::keyClick(form, Qt::Key_Return);
+    EXPECT_EQ(script.DropUnused(IDD_SUBMIT), 1u) << "a limit was asked for on a code that left";
+    EXPECT_EQ(OrderTexts().size(), before);
+
+    ui::testing::Choose(*form, lim::kBankAccount, codes->findText("NC0011100003"));
+    EXPECT_EQ(form->Text(kProblemLineId), "");
+    ASSERT_TRUE(form->Control<QPushButton>(ids::kSend)->isEnabled());
+    script.Answer(IDD_SUBMIT, ui::IDOK);
+    ui::testing::Click(*form, ids::kSend);
+    ASSERT_TRUE(WaitForOrders(before + 1));
+    EXPECT_EQ(OrderTexts().back(), "ooSET_LIMIT2 SUR EQDBNC0011100003N00000000000000000N");
+    const std::vector<testing::Transaction> read = ParsedByDouble(*group, before);
+    ASSERT_EQ(read.size(), 1u);
+    EXPECT_TRUE(read[0].ok) << read[0].text;
+    for (const std::string& text : OrderTexts())
+        EXPECT_EQ(text.find("NC0011100004"), std::string::npos) << text;
+    EXPECT_EQ(script.Problems(), std::vector<std::string>{});
+}
+
 }  // namespace
 }  // namespace kestra::orderforms

@@ -269,6 +269,152 @@ TEST(FirmLimitForms, AnotherCurrencyAndBackBringsBackTheTradersPositionAndCode)
     EXPECT_EQ(f.order.GetDescription(), W("Изменить внутреннее ограничение SUR/EQDB/NC0011100004"));
 }
 
+// The positions of kind 26's tests: SUR's EQTV and EQDB, USD's EQTV.
+CTRowSet& SurAndUsdTags(LimitFixture& f)
+{
+    CTRowSet& tags = MakeTable(f.services.referenceSets, "tags",
+                               {{"etc_currcode"}, {"etc_tag"}, {"etc_bankaccid"}, {"etc_description"}});
+    AddRow(tags, "1", {{"etc_currcode", "SUR"}, {"etc_tag", "EQTV"}, {"etc_bankaccid", "NC0011100000"}});
+    AddRow(tags, "2", {{"etc_currcode", "SUR"}, {"etc_tag", "EQTV"}, {"etc_bankaccid", "NC0011100001"}});
+    AddRow(tags, "3", {{"etc_currcode", "SUR"}, {"etc_tag", "EQDB"}, {"etc_bankaccid", "NC0011100003"}});
+    AddRow(tags, "4", {{"etc_currcode", "SUR"}, {"etc_tag", "EQDB"}, {"etc_bankaccid", "NC0011100004"}});
+    AddRow(tags, "5", {{"etc_currcode", "USD"}, {"etc_tag", "EQTV"}, {"etc_bankaccid", "NC0011100002"}});
+    return tags;
+}
+
+// A choice the trader made under one currency or account that left its list
+// while another was shown: back on that currency or account the list chooses
+// none, never its first entry, the form names the choice, and nothing is
+// sent until the trader picks; what he picks then goes out. Each list a
+// choice above it makes anew: kind 26's positions and position codes, kind
+// 28's instruments, kind 30's assets.
+struct LeftUnderAnotherCase {
+    const char* what;
+    int kind;
+    // Fills the tables, makes the trader's choices, shows another currency or
+    // account, lets his choice leave and comes back.
+    void (*arrange)(LimitFixture&);
+    int list;
+    std::vector<std::string> listed;  // the list's entries once back
+    const char* named;                // the problem line, UTF-8
+    int picked;                       // the entry the trader then picks
+    std::vector<std::string> sent;    // what the text sent for it holds
+    const char* left;                 // the choice that left, which it never holds
+};
+
+TEST(FirmLimitForms, AChoiceThatLeftWhileAnotherWasShownIsNamedNeverTheFirstEntry)
+{
+    const LeftUnderAnotherCase cases[] = {
+        {"the position code, as seen: SUR/EQDB/NC0011100004, USD, the code left, SUR again",
+         26,
+         [](LimitFixture& f) {
+             CTRowSet& tags = SurAndUsdTags(f);
+             f.form.InitialUpdate();
+             f.view.Pick(f.form, l::kTag, 1);
+             f.view.Pick(f.form, l::kBankAccount, 1);
+             f.view.Pick(f.form, l::kCurrency, 1);
+             // The reference tables reload while USD is shown: row 4 now reads NC0011100009.
+             tags.DeleteRowByKey("4");
+             AddRow(tags, "4", {{"etc_currcode", "SUR"}, {"etc_tag", "EQDB"}, {"etc_bankaccid", "NC0011100009"}});
+             f.form.RefillLists();
+             f.view.Pick(f.form, l::kCurrency, 0);
+         },
+         l::kBankAccount,
+         {"NC0011100003", "NC0011100009"},
+         "Код позиции NC0011100004 больше не доступен",
+         0,
+         {"SUR EQDBNC0011100003"},
+         "NC0011100004"},
+        {"the position",
+         26,
+         [](LimitFixture& f) {
+             CTRowSet& tags = SurAndUsdTags(f);
+             f.form.InitialUpdate();
+             f.view.Pick(f.form, l::kTag, 1);
+             f.view.Pick(f.form, l::kCurrency, 1);
+             tags.DeleteRowByKey("3");
+             tags.DeleteRowByKey("4");
+             AddRow(tags, "6", {{"etc_currcode", "SUR"}, {"etc_tag", "EQOB"}, {"etc_bankaccid", "NC0011100006"}});
+             f.form.RefillLists();
+             f.view.Pick(f.form, l::kCurrency, 0);
+         },
+         l::kTag,
+         {"EQTV", "EQOB"},
+         "Позиция EQDB больше не доступна",
+         1,
+         {"SUR EQOBNC0011100006"},
+         "EQDB"},
+        {"kind 28's instrument",
+         28,
+         [](LimitFixture& f) {
+             CTRowSet& positions = f.Positions();
+             AddRow(positions, "1", {{"CURRCODE", "L01"}, {"ETC_SECCODE", "GAZP"}, {"ETC_DEPACCID", "D1"}});
+             AddRow(positions, "2", {{"CURRCODE", "L01"}, {"ETC_SECCODE", "LKOH"}, {"ETC_DEPACCID", "D1"}});
+             AddRow(positions, "3", {{"CURRCODE", "L02"}, {"ETC_SECCODE", "SBER"}, {"ETC_DEPACCID", "D2"}});
+             f.form.InitialUpdate();
+             f.view.Pick(f.form, l::kInstrument, 1);
+             f.view.Pick(f.form, l::kAccount, 1);
+             positions.DeleteRowByKey("2");
+             f.view.Pick(f.form, l::kAccount, 0);
+         },
+         l::kInstrument,
+         {"GAZP"},
+         "Инструмент LKOH больше не доступен",
+         0,
+         {"L01", "GAZP"},
+         "LKOH"},
+        {"kind 30's asset",
+         30,
+         [](LimitFixture& f) {
+             CTRowSet& accounts = MakeTable(f.services.referenceSets, "accounts", {{"firmaccount"}});
+             AddRow(accounts, "L01", {{"firmaccount", "L01"}});
+             AddRow(accounts, "L02", {{"firmaccount", "L02"}});
+             CTRowSet& assets = MakeTable(f.services.referenceSets, "assetinfo", {{"etc_shortname"}});
+             AddRow(assets, "GOLD", {{"etc_shortname", "Gold"}});
+             AddRow(assets, "OIL", {{"etc_shortname", "Oil"}});
+             f.form.InitialUpdate();
+             f.view.Pick(f.form, l::kAsset, 1);
+             f.view.Pick(f.form, l::kAccount, 1);
+             assets.DeleteRowByKey("OIL");
+             f.view.Pick(f.form, l::kAccount, 0);
+             f.view.Type(f.form, l::kCoefficient, "1.5");
+         },
+         l::kAsset,
+         {"Gold"},
+         "Актив OIL больше не доступен",
+         0,
+         {"L01", "GOLD"},
+         "OIL"},
+    };
+    for (const LeftUnderAnotherCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        LimitFixture f(c.kind);
+        c.arrange(f);
+        EXPECT_EQ(f.view.Items(c.list), c.listed);
+        EXPECT_EQ(f.view.combos[c.list].selection, -1) << "taken in its place: " << f.view.Text(c.list);
+        EXPECT_EQ(f.view.problem, W(c.named));
+        EXPECT_FALSE(f.view.IsEnabled(ids::kSend));
+        EXPECT_TRUE(f.view.IsEnabled(c.list)) << "the list the trader must choose from is closed";
+        // Whatever asks for the send, Enter among them.
+        f.form.OnCommand(ids::kSend);
+        EXPECT_TRUE(f.host.sent.empty()) << f.host.sent[0][2];
+        EXPECT_EQ(f.host.messages, std::vector<std::string>{W("Заявка не отправлена: ") + W(c.named)});
+        f.host.sent.clear();
+
+        f.view.Pick(f.form, c.list, c.picked);
+        EXPECT_EQ(f.view.problem, "");
+        EXPECT_TRUE(f.view.IsEnabled(ids::kSend));
+        f.form.OnCommand(ids::kSend);
+        if (f.host.sent.size() != 1u) {
+            ADD_FAILURE() << f.host.sent.size() << " sent";
+            continue;
+        }
+        for (const std::string& piece : c.sent)
+            EXPECT_NE(f.host.sent[0][2].find(piece), std::string::npos) << piece << " in " << f.host.sent[0][2];
+        EXPECT_EQ(f.host.sent[0][2].find(c.left), std::string::npos) << f.host.sent[0][2];
+    }
+}
+
 // Kind 28: another account chosen and the first one again brings back the
 // instrument the trader chose on it.
 TEST(FirmLimitForms, AnotherAccountAndBackBringsBackTheTradersInstrument)
