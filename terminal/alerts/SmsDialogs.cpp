@@ -23,6 +23,7 @@
 #include "platform/ui/QtConvert.h"
 #include "platform/ui/WinIds.h"
 #include "terminal/alerts/AlertDialogParts.h"
+#include "terminal/core/KeptChoice.h"
 #include "terminal/tables/CTRowSet.h"
 #include "terminal/tables/CTableProcess.h"
 
@@ -289,6 +290,7 @@ DlgSmsNotificationSetup::DlgSmsNotificationSetup(SmsPhonesTable& phones, SmsServ
     layout->addLayout(buttons);
 
     connect(type_, &QComboBox::activated, this, [this](int index) { ChangeType(index); });
+    connect(instrument_, &QComboBox::activated, this, [this] { KeepInstrumentShown(); });
     for (int i = 0; i < 6; ++i)
         connect(radios_[i], &QAbstractButton::clicked, this, [this, i] {
             for (int other = 0; other < 6; ++other)
@@ -388,12 +390,18 @@ void DlgSmsNotificationSetup::FillInstruments()
     }
     // The list is sorted by its texts.
     std::stable_sort(items.begin(), items.end(), [](const Item& a, const Item& b) { return a.text < b.text; });
-    int selected = -1;
+    const Item* alerts = nullptr;
     for (const Item& item : items) {
         instrument_->addItem(Q(item.text), QByteArray(item.key.data(), static_cast<qsizetype>(item.key.size())));
-        if (item.current && selected < 0) selected = instrument_->count() - 1;
+        if (item.current && !alerts) alerts = &item;
     }
-    instrument_->setCurrentIndex(selected);
+    // The list takes no entry by itself: ShowInstrument settles it. The
+    // alert's own instrument is its choice until the trader picks another.
+    instrument_->setCurrentIndex(-1);
+    if (instrumentKey_.empty() && alerts) {
+        instrumentKey_ = alerts->key;
+        instrumentShown_ = alerts->text;
+    }
 }
 
 void DlgSmsNotificationSetup::ShowType()
@@ -401,10 +409,10 @@ void DlgSmsNotificationSetup::ShowType()
     // A new alert starts on the first phone; an alert whose phone is no
     // longer listed shows none, and OK waits until the trader picks one,
     // so the message never goes to a number he did not choose.
-    phone_->setCurrentIndex(values_.phone.empty() ? (phone_->count() > 0 ? 0 : -1)
-                                                  : phone_->findText(Q(values_.phone)));
-    // The alert's own instrument, as the list found it.
-    if (instrument_->currentIndex() >= 0) instrumentKey_ = instrument_->currentData().toByteArray().toStdString();
+    phone_->setCurrentIndex(
+        PickKept(
+            phone_->count(), [this](int i) { return S(phone_->itemText(i)); }, values_.phone, existing_ ? -1 : 0)
+            .index);
     ShowInstrument();
     subType_ = values_.subType;
     ShowSubTypes(subType_);
@@ -445,7 +453,7 @@ void DlgSmsNotificationSetup::ChangeType(int type)
 {
     // The phone is the trader's whatever the type; the instrument he chose
     // is kept while a type that names none is shown.
-    if (instrument_->currentIndex() >= 0) instrumentKey_ = instrument_->currentData().toByteArray().toStdString();
+    KeepInstrumentShown();
     values_.type = type;
     ShowInstrument();
     ShowSubTypes(subType_);
@@ -459,14 +467,24 @@ void DlgSmsNotificationSetup::ShowInstrument()
         instrument_->setCurrentIndex(-1);
         return;
     }
-    // The instrument chosen; an alert that names none (a new alert, or one
-    // of another type) starts on the first, a new choice; one whose
-    // instrument is not listed shows none.
-    int at = -1;
-    for (int i = 0; i < instrument_->count() && at < 0 && !instrumentKey_.empty(); ++i)
-        if (instrument_->itemData(i).toByteArray().toStdString() == instrumentKey_) at = i;
-    if (at < 0 && instrumentKey_.empty() && values_.seccode.empty() && instrument_->count() > 0) at = 0;
-    instrument_->setCurrentIndex(at);
+    // The instrument chosen; one the list no longer offers is none, named at
+    // OK, never another entry; an alert whose own instrument is not listed,
+    // or an alert of the server's that names none (one of another type),
+    // shows none until the trader picks. Only a new alert on which none was
+    // chosen starts on the first entry.
+    const KeptPick pick = PickKept(
+        instrument_->count(), [this](int i) { return instrument_->itemData(i).toByteArray().toStdString(); },
+        instrumentKey_, existing_ || !values_.seccode.empty() ? -1 : 0);
+    instrument_->setCurrentIndex(pick.index);
+    instrumentGone_ = pick.gone;
+}
+
+void DlgSmsNotificationSetup::KeepInstrumentShown()
+{
+    if (instrument_->currentIndex() < 0) return;
+    instrumentKey_ = instrument_->currentData().toByteArray().toStdString();
+    instrumentShown_ = S(instrument_->currentText());
+    instrumentGone_ = false;
 }
 
 void DlgSmsNotificationSetup::ShowSubTypes(int subType)
@@ -522,9 +540,11 @@ void DlgSmsNotificationSetup::OnOK()
             break;
         }
     // An instrument alert whose instrument the list does not offer waits for
-    // the trader's choice, as for the phone, never another's.
+    // the trader's choice, as for the phone, never another's: the one he
+    // picked that left is named as gone.
     if (v.type == 0 && instrument_->currentIndex() < 0 && instrument_->count() > 0) {
-        services_.Tell(SmsInstrumentUnchosenText(values_.secboard, values_.seccode));
+        services_.Tell(instrumentGone_ ? SmsInstrumentGoneText(instrumentShown_)
+                                       : SmsInstrumentUnchosenText(values_.secboard, values_.seccode));
         return;
     }
     const CTRowSet* reference = services_.ReferenceSecurities();
@@ -541,8 +561,12 @@ void DlgSmsNotificationSetup::OnOK()
             }
         }
         if (gone) {
-            services_.Tell(SmsInstrumentGoneText(S(instrument_->currentText())));
+            // The list shows what the reference set holds now, and none in
+            // place of the instrument that left, until the trader picks.
+            KeepInstrumentShown();
+            services_.Tell(SmsInstrumentGoneText(instrumentShown_));
             FillInstruments();
+            ShowInstrument();
             return;
         }
     }

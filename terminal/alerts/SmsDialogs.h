@@ -131,7 +131,11 @@ class DlgSmsNotificationSetup : public ui::Dialog {
 public:
     DlgSmsNotificationSetup(SmsPhonesTable& phones, SmsServices& services, QWidget* parent = nullptr);
 
-    void LoadFromRow(SmsAlertsTable& alerts, int row) { values_ = SmsAlertValues::LoadFromRow(alerts, row); }
+    void LoadFromRow(SmsAlertsTable& alerts, int row)
+    {
+        values_ = SmsAlertValues::LoadFromRow(alerts, row);
+        existing_ = true;
+    }
     void StoreToRow(SmsAlertsTable& alerts, int row) const { values_.StoreToRow(alerts, row); }
     const SmsAlertValues& Values() const { return values_; }
 
@@ -140,6 +144,8 @@ protected:
     void OnOK() override;
 
 private:
+    // Lists the instruments; the alert's own, when listed, is the choice
+    // kept at the first fill.
     void FillInstruments();
     // The alert shown as the dialog opens: its phone, instrument, sub-type
     // and the sub-type's fields.
@@ -148,9 +154,13 @@ private:
     // offers; the phone, instrument and sub-type he chose stay his, shown
     // again when the type offers them again, and the fields keep what he typed.
     void ChangeType(int type);
-    // The instrument list for the type shown: the instrument chosen, none
-    // for a type that names none.
+    // The instrument list for the type shown, by the one rule of every
+    // list: the instrument chosen (the alert's, or the trader's pick), none
+    // when the list no longer offers it; the first entry only on a new alert
+    // on which none was chosen; none for a type that names none.
     void ShowInstrument();
+    // The trader's pick (or the list's choice he leaves) is the choice kept.
+    void KeepInstrumentShown();
     // The radios of the type shown, `subType` checked where the type offers it.
     void ShowSubTypes(int subType);
     // Shows the alert's target value in the edit `id`, whole or not at all.
@@ -162,9 +172,15 @@ private:
     SmsPhonesTable& phones_;
     SmsServices& services_;
     SmsAlertValues values_;
+    // An alert of the server's (LoadFromRow), not a new one: no list's first
+    // entry stands in for a choice it lacks.
+    bool existing_ = false;
     // The instrument chosen (the alert's, or the trader's), by its reference
-    // key, kept while a type that names no instrument is shown.
+    // key and the entry it showed, kept while a type that names no
+    // instrument is shown; gone: the list no longer offers it.
     std::string instrumentKey_;
+    std::string instrumentShown_;
+    bool instrumentGone_ = false;
     // The sub-type chosen: the alert's, then the radio the trader clicked.
     int subType_ = 0;
     // The alert's target value an edit could not hold whole, by edit: the

@@ -156,6 +156,33 @@ TEST_F(SmsDialogs, AnAlertWhosePhoneIsNoLongerListedShowsNoneAndOkWaitsForOne)
     EXPECT_EQ(dlg.Values().type, 2);
 }
 
+// An alert of the server's that names no phone is no new alert: it shows
+// none, never the first phone, and OK waits until the trader picks one.
+TEST_F(SmsDialogs, AnAlertWithoutAPhoneShowsNoneAndOkWaitsForOne)
+{
+    SmsAlertsTable stored;
+    SmsPhonesTable listed;
+    ASSERT_TRUE(LoadSmsTables(*Answer(R"({"tables":[{"table":"SMS_PHONES","data":"1^+7911\n2^+7922\n\u0001\n"},)"
+                                      R"({"table":"SMS_ALERTS","data":"9^DEMO^1^10.12.2009 18:45^86400^^1^^^^^0\n)"
+                                      R"(\u0001\n"}]})"),
+                              listed, stored));
+    DlgSmsNotificationSetup dlg(listed, sms);
+    dlg.LoadFromRow(stored, 0);
+    ui::testing::DialogScript script;
+    script.OnDialog(IDD_SMS_NOTIFICATION_SETUP, [&](ui::Dialog& d) {
+        auto* phone = d.Control<QComboBox>(IDC_SMS_PHONE);
+        ASSERT_EQ(phone->count(), 2);
+        EXPECT_EQ(phone->currentIndex(), -1) << phone->currentText().toStdString();
+        Click(d, ui::IDOK);
+        ASSERT_EQ(sms.told, std::vector<std::string>{W("Выберите телефон.")});
+        Choose(d, IDC_SMS_PHONE, 1);
+        Click(d, ui::IDOK);
+    });
+    ASSERT_EQ(dlg.DoModal(), ui::IDOK);
+    EXPECT_EQ(script.Problems(), std::vector<std::string>{});
+    EXPECT_EQ(dlg.Values().phone, "+7922");
+}
+
 // An alert whose target value is longer than its edit holds: the edit shows
 // none, never the value cut to fit; OK names the value and waits until the
 // trader types one, which is what goes out.

@@ -102,6 +102,26 @@ struct SmsOnDouble : ::testing::Test {
         std::filesystem::current_path(before);
     }
 
+    // The double serves its instruments without the one of `code`; the
+    // terminal connects anew and returns once its reference set is what the
+    // double serves.
+    void ServeWithoutAndReconnect(const std::string& code)
+    {
+        std::vector<std::string> rows;
+        ASSERT_TRUE(group->WithMarket([&](kestra::testing::Market& m) {
+            for (const std::string& row : m.Data().FindReference("securities")->rows)
+                if (row.find("^" + code + "^") == std::string::npos) rows.push_back(row);
+            return m.ReplaceReferenceRows("securities", rows);
+        }));
+        CDataStorage& store = dynamic_cast<ShellDataStore&>(*app->DataStore()).Store();
+        const auto served = [&] {
+            const CTRowSet& set = *store.GetReferenceSet("securities");
+            std::lock_guard lock(set.GetRowsLock());
+            return set.GetCount() == static_cast<int>(rows.size());
+        };
+        app->GetMainFrame()->ExecuteCommand(cmd::kReconnect);
+        ASSERT_TRUE(ui::test::WaitFor(served, kSmsWait)) << "the reconnect did not load the instruments served";
+    }
     std::vector<RowValues> StoredAlerts()
     {
         return group->WithSms([](kestra::testing::SmsStore& s) { return s.Alerts("DEMO"); });
@@ -524,5 +544,110 @@ INSTANTIATE_TEST_SUITE_P(
                                      2,
                                      {{"secboard", "TQBR"}, {"seccode", "GRAN"}}}),
     [](const ::testing::TestParamInfo<GoneChoiceCase>& info) { return std::string(info.param.what); });
+
+// An alert of the server's whose instrument is none the trader chose: one of
+// another type switched to «Ценные бумаги», or one on which the instrument he
+// picked left the reference set while the editor was open. The list shows
+// none, never its first entry nor the alert's old instrument, OK names why
+// and sends nothing, as many times as it is pressed, and the alert goes out
+// with the instrument the trader then picks, as the double receives it.
+struct NotChosenCase {
+    const char* what;
+    // The alert on the server, edited: its type and instrument.
+    const char* type;
+    const char* seccode;
+    // What the trader does in the editor before OK.
+    void (*before)(SmsOnDouble&, ui::Dialog&);
+    const char* box;  // what OK says, UTF-8
+};
+
+struct SmsInstrumentNotChosen : SmsOnDouble, ::testing::WithParamInterface<NotChosenCase> {};
+
+TEST_P(SmsInstrumentNotChosen, OkNamesItAndSendsNothingUntilTheTraderPicks)
+{
+    const NotChosenCase& c = GetParam();
+    group->WithSms([&](kestra::testing::SmsStore& s) {
+        Json::Value seed(Json::objectValue);
+        seed["msg"] = "sms_alert";
+        seed["alert_type"] = c.type;
+        seed["sub_type"] = "1";
+        seed["phone"] = "+79990000002";
+        if (*c.seccode) {
+            seed["secboard"] = "TQBR";
+            seed["seccode"] = c.seccode;
+        }
+        return s.Answer("DEMO", seed);
+    });
+    ui::testing::DialogScript script;
+    std::size_t asked = 0;
+    script.OnDialog(IDD_SMS_NOTIFICATION_SETUP, [&](ui::Dialog& d) {
+        auto* instruments = d.Control<QComboBox>(IDC_SMS_INSTRUMENT);
+        c.before(*this, d);
+        if (HasFatalFailure()) return;
+        ASSERT_GT(instruments->count(), 1);
+        EXPECT_EQ(instruments->currentIndex(), -1) << instruments->currentText().toStdString();
+        asked = RequestsSeen();
+        for (int press = 0; press < 2; ++press) {
+            Click(d, ui::IDOK);
+            ASSERT_EQ(boxes.calls.size(), static_cast<std::size_t>(press + 1));
+            EXPECT_EQ(boxes.calls.back().text, W(c.box));
+            EXPECT_TRUE(d.isVisible());
+            EXPECT_EQ(instruments->currentIndex(), -1) << instruments->currentText().toStdString();
+        }
+        EXPECT_EQ(RequestsSeen(), asked) << "the alert went out on an instrument the trader never chose";
+        Choose(d, IDC_SMS_INSTRUMENT, instruments->findText(QString::fromUtf8("Гранит"), Qt::MatchStartsWith));
+        Click(d, ui::IDOK);
+    });
+    script.OnDialog(IDD_SMS_NOTIFICATIONS, [&](ui::Dialog& d) {
+        auto& dlg = dynamic_cast<DlgSmsNotifications&>(d);
+        ASSERT_TRUE(ui::test::WaitFor([&] { return Enabled(d, IDC_SMS_CHANGE); }, kSmsWait));
+        auto* list = d.Control<ui::ListView>(IDC_SMS_LIST);
+        ASSERT_EQ(list->RowCount(), 2);
+        list->SelectRows({1});
+        Click(d, IDC_SMS_CHANGE);
+        ASSERT_TRUE(ui::test::WaitFor([&] { return !dlg.PendingRequest(); }, kSmsWait));
+        Click(d, ui::IDOK);
+    });
+    ASSERT_TRUE(app->GetMainFrame()->ExecuteCommand(cmd::kSms));
+    for (const std::string& problem : script.Problems())
+        ADD_FAILURE() << problem;
+    // What the double received after the trader's OKs: the alert with the instrument he picked.
+    const std::vector<Json::Value> requests = group->WithSms([](kestra::testing::SmsStore& s) { return s.Requests(); });
+    std::vector<Json::Value> alertDocs;
+    for (std::size_t i = asked; i < requests.size(); ++i)
+        if (requests[i]["msg"].asString() == "sms_alert") alertDocs.push_back(requests[i]);
+    ASSERT_EQ(alertDocs.size(), 1u);
+    EXPECT_EQ(alertDocs[0]["alert_type"], "0");
+    EXPECT_EQ(alertDocs[0]["secboard"], "TQBR");
+    EXPECT_EQ(alertDocs[0]["seccode"], "GRAN");
+    EXPECT_FALSE(alertDocs[0]["sms_id"].asString().empty()) << "the server's own alert is changed";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    SmsOnDouble, SmsInstrumentNotChosen,
+    ::testing::Values(
+        NotChosenCase{"AnAlertOfAnotherTypeSwitchedToSecurities", "1", "",
+                      [](SmsOnDouble&, ui::Dialog& d) { Choose(d, IDC_SMS_TYPE, 0); }, "Выберите инструмент."},
+        NotChosenCase{"ThePickThatLeftWhileTheEditorWasOpen", "0", "GRAN",
+                      [](SmsOnDouble& f, ui::Dialog& d) {
+                          auto* instruments = d.Control<QComboBox>(IDC_SMS_INSTRUMENT);
+                          const QString kedr = QString::fromUtf8("Кедр-Энерго - Акции");
+                          ASSERT_GE(instruments->findText(kedr), 0);
+                          Choose(d, IDC_SMS_INSTRUMENT, instruments->findText(kedr));
+                          f.ServeWithoutAndReconnect("KDRE");
+                          if (::testing::Test::HasFatalFailure()) return;
+                          // OK finds the pick gone: the box names it, and the list shows what
+                          // the reference set holds now, none chosen.
+                          Click(d, ui::IDOK);
+                          ASSERT_EQ(f.boxes.calls.size(), 1u);
+                          EXPECT_EQ(f.boxes.calls[0].text,
+                                    W("Инструмента Кедр-Энерго - Акции больше нет в справочнике: справочник "
+                                      "обновился с сервера. Выберите инструмент снова."));
+                          EXPECT_EQ(instruments->findText(kedr), -1);
+                          f.boxes.calls.clear();
+                      },
+                      "Инструмента Кедр-Энерго - Акции больше нет в справочнике: справочник обновился с сервера. "
+                      "Выберите инструмент снова."}),
+    [](const ::testing::TestParamInfo<NotChosenCase>& info) { return std::string(info.param.what); });
 
 }  // namespace
