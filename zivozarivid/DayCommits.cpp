@@ -44,9 +44,9 @@ DayCommits::DayCommits() : inFlight_(InFlight())
     ended_.reserve(inFlight_);
     helpers_.reserve(kHelpers);
     try {
-        thread_ = StartThread(W("поток записи дней на диск"), [this] { Run(); });
+        thread_ = StartThread(W("поток записи дней на диск"), "zivo-flush", [this] { Run(); });
         for (int i = 0; i < kHelpers; ++i)
-            helpers_.push_back(StartThread(W("поток записи дней на диск"), [this] { Help(); }));
+            helpers_.push_back(StartThread(W("поток записи дней на диск"), "zivo-flush-help", [this] { Help(); }));
     } catch (...) {
         Stop();
         throw;

@@ -49,7 +49,9 @@ TKestraLogger& TKestraLogger::Instance()
     return logger;
 }
 
-TKestraLogger::TKestraLogger() : writer_(StartThread(W("поток записи журналов"), [this] { WriterLoop(); })) {}
+TKestraLogger::TKestraLogger() : writer_(StartThread(W("поток записи журналов"), "zivo-log", [this] { WriterLoop(); }))
+{
+}
 
 TKestraLogger::~TKestraLogger()
 {

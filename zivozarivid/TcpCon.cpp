@@ -78,9 +78,11 @@ TTcpCon::TTcpCon(TLinkDir& dir, std::int32_t id, const TConTimeouts& timeouts, C
     : Id(id), dir_(dir), timeouts_(timeouts), log_(std::move(log)), chunk_(kStreamChunk)
 {
     try {
-        sender_ = StartThread(W("отправляющий поток соединения ") + std::to_string(Id), [this] { SendLoop(); });
+        sender_ =
+            StartThread(W("отправляющий поток соединения ") + std::to_string(Id), "zivo-send", [this] { SendLoop(); });
         Net(W("Создан отправляющий поток(CreateSuspended=0 con->Id=") + std::to_string(Id));
-        receiver_ = StartThread(W("ожидающий поток соединения ") + std::to_string(Id), [this] { RecvLoop(); });
+        receiver_ =
+            StartThread(W("ожидающий поток соединения ") + std::to_string(Id), "zivo-recv", [this] { RecvLoop(); });
         Net(W("Создан ожидающий поток(CreateSuspended=0 con->Id=") + std::to_string(Id));
     } catch (...) {
         // The thread started, if any, ends before the connection it serves.

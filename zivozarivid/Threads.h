@@ -7,8 +7,10 @@
 
 namespace kestra::zivozarivid {
 
-// Starts the thread. When the system gives none, throws std::runtime_error
-// whose text (Windows-1251) names the thread (`what`) and the system's reason.
-std::thread StartThread(const std::string& what, std::function<void()> body);
+// Starts the thread under the short name the system shows for it (`name`,
+// at most 15 ASCII characters: ps, top and debuggers list it). When the
+// system gives no thread, throws std::runtime_error whose text
+// (Windows-1251) names the thread (`what`) and the system's reason.
+std::thread StartThread(const std::string& what, const char* name, std::function<void()> body);
 
 }  // namespace kestra::zivozarivid
