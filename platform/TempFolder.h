@@ -3,6 +3,7 @@
 // another user owns it. The terminal writes the downloader's settings file
 // there and the downloader reads it.
 #pragma once
+#include <cstddef>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -12,5 +13,11 @@ namespace kestra::platform {
 // The folder, created when missing; nullopt (with a reason in *error) when it
 // cannot be made or is not safely ours.
 std::optional<std::filesystem::path> TempFolder(std::string* error = nullptr);
+
+// The same folder, made and checked the same way, its name written into
+// `name` (zero-ended, at most `size` bytes with the zero) without taking
+// any memory: for a program that must still say, in a file there, that it
+// has none. False when the folder cannot be had or its name does not fit.
+bool TempFolderName(char* name, std::size_t size);
 
 }  // namespace kestra::platform

@@ -1,12 +1,10 @@
 #include "zivozarivid/Failure.h"
 
-#include "platform/Cp1251.h"
-
 #include <new>
 
 namespace kestra::zivozarivid {
 
-std::string NoMemoryText() { return W("не хватило памяти"); }
+std::string NoMemoryText() { return std::string(kNoMemory.View()); }
 
 std::string FailureText(const std::exception& e)
 {

@@ -10,9 +10,13 @@
 #include "zivozarivid/vcl/IniFile.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <climits>
+#include <cstring>
 #include <ctime>
 #include <fcntl.h>
+#include <sys/uio.h>
 #include <unistd.h>
 #include <vector>
 
@@ -39,71 +43,66 @@ TArchiveLoader::TArchiveLoader()
     OpenRunLog();
 }
 
-void TArchiveLoader::MakeLastLines()
-{
-    endLine_ = W("Загрузка завершена");
-    noMemoryLine_ = W("Загрузка прервана ошибкой: ") + NoMemoryText();
-}
-
 void TArchiveLoader::OpenRunLog()
 {
-    const std::filesystem::path name = RunLogName();
-    if (name.empty()) return;
+    // Named and opened without memory: a run that has none from its start
+    // still says so.
+    char name[PATH_MAX];
+    if (!platform::TempFolderName(name, sizeof name)) return;
+    const std::size_t folder = std::strlen(name);
+    if (folder + 1 + kRunLogName.size() + 1 > sizeof name) return;
+    name[folder] = '/';
+    std::memcpy(name + folder + 1, kRunLogName.data(), kRunLogName.size());
+    name[folder + 1 + kRunLogName.size()] = '\0';
     // The folder is private to the user; the log is still never followed
     // through a link and is readable by its owner only.
-    const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0) return;
-    runLog_.reset(::fdopen(fd, "w"));
-    if (!runLog_) ::close(fd);
+    runLog_ = ::open(name, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
 }
 
 TArchiveLoader::~TArchiveLoader()
 {
-    LogMade(endLine_, [] { return W("Загрузка завершена"); });
+    Log(kEndLine.View());
+    if (runLog_ >= 0) ::close(runLog_);
 }
 
-void TArchiveLoader::LogNoMemory()
-{
-    LogMade(noMemoryLine_, [] { return W("Загрузка прервана ошибкой: ") + NoMemoryText(); });
-}
-
-void TArchiveLoader::LogMade(const std::string& line, std::string (*make)())
-{
-    if (!line.empty()) {
-        Log(line);
-        return;
-    }
-    try {
-        Log(make());
-    } catch (const std::bad_alloc&) {
-        // Memory is still short: the line is lost, nothing else.
-    }
-}
-
-std::filesystem::path TArchiveLoader::RunLogName()
-{
-    const auto folder = platform::TempFolder();
-    return folder ? *folder / kRunLogName : std::filesystem::path();
-}
+void TArchiveLoader::LogNoMemory() { Log(kNoMemoryLine.View()); }
 
 void TArchiveLoader::Log(std::string_view text)
 {
-    if (!runLog_) return;
+    if (runLog_ < 0) return;
     const std::time_t now = std::time(nullptr);
     std::tm local{};
     localtime_r(&now, &local);
     char stamp[32];
     const std::size_t n = std::strftime(stamp, sizeof stamp, "%d.%m.%Y %H:%M:%S", &local);
-    // Written in pieces, taking no memory: the line that says memory ran out
-    // must get to the file too.
-    std::FILE* file = runLog_.get();
-    std::fputc('\n', file);
-    std::fwrite(stamp, 1, n, file);
-    std::fwrite(": ", 1, 2, file);
-    std::fwrite(text.data(), 1, text.size(), file);
-    // Each entry reaches the file at once: a run that ends in any way, even
-    // killed, leaves a log that says all it did up to then.
-    std::fflush(file);
+    // Written in one call from its pieces, taking no memory: the line that
+    // says memory ran out must get to the file too. Each entry reaches the
+    // file at once: a run that ends in any way, even killed, leaves a log
+    // that says all it did up to then.
+    char lineBreak[] = "\n";
+    char colon[] = ": ";
+    iovec parts[] = {{lineBreak, 1}, {stamp, n}, {colon, 2}, {const_cast<char*>(text.data()), text.size()}};
+    std::size_t left = 1 + n + 2 + text.size();
+    iovec* part = parts;
+    int count = 4;
+    while (left > 0) {
+        const ssize_t written = ::writev(runLog_, part, count);
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) return;
+        left -= static_cast<std::size_t>(written);
+        // A write cut short goes on where it stopped.
+        for (auto w = static_cast<std::size_t>(written); w > 0 && count > 0;) {
+            if (w >= part->iov_len) {
+                w -= part->iov_len;
+                ++part;
+                --count;
+            } else {
+                part->iov_base = static_cast<char*>(part->iov_base) + w;
+                part->iov_len -= w;
+                w = 0;
+            }
+        }
+    }
 }
 
 int TArchiveLoader::ParseCommandLine(std::string_view line)
@@ -223,27 +222,53 @@ int ExitCodeOf(std::optional<int> result)
     }
 }
 
-std::optional<int> RunArchiveLoader(std::string_view commandLine, TArchiveLoader::MessageBoxFn messageBox,
-                                    TArchiveLoader::DownloadFn download) noexcept
+namespace {
+
+// The whole program, the command line given by `line` once the run log is
+// open: a line that needs memory to be made is made where a failure to
+// get it is said.
+template <typename LineFn>
+std::optional<int> RunLoader(const LineFn& line, TArchiveLoader::MessageBoxFn messageBox,
+                             TArchiveLoader::DownloadFn download) noexcept
 {
     try {
         TArchiveLoader loader;
-        if (messageBox) loader.SetMessageBox(std::move(messageBox));
-        if (download) loader.SetDownloadStep(std::move(download));
         try {
-            loader.MakeLastLines();
-            if (loader.ParseCommandLine(commandLine) != 1) return std::nullopt;
+            if (messageBox) loader.SetMessageBox(std::move(messageBox));
+            if (download) loader.SetDownloadStep(std::move(download));
+            if (loader.ParseCommandLine(line()) != 1) return std::nullopt;
             return loader.Run();
         } catch (const std::bad_alloc&) {
             loader.LogNoMemory();
         } catch (const std::exception& e) {
-            loader.Log(W("Загрузка прервана ошибкой: ") + e.what());
+            try {
+                loader.Log(W("Загрузка прервана ошибкой: ") + e.what());
+            } catch (const std::bad_alloc&) {
+                loader.LogNoMemory();
+            }
         } catch (...) {
-            loader.Log(W("Загрузка прервана ошибкой."));
+            try {
+                loader.Log(W("Загрузка прервана ошибкой."));
+            } catch (const std::bad_alloc&) {
+                loader.LogNoMemory();
+            }
         }
     } catch (...) {
     }
     return kDownloadNotFormed;
+}
+
+}  // namespace
+
+std::optional<int> RunArchiveLoader(std::string_view commandLine, TArchiveLoader::MessageBoxFn messageBox,
+                                    TArchiveLoader::DownloadFn download) noexcept
+{
+    return RunLoader([commandLine] { return commandLine; }, std::move(messageBox), std::move(download));
+}
+
+std::optional<int> RunArchiveLoader(int argc, const char* const* argv) noexcept
+{
+    return RunLoader([argc, argv] { return JoinCommandLine(argc, argv); }, {}, {});
 }
 
 }  // namespace kestra::zivozarivid

@@ -79,19 +79,13 @@ public:
     // Appends an entry to the run log: a line break, the local date and time, ": ", the text.
     // Takes no memory of its own.
     void Log(std::string_view text);
-    // Makes, while memory can be had, the lines the run log must get when it
-    // has run out: the end line and LogNoMemory's. Throws std::bad_alloc
-    // when it cannot; each line is then made when it is written, if it can.
-    void MakeLastLines();
-    // Logs that the job was ended by memory it could not get.
+    // Logs that the job was ended by memory it could not get; takes no memory.
     void LogNoMemory();
 
     // "<Caller>ArchiveLoader.ini" in the temporary folder: the exact name when
     // it exists, else a file whose name matches it without regard to letter
     // case, else the exact name. Empty when there is no temporary folder.
     std::filesystem::path SettingsFileName() const;
-    // The run log's path; empty when there is no temporary folder.
-    static std::filesystem::path RunLogName();
 
     void SetMessageBox(MessageBoxFn fn) { messageBox_ = std::move(fn); }
     void SetDownloadStep(DownloadFn fn) { downloadStep_ = std::move(fn); }
@@ -114,27 +108,24 @@ public:
 
 private:
     int RandomPort();
+    // Opens the run log, emptied, taking no memory.
     void OpenRunLog();
-    // Logs the line made in advance; when memory was short then, the line
-    // `make` makes now, if it can.
-    void LogMade(const std::string& line, std::string (*make)());
 
-    struct Closer {
-        void operator()(std::FILE* f) const { std::fclose(f); }
-    };
-    std::unique_ptr<std::FILE, Closer> runLog_;
+    int runLog_ = -1;  // the run log's descriptor; -1 when it could not be opened
     std::mt19937 random_;
     MessageBoxFn messageBox_;
     DownloadFn downloadStep_;
-    // See MakeLastLines; empty until it has made them.
-    std::string endLine_;
-    std::string noMemoryLine_;
 };
 
-// The whole program: parses the line and runs the job. Nothing when the
-// command line was refused, else the job's result; an exception becomes a run
-// log line and the result -1. Never throws.
+// The whole program: opens the run log, parses the line and runs the job.
+// Nothing when the command line was refused, else the job's result; an
+// exception becomes a run log line and the result -1, memory that could not
+// be had anywhere the line "Загрузка прервана ошибкой: не хватило памяти".
+// Never throws.
 std::optional<int> RunArchiveLoader(std::string_view commandLine, TArchiveLoader::MessageBoxFn messageBox = {},
                                     TArchiveLoader::DownloadFn download = {}) noexcept;
+// The same for the program's arguments (after its name), joined into the
+// line once the run log is open.
+std::optional<int> RunArchiveLoader(int argc, const char* const* argv) noexcept;
 
 }  // namespace kestra::zivozarivid

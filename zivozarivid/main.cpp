@@ -31,8 +31,7 @@ int main(int argc, char** argv)
 {
     try {
         SizeThreads();
-        return kestra::zivozarivid::ExitCodeOf(
-            kestra::zivozarivid::RunArchiveLoader(kestra::zivozarivid::JoinCommandLine(argc, argv)));
+        return kestra::zivozarivid::ExitCodeOf(kestra::zivozarivid::RunArchiveLoader(argc, argv));
     } catch (...) {
     }
     return kestra::zivozarivid::kExitFailed;

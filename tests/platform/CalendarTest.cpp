@@ -74,6 +74,34 @@ TEST(TempFolder, ARuntimeFolderOfAnotherUserIsRefused)
     EXPECT_EQ(own, tmp.path());
 }
 
+// The name made without memory is the folder's, under either variable, a
+// fallback folder named with a separator at its end included; a buffer too
+// small for it gets none.
+TEST(TempFolder, TheNameMadeWithoutMemoryIsTheFolders)
+{
+    kestra::test::TempDir tmp;
+    const char* oldXdg = std::getenv("XDG_RUNTIME_DIR");
+    const std::string savedXdg = oldXdg ? oldXdg : "";
+    char name[4096];
+    unsetenv("XDG_RUNTIME_DIR");
+    for (const std::string& base : {tmp.path().string(), tmp.path().string() + "/"}) {
+        SCOPED_TRACE(base);
+        setenv("TMPDIR", base.c_str(), 1);
+        ASSERT_TRUE(TempFolderName(name, sizeof name));
+        EXPECT_EQ(std::filesystem::path(name), TempFolder());
+        EXPECT_EQ(std::filesystem::path(name).parent_path(), tmp.path());
+    }
+    unsetenv("TMPDIR");
+    setenv("XDG_RUNTIME_DIR", tmp.path().c_str(), 1);
+    ASSERT_TRUE(TempFolderName(name, sizeof name));
+    EXPECT_EQ(std::filesystem::path(name), tmp.path());
+    EXPECT_FALSE(TempFolderName(name, tmp.path().string().size()));
+    if (oldXdg)
+        setenv("XDG_RUNTIME_DIR", savedXdg.c_str(), 1);
+    else
+        unsetenv("XDG_RUNTIME_DIR");
+}
+
 TEST(TestEnvironment, CTestGivesTheTreePaths)
 {
     ASSERT_NE(std::getenv("KESTRA_SOURCE_DIR"), nullptr);

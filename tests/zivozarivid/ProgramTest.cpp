@@ -76,6 +76,19 @@ std::vector<std::string> AllocFaults(long failing, const std::filesystem::path& 
     return env;
 }
 
+// The environment in which the threads named `thread` (the main thread when
+// empty) are refused their allocation number `failing`, or with `from` every
+// one from that number on, and which has the number of allocations those
+// threads made written into `count` when the program ends by itself.
+std::vector<std::string> AllocFaultsOf(const std::string& thread, long failing, bool from = false,
+                                       const std::filesystem::path& count = {})
+{
+    std::vector<std::string> env = AllocFaults(0, count);
+    env[1] = "KESTRA_ALLOC_FAIL=" + std::to_string(failing) + (from ? "+" : "");
+    if (!thread.empty()) env.push_back("KESTRA_ALLOC_THREAD=" + thread);
+    return env;
+}
+
 // The environment that has the preloaded library (upsetting nothing) write
 // the program's peak resident memory into the file when it exits.
 std::vector<std::string> PeakMemoryTo(const std::filesystem::path& file)
@@ -606,6 +619,36 @@ TEST(ProgramTest, AnAllocationThatFailsEndsTheJobWithALineNeverAnAbort)
         job.join();
     EXPECT_EQ(swept.load(), kJobs);
     EXPECT_GT(failedRuns.load(), 0);
+}
+
+// Memory short from the very start of a run, and from any later moment on:
+// the run log still says that memory ran out, and ends as every run's does;
+// the program ends by itself with the exit code of a failure.
+TEST(ProgramTest, MemoryGoneFromTheStartOrAnyLaterMomentEndsTheRunWithALine)
+{
+    if (kSanitized) GTEST_SKIP() << "a sanitizer's allocator cannot be stood in for";
+    ProgramJob job(3, 0, 2);
+    const std::filesystem::path count = job.fixture / "allocations";
+    ASSERT_EQ(job.Run(AllocFaultsOf("", 0, false, count)), 0);
+    const long allocations = std::stol(ReadFile(count));
+    const std::filesystem::path logFile = job.temp / "ArchiveLoader.log";
+    // Every one of the first allocations, then every 37th.
+    for (long from = 1; from <= allocations; from += from < 40 ? 1 : 37) {
+        SCOPED_TRACE("from allocation " + std::to_string(from) + " of " + std::to_string(allocations));
+        std::filesystem::remove_all(job.folder);
+        std::filesystem::remove(logFile);
+        const int exit = job.Run(AllocFaultsOf("", from, true));
+        const std::string log = std::filesystem::exists(logFile) ? ReadFile(logFile) : "";
+        // 0 only when memory went once the job was done.
+        EXPECT_TRUE(exit == 1 || (exit == 0 && job.Days().size() == job.days.size())) << exit;
+        if (exit == 1) {
+            EXPECT_NE(job.LogLine(W("Загрузка прервана ошибкой: не хватило памяти")), "") << cp1251::ToUtf8(log);
+        }
+        EXPECT_TRUE(log.ends_with(W("Загрузка завершена"))) << cp1251::ToUtf8(log);
+        for (const auto& [day, bytes] : job.Days())
+            EXPECT_EQ(bytes, job.Served(day)) << day;
+        if (::testing::Test::HasFailure()) return;
+    }
 }
 
 // A reload whose day cannot be written (the disk is full) keeps that day's
