@@ -13,8 +13,10 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <new>
 #include <set>
 #include <system_error>
+#include <unordered_map>
 #include <vector>
 
 namespace kestra::zivozarivid {
@@ -87,6 +89,8 @@ Exchange Ask(TCommunicator& communicator, const TDownloadParams& params, TBaseCm
 {
     try {
         command.PackChecked();
+    } catch (const std::bad_alloc&) {
+        throw;  // the job cannot go on
     } catch (const std::exception& ex) {
         log(FailureText(ex));
         return {};
@@ -191,6 +195,9 @@ bool WaitQuery(const TClientQuery& query, std::chrono::milliseconds timeout, con
     std::string failure;
     if (!query.WaitOver(left)) {
         failure = W("Превышен таймаут ожидания.");
+    } else if (query.ErrorCode() == kQueryNoMemory) {
+        // Its connection ran out of memory and carries nothing more.
+        throw std::bad_alloc();
     } else if (query.ErrorCode() == kQueryReplyRefused) {
         failure = W("Ответ сервера отвергнут: ") + query.Refusal() + ".";
     } else if (query.ErrorCode() != 0) {
@@ -215,6 +222,7 @@ public:
     void Begin() override
     {
         file_.Open(day_);
+        ThrowIfNoMemory();
         head_.clear();
         count_ = -1;
         written_ = 0;
@@ -234,6 +242,7 @@ public:
         if (count_ <= written_) return;  // bytes after the block are not the day's
         const auto take = static_cast<std::size_t>(std::min<std::int64_t>(count_ - written_, std::ssize(bytes)));
         file_.Write(std::string_view(reinterpret_cast<const char*>(bytes.data()), take));
+        ThrowIfNoMemory();
         written_ += static_cast<std::int64_t>(take);
     }
 
@@ -252,6 +261,12 @@ public:
 
 private:
     static constexpr std::size_t kHead = 5;  // the kind, then the block's count
+
+    // Memory the system refused the file is no fault of the disk's: the job cannot go on.
+    void ThrowIfNoMemory() const
+    {
+        if (file_.Error() == std::errc::not_enough_memory) throw std::bad_alloc();
+    }
 
     const fs::path day_;
     platform::AtomicFileWriter file_;
@@ -274,40 +289,79 @@ public:
         : communicator_(communicator), params_(params), log_(log), ids_(ids), folder_(folder),
           folderText_(std::move(folderText)), serverBoard_(params.Table + "^" + params.Board)
     {
+        // Taken now, so that looking at the days ended takes no memory.
+        ended_.reserve(commits_.InFlight() + 1);
     }
 
     // Asks for every day of the list in turn and waits until every day
     // written is in place; the number of days of the range that are still
-    // not on disk at the end.
+    // not on disk at the end. A job that cannot go on (memory, a thread)
+    // throws, once the days already handed over are in place and named.
     int Run()
     {
-        int missing = 0;
-        for (std::size_t index = 0; index < ids_.size(); ++index) {
-            missing += LogEnded(commits_.Ended());
-            if (!Day(index)) ++missing;
+        try {
+            int missing = 0;
+            for (std::size_t index = 0; index < ids_.size(); ++index) {
+                commits_.TakeEnded(ended_);
+                missing += LogEnded();
+                if (!Day(index)) ++missing;
+            }
+            commits_.Finish(ended_);
+            return missing + LogEnded();
+        } catch (...) {
+            Unwind();
+            throw;
         }
-        return missing + LogEnded(commits_.Finish());
     }
 
 private:
     std::string DayText(std::int32_t id) const { return folderText_ + std::to_string(id); }
     fs::path DayPath(std::int32_t id) const { return folder_ / std::to_string(id); }
 
-    // Logs each day whose file has ended: in place under the day's name, or
-    // not (its old file stays); the number of the latter. A day is named
-    // written only once it is in place.
-    int LogEnded(const std::vector<DayCommits::Outcome>& ended) const
+    // Logs each day whose file has ended (the days taken into ended_): in
+    // place under the day's name, or not (its old file stays); the number of
+    // the latter. A day is named written only once it is in place.
+    int LogEnded()
     {
+        NameDaysInPlace();
         int failed = 0;
-        for (const auto& day : ended) {
-            if (day.committed) {
-                log_(W("Ответ записан в файл ") + DayText(day.day));
-                continue;
-            }
+        for (const auto& day : ended_) {
+            if (day.committed) continue;
+            writtenLines_.erase(day.day);
             log_(W("Ошибка при записи данных в файл ") + DayText(day.day));
             ++failed;
         }
+        ended_.clear();
         return failed;
+    }
+
+    // Names written the days of ended_ now in place, each once, by the line
+    // made when it was handed over: memory that runs out meanwhile costs no
+    // day in place its line.
+    void NameDaysInPlace()
+    {
+        for (const auto& day : ended_) {
+            const auto line = writtenLines_.find(day.day);
+            if (!day.committed || line == writtenLines_.end()) continue;
+            log_(line->second);
+            writtenLines_.erase(line);
+        }
+    }
+
+    // The job ends early: the days handed over are put in place all the
+    // same (a thread that ran out of memory putting them there leaves the
+    // rest their old files), named, and their names made to last.
+    void Unwind() noexcept
+    {
+        try {
+            NameDaysInPlace();
+            ended_.clear();
+            commits_.Drain(ended_);
+            NameDaysInPlace();
+        } catch (...) {
+            // The run log could not take a line: the days stay in place.
+        }
+        platform::FlushFolder(folder_);
     }
 
     void Fill(std::int32_t id, TArchDownload& ask) const
@@ -330,6 +384,8 @@ private:
             Fill(id, ask);
             try {
                 ask.PackChecked();
+            } catch (const std::bad_alloc&) {
+                throw;  // the job cannot go on
             } catch (const std::exception&) {
                 return;  // asked again at its turn, which logs why it cannot be
             }
@@ -421,8 +477,9 @@ private:
             return false;
         }
         // The reply is in its file; whether it is put in place is logged
-        // when the file's turn comes.
+        // when the file's turn comes, by a line made now.
         fetched_.insert(id);
+        writtenLines_[id] = W("Ответ записан в файл ") + DayText(id);
         commits_.Add(id, std::move(file));
         return true;
     }
@@ -442,7 +499,10 @@ private:
         std::shared_ptr<DayReply> reply;
     } ahead_;
     std::set<std::int32_t> fetched_;  // days written (or found empty) by this run
+    // The line that names each day handed over written, until it is logged.
+    std::unordered_map<std::int32_t, std::string> writtenLines_;
     DayCommits commits_;
+    std::vector<DayCommits::Outcome> ended_;  // the days ended that the last look took
 };
 
 }  // namespace

@@ -76,13 +76,17 @@ inline constexpr std::int64_t kMaxListReply = 1 + 4 + 4 * static_cast<std::int64
 // own files flushed in batches while the next days come (never the whole
 // file system); a job whose folder cannot be flushed at its end ends with
 // kDownloadNotOnDisk. A thread the job cannot start, or memory it cannot
-// get outside a reply's frame, throws.
+// get on any of its threads, throws (std::bad_alloc for memory): never a
+// wait for a request its connection can no longer carry. The days already
+// handed over to be put on disk are put in place, named in the run log and
+// their names made to last first.
 int DownloadArchive(TCommunicator& communicator, const TDownloadParams& params, const RunLogFn& log);
 
 // Waits for the query to end, at most the time-out; true when it ended without
 // error, else the run log says why (a reply refused says what was wrong with
 // it). onArrived, when given, is called once the whole reply is in, before
-// it has been read.
+// it has been read. Throws std::bad_alloc when the query's connection ran
+// out of memory.
 bool WaitQuery(const TClientQuery& query, std::chrono::milliseconds timeout, const RunLogFn& log,
                const std::function<void()>& onArrived = {});
 

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <new>
 #include <utility>
 
 namespace kestra::zivozarivid {
@@ -72,6 +73,8 @@ void TCpMsg::Pack()
         std::int32_t at = 0;
         PackInt(compressed, at, plainLength);
         const int rc = compress(compressed.data() + 4, &size, Data.data(), static_cast<uLong>(Data.size()));
+        // zlib's own memory, refused, is the program's: not a fault of the data.
+        if (rc == Z_MEM_ERROR) throw std::bad_alloc();
         if (rc == Z_OK) {
             compressed.resize(size + 4);
             Log(TraceLog::Net,
@@ -106,7 +109,13 @@ void TCpMsg::Pack()
 
 // The zlib stream of a compressed body and the buffer it unpacks into.
 struct TCpMsgStream::Inflater {
-    Inflater() { ok = inflateInit(&stream) == Z_OK; }
+    Inflater()
+    {
+        const int rc = inflateInit(&stream);
+        // zlib's own memory, refused, is the program's: not a fault of the frame.
+        if (rc == Z_MEM_ERROR) throw std::bad_alloc();
+        ok = rc == Z_OK;
+    }
     ~Inflater()
     {
         if (ok) inflateEnd(&stream);
@@ -217,6 +226,7 @@ bool TCpMsgStream::Inflate(ByteView bytes)
         z.stream.next_out = z.out.data();
         z.stream.avail_out = static_cast<uInt>(z.out.size());
         const int rc = inflate(&z.stream, Z_NO_FLUSH);
+        if (rc == Z_MEM_ERROR) throw std::bad_alloc();
         if (rc == Z_STREAM_END)
             z.ended = true;
         else if (rc != Z_OK)

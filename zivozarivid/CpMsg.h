@@ -50,7 +50,8 @@ public:
     // The frame size with the data uncompressed.
     std::int64_t GetParamLng() const override { return kFrameHeaderLength + static_cast<std::int64_t>(Data.size()); }
     // Writes the frame into the buffer (Packed() is the frame to send). When
-    // compression fails the data travels plain and the flag is cleared.
+    // compression fails the data travels plain and the flag is cleared;
+    // memory refused, zlib's too, throws std::bad_alloc.
     void Pack() override;
 
 private:
@@ -82,7 +83,9 @@ enum class FrameFault {
 // be more than the reader takes, or when its compressed body is not a zlib
 // stream that unpacks to exactly the size it announces; the checks are made
 // as the data comes, and a frame that fails them hands on nothing more. The
-// frame is whole once Length() bytes have come after its header.
+// frame is whole once Length() bytes have come after its header. Memory that
+// cannot be had, zlib's own too, is no fault of the frame: it throws
+// std::bad_alloc.
 class TCpMsgStream {
 public:
     // Takes the plain data, piece by piece.

@@ -7,6 +7,7 @@
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <new>
 #include <stdexcept>
 #include <utility>
 
@@ -28,7 +29,7 @@ constexpr int kHelpers = 7;
 constexpr std::size_t kBatch = 64;
 constexpr DayCommits::Clock::duration kGather = std::chrono::milliseconds(50);
 
-std::size_t InFlight()
+std::size_t FilesInFlight()
 {
     rlimit files{};
     if (getrlimit(RLIMIT_NOFILE, &files) != 0 || files.rlim_cur == RLIM_INFINITY) return kMostInFlight;
@@ -37,11 +38,13 @@ std::size_t InFlight()
 
 }  // namespace
 
-DayCommits::DayCommits() : inFlight_(InFlight())
+DayCommits::DayCommits() : inFlight_(FilesInFlight())
 {
-    // Taken now, so that the thread needs no memory for its batches.
+    // Taken now, so that the thread needs no memory for its batches. The
+    // list of days ended never holds more than the files in flight and the
+    // batch being renamed.
     batch_.reserve(inFlight_);
-    ended_.reserve(inFlight_);
+    ended_.reserve(inFlight_ + 1);
     helpers_.reserve(kHelpers);
     try {
         thread_ = StartThread(W("поток записи дней на диск"), "zivo-flush", [this] { Run(); });
@@ -104,16 +107,14 @@ void DayCommits::Add(std::int32_t day, platform::AtomicFileWriter file)
     if (pending == 1 || pending == kBatch) work_.notify_one();
 }
 
-std::vector<DayCommits::Outcome> DayCommits::Ended()
+void DayCommits::TakeEnded(std::vector<Outcome>& ended)
 {
     std::lock_guard lock(stateLock_);
     ThrowIfBroken();
-    std::vector<Outcome> ended(ended_.begin(), ended_.end());
-    ended_.clear();
-    return ended;
+    ended.swap(ended_);
 }
 
-std::vector<DayCommits::Outcome> DayCommits::Finish()
+void DayCommits::Finish(std::vector<Outcome>& ended)
 {
     std::unique_lock lock(stateLock_);
     ++waiting_;
@@ -121,9 +122,18 @@ std::vector<DayCommits::Outcome> DayCommits::Finish()
     done_.wait(lock, [this] { return order_.empty() || broken_; });
     --waiting_;
     ThrowIfBroken();
-    std::vector<Outcome> ended(ended_.begin(), ended_.end());
-    ended_.clear();
-    return ended;
+    ended.swap(ended_);
+}
+
+void DayCommits::Drain(std::vector<Outcome>& ended) noexcept
+{
+    std::unique_lock lock(stateLock_);
+    ++waiting_;
+    work_.notify_one();
+    done_.wait(lock, [this] { return order_.empty() || broken_; });
+    --waiting_;
+    // The days put in place before the thread stopped, if it did.
+    ended.swap(ended_);
 }
 
 void DayCommits::Run()
@@ -175,6 +185,9 @@ bool DayCommits::NextBatch(std::unique_lock<std::mutex>& lock)
     // without the day's name.
     for (Entry* entry : batch_) {
         const bool committed = entry->synced && entry->file.Commit();
+        // Memory the system refused the rename is no fault of the disk's: the
+        // thread stops, and the job with it; the file keeps no name.
+        if (!committed && entry->file.Error() == std::errc::not_enough_memory) throw std::bad_alloc();
         entry->file.Discard();
         lock.lock();
         ended_.push_back({entry->day, committed});

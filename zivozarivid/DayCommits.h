@@ -51,11 +51,17 @@ public:
     // Hands over the day's new file, written whole and still open; waits
     // while the files in flight are at their limit.
     void Add(std::int32_t day, platform::AtomicFileWriter file);
-    // The days whose files have ended since the last call, in order.
-    std::vector<Outcome> Ended();
-    // Waits until every file handed over has ended; the days not yet given
-    // by Ended, in order.
-    std::vector<Outcome> Finish();
+    // The days whose files have ended since the last call, in order, into
+    // `ended`, which must be empty: it takes the place of the list kept, so
+    // one reserved for InFlight() days makes the call take no memory.
+    void TakeEnded(std::vector<Outcome>& ended);
+    // Waits until every file handed over has ended, then as TakeEnded.
+    void Finish(std::vector<Outcome>& ended);
+    // For a job that ends early: waits until every file handed over has
+    // ended, or the thread has stopped, then as TakeEnded; never throws.
+    void Drain(std::vector<Outcome>& ended) noexcept;
+    // How many files may be handed over and not yet ended at once.
+    std::size_t InFlight() const { return inFlight_; }
 
 private:
     struct Entry {

@@ -5,6 +5,7 @@
 #include "zivozarivid/Logger.h"
 #include "zivozarivid/Tarchiveloader.h"
 
+#include <atomic>
 #include <new>
 #include <system_error>
 
@@ -39,9 +40,27 @@ int TArchiveLoader::Download()
     if (ec == std::errc::not_enough_memory) throw std::bad_alloc();
     params.BaseFolder = zivozarivid::OutputBaseFolder(Directory, current);
 
-    zivozarivid::TCommunicator communicator(
-        [](std::string_view file, std::string_view text) { TKestraLogger::Instance().Log(file, text); });
-    return zivozarivid::DownloadArchive(communicator, params, [this](const std::string& line) { Log(line); });
+    // A trace line lost for want of memory ends the job as memory refused
+    // anywhere else does, even at its very end (the communicator's last line
+    // comes as it closes, where nothing can be thrown): the traces must tell
+    // all the job did.
+    std::atomic<bool> traceLost = false;
+    int result = kDownloadNotFormed;
+    {
+        zivozarivid::TCommunicator communicator([&traceLost](std::string_view file, std::string_view text) {
+            try {
+                TKestraLogger::Instance().Log(file, text);
+            } catch (const std::bad_alloc&) {
+                traceLost.store(true);
+                throw;
+            }
+        });
+        result = zivozarivid::DownloadArchive(communicator, params, [this](const std::string& line) { Log(line); });
+    }
+    TKestraLogger& logger = TKestraLogger::Instance();
+    logger.Flush();
+    if (traceLost.load() || logger.LostToMemory()) throw std::bad_alloc();
+    return result;
 }
 
 }  // namespace kestra::zivozarivid

@@ -3,10 +3,12 @@
 #include "platform/Cp1251.h"
 #include "zivozarivid/Threads.h"
 
+#include <cerrno>
 #include <chrono>
 #include <cinttypes>
 #include <cstring>
 #include <filesystem>
+#include <new>
 #include <stdexcept>
 #include <time.h>
 
@@ -33,6 +35,7 @@ BasicTKestraLogger::BasicTKestraLogger(const std::string& fileName, bool append)
         name_ = path.filename().string();
     }
     file_.reset(std::fopen(fileName.c_str(), append ? "a" : "w"));
+    if (!file_ && errno == ENOMEM) throw std::bad_alloc();
     if (!file_) throw std::runtime_error("Unable to create file " + fileName);
 }
 
@@ -77,6 +80,7 @@ std::string TKestraLogger::FormatLine(const std::tm& local, int millisecond, std
 
 void TKestraLogger::Log(std::string_view fileName, std::string_view text, bool stamped)
 {
+    if (lostToMemory_.load()) throw std::bad_alloc();
     BasicItem item{std::string(fileName), {}};
     if (stamped) {
         const auto now = std::chrono::system_clock::now();
@@ -131,10 +135,15 @@ void TKestraLogger::Write(const BasicItem& item)
         if (it == files_.end())
             it = files_.emplace(item.fileName, std::make_unique<BasicTKestraLogger>(item.fileName, false)).first;
         it->second->WriteLine(item.line);
+    } catch (const std::bad_alloc&) {
+        // The line is lost for want of memory: whoever logs next hears of it.
+        lostToMemory_.store(true);
     } catch (...) {
         // The line is lost; the next line for the file tries to open it again.
     }
 }
+
+bool TKestraLogger::LostToMemory() const { return lostToMemory_.load(); }
 
 std::string SystemMessage(int err)
 {

@@ -3,6 +3,7 @@
 // one writer thread appends the lines to their files, so callers never wait
 // for the disk.
 #pragma once
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <cstdio>
@@ -58,11 +59,15 @@ public:
     // Queues the line for the file and returns at once. Stamped lines read
     // "[ dd/mm/yyyy, hh:mm:ss.mmm ] (<ms since boot>) text". A file is emptied
     // when the process first writes to it; a file that cannot be created loses
-    // its lines without notice.
+    // its lines without notice. Throws std::bad_alloc when memory runs out,
+    // here or, for an earlier line, on the writer's thread: the lines no
+    // longer tell all that happened.
     void Log(std::string_view fileName, std::string_view text, bool stamped = true);
 
     // Waits until every line queued before the call has been written (or lost).
     void Flush();
+    // Whether a line was lost for want of memory on the writer's thread.
+    bool LostToMemory() const;
 
     // The stamped form of a line, from the local time parts and the counter.
     static std::string FormatLine(const std::tm& local, int millisecond, std::int64_t counterMs, std::string_view text);
@@ -78,6 +83,7 @@ private:
     std::uint64_t queued_ = 0;
     std::uint64_t done_ = 0;
     bool stopping_ = false;
+    std::atomic<bool> lostToMemory_{false};
 
     std::mutex fileLock_;  // guards files_ and the writing
     std::map<std::string, std::unique_ptr<BasicTKestraLogger>> files_;

@@ -180,7 +180,11 @@ std::optional<std::array<std::uint8_t, 4>> ResolveIPv4(const std::string& host)
         hints.ai_family = AF_INET;
         hints.ai_socktype = SOCK_STREAM;
         addrinfo* found = nullptr;
-        if (host.empty() || getaddrinfo(host.c_str(), nullptr, &hints, &found) != 0 || !found) return std::nullopt;
+        if (host.empty()) return std::nullopt;
+        const int rc = getaddrinfo(host.c_str(), nullptr, &hints, &found);
+        // Memory refused is the program's failure, not the name's.
+        if (rc == EAI_MEMORY || (rc == EAI_SYSTEM && errno == ENOMEM)) throw std::bad_alloc();
+        if (rc != 0 || !found) return std::nullopt;
         const std::unique_ptr<addrinfo, decltype(&freeaddrinfo)> owner(found, freeaddrinfo);
         a = reinterpret_cast<const sockaddr_in*>(found->ai_addr)->sin_addr;
     }

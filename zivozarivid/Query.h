@@ -31,6 +31,10 @@ inline constexpr std::int32_t kQueryNetError = 1;
 // Error code of a query whose reply was refused: it could not be read, or
 // was larger than the query takes (TClientQuery::Refusal says why).
 inline constexpr std::int32_t kQueryReplyRefused = 2;
+// Error code of a query its connection could not carry because memory ran
+// out on one of the connection's threads: the connection carries nothing
+// more, and the job cannot go on.
+inline constexpr std::int32_t kQueryNoMemory = 3;
 
 // The most plain data a reply held whole in memory may have, unless its
 // query says otherwise.

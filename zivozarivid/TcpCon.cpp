@@ -2,7 +2,6 @@
 
 #include "platform/Cp1251.h"
 #include "zivozarivid/Communicator.h"
-#include "zivozarivid/Failure.h"
 #include "zivozarivid/Logger.h"
 #include "zivozarivid/Proxy.h"
 #include "zivozarivid/Threads.h"
@@ -16,7 +15,6 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
-#include <new>
 
 namespace kestra::zivozarivid {
 
@@ -137,6 +135,10 @@ void TTcpCon::AwaitSocket(std::chrono::milliseconds d)
 
 void TTcpCon::PushSendQuery(std::shared_ptr<TClientQuery> query)
 {
+    if (noMemory_.load()) {
+        query->Finish(kQueryNoMemory);
+        return;
+    }
     // Waking the sending thread costs a query more than its bytes take to
     // leave for a near server; an open connection with nothing before the
     // query needs no thread of its own. A query that needs a connect first,
@@ -152,12 +154,36 @@ void TTcpCon::PushSendQuery(std::shared_ptr<TClientQuery> query)
     }
     sending_ = true;
     lock.unlock();
-    Dispatch(query);
-    lock.lock();
+    try {
+        Dispatch(query);
+    } catch (...) {
+        // Memory ran out on the caller's thread, which hears of it; the
+        // sending thread must not wait for it.
+        EndDirectSend();
+        throw;
+    }
+    EndDirectSend();
+}
+
+void TTcpCon::EndDirectSend()
+{
+    std::unique_lock lock(sendLock_);
     sending_ = false;
     const bool more = !sendQueue_.empty();
     lock.unlock();
     if (more) wake_.notify_one();
+}
+
+void TTcpCon::FailForMemory()
+{
+    noMemory_.store(true);
+    Disconnect();
+    // The sending thread ends what waits in its queue.
+    {
+        std::lock_guard lock(sendLock_);
+        event_ = true;
+    }
+    wake_.notify_all();
 }
 
 bool TTcpCon::Connected() const { return CurrentSocket() != nullptr; }
@@ -197,18 +223,17 @@ void TTcpCon::Disconnect(const Socket* which)
 
 void TTcpCon::SendLoop()
 {
+    // Memory running out is the only failure these steps can meet.
     try {
         Net(W("Oтправляющий поток стартовал(Con->Id=") + std::to_string(Id));
-    } catch (const std::exception&) {
+    } catch (...) {
+        FailForMemory();
     }
     while (!stop_.load()) {
         try {
             ProcessSend();
-        } catch (const std::exception&) {
-            // Memory ran out (the only failure these steps throw): the
-            // socket closes, so the query it was writing ends as dropped
-            // and is asked again; the program goes on.
-            Disconnect();
+        } catch (...) {
+            FailForMemory();
             Pause(std::chrono::milliseconds(100));
         }
     }
@@ -216,7 +241,7 @@ void TTcpCon::SendLoop()
 
 void TTcpCon::ProcessSend()
 {
-    std::deque<std::shared_ptr<TClientQuery>> work;
+    std::vector<std::shared_ptr<TClientQuery>> work;
     {
         std::unique_lock lock(sendLock_);
         const bool signalled =
@@ -235,10 +260,23 @@ void TTcpCon::ProcessSend()
         work.swap(sendQueue_);
         sending_ = !work.empty();
     }
-    Net(W("Oтправляющий поток. Сработал Event(Con->Id=") + std::to_string(Id));
-    if (work.empty()) return;
-    for (const auto& query : work)
-        Dispatch(query);
+    // Every query taken leaves for the receiving side or ends, whatever
+    // happens, and the queue is let go: a query left in hand would wait out
+    // the job's time-out, and every later one behind it.
+    std::size_t done = 0;
+    try {
+        if (!noMemory_.load()) {
+            Net(W("Oтправляющий поток. Сработал Event(Con->Id=") + std::to_string(Id));
+            for (; done < work.size() && !noMemory_.load(); ++done)
+                Dispatch(work[done]);
+        }
+    } catch (...) {
+        FailForMemory();
+    }
+    // The one being sent when memory ran out may be on its way already; it
+    // ends all the same, once.
+    for (; done < work.size(); ++done)
+        work[done]->Finish(kQueryNoMemory);
     std::lock_guard lock(sendLock_);
     sending_ = false;
 }
@@ -260,6 +298,10 @@ void TTcpCon::Dispatch(const std::shared_ptr<TClientQuery>& query)
 
 bool TTcpCon::Send(TClientQuery& query)
 {
+    if (noMemory_.load()) {
+        query.Finish(kQueryNoMemory);
+        return false;
+    }
     const std::string& text = query.Msg.Text;
     if (!Connect()) {
         query.Finish(kQueryNetError);
@@ -297,7 +339,13 @@ bool TTcpCon::Connect()
 
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) return false;
-    auto socket = std::make_shared<Socket>(fd);
+    std::shared_ptr<Socket> socket;
+    try {
+        socket = std::make_shared<Socket>(fd);
+    } catch (...) {
+        ::close(fd);
+        throw;
+    }
     {
         std::lock_guard socketGuard(socketLock_);
         if (stop_.load()) return false;
@@ -312,6 +360,34 @@ bool TTcpCon::Connect()
     // once the connection is being closed (a shutdown would not stop a
     // connect that had not begun).
     const ConnectStop closing{socketLock_, stop_};
+    bool connected = false;
+    try {
+        connected = ConnectSocket(fd, closing);
+    } catch (...) {
+        // Memory ran out: the socket is not the connection's.
+        std::lock_guard socketGuard(socketLock_);
+        connecting_.reset();
+        throw;
+    }
+    {
+        std::lock_guard socketGuard(socketLock_);
+        connecting_.reset();
+        if (!connected || stop_.load()) return false;  // failed, or shut down while connecting
+        socket->Number = ++lastSocketNumber_;
+        socket_ = std::move(socket);
+    }
+    // The receiving side may be waiting for a connection to read from: the
+    // reply to what is about to be sent must not wait out its pause.
+    connects_.fetch_add(1);
+    {
+        std::lock_guard pauseGuard(pauseLock_);
+    }
+    stopped_.notify_all();
+    return true;
+}
+
+bool TTcpCon::ConnectSocket(int fd, const ConnectStop& closing)
+{
     bool connected = false;
     if (dir_.UseProxy) {
         ProxyParams params;
@@ -336,21 +412,7 @@ bool TTcpCon::Connect()
         if (!connected && !stop_.load())
             Net("connect()== SOCKET_ERROR Con->Id=" + std::to_string(Id) + where + "\n" + error);
     }
-    {
-        std::lock_guard socketGuard(socketLock_);
-        connecting_.reset();
-        if (!connected || stop_.load()) return false;  // failed, or shut down while connecting
-        socket->Number = ++lastSocketNumber_;
-        socket_ = std::move(socket);
-    }
-    // The receiving side may be waiting for a connection to read from: the
-    // reply to what is about to be sent must not wait out its pause.
-    connects_.fetch_add(1);
-    {
-        std::lock_guard pauseGuard(pauseLock_);
-    }
-    stopped_.notify_all();
-    return true;
+    return connected;
 }
 
 bool TTcpCon::send_data(Socket& socket, ByteView bytes)
@@ -383,18 +445,35 @@ void TTcpCon::RecvLoop()
     while (!stop_.load()) {
         try {
             ProcessRecv();
-        } catch (const std::exception&) {
-            // Memory ran out (the only failure these steps throw) outside a
-            // frame's data: the stream cannot be followed any further. The
-            // socket closes, so the queries it carried end as dropped.
-            Disconnect();
-            Pause(std::chrono::milliseconds(100));
+        } catch (...) {
+            // Memory running out is the only failure these steps can meet;
+            // the queries held end at the next pass.
+            FailForMemory();
         }
     }
 }
 
+void TTcpCon::EndHeldQueries()
+{
+    {
+        std::lock_guard guard(sentLock_);
+        for (const auto& query : sentQueue_)
+            query->Finish(kQueryNoMemory);
+        sentQueue_.clear();
+    }
+    for (const auto& query : pending_)
+        query->Finish(kQueryNoMemory);
+    pending_.clear();
+}
+
 void TTcpCon::ProcessRecv()
 {
+    if (noMemory_.load()) {
+        // The queries the sending side hands over meanwhile end at a later pass.
+        EndHeldQueries();
+        Pause(std::chrono::milliseconds(100));
+        return;
+    }
     if (failed_.load()) {
         // A query sent on a socket that has closed since ends even now: its
         // reply can no longer come.
@@ -425,17 +504,21 @@ void TTcpCon::ProcessRecv()
 
 void TTcpCon::DropOrphans()
 {
-    std::erase_if(pending_, [&](const std::shared_ptr<TClientQuery>& query) {
-        if (query->Over()) return true;
+    // One query at a time, the list whole between them: a trace line that
+    // memory refuses leaves no query out of it.
+    for (std::size_t i = 0; i < pending_.size();) {
+        const auto query = pending_[i];
         // Read before the open socket: a query written to a socket opened
         // since then never looks older than it is.
         const std::uint64_t sentOn = query->SentOn();
-        if (sentOn == 0 || sentOn == OpenSocketNumber())
-            return false;  // not written yet, or waiting on the open socket
+        if (!query->Over() && (sentOn == 0 || sentOn == OpenSocketNumber())) {
+            ++i;  // not written yet, or waiting on the open socket
+            continue;
+        }
+        pending_.erase(pending_.begin() + static_cast<std::ptrdiff_t>(i));
         if (query->FinishDropped())
             DbTrace("QUERY " + query->Msg.Text + W("query->Over=true  Соединение разорвано до ответа"));
-        return true;
-    });
+    }
 }
 
 std::uint64_t TTcpCon::OpenSocketNumber() const
@@ -459,13 +542,13 @@ void TTcpCon::ExpireQueries()
 
 void TTcpCon::MoveSentQueries()
 {
-    std::deque<std::shared_ptr<TClientQuery>> sent;
-    {
-        std::lock_guard guard(sentLock_);
-        sent.swap(sentQueue_);
+    // Each leaves the sent queue only once it is in the pending list:
+    // memory that runs out between the two loses none.
+    std::lock_guard guard(sentLock_);
+    while (!sentQueue_.empty()) {
+        if (!sentQueue_.front()->Over()) pending_.push_back(sentQueue_.front());
+        sentQueue_.pop_front();
     }
-    for (auto& query : sent)
-        if (!query->Over()) pending_.push_back(std::move(query));
 }
 
 std::shared_ptr<TClientQuery> TTcpCon::FindQuery(std::int32_t messageId)
@@ -579,14 +662,13 @@ void TTcpCon::ReadReply(Socket& socket, ByteView header, const std::shared_ptr<T
             if (!query->ReplySink) reply.Data = std::move(held.data);
             found->Finish(0, false, &reply);
         }
-    } catch (const std::bad_alloc&) {
-        // Memory ran out while the frame was being read: the frame fails,
-        // and with it the query; where the next frame begins is lost.
-        if (!refused) {
-            sink.End(false);
-            Refuse(id, NoMemoryText());
-        }
+    } catch (...) {
+        // Memory ran out while the frame was being read (zlib's too): the
+        // day's new file goes, and where the next frame begins is lost; the
+        // connection fails for memory, which ends the query.
+        if (!refused) sink.End(false);
         Disconnect(&socket);
+        throw;
     }
 }
 

@@ -18,6 +18,7 @@
 namespace kestra::zivozarivid {
 
 class TLinkDir;
+struct ConnectStop;
 
 // The connection's time limits; tests shorten them.
 struct TConTimeouts {
@@ -53,7 +54,8 @@ public:
     // Sends the query at once from the caller's thread when the connection
     // is open and nothing is being sent or waits to be; otherwise queues it
     // for the sending thread and wakes that. Queries leave in the order they
-    // are pushed either way.
+    // are pushed either way. Once memory has run out on one of the
+    // connection's threads, the query ends at once with kQueryNoMemory.
     void PushSendQuery(std::shared_ptr<TClientQuery> query);
 
     // Whether a socket is open now.
@@ -69,12 +71,24 @@ private:
 
     // Stops the threads started and waits for them.
     void Stop();
+    // Memory ran out on one of the connection's threads, which may have lost
+    // what it held: the socket closes, and every query the connection holds
+    // or is given from now on ends with kQueryNoMemory, each by the thread
+    // that holds it. Takes no memory.
+    void FailForMemory();
+    // The receiving thread's part of it: ends the queries handed over to it.
+    void EndHeldQueries();
+    // Lets the sending thread take the queue again after a send from the
+    // caller's thread.
+    void EndDirectSend();
     void SendLoop();
     void RecvLoop();
     void ProcessSend();
     void ProcessRecv();
 
     bool Connect();
+    // Connects the new socket, directly or through the proxy; whether it is connected.
+    bool ConnectSocket(int fd, const ConnectStop& closing);
     bool Send(TClientQuery& query);
     // Hands the query to the receiving side, then sends it.
     void Dispatch(const std::shared_ptr<TClientQuery>& query);
@@ -123,7 +137,8 @@ private:
     const CommLog log_;
 
     std::atomic<bool> stop_{false};
-    std::atomic<bool> failed_{false};  // the last connect or send failed
+    std::atomic<bool> failed_{false};    // the last connect or send failed
+    std::atomic<bool> noMemory_{false};  // see FailForMemory
     // Steady milliseconds when the receiving thread last found nothing
     // pending; 0 while queries are pending.
     std::atomic<std::int64_t> idleStamp_{0};
@@ -139,7 +154,8 @@ private:
 
     std::mutex sendLock_;  // guards sendQueue_, event_ and sending_
     std::condition_variable wake_;
-    std::deque<std::shared_ptr<TClientQuery>> sendQueue_;
+    // Taken whole by swapping it with an empty one, which takes no memory.
+    std::vector<std::shared_ptr<TClientQuery>> sendQueue_;
     bool event_ = true;     // created set, cleared by the sending thread's wait
     bool sending_ = false;  // a thread is sending queries taken off the queue
 

@@ -24,6 +24,22 @@ platform::AtomicFileWriter WrittenDay(const std::filesystem::path& file, const s
     return writer;
 }
 
+// The days ended since the last look, as a job takes them.
+std::vector<DayCommits::Outcome> Ended(DayCommits& commits)
+{
+    std::vector<DayCommits::Outcome> ended;
+    commits.TakeEnded(ended);
+    return ended;
+}
+
+// Every day handed over, once ended, as a job takes them at its end.
+std::vector<DayCommits::Outcome> Finish(DayCommits& commits)
+{
+    std::vector<DayCommits::Outcome> ended;
+    commits.Finish(ended);
+    return ended;
+}
+
 // Many days handed over while earlier ones are still being flushed end in
 // the order they came, each under its name; a file that cannot be put in
 // place ends as failed in its turn and leaves the old day as it was.
@@ -37,12 +53,12 @@ TEST(DayCommits, DaysEndInTheOrderTheyCameAndAFailedOneKeepsItsOldFile)
         DayCommits commits;
         for (std::int32_t day = 20240101; day <= 20240140; ++day) {
             commits.Add(day, WrittenDay(dir / std::to_string(day), "day " + std::to_string(day)));
-            for (const auto& e : commits.Ended())
+            for (const auto& e : Ended(commits))
                 ended.push_back(e);
         }
-        for (const auto& e : commits.Finish())
+        for (const auto& e : Finish(commits))
             ended.push_back(e);
-        EXPECT_TRUE(commits.Finish().empty());
+        EXPECT_TRUE(Finish(commits).empty());
     }
     ASSERT_EQ(ended.size(), 40u);
     for (std::size_t i = 0; i < ended.size(); ++i) {
@@ -79,10 +95,10 @@ TEST(DayCommits, ManyDaysHoldOnlyAFewFilesOpen)
         DayCommits commits;
         for (std::int32_t day = 1; day <= 400; ++day) {
             commits.Add(day, WrittenDay(dir / std::to_string(day), std::string(4096, 'x')));
-            for (const auto& e : commits.Ended())
+            for (const auto& e : Ended(commits))
                 ended.push_back(e);
         }
-        for (const auto& e : commits.Finish())
+        for (const auto& e : Finish(commits))
             ended.push_back(e);
     }
     setrlimit(RLIMIT_NOFILE, &before);
@@ -102,7 +118,7 @@ TEST(DayCommits, ADayThatComesAloneIsPutInPlaceWithoutWaitingForMore)
     std::vector<DayCommits::Outcome> ended;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (ended.empty() && std::chrono::steady_clock::now() < deadline) {
-        ended = commits.Ended();
+        ended = Ended(commits);
         if (ended.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     ASSERT_EQ(ended.size(), 1u);

@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <map>
+#include <ostream>
 #include <set>
 #include <spawn.h>
 #include <sstream>
@@ -199,9 +200,11 @@ TEST(ProgramTest, AcceptedLineWritesSettingsAndRunsTheJob)
 // arguments of a range of the days (from the first day given to the last).
 class ProgramJob {
 public:
-    ProgramJob(int dayCount, std::size_t first, std::size_t last, bool compressReplies = false)
+    // closeAfter: the double closes each connection after that many replies (0: never).
+    ProgramJob(int dayCount, std::size_t first, std::size_t last, bool compressReplies = false, int closeAfter = 0)
         : served(testing::DayFolder(fixture.path(), "ALL_TRADES", "TQBR", "SBER", 5)),
-          days(testing::WriteDays(served, 5, 20240110, dayCount, 20)), server(Options(fixture.path(), compressReplies))
+          days(testing::WriteDays(served, 5, 20240110, dayCount, 20)),
+          server(Options(fixture.path(), compressReplies, closeAfter))
     {
         SetDirectory("Archive");
         args = {"-code:SBER",
@@ -316,11 +319,13 @@ public:
     const std::filesystem::path folder = terminalArchive / "Archive/ALL_TRADES/TQBR/SBER/1 minute";
 
 private:
-    static testing::ArchiveServerOptions Options(const std::filesystem::path& root, bool compressReplies)
+    static testing::ArchiveServerOptions Options(const std::filesystem::path& root, bool compressReplies,
+                                                 int closeAfter)
     {
         testing::ArchiveServerOptions options;
         options.Root = root;
         options.CompressReplies = compressReplies;
+        options.CloseAfterReplies = closeAfter;
         // A compressed frame of a gigabyte takes a megabyte on the wire, a plain one the gigabyte.
         options.UnaskedFrames = compressReplies ? 3 : 1;
         return options;
@@ -620,6 +625,113 @@ TEST(ProgramTest, AnAllocationThatFailsEndsTheJobWithALineNeverAnAbort)
     EXPECT_EQ(swept.load(), kJobs);
     EXPECT_GT(failedRuns.load(), 0);
 }
+
+// Where a sweep below refuses memory.
+struct MemoryCase {
+    const char* name;
+    const char* thread;  // the name the threads refused give themselves; the main thread when empty
+    bool compressed;     // the server compresses its replies
+    int closeAfter;      // the server closes each connection after that many replies (0: never)
+    long step;           // every step-th allocation is refused in turn
+};
+
+void PrintTo(const MemoryCase& c, std::ostream* os) { *os << c.name; }
+
+class MemoryRefused : public ::testing::TestWithParam<MemoryCase> {};
+
+// Memory refused to any of the program's threads, at any point of a job,
+// ends the job, never hangs it nor loses a request: whichever allocation of
+// the thread fails, the program ends by itself with exit code 0 (the job
+// was done) or 1 (ended), and then its run log says that memory, or a
+// thread (which needs memory to start), could not be had; no request waits
+// out its time-out, no reply is blamed on the server, every day on disk is
+// whole, and named written in the run log (none that is not on disk); a
+// sound run after it fetches every day. Each allocation a sound run of the
+// thread makes is refused in turn (every fifth on the main thread, which
+// makes many), on a server that closes every connection after each reply,
+// so that the sending thread connects for every day, or one that
+// compresses its replies, so that the receiving thread inflates them; the
+// allocations are shared out among a few jobs that run side by side.
+TEST_P(MemoryRefused, EndsTheJobWithALineNeverAHang)
+{
+    if (kSanitized) GTEST_SKIP() << "a sanitizer's allocator cannot be stood in for";
+    const MemoryCase& c = GetParam();
+    constexpr int kJobs = 4;
+    std::atomic<int> ended = 0;  // runs the memory refused ended
+    std::atomic<int> swept = 0;  // jobs that refused every allocation of their share
+    const auto sweep = [&](int lane) {
+        ProgramJob job(3, 0, 2, c.compressed, c.closeAfter);
+        const std::filesystem::path count = job.fixture / "allocations";
+        ASSERT_EQ(job.Run(AllocFaultsOf(c.thread, 0, false, count)), 0);
+        // A sound run's count, and a few more: a job that connects at other
+        // moments makes a few more.
+        const long allocations = std::stol(ReadFile(count)) + 8;
+        const std::filesystem::path logFile = job.temp / "ArchiveLoader.log";
+        const std::string folderText = W(std::filesystem::weakly_canonical(job.folder).string() + "/");
+        for (long failing = 1 + lane * c.step; failing <= allocations; failing += kJobs * c.step) {
+            SCOPED_TRACE("allocation " + std::to_string(failing) + " of " + std::to_string(allocations));
+            std::filesystem::remove_all(job.folder);
+            std::filesystem::remove(logFile);
+            const int exit = job.Run(AllocFaultsOf(c.thread, failing));
+            ASSERT_NE(exit, -2000) << "the program did not end by itself";
+            const std::string log = ReadFile(logFile);
+            const std::string said = cp1251::ToUtf8(log);
+            EXPECT_TRUE(exit == 0 || exit == 1) << exit << "\n" << said;
+            EXPECT_TRUE(log.ends_with(W("Загрузка завершена"))) << said;
+            EXPECT_EQ(job.LogLine(W("Превышен таймаут ожидания.")), "") << said;
+            EXPECT_EQ(job.LogLine(W("Ответ сервера")), "") << said;
+            EXPECT_EQ(log.find("bad_alloc"), std::string::npos) << said;
+            if (exit == 1) {
+                ++ended;
+                const std::string why = job.LogLine(W("Загрузка прервана ошибкой: "));
+                EXPECT_TRUE(why.find(W("не хватило памяти")) != std::string::npos ||
+                            why.find(W("Загрузка прервана ошибкой: Не удалось запустить ")) != std::string::npos)
+                    << said;
+            }
+            std::set<std::int32_t> onDisk;
+            for (const auto& [day, bytes] : job.Days()) {
+                EXPECT_EQ(bytes, job.Served(day)) << day;
+                onDisk.insert(day);
+            }
+            if (exit == 0) {
+                EXPECT_EQ(onDisk.size(), job.days.size());
+            }
+            EXPECT_EQ(DaysLoggedWritten(log, folderText), onDisk) << said;
+            if (std::filesystem::exists(job.folder)) {
+                EXPECT_EQ(job.Others(), std::set<std::string>{});
+            }
+            if (exit != 0) {
+                EXPECT_EQ(job.Run(), 0) << "the run after it";
+                for (const std::int32_t day : job.days)
+                    EXPECT_EQ(job.Day(day), job.Served(day)) << day;
+            }
+            if (::testing::Test::HasFailure()) return;
+        }
+        ++swept;
+    };
+    std::vector<std::thread> jobs;
+    for (int lane = 0; lane < kJobs; ++lane)
+        jobs.emplace_back(sweep, lane);
+    for (std::thread& job : jobs)
+        job.join();
+    EXPECT_EQ(swept.load(), kJobs);
+    // The threads that help put days on disk only wait and flush: they
+    // take no memory, and none is refused them.
+    if (std::string_view(c.thread) != "zivo-flush-help") {
+        EXPECT_GT(ended.load(), 0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Threads, MemoryRefused,
+    ::testing::Values(MemoryCase{"the sending thread, connecting for every day", "zivo-send", false, 1, 1},
+                      MemoryCase{"the receiving thread, reading every day on a new connection", "zivo-recv", false, 1,
+                                 1},
+                      MemoryCase{"the receiving thread, inflating the replies", "zivo-recv", true, 0, 1},
+                      MemoryCase{"the trace logger's thread", "zivo-log", false, 1, 1},
+                      MemoryCase{"the thread that puts the days on disk", "zivo-flush", false, 0, 1},
+                      MemoryCase{"the threads that help it", "zivo-flush-help", false, 0, 1},
+                      MemoryCase{"the main thread, connecting for every day", "", false, 1, 5}));
 
 // Memory short from the very start of a run, and from any later moment on:
 // the run log still says that memory ran out, and ends as every run's does;
