@@ -323,6 +323,32 @@ TEST_F(ArchiveEndToEnd, ADayNeverDeliveredEndsTheJobAfterBoundedRunsWithAJournal
     EXPECT_FALSE(fs::exists(DayFolder() / std::to_string(lost)));
 }
 
+// The downloader refused memory on the thread that connects and sends its
+// requests (a test-only library preloaded into it refuses that thread
+// every allocation): the downloader ends the job by itself at once, with
+// the exit code of a failure, and says in its run log that memory ran out;
+// the terminal then ends the job as it does every failed one, with a
+// journal line, and starts it no more.
+TEST_F(ArchiveEndToEnd, ADownloaderRefusedMemoryEndsTheJobWithAJournalLine)
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "a sanitizer's allocator cannot be stood in for";
+#endif
+    LoadProfile();
+    const ScopedVariable preload("LD_PRELOAD",
+                                 kestra::test::BinaryDir() / "tests/zivozarivid/libzivozarivid_alloc_faults.so");
+    const ScopedVariable thread("KESTRA_ALLOC_THREAD", "zivo-send");
+    const ScopedVariable failing("KESTRA_ALLOC_FAIL", "1+");
+    auto chart = std::make_shared<CollectingChart>("TQBR", "SBER", 20240109, 20240112);
+    RunJob(chart, {W("Загрузка архива завершилась с ошибкой, код 1: SBER")});
+
+    EXPECT_TRUE(chart->days.empty());
+    const std::string log = ReadFile(temp_ / "ArchiveLoader.log");
+    EXPECT_NE(log.find(W("Загрузка прервана ошибкой: не хватило памяти")), std::string::npos) << log;
+    EXPECT_EQ(log.find(W("Превышен таймаут ожидания.")), std::string::npos) << log;
+    EXPECT_TRUE(log.ends_with(W("Загрузка завершена"))) << log;
+}
+
 struct ProxyCase {
     const char* name;
     kestra::testing::ProxyKind kind;
