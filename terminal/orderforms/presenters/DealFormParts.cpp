@@ -190,6 +190,9 @@ void DealFormPresenter::LoadHead(bool ownFirmRule, bool firstPartner)
     m_view.Combo(ids::kSecurity).Clear();
     m_view.Combo(ids::kFirmAccount).Clear();
     m_view.SetText(ids::kClientCode, "");
+    // The side a table row hands on is its cell's text, which boards with
+    // the central counterparty relabel ("П/К", "К/П"): not the order's code
+    // the build reads, so the form reads it by its own rule.
     const bool sell = o.GetParamValue("BuySell") == "S";
     m_view.SetChecked(ids::kBuy, !sell);
     m_view.SetChecked(ids::kSell, sell);

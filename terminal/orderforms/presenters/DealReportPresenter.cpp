@@ -72,9 +72,11 @@ void DealReportPresenter::Start()
         clearing.AddItem(W("Простой"), 1);
         clearing.AddItem(W("Многосторонний"), 2);
     }
-    // A report loaded from the pocket shows its own clearing type, never the empty entry in its place.
-    const std::string type = Trim(order->GetParamValue("ClearingType"));
-    m_clearing = type == "S" ? 1 : type == "M" ? 2 : 0;
+    // A report loaded from the pocket shows its own clearing type, read as
+    // the build reads it: one the build refuses is none of the list's,
+    // named, never the empty entry in its place.
+    const std::optional<std::string> type = StoredFlag("ClearingType", {rp::kClearingType});
+    m_clearing = !type ? -1 : *type == "S" ? 1 : *type == "M" ? 2 : 0;
     clearing.Enable(m_clearingOffered);
     ApplyKindLayout(false);
 }
@@ -358,8 +360,10 @@ void DealReportPresenter::ApplyKindLayout(bool)
     const int kind = order->GetKind();
     orders::IOrderCombo& clearing = m_view.Combo(rp::kClearingType);
     // The refusal shows the empty clearing type; the report, the one chosen for it.
+    const int wanted = kind == 19 ? 0 : m_clearing;
+    if (wanted < 0) clearing.Select(-1);
     for (int i = 0; i < clearing.Count(); ++i)
-        if (clearing.ItemData(i) == (kind == 19 ? 0 : m_clearing)) clearing.Select(i);
+        if (clearing.ItemData(i) == wanted) clearing.Select(i);
     clearing.Enable(m_clearingOffered && kind == 18);
     const bool compensation = kind == 19 && Version() >= SVersion(23);
     for (int id : {rp::kCompensation, rp::kPay, rp::kReceive})

@@ -106,9 +106,10 @@ void DerivativesOrderPresenter::LoadFromOrder()
     m_view.Combo(ids::kFirmAccount).Clear();
     m_view.Combo(ids::kSecurity).Clear();
     m_view.SetText(ids::kClientCode, "");
-    const bool sell = o.GetParamValue("BuySell") == "S";
-    m_view.SetChecked(ids::kBuy, !sell);
-    m_view.SetChecked(ids::kSell, sell);
+    // A stored flag the build refuses checks none of its choices, named.
+    const std::optional<std::string> side = StoredFlag("BuySell", {ids::kBuy, ids::kSell});
+    m_view.SetChecked(ids::kBuy, side && *side != "S");
+    m_view.SetChecked(ids::kSell, side && *side == "S");
     m_view.SetText(ids::kNumber, W("№ ") + o.GetParamValue("OrderNum"));
     m_view.SetText(ids::kPrice, o.GetParamValue("Price"));
     m_view.SetText(ids::kQuantity, o.GetParamValue("Volume"));
@@ -116,20 +117,20 @@ void DerivativesOrderPresenter::LoadFromOrder()
     m_view.SetText(fo::kStopPrice, o.GetParamValue("StopPrice"));
     m_view.Combo(fo::kStopReference).Select(0);
     m_view.Enable(fo::kStopReference, false);
-    const bool greater = o.GetParamValue("StopCondition") == "G";
-    m_view.SetChecked(fo::kStopGreater, greater);
-    m_view.SetChecked(fo::kStopLess, !greater);
+    const std::optional<std::string> condition = StoredFlag("StopCondition", {fo::kStopGreater, fo::kStopLess});
+    m_view.SetChecked(fo::kStopGreater, condition && *condition == "G");
+    m_view.SetChecked(fo::kStopLess, condition && *condition != "G");
     m_view.SetText(fo::kStopDate, DateToShow(o.GetParamValue("StopDate")));
     m_view.SetText(fo::kStep, o.GetParamValue("PriceStep"));
-    const bool market = o.GetParamValue("MarketLimit") == "M";
-    m_view.SetChecked(ids::kMarket, market);
-    m_view.SetChecked(ids::kLimit, !market);
-    const std::string imm = o.GetParamValue("ImmCancel");
+    const std::optional<std::string> type = StoredFlag("MarketLimit", {ids::kMarket, ids::kLimit});
+    m_view.SetChecked(ids::kMarket, type && *type == "M");
+    m_view.SetChecked(ids::kLimit, type && *type != "M");
+    const std::string imm = StoredFlag("ImmCancel", {ids::kFillOrKill, ids::kKillBalance}).value_or("");
     m_view.SetChecked(ids::kFillOrKill, imm == "N");
     m_view.SetChecked(ids::kKillBalance, imm == "W");
     m_view.Enable(ids::kFillOrKill, imm != "W");
     m_view.Enable(ids::kKillBalance, imm != "N");
-    const std::string mm = o.GetParamValue("MMaker");
+    const std::string mm = StoredFlag("MMaker", {fo::kMarketMaker}).value_or("");
     m_view.SetChecked(fo::kMarketMaker, mm == "M" || mm == "Y");
     m_view.SetText(ids::kSum, "");
 
@@ -160,6 +161,8 @@ void DerivativesOrderPresenter::ApplyKindLayout(bool refill)
                    fo::kStep, fo::kLink})
         m_view.Enable(id, false);
     if (k == 1) {
+        KindGivesFlag("BuySell");
+        KindGivesFlag("StopCondition");
         m_view.SetChecked(ids::kBuy, false);
         m_view.SetChecked(ids::kSell, true);
         m_view.SetChecked(fo::kStopGreater, true);
@@ -282,6 +285,8 @@ void DerivativesOrderPresenter::UpdateControls()
     m_view.Enable(ids::kPocket, ready);
     const std::string role = order->Services().UserRole();
     const bool maker = k == 44 && (role == "FIRMA" || role == "BROKR");
+    // Where no market maker's order is offered, the order is none.
+    if (!maker) KindGivesFlag("MMaker");
     m_view.Enable(fo::kMarketMaker, maker);
     if (!maker) m_view.SetChecked(fo::kMarketMaker, false);
 }
@@ -432,9 +437,10 @@ void DerivativesAddressPresenter::LoadFromOrder()
     m_view.Combo(ids::kFirmAccount).Clear();
     m_view.Combo(ids::kSecurity).Clear();
     m_view.SetText(ids::kClientCode, "");
-    const bool sell = o.GetParamValue("BuySell") == "S";
-    m_view.SetChecked(ids::kBuy, !sell);
-    m_view.SetChecked(ids::kSell, sell);
+    // A stored flag the build refuses checks none of its choices, named.
+    const std::optional<std::string> side = StoredFlag("BuySell", {ids::kBuy, ids::kSell});
+    m_view.SetChecked(ids::kBuy, side && *side != "S");
+    m_view.SetChecked(ids::kSell, side && *side == "S");
     m_view.SetText(ids::kNumber, W("№ ") + o.GetParamValue("OrderNum"));
     m_view.SetText(ids::kPrice, o.GetParamValue("Price"));
     m_view.SetText(ids::kQuantity, o.GetParamValue("Volume"));

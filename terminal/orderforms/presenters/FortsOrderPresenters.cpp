@@ -218,18 +218,19 @@ void FortsOrderPresenter::LoadFromOrder()
     COrderData& o = *order;
     m_loading = true;
     const int kind = o.GetKind();
-    const bool sell = o.GetParamValue("BuySell") == "S";
-    m_view.SetChecked(ids::kBuy, !sell);
-    m_view.SetChecked(ids::kSell, sell);
-    const std::string type = o.GetParamValue("FortsType");
+    // A stored flag the build refuses checks none of its choices, named.
+    const std::optional<std::string> side = StoredFlag("BuySell", {ids::kBuy, ids::kSell});
+    m_view.SetChecked(ids::kBuy, side && *side != "S");
+    m_view.SetChecked(ids::kSell, side && *side == "S");
+    const std::string type = StoredFlag("FortsType", {f::kCounter, f::kFillOrKill}).value_or("");
     m_view.SetChecked(f::kCounter, type == "2");
     m_view.SetChecked(f::kFillOrKill, type == "3");
     m_view.SetText(ids::kNumber, W("№ ") + o.GetParamValue("OrderNum"));
     m_view.SetText(f::kStopPrice, o.GetParamValue("StopPrice"));
     m_view.Combo(f::kStopReference).Select(0);
-    const bool greater = o.GetParamValue("StopCondition") == "G";
-    m_view.SetChecked(f::kStopGreater, greater);
-    m_view.SetChecked(f::kStopLess, !greater);
+    const std::optional<std::string> condition = StoredFlag("StopCondition", {f::kStopGreater, f::kStopLess});
+    m_view.SetChecked(f::kStopGreater, condition && *condition == "G");
+    m_view.SetChecked(f::kStopLess, condition && *condition != "G");
     LoadDate(m_view, o.GetParamValue("StopDate"), kind == 36);
     m_view.SetText(f::kPrice, o.GetParamValue("Price"));
     m_view.SetText(f::kQuantity, o.GetParamValue("Volume"));
@@ -415,8 +416,10 @@ void FortsAddressPresenter::LoadFromOrder()
     m_loading = true;
     // A confirmation shows the side this firm takes: the other one.
     m_reversed = o.TakesTheOtherSide();
-    const bool sell = (o.GetParamValue("BuySell") == "S") != m_reversed;
-    m_view.SetChecked(ids::kBuy, !sell);
+    // A stored flag the build refuses checks none of its choices, named.
+    const std::optional<std::string> side = StoredFlag("BuySell", {ids::kBuy, ids::kSell});
+    const bool sell = side && (*side == "S") != m_reversed;
+    m_view.SetChecked(ids::kBuy, side && !sell);
     m_view.SetChecked(ids::kSell, sell);
     m_view.SetText(ids::kNumber, W("№ ") + o.GetParamValue("OrderNum"));
     LoadDate(m_view, o.GetParamValue("StopDate"), false);
@@ -541,7 +544,7 @@ void FortsCommandPresenter::OnCommand(int id)
     case ids::kSend: {
         COrderData* order = Order();
         if (!order) return;
-        SaveToOrder();
+        SaveForm();
         if (!m_saved) return;
         if (SendSaved() == orders::SendResult::Sent && Order()) {
             Order()->SetAction(0);
@@ -552,7 +555,7 @@ void FortsCommandPresenter::OnCommand(int id)
     }
     case ids::kPocket:
         if (!Order() || !GoneChoicesText().empty()) return;
-        SaveToOrder();
+        SaveForm();
         if (m_saved) orders::PutToPocket(*Order(), m_host.SendServices());
         break;
     case ids::kWithdraw: break;
@@ -563,7 +566,7 @@ void FortsCommandPresenter::OnCommand(int id)
 void FortsCommandPresenter::ReloadLists()
 {
     const bool quiet = std::exchange(m_quiet, true);
-    SaveToOrder();
+    SaveForm();
     m_quiet = quiet;
     ForgetGoneChoices();
     LoadFromOrder();
@@ -622,10 +625,11 @@ void FortsMoneyLimitPresenter::LoadFromOrder()
     }
     // An account that left the table is no reason to take another.
     orders::SettleChoice(o, "ClientCode", client, state, client, accounts);
-    std::string stored = o.GetParamValue("FutMoneyOper");
-    const int code = stored.empty() ? 12 : AtoI(stored);
+    // An operation the build refuses is none of the list's, named, never
+    // the one its first digits or the default would make it.
+    const std::optional<std::string> stored = StoredFlag("FutMoneyOper", {f::kOperation});
     orders::IOrderCombo& operation = m_view.Combo(f::kOperation);
-    operation.Select(code >= 9 && code <= 12 ? code - 9 : 3);
+    operation.Select(!stored ? -1 : stored->empty() ? 3 : AtoI(*stored) - 9);
     orders::OnActionSelected(o, m_view.Combo(ids::kAction));
     m_view.Enable(ids::kAction, false);
     m_view.Show(ids::kNumber, false);
@@ -686,12 +690,13 @@ void FortsCancelAllPresenter::LoadFromOrder()
     COrderData& o = *order;
     orders::FillActionCombo(o, m_view.Combo(ids::kAction));
     orders::FillKindCombo(o, m_view.Combo(ids::kKind));
-    const std::string flags = o.GetParamValue("FutDelOrdersFlags");
+    // A stored flag the build refuses checks none of its choices, named.
+    const std::string flags = StoredFlag("FutDelOrdersFlags", {f::kBuyOrders, f::kSellOrders}).value_or("");
     m_view.SetChecked(f::kBuyOrders, flags.size() >= 2 && flags[0] == '1');
     m_view.SetChecked(f::kSellOrders, flags.size() >= 2 && flags[1] == '1');
-    const bool options = o.GetParamValue("IsOptMarket") == "1";
-    m_view.SetChecked(f::kOptions, options);
-    m_view.SetChecked(f::kFutures, !options);
+    const std::optional<std::string> market = StoredFlag("IsOptMarket", {f::kOptions, f::kFutures});
+    m_view.SetChecked(f::kOptions, market && *market == "1");
+    m_view.SetChecked(f::kFutures, market && *market != "1");
     orders::OnActionSelected(o, m_view.Combo(ids::kAction));
     m_view.Enable(ids::kAction, false);
     m_view.Show(ids::kNumber, false);

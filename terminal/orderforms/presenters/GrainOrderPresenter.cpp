@@ -113,11 +113,16 @@ void GrainOrderPresenter::LoadFromOrder()
     const std::int64_t stored = date.empty() ? -1 : GrainDeliveryDate(date);
     m_date = stored >= 0 ? stored : static_cast<std::int64_t>(std::time(nullptr));
 
-    m_direction = o.GetParamValue("BuySell") == "S" ? 1 : 0;
-    m_basis = o.GetParamValue("PostBasis") == "D" ? 1 : 0;
-    m_condition = o.GetParamValue("PostCond") == "E" ? 1 : 0;
-    m_wagons = o.GetParamValue("CarOrder") == "S" ? 1 : 0;
-    m_view.SetChecked(gn::kAllOrNone, o.GetParamValue("AON") == "1");
+    // A stored flag the build refuses checks none of its choices, named.
+    const auto choice = [this](std::string_view param, std::initializer_list<int> controls, const char* second) {
+        const std::optional<std::string> value = StoredFlag(param, controls);
+        return !value ? -1 : *value == second ? 1 : 0;
+    };
+    m_direction = choice("BuySell", {ids::kBuy, ids::kSell}, "S");
+    m_basis = choice("PostBasis", {gn::kDeparture, gn::kDestination}, "D");
+    m_condition = choice("PostCond", {gn::kFca, gn::kExw}, "E");
+    m_wagons = choice("CarOrder", {gn::kBuyerWagons, gn::kSellerWagons}, "S");
+    m_view.SetChecked(gn::kAllOrNone, StoredFlag("AON", {gn::kAllOrNone}).value_or("") == "1");
     PushRadios();
 
     OnInstrument();
@@ -272,12 +277,14 @@ void GrainOrderPresenter::UpdateControls()
     m_view.Enable(ids::kSend, ok);
     m_view.Enable(ids::kPocket, ok);
     const bool buy = m_direction != 1;
+    // A sale's side gives it its delivery condition.
+    if (!buy) KindGivesFlag("PostCond");
     m_view.Enable(gn::kFca, buy);
     m_view.Enable(gn::kExw, buy);
     // A sale names no delivery condition; a purchase always has one.
     if (!buy)
         m_condition = -1;
-    else if (m_condition < 0)
+    else if (m_condition < 0 && !FlagHeld("PostCond"))
         m_condition = 0;
     PushRadios();
 }

@@ -325,9 +325,10 @@ void GroupOrderPresenter::LoadFromOrder()
     m_view.Combo(g::kStrategy).Clear();
     m_view.Combo(ids::kSecurity).Clear();
     m_view.Combo(g::kPortfolio).Clear();
-    const bool sell = o.GetParamValue("BuySell") == "S";
-    m_view.SetChecked(ids::kSell, sell);
-    m_view.SetChecked(ids::kBuy, !sell);
+    // A stored flag the build refuses checks none of its choices, named.
+    const std::optional<std::string> side = StoredFlag("BuySell", {ids::kBuy, ids::kSell});
+    m_view.SetChecked(ids::kSell, side && *side == "S");
+    m_view.SetChecked(ids::kBuy, side && *side != "S");
     m_view.SetText(ids::kNumber, W("№ ") + o.GetParamValue("OrderNum"));
     m_view.SetText(ids::kQuantity, o.GetParamValue("Volume"));
     m_view.SetText(g::kFreeShare, o.GetParamValue("VolumePFree"));
@@ -348,10 +349,10 @@ void GroupOrderPresenter::LoadFromOrder()
             }
         }
     }
-    const bool market = o.GetParamValue("MarketLimit") == "M";
-    m_view.SetChecked(ids::kMarket, market);
-    m_view.SetChecked(ids::kLimit, !market);
-    const std::string imm = o.GetParamValue("ImmCancel");
+    const std::optional<std::string> type = StoredFlag("MarketLimit", {ids::kMarket, ids::kLimit});
+    m_view.SetChecked(ids::kMarket, type && *type == "M");
+    m_view.SetChecked(ids::kLimit, type && *type != "M");
+    const std::string imm = StoredFlag("ImmCancel", {ids::kFillOrKill, ids::kKillBalance}).value_or("");
     m_view.SetChecked(ids::kFillOrKill, imm == "N");
     m_view.SetChecked(ids::kKillBalance, imm == "W");
     ExclusiveChecks();

@@ -429,14 +429,15 @@ void IndexOrderPresenter::LoadFromOrder()
         orders::OnSecuritySelected(o, m_view.Combo(ids::kSecurity));
         m_view.SetText(x::kAmount, NoBlanks(o.GetParamValue("Sum")));
         m_view.SetChecked(x::kAllMoney, o.GetParamValue("IdxAllMoney") == "1");
-        const bool market = o.GetParamValue("MarketLimit") == "M";
-        m_view.SetChecked(ids::kMarket, market);
-        m_view.SetChecked(ids::kLimit, !market);
+        // A stored flag the build refuses checks none of its choices, named.
+        const std::optional<std::string> type = StoredFlag("MarketLimit", {ids::kMarket, ids::kLimit});
+        m_view.SetChecked(ids::kMarket, type && *type == "M");
+        m_view.SetChecked(ids::kLimit, type && *type != "M");
         // The side is the stored one: a sell basket reopens as a sale.
         if (o.HasParam("BuySell")) {
-            const bool sell = o.GetParamValue("BuySell") == "S";
-            m_view.SetChecked(ids::kSell, sell);
-            m_view.SetChecked(ids::kBuy, !sell);
+            const std::optional<std::string> side = StoredFlag("BuySell", {ids::kBuy, ids::kSell});
+            m_view.SetChecked(ids::kSell, side && *side == "S");
+            m_view.SetChecked(ids::kBuy, side && *side != "S");
         }
         m_view.Combo(x::kCorrectionMode).Select(AtoI(o.GetParamValue("IdxAutoCorrAlg")) == 1 ? 1 : 0);
         if (o.HasParam("IdxAutoCorr")) m_view.SetChecked(x::kAutoCorrect, o.GetParamValue("IdxAutoCorr") != "0");

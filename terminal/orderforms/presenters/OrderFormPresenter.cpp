@@ -7,6 +7,7 @@
 
 #include "platform/Cp1251.h"
 #include "terminal/core/StrUtils.h"
+#include "terminal/orders/Transactions.h"
 #include "terminal/orders/TransactionsNotation.h"
 
 namespace kestra::orderforms {
@@ -41,7 +42,7 @@ void OrderFormPresenter::Destroy()
 {
     if (!Order()) return;
     if (Traits().savesOnDestruction) {
-        SaveToOrder();
+        SaveForm();
         return;
     }
     // A form that keeps nothing of what was entered still hands on the
@@ -55,7 +56,7 @@ orders::COrderData* OrderFormPresenter::PrepareTestOrders()
 {
     COrderData* order = Order();
     if (!order || !Traits().testOrders) return nullptr;
-    SaveToOrder();
+    SaveForm();
     if (order->GetParamValue("Volume").empty()) order->SetValue("Volume", "1");
     return order;
 }
@@ -151,7 +152,7 @@ SendResult OrderFormPresenter::Send()
         const std::string held = GoneChoicesText();
         return orders::RefuseToSend(*order, m_host.SendServices(), held.substr(0, held.find('\n')));
     }
-    SaveToOrder();
+    SaveForm();
     const bool validated = Traits().hidesForMarked && order->HasValidatedMark();
     if (validated) m_host.HideWindow();
     const int action = order->GetAction();
@@ -213,7 +214,7 @@ bool OrderFormPresenter::Pocket()
 {
     // A choice that is gone goes nowhere, the pocket included.
     if (!Order() || !GoneChoicesText().empty()) return false;
-    SaveToOrder();
+    SaveForm();
     return orders::PutToPocket(*Order(), m_host.SendServices());
 }
 
@@ -253,6 +254,12 @@ void OrderFormPresenter::OnUserCommand(int id)
         const std::vector<int> buttons = SendButtons();
         if (std::find(buttons.begin(), buttons.end(), id) != buttons.end() && !m_view.IsEnabled(id)) return;
     }
+    // His click or choice in the controls of a flag not taken gives it.
+    const std::size_t held = m_heldFlags.size();
+    std::erase_if(m_heldFlags, [id](const auto& flag) {
+        return std::find(flag.second.ids.begin(), flag.second.ids.end(), id) != flag.second.ids.end();
+    });
+    if (m_heldFlags.size() != held) m_guard.Apply();
     const bool gone = !m_gone.empty();
     OnCommand(id);
     if (!gone) return;
@@ -463,7 +470,56 @@ std::string OrderFormPresenter::GoneChoicesText() const
         if (!text.empty()) text += "\n";
         text += m_untaken.Named(id, ControlCaption(id));
     }
+    const int kind = Order() ? Order()->GetKind() : 0;
+    for (const auto& [param, flag] : ShownHeldFlags()) {
+        if (!text.empty()) text += "\n";
+        text += orders::CarriedValueRefusal(kind, param, flag->value);
+    }
     return text;
+}
+
+std::vector<std::pair<std::string, const OrderFormPresenter::HeldFlag*>> OrderFormPresenter::ShownHeldFlags() const
+{
+    std::vector<std::pair<std::string, const HeldFlag*>> shown;
+    for (const auto& [param, flag] : m_heldFlags)
+        if (std::any_of(flag.ids.begin(), flag.ids.end(), [this](int id) { return m_view.IsVisible(id); }))
+            shown.emplace_back(param, &flag);
+    return shown;
+}
+
+void OrderFormPresenter::SaveForm()
+{
+    SaveToOrder();
+    // What the form could not take goes back whole, never what its controls
+    // show in its place.
+    if (COrderData* order = Order())
+        for (const auto& [param, flag] : m_heldFlags)
+            order->SetValue(param, flag.value);
+}
+
+std::optional<std::string> OrderFormPresenter::StoredFlag(std::string_view param, std::initializer_list<int> ids)
+{
+    COrderData* order = Order();
+    const std::string value = order ? order->GetParamValue(param) : std::string();
+    const auto held = m_heldFlags.find(param);
+    if (orders::CarriedValueRefusal(order ? order->GetKind() : 0, param, value).empty()) {
+        if (held != m_heldFlags.end()) {
+            m_heldFlags.erase(held);
+            m_guard.Apply();
+        }
+        return value;
+    }
+    m_heldFlags[std::string(param)] = HeldFlag{ids, value};
+    m_guard.Apply();
+    return std::nullopt;
+}
+
+void OrderFormPresenter::KindGivesFlag(std::string_view param)
+{
+    if (const auto held = m_heldFlags.find(param); held != m_heldFlags.end()) {
+        m_heldFlags.erase(held);
+        m_guard.Apply();
+    }
 }
 
 std::vector<int> OrderFormPresenter::ShownUntaken() const
@@ -540,7 +596,7 @@ void OrderFormPresenter::GuardedView::Enable(int id, bool on)
         if (m_owner.FindGone(id) && order && order->GetAction() == orders::kActionEnter)
             on = m_inner.Combo(id).Count() > 0;
         // A control that could not take its value takes the trader's.
-        if (m_owner.m_opened.count(id) != 0) on = true;
+        if (m_owner.m_opened.count(id) != 0 || m_owner.HoldsFlagOn(id)) on = true;
         m_inner.Enable(id, on);
         return;
     }
@@ -572,6 +628,9 @@ void OrderFormPresenter::GuardedView::Apply()
             m_inner.Enable(gone.list.id, m_inner.Combo(gone.list.id).Count() > 0);
     for (int id : m_owner.m_opened)
         m_inner.Enable(id, true);
+    for (const auto& [param, flag] : m_owner.m_heldFlags)
+        for (int id : flag.ids)
+            m_inner.Enable(id, true);
     for (int id : m_owner.SendButtons()) {
         const auto wanted = m_wanted.find(id);
         const bool on = wanted != m_wanted.end() ? wanted->second : m_inner.IsEnabled(id);

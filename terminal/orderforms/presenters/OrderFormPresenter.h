@@ -3,10 +3,14 @@
 // writes them through a view and keeps no order of its own; the order window
 // owns the order and gives the presenter its host.
 #pragma once
+#include <algorithm>
 #include <functional>
+#include <initializer_list>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "terminal/core/UntakenValues.h"
@@ -246,10 +250,26 @@ protected:
     // shown again; the refill then puts back what was entered.
     virtual void ReloadLists()
     {
-        SaveToOrder();
+        SaveForm();
         ForgetGoneChoices();
         LoadFromOrder();
     }
+    // The form's values into the order (SaveToOrder), a stored flag or code
+    // the form could not take among them, whole (StoredFlag).
+    void SaveForm();
+    // The order's stored flag or code `param`, which the controls `ids` show
+    // (a pair of radios, check boxes, a list), read as the transaction's
+    // build reads it: the value it takes, or "" where none is stored (the
+    // form's default for a new order then stands). One the build refuses is
+    // not taken (null): the controls show none of their choices, the form
+    // names it as the build does, and nothing is sent until the trader
+    // clicks or chooses one of them; until then the order keeps it whole.
+    std::optional<std::string> StoredFlag(std::string_view param, std::initializer_list<int> ids);
+    // The kind gives the flag its value (a side the kind forces): a stored
+    // one not taken is the order's no longer.
+    void KindGivesFlag(std::string_view param);
+    // Whether the stored `param` is one the form could not take.
+    bool FlagHeld(std::string_view param) const { return m_heldFlags.find(param) != m_heldFlags.end(); }
     // True while a refill shows the order again and finds each list's choice
     // again by its key: a handler that runs meanwhile leaves the other
     // choices and the values entered as they are (what it does for the
@@ -403,7 +423,7 @@ private:
     // field cannot hold).
     std::vector<int> ShownUntaken() const;
     // Something keeps the order from going: a choice gone, a value not taken.
-    bool HeldBack() const { return !m_gone.empty() || !ShownUntaken().empty(); }
+    bool HeldBack() const { return !m_gone.empty() || !ShownUntaken().empty() || !ShownHeldFlags().empty(); }
     // Runs the refill of a reload the form has not been refilled from before
     // the command `id` acts, the kind or action the trader chose chosen
     // again; true when a refill ran.
@@ -431,6 +451,22 @@ private:
     std::set<int> m_opened;
     // The client code a kind without a client put aside (KeepClientCodeFor).
     std::string m_clientCodeAside;
+    // The stored flags and codes not taken (StoredFlag), by parameter: the
+    // controls that show them, and the value the order keeps.
+    struct HeldFlag {
+        std::vector<int> ids;
+        std::string value;
+    };
+    std::map<std::string, HeldFlag, std::less<>> m_heldFlags;
+    // Whether the control `id` shows a flag not taken, which it is open to give.
+    bool HoldsFlagOn(int id) const
+    {
+        return std::any_of(m_heldFlags.begin(), m_heldFlags.end(), [id](const auto& flag) {
+            return std::find(flag.second.ids.begin(), flag.second.ids.end(), id) != flag.second.ids.end();
+        });
+    }
+    // The held flags the trader sees, and so can give.
+    std::vector<std::pair<std::string, const HeldFlag*>> ShownHeldFlags() const;
     std::vector<Held> m_held;
     bool m_refilling = false;
     unsigned m_refills = 0;  // the refills the form has had

@@ -140,7 +140,7 @@ void RepoCcpPresenter::LoadFromOrder()
 
 void RepoCcpPresenter::ReloadLists()
 {
-    SaveToOrder();
+    SaveForm();
     ForgetGoneChoices();
     m_filled = false;
     LoadFromOrder();
@@ -149,19 +149,23 @@ void RepoCcpPresenter::ReloadLists()
 void RepoCcpPresenter::LoadValues()
 {
     COrderData& o = *Order();
+    // The side a table row hands on is its cell's text, which boards with
+    // the central counterparty relabel ("П/К", "К/П"): not the order's code
+    // the build reads, so the form reads it by its own rule.
     const bool sell = o.GetParamValue("BuySell") == "S";
     m_view.SetChecked(ids::kBuy, !sell);
     m_view.SetChecked(ids::kSell, sell);
+    // A stored flag the build refuses checks none of its choices, named.
     m_view.SetText(ids::kNumber, W("№ ") + o.GetParamValue("OrderNum"));
-    const bool market = o.GetParamValue("MarketLimit") == "M";
-    m_view.SetChecked(r::kMarket, market);
-    m_view.SetChecked(r::kLimit, !market);
-    const std::string imm = o.GetParamValue("ImmCancel");
+    const std::optional<std::string> type = StoredFlag("MarketLimit", {r::kMarket, r::kLimit});
+    m_view.SetChecked(r::kMarket, type && *type == "M");
+    m_view.SetChecked(r::kLimit, type && *type != "M");
+    const std::string imm = StoredFlag("ImmCancel", {r::kImmediate, r::kKillBalance}).value_or("");
     m_view.SetChecked(r::kImmediate, imm == "N");
     m_view.SetChecked(r::kKillBalance, imm == "W");
     m_view.Enable(r::kKillBalance, !m_view.Checked(r::kImmediate));
     m_view.Enable(r::kImmediate, !m_view.Checked(r::kKillBalance));
-    const std::string mm = o.GetParamValue("MMaker");
+    const std::string mm = StoredFlag("MMaker", {r::kMarketMaker}).value_or("");
     m_view.SetChecked(r::kMarketMaker, mm == "M" || mm == "Y");
     const std::string entry = o.GetParamValue("ValueEntryType");
     o.SetAmountFieldId(entry == "Q" ? ids::kQuantity : entry == "V" ? ids::kSum : 0);

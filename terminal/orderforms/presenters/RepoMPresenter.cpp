@@ -90,7 +90,7 @@ void RepoMPresenter::LoadFromOrder()
         m_view.SetText(id, o.GetParamValue(name));
     m_days = deal::TermDays(m_view.Text(d::kTerm));
     m_controls.SetSpinPosition(m_days);
-    m_view.SetChecked(d::kBlockSecurities, o.GetParamValue("BlockSecurities") == "Y");
+    m_view.SetChecked(d::kBlockSecurities, StoredFlag("BlockSecurities", {d::kBlockSecurities}).value_or("") == "Y");
 
     LoadLists();
     DeriveRepoEntry();

@@ -85,10 +85,13 @@ void RtsOrderPresenter::LoadFromOrder()
     m_view.SetText(ids::rts::kStopPrice, o.GetParamValue("ActPrice"));
     m_view.SetText(ids::kQuantity, o.GetParamValue("Qty"));
     m_view.SetText(ids::kComment, o.GetParamValue("Memo"));
-    m_view.SetChecked(ids::rts::kAllOrNone, o.GetParamValue("AON") == "1");
-    const bool sell = o.GetParamValue("Type") == "A";
-    m_view.SetChecked(ids::kBuy, !sell);
-    m_view.SetChecked(ids::kSell, sell);
+    // A stored flag the build refuses checks none of its choices, named.
+    m_view.SetChecked(ids::rts::kAllOrNone, StoredFlag("AON", {ids::rts::kAllOrNone}).value_or("") == "1");
+    const std::optional<std::string> side = StoredFlag("Type", {ids::kBuy, ids::kSell});
+    m_view.SetChecked(ids::kBuy, side && *side != "A");
+    m_view.SetChecked(ids::kSell, side && *side == "A");
+    // The type a row of the quotes hands on is its cell's ("L"), not the
+    // order's code the build reads, so the form reads it by its own rule.
     const bool market = o.GetParamValue("OrderType") == "0";
     m_view.SetChecked(ids::kMarket, market);
     m_view.SetChecked(ids::kLimit, !market);
@@ -96,11 +99,11 @@ void RtsOrderPresenter::LoadFromOrder()
     condition.Clear();
     for (const char* text : {"Спрос", "Предложение", "Последняя сделка"})
         condition.AddItem(W(text), condition.Count());
-    const std::string catalyst = o.GetParamValue("TypeCatalyst");
-    condition.Select(catalyst == "B" ? 1 : catalyst == "T" ? 2 : 0);
-    const bool greater = o.GetParamValue("ChangeCatalyst") == "U";
-    m_view.SetChecked(ids::rts::kGreater, greater);
-    m_view.SetChecked(ids::rts::kLess, !greater);
+    const std::optional<std::string> catalyst = StoredFlag("TypeCatalyst", {ids::rts::kCondition});
+    condition.Select(!catalyst ? -1 : *catalyst == "B" ? 1 : *catalyst == "T" ? 2 : 0);
+    const std::optional<std::string> change = StoredFlag("ChangeCatalyst", {ids::rts::kGreater, ids::rts::kLess});
+    m_view.SetChecked(ids::rts::kGreater, change && *change == "U");
+    m_view.SetChecked(ids::rts::kLess, change && *change != "U");
 
     FillInstruments();
     m_view.SetText(ids::kClientCode, m_extId);

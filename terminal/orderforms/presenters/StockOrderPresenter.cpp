@@ -100,18 +100,19 @@ void StockOrderPresenter::LoadFromOrder()
     m_view.Combo(ids::kFirmAccount).Clear();
     m_view.Combo(ids::kSecurity).Clear();
     m_view.SetText(ids::kClientCode, "");
-    bool sell = o.GetParamValue("BuySell") == "S";
-    m_view.SetChecked(ids::kBuy, !sell);
-    m_view.SetChecked(ids::kSell, sell);
+    // A stored flag the build refuses checks none of its choices, named.
+    const std::optional<std::string> side = StoredFlag("BuySell", {ids::kBuy, ids::kSell});
+    m_view.SetChecked(ids::kBuy, side && *side != "S");
+    m_view.SetChecked(ids::kSell, side && *side == "S");
     m_view.SetText(ids::kNumber, W("№ ") + o.GetParamValue("OrderNum"));
     m_view.SetText(ids::kPrice, o.GetParamValue("Price"));
     m_view.SetText(ids::kQuantity, o.GetParamValue("Volume"));
     m_view.SetText(ids::kComment, o.GetParamValue("BrokerRef"));
     m_view.SetText(ids::kStopPrice, o.GetParamValue("StopPrice"));
     m_view.Enable(ids::kStopReference, false);
-    bool greater = o.GetParamValue("StopCondition") == "G";
-    m_view.SetChecked(ids::kStopGreater, greater);
-    m_view.SetChecked(ids::kStopLess, !greater);
+    const std::optional<std::string> condition = StoredFlag("StopCondition", {ids::kStopGreater, ids::kStopLess});
+    m_view.SetChecked(ids::kStopGreater, condition && *condition == "G");
+    m_view.SetChecked(ids::kStopLess, condition && *condition != "G");
     // A new stop order is valid until today's close unless it says otherwise.
     m_view.SetText(ids::kStopDate, DateToShow(o.GetParamValue("StopDate")));
     m_link.stopPrice = o.GetParamValue("Link_StopPrice");
@@ -125,10 +126,10 @@ void StockOrderPresenter::LoadFromOrder()
     m_link.side2 = o.GetParamValue("Link_BuySell2") != "B";
     m_link.condition = o.GetParamValue("Link_Compare") != "G";
     m_link.condition2 = o.GetParamValue("Link_Compare2") != "G";
-    bool market = o.GetParamValue("MarketLimit") == "M";
-    m_view.SetChecked(ids::kMarket, market);
-    m_view.SetChecked(ids::kLimit, !market);
-    std::string imm = o.GetParamValue("ImmCancel");
+    const std::optional<std::string> type = StoredFlag("MarketLimit", {ids::kMarket, ids::kLimit});
+    m_view.SetChecked(ids::kMarket, type && *type == "M");
+    m_view.SetChecked(ids::kLimit, type && *type != "M");
+    const std::string imm = StoredFlag("ImmCancel", {ids::kFillOrKill, ids::kKillBalance}).value_or("");
     m_view.SetChecked(ids::kFillOrKill, imm == "N");
     m_view.SetChecked(ids::kKillBalance, imm == "W");
     m_view.Enable(ids::kFillOrKill, imm != "W");
@@ -144,7 +145,7 @@ void StockOrderPresenter::LoadFromOrder()
         m_view.Enable(ids::kClosingAuction, false);
         m_view.Enable(ids::kActivationTime, false);
     } else {
-        bool closing = o.GetParamValue("ActivationType") == "C";
+        const bool closing = StoredFlag("ActivationType", {ids::kActivation, ids::kClosingAuction}).value_or("") == "C";
         const std::string stored = o.GetParamValue("ActivationTime");
         m_view.Enable(ids::kActivation, true);
         m_view.SetChecked(ids::kClosingAuction, closing);
@@ -152,7 +153,7 @@ void StockOrderPresenter::LoadFromOrder()
         m_view.SetText(ids::kActivationTime, TimeToShow(o.GetKind(), stored));
         OnCommand(ids::kActivation);
     }
-    std::string mm = o.GetParamValue("MMaker");
+    const std::string mm = StoredFlag("MMaker", {ids::kMarketMaker}).value_or("");
     m_view.SetChecked(ids::kMarketMaker, mm == "M" || mm == "Y");
     if (o.IsHiddenQuantityAllowed()) {
         m_view.SetText(ids::kHidden, o.GetParamValue("Hidden"));
@@ -208,6 +209,7 @@ void StockOrderPresenter::ApplyKindLayout(bool refill)
     m_view.Enable(ids::kStep, k == 10);
     m_view.Enable(ids::kLink, k >= 8 && k <= 10);
     if (k == 8 || k == 1 || k == 11) {
+        KindGivesFlag("BuySell");
         m_view.SetChecked(ids::kBuy, k != 8);
         m_view.SetChecked(ids::kSell, k == 8);
         m_view.Enable(ids::kBuy, false);
@@ -388,6 +390,8 @@ void StockOrderPresenter::UpdateControls()
     std::string role = services.UserRole();
     bool mm = k == 0 && services.SessionParameter("MicexMarket") != "2" && (role == "FIRMA" || role == "BROKR") &&
               services.SessionParameter("RepoRateType") == "3";
+    // Where no market maker's order is offered, the order is none.
+    if (!mm) KindGivesFlag("MMaker");
     m_view.Enable(ids::kMarketMaker, mm);
     if (!mm) m_view.SetChecked(ids::kMarketMaker, false);
     UpdateTotalPieces();
@@ -411,6 +415,7 @@ void StockOrderPresenter::SyncLinkFields()
     int side = m_view.Checked(ids::kSell) ? 1 : 0;
     if (k == 8 || k == 10) {
         if (k == 10) {
+            KindGivesFlag("StopCondition");
             m_view.SetChecked(ids::kStopGreater, side == 0);
             m_view.SetChecked(ids::kStopLess, side == 1);
         }

@@ -112,6 +112,9 @@ void SwapOrderPresenter::LoadFromOrder()
     m_view.Combo(ids::kSecurity).Clear();
     m_view.Combo(ids::kFirmAccount).Clear();
     m_view.SetText(ids::kClientCode, "");
+    // The side a table row hands on is its cell's text, which the swaps'
+    // boards relabel ("П/К", "К/П"): not the order's code the build reads,
+    // so the form reads it by its own rule.
     const bool sell = o.GetParamValue("BuySell") == "S";
     m_view.SetChecked(ids::kBuy, !sell);
     m_view.SetChecked(ids::kSell, sell);

@@ -63,7 +63,7 @@ void AccountTransferPresenter::LoadFromOrder()
     m_loading = true;
     OnActionChanged();
     m_view.SetChecked(tr::kPaired, o.GetParamValue("RelAcc") != "D");
-    m_view.SetChecked(tr::kRemainder, o.GetParamValue("TransferType") == "F");
+    m_view.SetChecked(tr::kRemainder, StoredFlag("TransferType", {tr::kRemainder}).value_or("") == "F");
     const std::string debit = o.GetParamValue("FirmAccount"), credit = o.GetParamValue("CPAccount");
     m_view.SetText(ids::kQuantity, o.GetParamValue("Volume"));
     m_view.SetText(ids::kComment, o.GetParamValue("BrokerRef"));

@@ -358,6 +358,30 @@ TEST(DealReportForm, ALoadedReportKeepsItsClearingType)
     EXPECT_EQ(f.order.GetParamValue("ClearingType"), "M");
 }
 
+// A stored clearing type the build refuses is none of the list's, named as
+// the build names it, never the empty entry (written as a blank) in its
+// place; the report keeps it until the trader chooses one, and then goes
+// with his.
+TEST(DealReportForm, AStoredClearingTypeTheBuildRefusesIsNamedUntilChosen)
+{
+    ReportFixture f;
+    f.services.session["MicexMarket"] = "0";
+    f.order.SetParam("ClearingType", std::string_view("X"));
+    f.form.Start();
+    EXPECT_EQ(f.view.combos[rp::kClearingType].selection, -1);
+    EXPECT_EQ(f.view.problem, W("Недопустимое значение \"X\" в поле \"Тип клиринга\""));
+    EXPECT_FALSE(f.view.IsEnabled(ids::kSend));
+    EXPECT_FALSE(f.form.Pocket());
+    // A reload of the lists keeps it whole, and still names it.
+    f.form.RefillLists();
+    EXPECT_EQ(f.order.GetParamValue("ClearingType"), "X");
+    EXPECT_EQ(f.view.problem, W("Недопустимое значение \"X\" в поле \"Тип клиринга\""));
+    f.view.Pick(f.form, rp::kClearingType, 1);
+    EXPECT_EQ(f.view.problem, "");
+    f.form.SaveToOrder();
+    EXPECT_EQ(f.order.GetParamValue("ClearingType"), "S");
+}
+
 // A report loaded from a row of the reports tables keeps the partner and
 // instrument it names, or none: never the lists' first partner and first
 // instrument, which a new report takes and the order would then carry. A

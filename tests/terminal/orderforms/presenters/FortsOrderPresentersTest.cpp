@@ -495,9 +495,15 @@ TEST(FortsMoneyLimitForm, OperationIndexAndCodeDifferByNine)
         const char* stored;
         int index;
     };
-    for (const Case& c : {Case{"", 3}, Case{"9", 0}, Case{"11", 2}, Case{"12", 3}}) {
+    // An operation the build refuses is none of the list's, named: never the
+    // one its first digits read as, nor the default.
+    for (const Case& c :
+         {Case{"", 3}, Case{"9", 0}, Case{"11", 2}, Case{"12", 3}, Case{"9x", -1}, Case{"8", -1}, Case{"13", -1}}) {
         FortsForm<FortsMoneyLimitPresenter> t(39, {{"FutMoneyOper", c.stored}});
         EXPECT_EQ(t.view.combos[f::kOperation].selection, c.index) << c.stored;
+        if (c.index < 0) {
+            EXPECT_EQ(t.view.problem, W("Недопустимое значение \"") + c.stored + W("\" в поле \"Операция\""));
+        }
     }
     FortsForm<FortsMoneyLimitPresenter> t(39, {{"ClientCode", "456"}});
     EXPECT_EQ(t.view.Text(f::kClientAccount), "456");

@@ -258,6 +258,82 @@ TEST(NumberEntry, StopDateStartsTodayAndTakesOnlyADateThatExists)
     }
 }
 
+// A stored flag the build refuses (a side, a price type, an execution
+// condition, a stop condition) checks none of its choices: the form names it
+// as the build does, never shows another choice in its place, keeps it whole
+// through a reload of the lists, and sends nothing until the trader clicks
+// one of its choices, which the order then carries.
+TEST(NumberEntry, AStoredFlagTheBuildRefusesIsNamedUntilTheTraderGivesOne)
+{
+    struct Case {
+        int kind;
+        const char* param;
+        const char* stored;
+        std::vector<int> controls;
+        int click;            // the choice the trader clicks
+        const char* given;    // what the order carries then
+        const char* refusal;  // UTF-8
+    } cases[] = {
+        {0,
+         "BuySell",
+         "X",
+         {ids::kBuy, ids::kSell},
+         ids::kSell,
+         "S",
+         "Недопустимое значение \"X\" в поле \"Операция\""},
+        {0,
+         "MarketLimit",
+         "Q",
+         {ids::kLimit, ids::kMarket},
+         ids::kLimit,
+         "L",
+         "Недопустимое значение \"Q\" в поле \"Тип\""},
+        {0,
+         "ImmCancel",
+         "Z",
+         {ids::kFillOrKill, ids::kKillBalance},
+         ids::kKillBalance,
+         "W",
+         "Недопустимое значение \"Z\" в поле \"Условие исполнения\""},
+        {7,
+         "StopCondition",
+         "X",
+         {ids::kStopGreater, ids::kStopLess},
+         ids::kStopGreater,
+         "G",
+         "Недопустимое значение \"X\" в поле \"Стоп-сравнение\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.param);
+        Stock t(c.kind, {{c.param, c.stored}, {"StopPrice", "99"}});
+        t.view.Type(t.form, ids::kQuantity, "2");
+        t.view.Type(t.form, ids::kPrice, "100");
+        for (int id : c.controls)
+            EXPECT_FALSE(t.view.Checked(id)) << id;
+        EXPECT_EQ(t.view.problem, W(c.refusal));
+        EXPECT_FALSE(t.Ready());
+        EXPECT_FALSE(t.form.Pocket());
+        t.form.RefillLists();
+        // The fake's lists are filled by hand, as after the first load.
+        ChooseLists(t.view);
+        t.form.UpdateControls();
+        EXPECT_EQ(t.order.GetParamValue(c.param), c.stored) << "kept whole";
+        EXPECT_EQ(t.view.problem, W(c.refusal));
+        for (int id : c.controls)
+            EXPECT_TRUE(t.view.IsEnabled(id)) << "the trader cannot give one: " << id;
+        t.view.checks[c.click] = true;
+        t.form.OnUserCommand(c.click);
+        EXPECT_EQ(t.view.problem, "");
+        EXPECT_TRUE(t.Ready());
+        t.form.SaveToOrder();
+        EXPECT_EQ(t.order.GetParamValue(c.param), c.given);
+    }
+    // A side the kind forces is the kind's: a linked order sells.
+    Stock linked(8, {{"BuySell", "X"}});
+    EXPECT_TRUE(linked.view.Checked(ids::kSell));
+    EXPECT_EQ(linked.view.problem.find(W("Операция")), std::string::npos) << linked.view.problem;
+}
+
 TEST(NumberEntry, ActivationTimeStartsNowOrAtTheStoredTime)
 {
     // The build takes a time of day written "HHMMSS" or "HH:MM:SS"; a time

@@ -1,10 +1,11 @@
-// A stop order whose stored date the transaction's build refuses, taken from
-// the pocket into its form in the terminal as main puts it together against
-// the trading double: the form reads the date as the build does, never
-// padding it into another day. The date picker shows none and the form names
-// the date; the trader's tab or click into the picker changes nothing, and
-// nothing reaches the double until he picks a date, which the form is told
-// of and then sends, as the double reads it.
+// Orders whose stored date or flag the transaction's build refuses, taken
+// from the pocket into their form in the terminal as main puts it together
+// against the trading double: the form reads each value as the build does,
+// never padding a date into another day or showing a flag as another choice.
+// The control shows none and the form names the value; the trader's tab or
+// click into a date picker changes nothing, and nothing reaches the double
+// until he gives a value, which the form is told of and then sends, as the
+// double reads it.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -29,11 +30,11 @@
 namespace kestra::orderforms {
 namespace {
 
-struct StoredDates : OrderFormsOnDouble {
+struct StoredValues : OrderFormsOnDouble {
     void EditMarket(testing::MarketData& market) override { ListShortClient(market); }
 };
 
-TEST_F(StoredDates, AStopOrdersShortDateIsNamedAndNothingGoesUntilTheTraderPicksOne)
+TEST_F(StoredValues, AStopOrdersShortDateIsNamedAndNothingGoesUntilTheTraderPicksOne)
 {
     COrderFrame* frame = NewOrder();
     ASSERT_NE(frame, nullptr);
@@ -104,6 +105,47 @@ TEST_F(StoredDates, AStopOrdersShortDateIsNamedAndNothingGoesUntilTheTraderPicks
     const testing::Transaction t =
         ExpectReadOne(*group, {{"StopDate", picked.c_str()}, {"StopCondition", "G"}, {"BuySell", "B"}}, from);
     EXPECT_EQ(t.name, "STOP_ORDER");
+    EXPECT_EQ(script.Problems(), std::vector<std::string>{});
+}
+
+// A limit order whose stored side is neither "B" nor "S": neither side is
+// checked, the form names the side as the build does, and nothing goes until
+// the trader clicks one, never a buy in its place.
+TEST_F(StoredValues, AnOrdersSideTheBuildRefusesIsNamedAndNothingGoesUntilTheTraderClicksOne)
+{
+    COrderFrame* frame = NewOrderOnKdre();
+    ASSERT_NE(frame, nullptr);
+    auto* form = dynamic_cast<OrderFormWidget*>(frame->GetFormView()->GetForm());
+    ASSERT_NE(form, nullptr);
+    const std::int64_t last = Last("KDRE");
+    ui::testing::Click(*form, ids::kBuy);
+    ui::testing::Type(*form, ids::kQuantity, "3");
+    ui::testing::Type(*form, ids::kPrice, PriceText(last));
+    ASSERT_TRUE(form->Control<QPushButton>(ids::kPocket)->isEnabled());
+    form->Presenter().SaveToOrder();
+    orders::COrderData kept(*services);
+    kept.CopyFrom(*frame->Order());
+    kept.SetParam("BuySell", std::string_view("X"));
+    form = FromThePocket(*frame, kept, orders->Sender());
+    ASSERT_NE(form, nullptr);
+    ASSERT_EQ(frame->Order()->GetKind(), 0);
+    EXPECT_FALSE(form->Checked(ids::kBuy));
+    EXPECT_FALSE(form->Checked(ids::kSell));
+    EXPECT_EQ(ProblemSaid(*form), W("Недопустимое значение \"X\" в поле \"Операция\""));
+    EXPECT_FALSE(form->Control<QPushButton>(ids::kSend)->isEnabled());
+    const std::size_t before = ReceivedCount(*group);
+    script.Answer(IDD_SUBMIT, ui::IDOK);
+    TryToSend(*form);
+    EXPECT_EQ(script.DropUnused(IDD_SUBMIT), 1u) << "a send was asked for with a side nobody gave";
+    EXPECT_EQ(ReceivedCount(*group), before);
+
+    ui::testing::Click(*form, ids::kSell);
+    EXPECT_EQ(ProblemSaid(*form), "");
+    ASSERT_TRUE(form->Control<QPushButton>(ids::kSend)->isEnabled());
+    script.Answer(IDD_SUBMIT, ui::IDOK);
+    ui::testing::Click(*form, ids::kSend);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ReceivedCount(*group) > before; }, kWaitMs));
+    ExpectReadOne(*group, {{"BuySell", "S"}, {"Volume", "0000000003"}}, before);
     EXPECT_EQ(script.Problems(), std::vector<std::string>{});
 }
 
