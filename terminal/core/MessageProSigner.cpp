@@ -65,13 +65,21 @@ void CMessageProSigner::SetPasswordPrompt(PasswordPrompt* prompt)
     prompt_ = prompt;
 }
 
+void CMessageProSigner::SetKeyPassphrases(KeyPassphrases* passphrases)
+{
+    std::lock_guard lock(mutex_);
+    passphrases_ = passphrases;
+}
+
 int CMessageProSigner::DoSetup(std::string_view keyPath, std::string_view certificatePath,
                                std::unique_ptr<SigningIdentity>& out, std::string& error)
 {
     PasswordPrompt* prompt;
+    KeyPassphrases* passphrases;
     {
         std::lock_guard lock(mutex_);
         prompt = prompt_;
+        passphrases = passphrases_;
     }
     // Opening the library for the key path: only an absent path can fail here.
     if (keyPath.empty()) {
@@ -80,13 +88,17 @@ int CMessageProSigner::DoSetup(std::string_view keyPath, std::string_view certif
     }
     auto identity = std::make_unique<SigningIdentity>();
 
-    // The private key; a token's key and certificate come from its file.
+    // The private key; a token's key and certificate come from its file,
+    // opened with the token's password; a key on disk with the passphrase
+    // of its file.
     const std::optional<std::string> keyName = MessageProKeyName(keyPath);
     const fs::path keySource = keyName ? environment_.tokenFile : platform::FilePath(keyPath);
     UniqueX509 bundled;
-    if (const int code = LoadPrivateKey(keySource, prompt, identity->key, &bundled); code != se::kOk) {
-        error = W("Загрузка ключа: ") + GetMessageProErrorText(code);
-        return code;
+    const int keyCode = keyName || !passphrases ? LoadPrivateKey(keySource, prompt, identity->key, &bundled)
+                                                : passphrases->LoadPrivateKey(keySource, identity->key, &bundled);
+    if (keyCode != se::kOk) {
+        error = W("Загрузка ключа: ") + GetMessageProErrorText(keyCode);
+        return keyCode;
     }
 
     // Certificate-authority certificates travel with every signature.
@@ -180,6 +192,12 @@ bool CMessageProSigner::HasContext() const
 {
     std::lock_guard lock(mutex_);
     return context_ != nullptr;
+}
+
+void CMessageProSigner::Close()
+{
+    std::lock_guard lock(mutex_);
+    context_.reset();
 }
 
 }  // namespace kestra

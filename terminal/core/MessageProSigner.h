@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "terminal/core/KeyPassphrases.h"
 #include "terminal/core/Signer.h"
 
 namespace kestra {
@@ -48,6 +49,9 @@ public:
 
     // The token password dialog; registered with each set-up.
     void SetPasswordPrompt(PasswordPrompt* prompt);
+    // The login session's passphrases, through which a key on a carrier on
+    // disk is opened (none: such a key asks the token password dialog).
+    void SetKeyPassphrases(KeyPassphrases* passphrases);
 
     // Loads the key and certificate; false with the reason in
     // GetLastErrorText. Any earlier context is dropped first and none is
@@ -57,6 +61,9 @@ public:
     bool Sign(std::string_view data, std::string& signedBytes);
     std::string GetLastErrorText() const;
     bool HasContext() const;
+    // The login session ended: the loaded key goes; the next session sets
+    // one up again before it signs.
+    void Close();
 
 private:
     int DoSetup(std::string_view keyPath, std::string_view certificatePath, std::unique_ptr<SigningIdentity>& out,
@@ -65,8 +72,9 @@ private:
     MessageProEnvironment environment_;
     Clock clock_;
     PasswordPrompt* prompt_ = nullptr;
-    // Guards context_, lastError_ and prompt_. Never held while the password
-    // dialog is open.
+    KeyPassphrases* passphrases_ = nullptr;
+    // Guards context_, lastError_, prompt_ and passphrases_. Never held while
+    // a password dialog is open.
     mutable std::mutex mutex_;
     std::unique_ptr<SigningIdentity> context_;
     std::string lastError_;

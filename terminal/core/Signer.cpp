@@ -76,6 +76,9 @@ struct PemPasswordState {
 int PemPassword(char* buffer, int size, int /*rwflag*/, void* user)
 {
     auto* state = static_cast<PemPasswordState*>(user);
+    // The reader tries its decoders in turn and asks each for the password:
+    // a user who cancelled is not asked again for the same key.
+    if (state->cancelled) return -1;
     state->asked = true;
     const int length = MessageProPasswordCallback(state->prompt, buffer, size);
     if (length < 0) state->cancelled = true;

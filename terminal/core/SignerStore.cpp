@@ -102,21 +102,23 @@ std::vector<std::string> DescribeCertificateChoice(const CertificateChoice& choi
             W("Действителен с ") + DateText(c.validFrom) + W(" по ") + DateText(c.validTo)};
 }
 
-int LoadStoredIdentity(const StoredCertificate& entry, PasswordPrompt* prompt, std::time_t now,
+int LoadStoredIdentity(const StoredCertificate& entry, KeyPassphrases* passphrases, std::time_t now,
                        SigningIdentity& identity)
 {
     if (const int code = LoadCertificate(entry.certificateFile, identity.certificate); code != se::kOk) return code;
     if (entry.keyFile.empty()) return se::kKeyFileMissing;
-    if (const int code = LoadPrivateKey(entry.keyFile, prompt, identity.key); code != se::kOk) return code;
+    const int keyCode = passphrases ? passphrases->LoadPrivateKey(entry.keyFile, identity.key)
+                                    : LoadPrivateKey(entry.keyFile, nullptr, identity.key);
+    if (keyCode != se::kOk) return keyCode;
     const bool matches = X509_check_private_key(identity.certificate.get(), identity.key.get()) == 1;
     ERR_clear_error();
     if (!matches) return se::kKeyDoesNotMatch;
     return CheckValidity(identity.certificate.get(), now);
 }
 
-StoreCertificateSigner::StoreCertificateSigner(CertificateStore store, ChoiceSource choice, PasswordPrompt* prompt,
+StoreCertificateSigner::StoreCertificateSigner(CertificateStore store, ChoiceSource choice, KeyPassphrases* passphrases,
                                                Clock clock)
-    : store_(std::move(store)), choice_(std::move(choice)), prompt_(prompt), clock_(std::move(clock))
+    : store_(std::move(store)), choice_(std::move(choice)), passphrases_(passphrases), clock_(std::move(clock))
 {
     if (!clock_) clock_ = [] { return std::time(nullptr); };
 }
@@ -138,7 +140,7 @@ int StoreCertificateSigner::Sign(std::string_view data, std::string& der)
     }
     if (!entry) return se::kNoValidCertificate;
     SigningIdentity identity;
-    if (const int code = LoadStoredIdentity(*entry, prompt_, now, identity); code != se::kOk) return code;
+    if (const int code = LoadStoredIdentity(*entry, passphrases_, now, identity); code != se::kOk) return code;
     return SignPkcs7(identity, data, der);
 }
 

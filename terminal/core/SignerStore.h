@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "terminal/core/KeyPassphrases.h"
 #include "terminal/core/Signer.h"
 
 namespace kestra {
@@ -72,7 +73,8 @@ std::vector<std::string> DescribeCertificateChoice(const CertificateChoice& choi
 
 // Signs with the chosen certificate, or, when none was chosen, with the
 // first certificate of the store (by file name) valid at the time that has
-// a key.
+// a key. The key is read again for each signing; a protected one opens with
+// the passphrase of the login session (asked the first time).
 class CertificateSigner {
 public:
     virtual ~CertificateSigner() = default;
@@ -84,18 +86,20 @@ class StoreCertificateSigner : public CertificateSigner {
 public:
     using ChoiceSource = std::function<CertificateChoice()>;
     using Clock = std::function<std::time_t()>;
-    StoreCertificateSigner(CertificateStore store, ChoiceSource choice, PasswordPrompt* prompt, Clock clock = nullptr);
+    // Without passphrases a protected key never opens.
+    StoreCertificateSigner(CertificateStore store, ChoiceSource choice, KeyPassphrases* passphrases,
+                           Clock clock = nullptr);
     int Sign(std::string_view data, std::string& der) override;
 
 private:
     CertificateStore store_;
     ChoiceSource choice_;
-    PasswordPrompt* prompt_;
+    KeyPassphrases* passphrases_;
     Clock clock_;
 };
 
 // Loads the certificate and key of a store entry and checks the validity.
-int LoadStoredIdentity(const StoredCertificate& entry, PasswordPrompt* prompt, std::time_t now,
+int LoadStoredIdentity(const StoredCertificate& entry, KeyPassphrases* passphrases, std::time_t now,
                        SigningIdentity& identity);
 
 }  // namespace kestra

@@ -61,6 +61,15 @@ void WriteKeyPem(const std::filesystem::path& p, EVP_PKEY* key, const std::strin
           "write key");
 }
 
+void WriteTraditionalKeyPem(const std::filesystem::path& p, EVP_PKEY* key, const std::string& password)
+{
+    UniqueBio bio = FileBio(p);
+    Check(PEM_write_bio_PrivateKey_traditional(bio.get(), key, EVP_aes_256_cbc(),
+                                               reinterpret_cast<const unsigned char*>(password.data()),
+                                               static_cast<int>(password.size()), nullptr, nullptr) == 1,
+          "write traditional key");
+}
+
 void WriteCertificatePem(const std::filesystem::path& p, X509* certificate)
 {
     UniqueBio bio = FileBio(p);

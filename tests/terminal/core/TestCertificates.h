@@ -19,6 +19,10 @@ struct TestIdentity {
 TestIdentity MakeIdentity(const std::string& commonName, long fromOffset = -3600, long toOffset = 86400 * 30);
 
 void WriteKeyPem(const std::filesystem::path& p, EVP_PKEY* key, const std::string& password = {});
+// The key in its algorithm's own PEM form, encrypted with the password
+// named in the block's headers (as `openssl rsa -aes256` or `openssl ec
+// -aes256` writes it).
+void WriteTraditionalKeyPem(const std::filesystem::path& p, EVP_PKEY* key, const std::string& password);
 void WriteCertificatePem(const std::filesystem::path& p, X509* certificate);
 void WritePkcs12(const std::filesystem::path& p, const TestIdentity& identity, const std::string& password);
 
