@@ -157,6 +157,7 @@ void CBrokerApp::Logout()
 {
     if (loginFlow_) loginFlow_->Logout();
     loggedIn_ = false;
+    if (parts_.loggedOut) parts_.loggedOut();
 }
 
 void CBrokerApp::RebuildMenus()

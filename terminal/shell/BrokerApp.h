@@ -63,6 +63,9 @@ struct BrokerAppParts {
     ui::PrintService* printer = nullptr;            // null: the toolkit's printing
     // The alert rule dialogs, when the openers the program gives name none.
     IAlertWindows* alertWindows = nullptr;
+    // Told when a login session ends with the log-out: what the session
+    // held in memory for the trader (key passphrases) is let go.
+    std::function<void()> loggedOut;
     bool installCrashHandler = true;
     bool showMainWindow = true;
     // Services the parts point at, kept as long as the application.

@@ -29,6 +29,7 @@
 #include "terminal/shell/ConfigSettingsStore.h"
 #include "terminal/shell/DiaMDIChild.h"
 #include "terminal/shell/FrameConfigShell.h"
+#include "terminal/shell/KeyPassphraseDlg.h"
 #include "terminal/shell/LoginUpdateCheck.h"
 #include "terminal/shell/MainFrameRules.h"
 #include "terminal/shell/MessageProKeyDlg.h"
@@ -355,7 +356,8 @@ private:
 
 // Order signing of the running terminal, one for the process: the switches
 // of the current settings, the certificate the user chose (second method),
-// the signers, and the boxes of a failed signing shown on the UI thread.
+// the signers, the passphrases of the login session's key files, and the
+// boxes of a failed signing shown on the UI thread.
 class TerminalSigning final : public kestra::SigningSwitches {
 public:
     explicit TerminalSigning(std::shared_ptr<CurrentConfig> current)
@@ -365,10 +367,20 @@ public:
                                                 std::lock_guard lock(choiceMutex_);
                                                 return choice_;
                                             },
-                                            nullptr)
+                                            &passphrases_)
     {
-        // Opening a key on the token asks its password.
+        // Opening a key on the token asks its password; a key file on disk
+        // asks its passphrase the first time in a login session.
         messagePro_.SetPasswordPrompt(&tokenPassword_);
+        messagePro_.SetKeyPassphrases(&passphrases_);
+    }
+
+    // The login session ended: its passphrases are wiped and the key the
+    // first method loaded goes.
+    void EndLogin()
+    {
+        passphrases_.Forget();
+        messagePro_.Close();
     }
 
     bool MessageProSigningOn() const override
@@ -410,7 +422,10 @@ public:
 private:
     std::shared_ptr<CurrentConfig> current_;
     kestra::OrderNumberCounter orderNumber_;
-    TokenPasswordPrompt tokenPassword_;  // made before the signer that asks it
+    // Made before the signers that ask them.
+    TokenPasswordPrompt tokenPassword_;
+    KeyPassphraseDialogPrompt keyPassphrase_;
+    kestra::KeyPassphrases passphrases_{&keyPassphrase_};
     kestra::CMessageProSigner messagePro_;
     std::mutex choiceMutex_;  // guards choice_
     kestra::CertificateChoice choice_;
@@ -718,6 +733,7 @@ BrokerAppParts DefaultParts(const SessionTimings& sessionTimings)
     parts.frame.searchData = &search;
     parts.frame.messagePro = messageProKeys.get();
     parts.frame.changeCertificate = [signing] { return signing->ChooseCertificate(false); };
+    parts.loggedOut = [signing] { signing->EndLogin(); };
     // The frame is made and gone while the parts live; the key set-up lives as long.
     parts.keepAlive.push_back(messageProKeys);
     // Shown from a successful login until the data is ready (or a click).

@@ -27,6 +27,7 @@
 #include "terminal/shell/BrokerApp.h"
 #include "terminal/shell/DefaultParts.h"
 #include "terminal/shell/DisplayControls.h"
+#include "terminal/shell/KeyPassphraseDlg.h"
 #include "terminal/shell/LoginFlow.h"
 #include "terminal/shell/MainFramePanels.h"
 #include "terminal/shell/NetNovaSession.h"
@@ -156,27 +157,30 @@ TEST_F(AssembledDialogs, TheNewsViewersButtonsShowTheirPictures)
             EXPECT_NE(pictures[i], pictures[j]) << "each button its own picture: " << i << " " << j;
 }
 
-// The first signing method kept on with its key on the token: when the
-// session starts, the key set-up comes up, opening the token asks its
-// password, and an order then leaves signed by the token's key.
-class AssembledToken : public AssembledDialogs {
+// The first signing method kept on: when the session starts, the key set-up
+// comes up and is accepted as it is; the dialogs that opening the key asks
+// (the token's password, a key file's passphrase) are answered as a user
+// would, and the offer of an update is declined.
+class AssembledFirstMethod : public AssembledDialogs {
 protected:
+    // The key and the settings that name it, written before the login.
+    virtual void WriteKeyAndSettings() = 0;
+
     void SetUp() override
     {
-        std::filesystem::create_directories(home_ / "kestra");
-        identity_ = kestra::test::MakeIdentity("DEMO token");
-        kestra::test::WritePkcs12(home_ / "kestra/token.p12", identity_, "4321");
-        beforeLogin_ = [] {
-            std::filesystem::create_directories("Config");
-            kestra::test::WriteFile("Config/_DEMO_0.icf", "[MainWindow]\nSignTransWithMessagePro=1\n"
-                                                          "MessageProKeyContainer=etoken:\\\n"
-                                                          "MessageProCertificateFile=etoken:\\\n");
-        };
-        // Answered as a user would: the offer declined, the key set-up
-        // accepted as it is, the token's password typed.
+        WriteKeyAndSettings();
         QObject::connect(&answerer_, &QTimer::timeout, [this] {
             auto* dialog = qobject_cast<ui::Dialog*>(QApplication::activeModalWidget());
-            if (!dialog || !dialog->isVisible() || dialog->property("answered").toBool()) return;
+            if (!dialog || !dialog->isVisible()) return;
+            // A key set-up still up after its OK did not open the key: the
+            // user gives up, and signing goes off rather than the test waiting.
+            if (dialog->property("answered").toBool()) {
+                if (dialog->property("givenUp").toBool()) return;
+                dialog->setProperty("givenUp", true);
+                QMetaObject::invokeMethod(
+                    dialog, [dialog] { ui::testing::Click(*dialog, ui::IDCANCEL); }, Qt::QueuedConnection);
+                return;
+            }
             dialog->setProperty("answered", true);
             seen_.push_back(dialog->DialogId());
             // Answered from the event loop rather than from this timer: the
@@ -189,6 +193,11 @@ protected:
                     } else if (dialog->DialogId() == IDD_TOKEN_PASSWORD) {
                         ui::testing::Type(*dialog, IDC_TOKEN_PASSWORD, "4321");
                         ui::testing::Click(*dialog, ui::IDOK);
+                    } else if (dialog->DialogId() == IDD_KEY_PASSPHRASE) {
+                        auto* edit = dialog->Control<QLineEdit>(IDC_KEY_PASSPHRASE);
+                        masked_ = masked_ && edit && edit->echoMode() == QLineEdit::Password;
+                        ui::testing::Type(*dialog, IDC_KEY_PASSPHRASE, W("пароль"));
+                        ui::testing::Click(*dialog, ui::IDOK);
                     } else {
                         titles_.push_back(Cp1251(dialog->windowTitle()));
                         ui::testing::Click(*dialog, ui::IDOK);
@@ -199,17 +208,37 @@ protected:
         answerer_.start(20);
         AssembledDialogs::SetUp();
     }
+    // How often the dialog came.
+    long Seen(int dialogId) const { return std::count(seen_.begin(), seen_.end(), dialogId); }
 
     PrivateConfigHome home_;
     kestra::test::TestIdentity identity_;
     std::vector<int> seen_;
     std::vector<std::string> titles_;
+    bool masked_ = true;
+};
+
+// The key on the token: opening the token asks its password, and an order
+// then leaves signed by the token's key.
+class AssembledToken : public AssembledFirstMethod {
+protected:
+    void WriteKeyAndSettings() override
+    {
+        std::filesystem::create_directories(home_ / "kestra");
+        identity_ = kestra::test::MakeIdentity("DEMO token");
+        kestra::test::WritePkcs12(home_ / "kestra/token.p12", identity_, "4321");
+        beforeLogin_ = [] {
+            std::filesystem::create_directories("Config");
+            kestra::test::WriteFile("Config/_DEMO_0.icf", "[MainWindow]\nSignTransWithMessagePro=1\n"
+                                                          "MessageProKeyContainer=etoken:\\\n"
+                                                          "MessageProCertificateFile=etoken:\\\n");
+        };
+    }
 };
 
 TEST_F(AssembledToken, TheTokensPasswordOpensTheKeyThatSignsTheOrders)
 {
-    ASSERT_TRUE(WaitFor([&] { return std::count(seen_.begin(), seen_.end(), IDD_TOKEN_PASSWORD) > 0; }, 15s))
-        << Boxes();
+    ASSERT_TRUE(WaitFor([&] { return Seen(IDD_TOKEN_PASSWORD) > 0; }, 15s)) << Boxes();
     ASSERT_TRUE(WaitFor([&] { return QApplication::activeModalWidget() == nullptr; }, 5s));
     EXPECT_NE(std::find(titles_.begin(), titles_.end(), W("Параметры ключа Message-PRO")), titles_.end());
     for (const auto& c : boxes_.calls)
@@ -222,6 +251,63 @@ TEST_F(AssembledToken, TheTokensPasswordOpensTheKeyThatSignsTheOrders)
     ASSERT_TRUE(kestra::test::VerifySignedData(kestra::test::DecodeBase64(sent.substr(prefix.size())),
                                                identity_.certificate.get(), content));
     EXPECT_NE(content.find("TQBR^KDRE^B^10^145.30"), std::string::npos) << content;
+}
+
+// The key in a key-carrier folder on disk, protected by a passphrase: the
+// key set-up at the session's start asks for it (masked; the token's
+// password dialog is the token's alone), and an order then leaves signed by
+// that key. The log-out ends the session: the next login's set-up asks again.
+class AssembledKeyOnDisk : public AssembledFirstMethod {
+protected:
+    void WriteKeyAndSettings() override
+    {
+        std::filesystem::create_directories(home_ / "carrier");
+        identity_ = kestra::test::MakeIdentity("DEMO signer");
+        kestra::test::WriteKeyPem(home_ / "carrier/trader.key", identity_.key.get(), "пароль");
+        kestra::test::WriteCertificatePem(home_ / "trader.pem", identity_.certificate.get());
+        const std::string carrier = (home_ / "carrier").string();
+        const std::string certificate = (home_ / "trader.pem").string();
+        beforeLogin_ = [carrier, certificate] {
+            std::filesystem::create_directories("Config");
+            kestra::test::WriteFile("Config/_DEMO_0.icf", "[MainWindow]\nSignTransWithMessagePro=1\n"
+                                                          "MessageProKeyContainer=" +
+                                                              carrier + "\nMessageProCertificateFile=" + certificate +
+                                                              "\n");
+        };
+    }
+    // The order leaves signed by the key on disk.
+    void ExpectASignedOrder()
+    {
+        const std::string sent = SendOrder("TQBR^KDRE^B^10^145.30");
+        const std::string prefix = "os" + std::string(kestra::kMessageProPrefix);
+        ASSERT_TRUE(sent.starts_with(prefix)) << sent;
+        std::string content;
+        ASSERT_TRUE(kestra::test::VerifySignedData(kestra::test::DecodeBase64(sent.substr(prefix.size())),
+                                                   identity_.certificate.get(), content));
+        EXPECT_NE(content.find("TQBR^KDRE^B^10^145.30"), std::string::npos) << content;
+    }
+};
+
+TEST_F(AssembledKeyOnDisk, ThePassphraseOpensTheKeyOncePerLoginSession)
+{
+    ASSERT_TRUE(WaitFor([&] { return Seen(IDD_KEY_PASSPHRASE) > 0; }, 15s)) << Boxes();
+    ASSERT_TRUE(WaitFor([&] { return QApplication::activeModalWidget() == nullptr; }, 5s));
+    EXPECT_NE(std::find(titles_.begin(), titles_.end(), W("Параметры ключа Message-PRO")), titles_.end());
+    for (const auto& c : boxes_.calls)
+        EXPECT_EQ(c.icon == ui::MbIcon::Error, false) << kestra::cp1251::ToUtf8(c.text);
+    EXPECT_TRUE(masked_) << "the passphrase shows as it is typed";
+    ExpectASignedOrder();
+    ExpectASignedOrder();
+    EXPECT_EQ(Seen(IDD_KEY_PASSPHRASE), 1);
+    EXPECT_EQ(Seen(IDD_TOKEN_PASSWORD), 0);
+
+    app_->Logout();
+    app_->CommandLine().m_bLogin = true;
+    app_->GetMainFrame()->ExecuteCommand(ID_APP_START);
+    ASSERT_TRUE(WaitFor([&] { return app_->IsLoggedIn() && Seen(IDD_KEY_PASSPHRASE) > 1; }, 15s)) << Boxes();
+    ASSERT_TRUE(WaitFor([&] { return QApplication::activeModalWidget() == nullptr; }, 5s));
+    ExpectASignedOrder();
+    EXPECT_EQ(Seen(IDD_KEY_PASSPHRASE), 2);
 }
 
 }  // namespace
