@@ -347,12 +347,15 @@ private:
             if (const CEnumData* legs = s.Enumeration("FutMultiLeg"))
                 if (legs->FindText(NoBlanks(o.GetParamValue("ISIN")))) o.SetKind(38);
         CellOrLast("BuySell", {"TIP"}, false);
-        DisplayOnly("Price", {"PRICE"});
-        CellOnly("Volume", {"AMOUNT"});
-        CellOnly("BrokerRef", {"COMMENT"});
+        // A change of kind keeps what the order holds, the values entered on
+        // another family's form among them (a comment that form could not
+        // take too, whole): only a row gives its own.
+        DisplayOnly("Price", {"PRICE"}, true);
+        if (!Guarded("Volume")) CellOnly("Volume", {"AMOUNT"});
+        if (!Guarded("BrokerRef")) CellOnly("BrokerRef", {"COMMENT"});
         CellOrLast("StopCondition", {"CONDITION"}, false);
-        CellOnly("StopDate", {"STOPDATE"});
-        DisplayOnly("StopPrice", {"STOPPRICE"});
+        if (!Guarded("StopDate")) CellOnly("StopDate", {"STOPDATE"});
+        DisplayOnly("StopPrice", {"STOPPRICE"}, true);
         if (int c = h.FindColumn("PARTNER"); c >= 0) Put("Partner", given ? r.GetDisplayText(c) : std::string(), c);
         if (int c = h.FindColumn("RATE_PRICE"); c >= 0) Put("Rate", given ? r.GetDisplayText(c) : std::string(), c);
         o.SetValue("FortsType", "1");

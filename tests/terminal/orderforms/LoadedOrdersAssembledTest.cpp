@@ -723,6 +723,69 @@ TEST_F(LoadedOrders, AClientCodeLongerThanItsEditIsNamedAndNeverCut)
     EXPECT_EQ(script.Problems(), std::vector<std::string>{});
 }
 
+// A comment the stock form could not hold, loaded from an order file: the
+// kind changed to the FORTS order and back keeps it whole, never drops it,
+// as it keeps the quantity and price the order holds. The FORTS form, whose
+// comment edit holds it, shows it; back on the stock form it is named again,
+// and nothing is sent until the trader types one.
+TEST_F(LoadedOrders, ACommentTheFormCouldNotHoldIsKeptThroughAFortsKindAndBack)
+{
+    const std::string comment = "ABCDEFGHIJKL";
+    const std::string named = W("Значение \"ABCDEFGHIJKL\" не помещается в поле \"Примечание\" (8 знаков)");
+    ASSERT_TRUE(app->GetMainFrame()->ExecuteCommand(kNewOrderCommand));
+    COrderFrame* window = orders->Window().Window();
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(Import("comment.txt",
+                       "CLASSCODE=TQBR;SECCODE=KDRE;ACTION=NEW_ORDER;OPERATION=B;PRICE=" + PriceText(Last("KDRE")) +
+                           ";QUANTITY=1;ACCOUNT=L01-00000F00;CLIENT_CODE=MC001;TYPE=L;COMMENT=" + comment + "\r\n")
+                    .refused.empty());
+    OrderFormWidget* form = BackFromThePocket(*window);
+    ASSERT_NE(form, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !ui::WorkWaiting(); }, kWaitMs));
+    ASSERT_EQ(form->Control<QLineEdit>(ids::kComment)->text().toStdString(), "");
+    ASSERT_NE(("\n" + ProblemSaid(*form) + "\n").find("\n" + named + "\n"), std::string::npos) << ProblemSaid(*form);
+
+    const auto toKind = [&](int kind, const char* utf8) {
+        ui::testing::Choose(*Form(), ids::kKind, IndexOf(*Form(), ids::kKind, utf8));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return window->Order()->GetKind() == kind && Form(); }, kWaitMs));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !ui::WorkWaiting(); }, kWaitMs));
+    };
+    const std::string price = PriceText(Last("KDRE"));
+    toKind(34, "ФОРТС-заявка");
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(cp1251::FromUtf8(Form()->Control<QLineEdit>(ids::kComment)->text().toStdString()), comment)
+        << "the FORTS form's comment edit holds the comment whole";
+    EXPECT_EQ(Form()->Control<QLineEdit>(ids::forts::kQuantity)->text().toStdString(), "1");
+    EXPECT_EQ(Form()->Control<QLineEdit>(ids::forts::kPrice)->text().toStdString(), price);
+    toKind(0, "ММВБ-заявка");
+    if (HasFatalFailure()) return;
+    form = Form();
+    EXPECT_EQ(form->Control<QLineEdit>(ids::kQuantity)->text().toStdString(), "1");
+    EXPECT_EQ(form->Control<QLineEdit>(ids::kPrice)->text().toStdString(), price);
+    auto* edit = form->Control<QLineEdit>(ids::kComment);
+    EXPECT_EQ(edit->text().toStdString(), "") << "the comment cut";
+    EXPECT_NE(("\n" + ProblemSaid(*form) + "\n").find("\n" + named + "\n"), std::string::npos)
+        << "the comment is named no more: " << ProblemSaid(*form);
+    FillTheRest(*form, "CFormOrderOrder", {}, 0);
+    const std::size_t before = ReceivedCount(*group);
+    script.Answer(IDD_SUBMIT, ui::IDOK);
+    TryToSend(*form);
+    EXPECT_EQ(script.DropUnused(IDD_SUBMIT), 1u) << "a send was asked for with a comment nobody gave";
+    EXPECT_EQ(ReceivedCount(*group), before);
+
+    ASSERT_TRUE(edit->isEnabled()) << "the trader cannot give a comment";
+    ui::testing::Type(*form, ids::kComment, "NOTE1");
+    EXPECT_EQ(ProblemSaid(*form).find(W("Примечание")), std::string::npos) << ProblemSaid(*form);
+    expected = ReceivedCount(*group);
+    const std::vector<testing::Transaction> sent =
+        SendThroughTheForm(*this, *form, "CFormOrderOrder", "the comment typed after 0 -> 34 -> 0", true);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_NE(sent[0].Field("Comment").find("NOTE1"), std::string::npos) << sent[0].text;
+    for (const std::string& text : OrderTexts())
+        EXPECT_EQ(text.find("ABCDEFGH"), std::string::npos) << text;
+    EXPECT_EQ(script.Problems(), std::vector<std::string>{});
+}
+
 // The edits of a form (a linked order's panel's own too) that show the first
 // characters of `value`, none of it whole: a value cut to fit.
 std::string EditsShowingItCut(OrderFormWidget& form, const std::string& value)
