@@ -55,7 +55,7 @@ GrainPurchasePresenter::GrainPurchasePresenter(IOrderFormView& view, orders::Ord
 
 GrainPurchasePresenter::~GrainPurchasePresenter() = default;
 
-void GrainPurchasePresenter::FillInstruments()
+void GrainPurchasePresenter::FillInstruments(const std::string& kept)
 {
     orders::IOrderCombo& instruments = m_view.Combo(p::kInstrument);
     instruments.Clear();
@@ -67,7 +67,9 @@ void GrainPurchasePresenter::FillInstruments()
             if (row.GetMark()) instruments.AddItem(rows::Raw(row, "etc_shortname"), 0, row.GetKey());
         }
     }
-    instruments.Select(0);
+    // The instrument chosen; none when the list no longer has it. Every
+    // instrument is the window's default only where none was chosen.
+    orders::SettleKey(instruments, kept);
 }
 
 void GrainPurchasePresenter::InitialUpdate()
@@ -184,7 +186,7 @@ void GrainPurchasePresenter::Apply()
         const std::string gone = orders::RowGoneText(W("Инструмент"), instruments.ItemText(instruments.Selection()));
         m_view.ShowProblem(gone);
         m_services.ShowWarning(gone);
-        FillInstruments();
+        FillInstruments(orders::ChosenKey(instruments));
         UpdateApply();
         return;
     }

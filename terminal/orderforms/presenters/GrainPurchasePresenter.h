@@ -44,8 +44,9 @@ public:
     void OnCommand(int id);
 
 private:
-    // Lists the marked instruments, "all" chosen.
-    void FillInstruments();
+    // Lists the marked instruments with the instrument `kept` chosen: none
+    // when the list no longer has it; "all" where none was chosen.
+    void FillInstruments(const std::string& kept = {});
     // Which elevator lists the radios open, and whether "Применить" may be pressed.
     void OnPlaceChosen();
     void UpdateApply();

@@ -243,6 +243,17 @@ TEST_F(GrainReloads, PurchaseFormWindowAppliesTheInstrumentShownAcrossAReload)
     ASSERT_EQ(boxes.calls.size(), 1u);
     EXPECT_EQ(boxes.calls[0].text, W("Инструмент Пшеница 3 кл. больше не доступен"));
     EXPECT_EQ(instruments->findText(QString::fromUtf8("Пшеница 3 кл.")), -1) << "the list shows what the server sends";
+    // None stands in the place of wheat, never the list's first entry ("all
+    // instruments"): "Применить" waits for the trader's pick.
+    EXPECT_EQ(instruments->currentIndex(), -1) << instruments->currentText().toStdString();
+    EXPECT_FALSE(purchase->Control(p::kApply)->isEnabled());
+    ui::testing::Click(*purchase, p::kApply);
+    EXPECT_EQ(orders->Services().GrainPurchase().securityKey, "ZRNOBRL2        ") << "nothing is applied";
+    // Every instrument, when the trader picks it.
+    ui::testing::Choose(*purchase, p::kInstrument, instruments->findText(QString::fromUtf8("(все инструменты)")));
+    ASSERT_TRUE(purchase->Control(p::kApply)->isEnabled());
+    ui::testing::Click(*purchase, p::kApply);
+    EXPECT_EQ(orders->Services().GrainPurchase().securityKey, "");
 }
 
 // The grain market after a new login whose dictionaries no longer have the
