@@ -321,4 +321,11 @@ bool COrderData::IsHiddenQuantityAllowed() const
     return (mode == 0 && version >= SVersion(15)) || (mode == 2 && version >= SVersion(15, 1));
 }
 
+std::optional<ExactNumber> RepoLotsOfSum(const ExactNumber& sum, int lot, const ExactNumber& basePrice)
+{
+    const ExactNumber lotPrice = ExactNumber(lot) * basePrice;
+    if (!lotPrice.Valid() || !lotPrice.Positive()) return std::nullopt;
+    return (sum / lotPrice).Floor();
+}
+
 }  // namespace kestra::orders

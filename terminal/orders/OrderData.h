@@ -6,10 +6,12 @@
 #include <algorithm>
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "terminal/core/ExactNumber.h"
 #include "terminal/orders/OrderKinds.h"
 #include "terminal/orders/OrderServices.h"
 
@@ -277,6 +279,12 @@ private:
     bool m_loaded = false;
     bool m_newDefaults = false;  // FillFromTableRow filled a new order's defaults
 };
+
+// The lots a sum of REPO with the central counterparty gives at the
+// instrument's base price: floor(sum / (lot x base price)), what the forms
+// estimate and what an order entered by its sum is shared out by. None when
+// a lot costs nothing or less.
+std::optional<ExactNumber> RepoLotsOfSum(const ExactNumber& sum, int lot, const ExactNumber& basePrice);
 
 // The part of a "securities"-style key past the four board characters.
 inline std::string_view SecurityCodeOf(std::string_view key)

@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "platform/Cp1251.h"
+#include "terminal/core/ExactNumber.h"
 #include "terminal/core/StrUtils.h"
-#include "terminal/orderforms/presenters/ExactNumber.h"
 #include "terminal/tables/EnumData.h"
 
 namespace kestra::orderforms::deal {

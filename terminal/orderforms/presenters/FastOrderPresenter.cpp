@@ -3,8 +3,8 @@
 #include <mutex>
 
 #include "platform/Cp1251.h"
+#include "terminal/core/ExactNumber.h"
 #include "terminal/core/StrUtils.h"
-#include "terminal/orderforms/presenters/ExactNumber.h"
 #include "terminal/orderforms/presenters/FormFields.h"
 #include "terminal/tables/CTRow.h"
 #include "terminal/tables/CTRowSet.h"

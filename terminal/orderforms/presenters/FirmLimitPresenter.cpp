@@ -4,8 +4,8 @@
 #include <utility>
 
 #include "platform/Cp1251.h"
+#include "terminal/core/ExactNumber.h"
 #include "terminal/core/StrUtils.h"
-#include "terminal/orderforms/presenters/ExactNumber.h"
 #include "terminal/orderforms/presenters/FormRows.h"
 
 namespace kestra::orderforms {

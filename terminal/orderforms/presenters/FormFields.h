@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <string>
 
+#include "terminal/core/ExactNumber.h"
 #include "terminal/core/StrUtils.h"
-#include "terminal/orderforms/presenters/ExactNumber.h"
 #include "terminal/orderforms/presenters/OrderFormPresenter.h"
 
 namespace kestra::orderforms::fields {

@@ -5,8 +5,8 @@
 #include <utility>
 
 #include "platform/Cp1251.h"
+#include "terminal/core/ExactNumber.h"
 #include "terminal/core/StrUtils.h"
-#include "terminal/orderforms/presenters/ExactNumber.h"
 #include "terminal/orderforms/presenters/FormFields.h"
 #include "terminal/tables/CTColumn.h"
 #include "terminal/tables/CTRow.h"

@@ -5,9 +5,9 @@
 #include <ctime>
 
 #include "platform/Cp1251.h"
+#include "terminal/core/ExactNumber.h"
 #include "terminal/core/StrUtils.h"
 #include "terminal/orderforms/presenters/DealFormParts.h"
-#include "terminal/orderforms/presenters/ExactNumber.h"
 #include "terminal/orderforms/presenters/FormRows.h"
 #include "terminal/tables/EnumData.h"
 

@@ -1,6 +1,7 @@
 #include "terminal/orderforms/presenters/GroupOrderPresenter.h"
 
 #include <mutex>
+#include <optional>
 
 #include "platform/Cp1251.h"
 #include "terminal/core/StrUtils.h"
@@ -71,14 +72,11 @@ void GroupOrderPresenter::SumRule()
 {
     const ExactNumber price = Read(m_view, ids::kPrice), sum = Read(m_view, ids::kSum);
     if (m_repo) {
-        const ExactNumber lotPrice =
-            ExactNumber(Order()->GetLotSize()) * ExactNumber::FromDouble(Order()->GetBasePrice());
-        if (!sum.IsZero() && !Positive(g::kFreeShare) && !Positive(g::kPortfolioShare) && !lotPrice.IsZero()) {
-            const ExactNumber q = (sum / lotPrice).Floor();
-            m_view.SetText(ids::kQuantity, q.Valid() ? Estimate(q.WholeText()) : std::string());
-        } else {
-            m_view.SetText(ids::kQuantity, "");
-        }
+        const std::optional<ExactNumber> q =
+            orders::RepoLotsOfSum(sum, Order()->GetLotSize(), ExactNumber::FromDouble(Order()->GetBasePrice()));
+        const bool estimated =
+            !sum.IsZero() && !Positive(g::kFreeShare) && !Positive(g::kPortfolioShare) && q && q->Valid();
+        m_view.SetText(ids::kQuantity, estimated ? Estimate(q->WholeText()) : std::string());
         return;
     }
     if (sum.IsZero() || price.IsZero() || Positive(g::kFreeShare) || Positive(g::kPortfolioShare)) return;

@@ -5,7 +5,7 @@
 // percentage of each client's free money or position, or a percentage of
 // each client's portfolio valuation.
 #pragma once
-#include "terminal/orderforms/presenters/ExactNumber.h"
+#include "terminal/core/ExactNumber.h"
 #include "terminal/orderforms/presenters/OrderFormPresenter.h"
 
 namespace kestra::orderforms {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "terminal/orderforms/presenters/ExactNumber.h"
+#include "terminal/core/ExactNumber.h"
 
 namespace kestra::orderforms::idx {
 

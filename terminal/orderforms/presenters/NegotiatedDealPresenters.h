@@ -5,8 +5,8 @@
 #pragma once
 #include <string>
 
+#include "terminal/core/ExactNumber.h"
 #include "terminal/orderforms/presenters/DealFormParts.h"
-#include "terminal/orderforms/presenters/ExactNumber.h"
 
 namespace kestra::orderforms {
 

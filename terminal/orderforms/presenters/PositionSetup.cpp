@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
+#include "terminal/core/ExactNumber.h"
 #include "terminal/core/StrUtils.h"
-#include "terminal/orderforms/presenters/ExactNumber.h"
 #include "terminal/tables/CTRow.h"
 #include "terminal/tables/CTRowSet.h"
 

@@ -1,8 +1,9 @@
 #include <algorithm>
+#include <optional>
 
 #include "platform/Cp1251.h"
+#include "terminal/core/ExactNumber.h"
 #include "terminal/core/StrUtils.h"
-#include "terminal/orderforms/presenters/ExactNumber.h"
 #include "terminal/orderforms/presenters/FormFields.h"
 #include "terminal/orderforms/presenters/FormRows.h"
 #include "terminal/orderforms/presenters/RepoOrderPresenters.h"
@@ -96,14 +97,11 @@ void RepoCcpPresenter::SumTyped()
     COrderData& o = *Order();
     o.SetAmountFieldId(ids::kSum);
     const ExactNumber sum = ExactNumber::Parse(m_view.Text(ids::kSum));
-    const ExactNumber lotPrice = ExactNumber::FromDouble(o.GetBasePrice()) * ExactNumber(o.GetLotSize());
     // No price or no lot leaves the estimate empty rather than dividing by zero.
-    if (sum.IsZero() || lotPrice.IsZero() || lotPrice.Negative()) {
-        m_view.SetText(ids::kQuantity, "");
-    } else {
-        const ExactNumber quantity = (sum / lotPrice).Floor();
-        m_view.SetText(ids::kQuantity, quantity.Valid() ? Estimate(quantity.WholeText()) : std::string());
-    }
+    const std::optional<ExactNumber> quantity =
+        orders::RepoLotsOfSum(sum, o.GetLotSize(), ExactNumber::FromDouble(o.GetBasePrice()));
+    m_view.SetText(ids::kQuantity,
+                   !sum.IsZero() && quantity && quantity->Valid() ? Estimate(quantity->WholeText()) : std::string());
     UpdateControls();
 }
 

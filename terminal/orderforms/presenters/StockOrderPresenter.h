@@ -4,7 +4,7 @@
 #pragma once
 #include <algorithm>
 
-#include "terminal/orderforms/presenters/ExactNumber.h"
+#include "terminal/core/ExactNumber.h"
 #include "terminal/orderforms/presenters/OrderFormPresenter.h"
 
 namespace kestra::orderforms {

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "terminal/core/ExactNumber.h"
 #include "terminal/orderforms/presenters/DealFormParts.h"
-#include "terminal/orderforms/presenters/ExactNumber.h"
 #include "terminal/orderforms/presenters/OrderFormPresenter.h"
 
 namespace kestra::orderforms {

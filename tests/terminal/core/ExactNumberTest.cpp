@@ -1,10 +1,10 @@
 // Exact decimals for the forms' amounts: reading the edits' texts, ceilings,
 // floors and the shown texts.
-#include "terminal/orderforms/presenters/ExactNumber.h"
+#include "terminal/core/ExactNumber.h"
 
 #include <gtest/gtest.h>
 
-namespace kestra::orderforms {
+namespace kestra {
 namespace {
 
 TEST(ExactNumber, ReadsTheEditsTexts)
@@ -53,4 +53,4 @@ TEST(ExactNumber, DivisionByZeroAndOverflowAreNotValues)
 }
 
 }  // namespace
-}  // namespace kestra::orderforms
+}  // namespace kestra

@@ -1,13 +1,13 @@
-// Exact arithmetic for the amounts typed into order forms. Money and
-// quantities are read from their texts as decimals and kept as fractions, so
-// that a sum of 29 999 996 at 10 000 000 buys 2 lots, not 3, and ceilings
-// and floors never land on the wrong side of a whole number.
+// Exact arithmetic for the amounts of orders, as the forms show them and as
+// the orders are shared out. Money and quantities are kept as fractions of
+// decimals, so that a sum of 29 999 996 at 10 000 000 buys 2 lots, not 3,
+// and ceilings and floors never land on the wrong side of a whole number.
 #pragma once
 #include <cstdint>
 #include <string>
 #include <string_view>
 
-namespace kestra::orderforms {
+namespace kestra {
 
 class ExactNumber {
 public:
@@ -51,4 +51,4 @@ private:
     bool m_valid = true;
 };
 
-}  // namespace kestra::orderforms
+}  // namespace kestra

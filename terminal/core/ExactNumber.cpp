@@ -1,9 +1,9 @@
-#include "terminal/orderforms/presenters/ExactNumber.h"
+#include "terminal/core/ExactNumber.h"
 
 #include <algorithm>
 #include <cmath>
 
-namespace kestra::orderforms {
+namespace kestra {
 
 namespace {
 
@@ -167,4 +167,4 @@ std::string ExactNumber::Text(int decimals) const
     return text + digits.substr(0, digits.size() - places) + "." + digits.substr(digits.size() - places);
 }
 
-}  // namespace kestra::orderforms
+}  // namespace kestra
