@@ -87,6 +87,11 @@ void COrderData::SetValue(std::string_view name, std::string_view value)
     SetParam(name, &v);
 }
 
+void COrderData::TakeParam(const COrderData& from, std::string_view name)
+{
+    if (const COrderDataItem* item = from.FindItem(name)) m_params.insert_or_assign(std::string(name), *item);
+}
+
 void COrderData::SetTextParam(std::string_view name, std::string_view value, std::string_view caption)
 {
     // A temporary column of value kind 0 and width 1 carries the caption.

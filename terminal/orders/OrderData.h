@@ -77,6 +77,9 @@ public:
     void SetParam(std::string_view name, std::string_view value) { SetValue(name, value); }
     void SetValue(std::string_view name, std::string_view value);
     void SetTextParam(std::string_view name, std::string_view value, std::string_view caption);
+    // Takes the parameter of `from` as it stands there, its caption and its
+    // column's figures with it; nothing when `from` has none.
+    void TakeParam(const COrderData& from, std::string_view name);
     void ClearParams();
     // Drops the bytes below 0x20 from every value but the index basket's
     // (whose records they separate): a table's cell may hold them, and no

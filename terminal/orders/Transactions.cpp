@@ -232,7 +232,7 @@ bool TransactionBuilder::CarriedValuesTaken()
     const int kind = o.GetKind();
     const FieldContext context = Context();
     for (const FieldRow& row : FieldRows()) {
-        if (!InKinds(row.kinds, kind) || row.part) continue;
+        if (!InKinds(row.kinds, kind) || row.part || Estimated(row.param)) continue;
         const std::string value = P(row.param);
         if (EmptyValue(value)) continue;
         FieldProblem problem = FieldProblem::None;
@@ -253,6 +253,20 @@ std::string CarriedValueRefusal(int kind, std::string_view param, const std::str
     std::string caption = FieldCaption(kind, param);
     if (caption.empty()) caption = std::string(param);
     return FieldRefusal(problem, value, caption, refusing->width, SideParam(kind, param));
+}
+
+bool TransactionBuilder::EnteredBySum() const
+{
+    const int mode = o.GetAmountFieldId();
+    if (mode == 1031 || mode == 1033) return mode == 1033;
+    return P("ValueEntryType") == "V";
+}
+
+bool TransactionBuilder::Estimated(std::string_view param) const
+{
+    const int kind = o.GetKind();
+    if (kind != 4 && kind != 22) return false;
+    return param == (EnteredBySum() ? "Volume" : "Sum");
 }
 
 TransactionBuild COrderData::BuildTransaction(bool trial)

@@ -5,9 +5,11 @@
 // splits). Only those files include it.
 #pragma once
 #include <functional>
+#include <initializer_list>
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "terminal/core/StrUtils.h"
@@ -115,6 +117,13 @@ private:
     // layout writes is checked as it is written, by the row that writes it
     // for the session.)
     bool CarriedValuesTaken();
+    // A REPO order with the central counterparty is entered by its lots or
+    // by its sum: the order's amount field says which, else its
+    // "ValueEntryType" ("V" the sum), else the lots. The other is what its
+    // form estimated and showed, never a value of the order: neither
+    // checked, nor read, nor written, nor handed to a member.
+    bool EnteredBySum() const;
+    bool Estimated(std::string_view param) const;
 
     // ---- parts of the layouts
     // The 12-character client code field.
@@ -192,6 +201,11 @@ private:
     void TakeFigures(const CTRow& row);
 
     // ---- splits
+    // A member order of a split, made afresh as a plain order of `kind`: it
+    // holds what the split computed for it (`given`) and, of the split
+    // order, the values its own layout writes, each as it stands there;
+    // nothing else of the split order is the member's.
+    COrderData MemberOrder(int kind, std::initializer_list<std::pair<std::string_view, std::string>> given) const;
     // A member order of a split, built by the same run as any order (its
     // rows looked up, every value checked and written by its row): its
     // text is appended, followed by 0x01; false, the whole order refused

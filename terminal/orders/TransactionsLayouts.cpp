@@ -479,12 +479,10 @@ void TransactionBuilder::CcpRepo(std::string& t)
     Put(t, "MMaker", L(1));
     Put(t, "SecurityKey", L(16));
     Put(t, "Price", D(9));
-    int mode = o.GetAmountFieldId();
-    if (mode != 1031 && mode != 1033) {
-        mode = Take("ValueEntryType", kRead) == "V" ? 1033 : 1031;
-        o.SetAmountFieldId(mode);
-    }
-    const bool byQuantity = mode == 1031;
+    // The way it was entered stays with the order.
+    Take("ValueEntryType", kRead);
+    const bool byQuantity = !EnteredBySum();
+    o.SetAmountFieldId(byQuantity ? 1031 : 1033);
     if (byQuantity)
         Put(t, "Volume", N(10));
     else

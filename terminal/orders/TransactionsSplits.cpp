@@ -1,12 +1,15 @@
 // The transaction builder's splits: an index basket becomes one order per
 // constituent with lots, an account group's order one per member client.
-// Each of those orders is built by the same run as any order: its rows
-// looked up in the session's answer, every value checked and written by its
-// field's row. The numbers a split computes from are the ones the rows'
-// reader gave, never a second reading of their text.
+// Each of those orders is a plain order made afresh, holding what the split
+// computed for it and the split order's values its layout writes, and built
+// by the same run as any order: its rows looked up in the session's answer,
+// every value checked and written by its field's row. The numbers a split
+// computes from are the ones the rows' reader gave, never a second reading
+// of their text.
 #include <algorithm>
 #include <cmath>
 #include <mutex>
+#include <optional>
 
 #include "platform/Cp1251.h"
 #include "terminal/core/StrUtils.h"
@@ -46,6 +49,14 @@ const CTRow* FindPositionRow(const CTRowSet& rows, std::string_view member, std:
     return nullptr;
 }
 
+// What names another order (a change's old lots, an order's number) and
+// how the split order was entered (the sum it was entered by, its entry by
+// lots or by sum) are no member's: a member is entered, by its lots.
+bool NoMembersValue(std::string_view param)
+{
+    return param == "OrderNum" || param == "OldVolume" || param == "Sum" || param == "ValueEntryType";
+}
+
 // The instrument list of the orders a basket is split into.
 constexpr RowLookup kConstituent{Lookup::Instrument, {}, {}, 16, "Инструмент"};
 
@@ -53,6 +64,27 @@ constexpr RowLookup kConstituent{Lookup::Instrument, {}, {}, 16, "Инструм
 constexpr double kNoLots = 1e15;
 
 }  // namespace
+
+COrderData TransactionBuilder::MemberOrder(int kind,
+                                           std::initializer_list<std::pair<std::string_view, std::string>> given) const
+{
+    COrderData member(s);
+    member.SetKind(kind);
+    member.SetAction(kActionEnter);
+    const auto isGiven = [&](std::string_view param) {
+        return std::any_of(given.begin(), given.end(), [&](const auto& g) { return g.first == param; });
+    };
+    // Every field of the member's layout has its row: the rows name what
+    // the member takes of the split order.
+    for (const FieldRow& row : FieldRows())
+        if (InKinds(row.kinds, kind) && !row.part && !NoMembersValue(row.param) && !isGiven(row.param))
+            member.TakeParam(o, row.param);
+    for (const auto& [param, value] : given) {
+        member.TakeParam(o, param);
+        member.SetValue(param, value);
+    }
+    return member;
+}
 
 bool TransactionBuilder::AppendMember(std::string& t, COrderData& member)
 {
@@ -116,12 +148,11 @@ bool TransactionBuilder::IndexBasket(std::string& t, std::string& name)
         }
         if (c.volume <= 0) continue;
         lots = true;
-        COrderData order(o);
-        order.SetKind(0);
-        order.SetValue("SecurityKey", c.key);
-        order.SetValue("Price", limit ? c.price : std::string());
-        order.SetValue("Volume", FormatStr("%.f", c.volume));
-        order.SetValue("ImmCancel", " ");
+        // The constituent's own order, on the basket's client and trade account.
+        COrderData order = MemberOrder(0, {{"SecurityKey", c.key},
+                                           {"Price", limit ? c.price : std::string()},
+                                           {"Volume", FormatStr("%.f", c.volume)},
+                                           {"ImmCancel", " "}});
         if (!AppendMember(t, order)) return false;
     }
     name = "ORDER";
@@ -135,15 +166,18 @@ bool TransactionBuilder::GroupSplit(std::string& t, std::string& name)
     // Which clients' positions the shares come from depends on the side.
     for (std::string_view param : {"BuySell", "MarketLimit", "SecurityKey", "AccGroup"})
         Take(param, kRead);
-    // The lots, or a share of each client's free money or portfolio: one
-    // of them is given. Each number is the one its field's reader gave.
-    const double volume = TakeNumber("Volume", kRead);
+    // The lots (for a REPO order entered by its sum, the sum), or a share of
+    // each client's free money or portfolio: one of them is given. Each
+    // number is the one its field's reader gave.
+    const bool bySum = kind == 4 && EnteredBySum();
+    const char* amount = bySum ? "Sum" : "Volume";
+    double volume = TakeNumber(amount, kRead);
     const double shareFree = TakeNumber("VolumePFree", kRead);
     const double sharePortfolio = TakeNumber("VolumePPortf", kRead);
     const double typedPrice = TakeNumber("Price", kRead);
     if (!m_error.empty()) return false;
     if (volume <= 0 && shareFree <= 0 && sharePortfolio <= 0) {
-        Refuse("Volume", P("Volume"), EmptyValue(P("Volume")) ? FieldProblem::Missing : FieldProblem::Zero, 10);
+        Refuse(amount, P(amount), EmptyValue(P(amount)) ? FieldProblem::Missing : FieldProblem::Zero, bySum ? 16 : 10);
         return false;
     }
     // The group, its clients and the strategy are the current session's
@@ -223,10 +257,17 @@ bool TransactionBuilder::GroupSplit(std::string& t, std::string& name)
         FailJournalled(kind == 4 ? kRepoPriceError : kLastPriceError);
         return false;
     }
-    // A strategy's limit of a buy is counted in lots too.
-    if ((mode != 0 || (strategyLimit >= 0 && buy)) && lot <= 0) {
+    // A strategy's limit of a buy is counted in lots too, and so is a sum.
+    if ((mode != 0 || bySum || (strategyLimit >= 0 && buy)) && lot <= 0) {
         FailJournalled(W("ОШИБКА: Размер лота инструмента не задан. Заявка не отправлена!"));
         return false;
+    }
+    if (bySum && mode == 0) {
+        // The sum buys the lots its form estimated, at the base price: those
+        // are shared out, each client's order by its lots.
+        const std::optional<ExactNumber> lots =
+            RepoLotsOfSum(ExactNumber::FromDouble(volume, 2), lot, ExactNumber::FromDouble(price));
+        volume = lots && lots->Valid() ? std::min(ParseDouble(lots->WholeText()), kNoLots) : 0;
     }
     double total = 0;
     {
@@ -312,12 +353,14 @@ bool TransactionBuilder::GroupSplit(std::string& t, std::string& name)
             }
         }
         // The member's own order: a plain order, or one of REPO with the
-        // central counterparty, of its client and trade account.
-        COrderData order(o);
-        order.SetKind(kind == 3 ? 0 : 22);
-        order.SetValue("Account", m.account);
-        order.SetValue("FirmAccount", m.tradeAccount);
-        order.SetValue("Volume", FormatStr("%.f", count));
+        // central counterparty by its lots, of its client and trade account.
+        const std::string counted = FormatStr("%.f", count);
+        COrderData order =
+            kind == 3 ? MemberOrder(0, {{"Account", m.account}, {"FirmAccount", m.tradeAccount}, {"Volume", counted}})
+                      : MemberOrder(22, {{"Account", m.account},
+                                         {"FirmAccount", m.tradeAccount},
+                                         {"Volume", counted},
+                                         {"ValueEntryType", "Q"}});
         if (!AppendMember(t, order)) break;
     }
     if (!m_error.empty()) return false;

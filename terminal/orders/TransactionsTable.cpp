@@ -492,7 +492,9 @@ constexpr FieldRow kRows[] = {
      .sign = Sign::Kept,
      .need = GivenUnlessMarket,
      .blanks = true},
-    {.param = "ValueEntryType", .kinds = Kinds({22}), .notation = Read, .value = V::Flag, .set = "Q|V"},
+    // Entered by its lots ("Q", the default) or by its sum ("V"): the other
+    // is its form's estimate, no value of the order's.
+    {.param = "ValueEntryType", .kinds = Kinds({4, 22}), .notation = Read, .value = V::Flag, .set = "Q|V"},
     {.param = "Volume", .kinds = Kinds({22}), .notation = N, .width = 10, .value = V::Whole, .need = More},
     {.param = "Volume", .kinds = Kinds({22}), .notation = N, .width = 16, .value = V::Whole, .need = More},
     {.param = "BrokerRef", .kinds = Kinds({22}), .notation = L, .width = 2, .over = Over::Cut},
@@ -771,7 +773,8 @@ constexpr FieldRow kRows[] = {
     {.param = "Volume", .kinds = kGroups, .notation = Read, .value = V::Whole},
     {.param = "VolumePFree", .kinds = kGroups, .notation = Read, .value = V::Decimal, .decimals = 5},
     {.param = "VolumePPortf", .kinds = kGroups, .notation = Read, .value = V::Decimal, .decimals = 5},
-    {.param = "Sum", .kinds = Kinds({5}), .notation = Read, .value = V::Decimal, .decimals = 2},
+    // A group's REPO order entered by its sum is shared out by the lots its sum gives.
+    {.param = "Sum", .kinds = Kinds({4, 5}), .notation = Read, .value = V::Decimal, .decimals = 2},
     // A basket constituent's lots and their correction, whole numbers.
     {.param = "IdxLots", .kinds = Kinds({5}), .notation = Read, .value = V::Whole, .need = Given, .part = true},
     {.param = "IdxCorrection",

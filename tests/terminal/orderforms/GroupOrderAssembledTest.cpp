@@ -12,6 +12,7 @@
 #include "platform/Cp1251.h"
 #include "platform/ui/WinIds.h"
 #include "terminal/orderforms/GroupOrderForms.h"
+#include "terminal/orderforms/RepoOrderForms.h"
 #include "terminal/orderforms/SubmitDlg.h"
 #include "terminal/orders/OrderKinds.h"
 #include "terminal/shell/ConfigSettingsStore.h"
@@ -36,15 +37,19 @@ struct GroupOnDouble : FirmOrderFormsOnDouble {
         // The second client of the group's, on its own trade account.
         Reference(market, "accounts")
             .rows.push_back(cp1251::FromUtf8("MC0000200000^Второй клиент^L01-00000F01^1^^Д-002^20240102"));
-        // Each client's planned money, which shares the group's lots out.
+        // Each client's planned money, which shares the group's lots out,
+        // and each client's position in KDRE on its own trade account,
+        // which shares a group's REPO order out (100 and 300).
         for (testing::TableDef& table : market.tables) {
             if (table.name != "MEMBERSPOSITIONS") continue;
             table.columns.clear();
             for (const char* line :
                  {"MEMBERID^Client^12^0^1^T", "CURRCODE^Code^12^0^1^T", "ETC_SECCODE^Security^12^0^1^T",
-                  "CURRENTPOS^Position^16^0^0^T", "PLANNEDPOSBUY^Buy^16^0^0^T", "PLANNEDPOSSELL^Sell^16^0^0^T"})
+                  "CURRENTPOS^Position^16^0^0^T", "PLANNEDPOSBUY^Buy^16^0^0^T", "PLANNEDPOSSELL^Sell^16^0^0^T",
+                  "T0_CURRENTPOS^Position T0^16^0^0^T", "ORDERSELL^Sell orders^16^0^0^T"})
                 table.columns.push_back(testing::ParseColumnDef(line));
-            table.rows = {"MC0000100000^SUR^EQTV^0^500000^0", "MC0000200000^SUR^EQTV^0^1500000^0"};
+            table.rows = {"MC0000100000^SUR^EQTV^0^500000^0^0^0", "MC0000200000^SUR^EQTV^0^1500000^0^0^0",
+                          "MC0000100000^L01-00000F00^KDRE^0^0^0^100^0", "MC0000200000^L01-00000F01^KDRE^0^0^0^300^0"};
         }
     }
     void SetUp() override
@@ -118,6 +123,94 @@ TEST_F(GroupOnDouble, TheRepoFormEstimatesTheOtherSide)
     EXPECT_EQ(form->Text(ids::kSum), "~2962.95");
     ui::testing::Type(*form, ids::kPrice, "7.5");
     EXPECT_TRUE(form->Control<QPushButton>(ids::kSend)->isEnabled());
+}
+
+// A group's REPO order typed by its lots, and one typed by its sum, go out
+// from the form as one REPO order by quantity per client, larger position
+// first: the lots the group's are shared into by the clients' positions
+// (300 and 100), a sum's lots being those the form estimates, floor(sum /
+// (lot x base price)). Each is the plain order of its client's values:
+// nothing carries the form's estimate of the other side, the group's sum or
+// the way it was typed.
+TEST_F(GroupOnDouble, TheRepoFormSendsEachClientARepoOrderByQuantity)
+{
+    struct Case {
+        const char* title;
+        int typed;
+        const char* value;
+        int estimated;
+        const char* estimate;
+        const char* larger;
+        const char* smaller;
+    } cases[] = {
+        {"8 lots", ids::kQuantity, "8", ids::kSum, "~7901.20", "6", "2"},
+        {"a sum of 100000, 101 lots of 987.65", ids::kSum, "100000", ids::kQuantity, "~101", "75", "25"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        GroupOrderForm* form = Open(4);
+        ASSERT_NE(form, nullptr);
+        ASSERT_EQ(form->FormId(), kGroupRepoFormId);
+        EXPECT_EQ(form->Text(g::kPortfolio), "PAIR");
+        EXPECT_EQ(form->Text(g::kStrategy), W("Нет стратегии"));
+        ui::testing::Choose(*form, ids::kSecurity, IndexOf(*form, ids::kSecurity, "Кедр РЕПО - РЕПО с ЦК"));
+        ui::testing::Type(*form, ids::kPrice, "7.5");
+        ui::testing::Type(*form, c.typed, c.value);
+        EXPECT_EQ(form->Text(c.estimated), c.estimate);
+        ASSERT_TRUE(form->Control<QPushButton>(ids::kSend)->isEnabled());
+        const std::size_t before = OrderCommands().size(), boxesBefore = boxes.calls.size();
+        script.Answer(IDD_SUBMIT, ui::IDOK);
+        ui::testing::Click(*form, ids::kSend);
+        const bool sent = QTest::qWaitFor([&] { return OrderCommands().size() >= before + 2; }, kWaitMs);
+        for (std::size_t i = boxesBefore; i < boxes.calls.size(); ++i)
+            ADD_FAILURE() << cp1251::ToUtf8(boxes.calls[i].text);
+        ASSERT_TRUE(sent);
+        ASSERT_TRUE(NextCommandRead());
+        const std::vector<std::string> texts = OrderCommands();
+        ASSERT_EQ(texts.size(), before + 2);
+        EXPECT_EQ(texts[before], KdreRepoOrderByQuantity("L01-00000F01", "MC0000200000", c.larger));
+        EXPECT_EQ(texts[before + 1], KdreRepoOrderByQuantity("L01-00000F00", "MC0000100000", c.smaller));
+    }
+    EXPECT_EQ(script.Problems(), std::vector<std::string>{});
+}
+
+// A group's REPO order typed by its lots, its kind then changed to the
+// plain REPO order with the central counterparty: the plain order goes by
+// the lots typed; the group form's estimate of the sum, kept with the
+// order's values, is no value of it.
+TEST_F(GroupOnDouble, AGroupRepoOrderMadeAPlainOneGoesByTheLotsTyped)
+{
+    GroupOrderForm* group4 = Open(4);
+    ASSERT_NE(group4, nullptr);
+    ui::testing::Choose(*group4, ids::kSecurity, IndexOf(*group4, ids::kSecurity, "Кедр РЕПО - РЕПО с ЦК"));
+    ui::testing::Type(*group4, ids::kPrice, "7.5");
+    ui::testing::Type(*group4, ids::kQuantity, "8");
+    EXPECT_EQ(group4->Text(ids::kSum), "~7901.20");
+    auto* kinds = group4->Control<QComboBox>(ids::kKind);
+    ASSERT_NE(kinds, nullptr);
+    const int plain = kinds->findData(22);
+    ASSERT_GE(plain, 0);
+    ui::testing::Choose(*group4, ids::kKind, plain);
+    const auto shown = [&]() -> OrderFormWidget* {
+        COrderFrame* w = window->Window();
+        return w && w->GetFormView() ? dynamic_cast<OrderFormWidget*>(w->GetFormView()->GetForm()) : nullptr;
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown() && shown()->FormId() == kRepoCcpFormId; }, kWaitMs));
+    OrderFormWidget* form = shown();
+    EXPECT_EQ(form->Text(ids::kQuantity), "8");
+    ASSERT_TRUE(form->Control<QPushButton>(ids::kSend)->isEnabled()) << ProblemSaid(*form);
+    const std::size_t before = ReceivedCount(*group), boxesBefore = boxes.calls.size();
+    script.Answer(IDD_SUBMIT, ui::IDOK);
+    ui::testing::Click(*form, ids::kSend);
+    const bool sent = QTest::qWaitFor([&] { return ReceivedCount(*group) > before; }, kWaitMs);
+    for (std::size_t i = boxesBefore; i < boxes.calls.size(); ++i)
+        ADD_FAILURE() << cp1251::ToUtf8(boxes.calls[i].text);
+    ASSERT_TRUE(sent);
+    const testing::Transaction t = ExpectReadOne(
+        *group, {{"Code", "KDRE"}, {"Price", "000007500"}, {"Volume", "0000000008"}, {"Volume2", "0000000000000008"}},
+        before);
+    EXPECT_EQ(t.Field("Sum"), std::string(16, ' ')) << t.text;
+    EXPECT_EQ(script.Problems(), std::vector<std::string>{});
 }
 
 // The portfolio an order names is the group it is shared out over: a group

@@ -61,6 +61,20 @@ struct OrdersOnDouble : tablewindows::AssembledTerminal {
         return std::to_string(hundredths / 100) + "." + std::to_string(hundredths % 100 / 10) +
                std::to_string(hundredths % 10);
     }
+    // One client's order of REPO with the central counterparty by quantity,
+    // as the double receives it, at the rate of 7.5 on KDRE of the REPO
+    // board (three decimals), without a comment or a market-maker mark:
+    // account, side, limit, split, no condition, place, no mark, instrument,
+    // rate, lots, client, comment, no sum, client code, the lots again, no
+    // basket asset.
+    static std::string KdreRepoOrderByQuantity(const std::string& tradeAccount, const std::string& client,
+                                               const std::string& lots)
+    {
+        return "ooCCP_REPO_ORDER " + tradeAccount + "B" + "L" + "S" + " " + "P" + " " + "EQRPKDRE        " +
+               "000007500" + std::string(10 - lots.size(), '0') + lots + client + std::string(8, ' ') +
+               std::string(16, ' ') + std::string(12, ' ') + client + std::string(16 - lots.size(), '0') + lots +
+               std::string(12, ' ') + std::string(12, ' ');
+    }
     // Whether the double reads a command the terminal sends from now on: the
     // session sends its commands in turn, so whatever the terminal sent
     // before has reached the double then.

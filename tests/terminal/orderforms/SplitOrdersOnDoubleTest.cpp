@@ -299,6 +299,63 @@ TEST_F(SplitOnDouble, SplitOrdersGoOutWithTheirInstrumentsDecimalsAndTheirLotsRe
     }
 }
 
+// A group's REPO order entered by its sum ("V") from the pocket is split by
+// the lots its sum gives, floor(100000 / (10 x 98.765)) = 101, whatever lots
+// or estimate it kept beside the sum: 75 and 25 by the clients' positions
+// (300 and 100); one entered by its lots ("Q") that kept its form's estimate
+// of the sum goes by its 8 lots, 6 and 2. Each member is a REPO order by quantity
+// holding its client's values, byte for byte the plain REPO order of those
+// values (which a pocket entry of them sends too): none carries the group's
+// sum.
+TEST_F(SplitOnDouble, AGroupRepoOrderEnteredByItsSumIsSplitByTheLotsItsSumGives)
+{
+    const auto groupEntry = [&](const char* entry, const char* volume, const char* sum) {
+        return PocketText(4, {{"AccGroup", "PAIR"},
+                              {"BuySell", "B"},
+                              {"MarketLimit", "L"},
+                              {"ImmCancel", " "},
+                              {"Price", "7.5"},
+                              {"ValueEntryType", entry},
+                              {"Volume", volume},
+                              {"Sum", sum},
+                              {"SecurityKey", kKdreRepo}});
+    };
+    const auto plain = [&](const char* tradeAccount, const char* client, const char* lots) {
+        return PocketText(22, {{"FirmAccount", tradeAccount},
+                               {"Account", client},
+                               {"BuySell", "B"},
+                               {"MarketLimit", "L"},
+                               {"ImmCancel", " "},
+                               {"Price", "7.5"},
+                               {"ValueEntryType", "Q"},
+                               {"Volume", lots},
+                               {"SecurityKey", kKdreRepo}});
+    };
+    for (const std::string& text :
+         {groupEntry("V", "8", "100000"), groupEntry("V", "~101", "100000"), groupEntry("Q", "8", "~7901.20"),
+          plain("L01-00000F01", "MC0000200000", "75"), plain("L01-00000F00", "MC0000100000", "25")})
+        orders->Sender().AppendToPocket(text);
+    const std::size_t before = OrderCommands().size();
+    EXPECT_EQ(ExecuteThePocket(), std::vector<std::string>{});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return OrderCommands().size() >= before + 8; }, kWaitMs));
+    ASSERT_TRUE(NextCommandRead());
+    const std::vector<std::string> texts = OrderCommands();
+    ASSERT_EQ(texts.size(), before + 8);
+    const std::string larger = KdreRepoOrderByQuantity("L01-00000F01", "MC0000200000", "75"),
+                      smaller = KdreRepoOrderByQuantity("L01-00000F00", "MC0000100000", "25");
+    const std::vector<std::string> expected = {
+        larger,
+        smaller,
+        larger,
+        smaller,
+        KdreRepoOrderByQuantity("L01-00000F01", "MC0000200000", "6"),
+        KdreRepoOrderByQuantity("L01-00000F00", "MC0000100000", "2"),
+        larger,
+        smaller,
+    };
+    EXPECT_EQ(std::vector<std::string>(texts.begin() + static_cast<std::ptrdiff_t>(before), texts.end()), expected);
+}
+
 // A client code longer than its field is refused naming the field, never
 // cut to another client's: a stop order's for a six-character client, a
 // derivatives addressed deal's for a seven-character one. An auction

@@ -264,7 +264,7 @@ const std::vector<Takes>& FieldsByHand()
         // REPO with the central counterparty: its rate is the order's price
         {"MMaker", {22}, L, 1, Is::Flag, 0, kEmpty, "M|Y|N"},
         {"Price", {22}, D, 9, Is::Decimal, kInstrument, kMinus | kZero},
-        {"ValueEntryType", {22}, Read, 0, Is::Flag, 0, kEmpty, "Q|V"},
+        {"ValueEntryType", {4, 22}, Read, 0, Is::Flag, 0, kEmpty, "Q|V"},
         {"Volume", {22}, N, 10, Is::Whole},
         {"Volume", {22}, N, 16, Is::Whole},
         {"BrokerRef", {22}, L, 2, Is::Text, 0, kEmpty | kCut},
@@ -342,7 +342,7 @@ const std::vector<Takes>& FieldsByHand()
         {"Volume", {3, 4}, Read, 0, Is::Whole, 0, any},
         {"VolumePFree", {3, 4}, Read, 0, Is::Decimal, 5, any},
         {"VolumePPortf", {3, 4}, Read, 0, Is::Decimal, 5, any},
-        {"Sum", {5}, Read, 0, Is::Decimal, 2, any},
+        {"Sum", {4, 5}, Read, 0, Is::Decimal, 2, any},
         {"IdxLots", {5}, Read, 0, Is::Whole, 0, kZero},
         {"IdxCorrection", {5}, Read, 0, Is::Whole, 0, kMinus | any},
     };
@@ -350,12 +350,14 @@ const std::vector<Takes>& FieldsByHand()
 }
 
 // What a split gives each order it makes itself (a member's client, trade
-// account and lots; a constituent's instrument, price, lots and
-// condition): the rest of their values are the split order's own, each
-// taken by its members' fields.
+// account and lots, a REPO member's entry by its lots; a constituent's
+// instrument, price, lots and condition): the rest of their values are the
+// split order's own, each taken by its members' fields.
 bool SplitGives(int kind, std::string_view param)
 {
-    if (kind == 3 || kind == 4) return param == "Account" || param == "FirmAccount" || param == "Volume";
+    if (kind == 3 || kind == 4)
+        return param == "Account" || param == "FirmAccount" || param == "Volume" ||
+               (kind == 4 && param == "ValueEntryType");
     return kind == 5 && (param == "SecurityKey" || param == "Price" || param == "Volume" || param == "ImmCancel");
 }
 

@@ -1,8 +1,10 @@
 // An order that is split (an account group's order, an index basket) is
-// built member by member through the one build of any order: each member's
-// instrument, client and trade account looked up in the session's answer,
-// each price written with its instrument row's decimals, each number read
-// once, whole, by the reader that checks it; and no value is cut to fit.
+// built member by member through the one build of any order: each member
+// made afresh from what the split computed for it and the split order's
+// values its layout writes, its instrument, client and trade account looked
+// up in the session's answer, each price written with its instrument row's
+// decimals, each number read once, whole, by the reader that checks it;
+// and no value is cut to fit.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -39,6 +41,23 @@ SplitChange Client(const char* client, const char* tradeAccount)
 SplitChange ParamOf(const char* name, std::string value)
 {
     return [name, value](COrderData& o, FakeOrderServices&) { o.SetParam(name, value); };
+}
+
+SplitChange Values(std::vector<std::pair<const char*, std::string>> values, SplitChange more = {})
+{
+    return [values, more](COrderData& o, FakeOrderServices& s) {
+        if (more) more(o, s);
+        for (const auto& [name, value] : values)
+            o.SetParam(name, value);
+    };
+}
+
+// The complete order's instrument at another base price.
+SplitChange BasePrice(const char* price)
+{
+    return [price](COrderData&, FakeOrderServices& s) {
+        s.referenceSets.at("securities")->FindRow(kCompleteKey)->SetTextByName("baseprice", price);
+    };
 }
 
 // The complete basket with `key` for its second constituent.
@@ -255,6 +274,119 @@ TEST(SplitOrders, NoClientCodeIsCutToFit)
         }
         ASSERT_TRUE(b.build.ok) << cp1251::ToUtf8(b.build.error);
         EXPECT_EQ(b.build.text.substr(c.at, std::string(c.field).size()), c.field);
+    }
+}
+
+// The complete order of REPO with the central counterparty for the client
+// C1 on L01 (the only member of the group G1), as layout 3k writes it:
+// account, side, limit, split, fill or kill, place, market-maker mark,
+// instrument, the rate 100 to two decimals, lots, client code field,
+// comment, sum, blanks, client, lots again, blanks, basket asset. By
+// quantity (`sum` empty) the sum is blanks; by sum the lots are zeros.
+std::string CompleteRepoOrder(const std::string& lots, const std::string& sum = {})
+{
+    const auto pad = [](const std::string& digits, std::size_t width) {
+        return std::string(width - digits.size(), '0') + digits;
+    };
+    return std::string("L01         ") + "B" + "L" + "S" + "N" + "P" + "M" + kCompleteKey + "000010000" +
+           (sum.empty() ? pad(lots, 10) : std::string(10, '0')) + "C1/C1       " + "note    " +
+           (sum.empty() ? std::string(16, ' ') : pad(sum, 16)) + std::string(12, ' ') + "C1          " +
+           (sum.empty() ? pad(lots, 16) : std::string(16, '0')) + std::string(12, ' ') + "GC1         ";
+}
+
+// A group's REPO order (kind 4) is split into REPO orders by quantity, each
+// made afresh: the lots the split computed for its client, its client and
+// trade account, and the group's values its layout writes; never the
+// group's sum, the way it was entered or its form's estimate of the other
+// side. A group entered by its sum is shared out by the lots the sum buys
+// at the base price, floor(sum / (lot x base price)), as its form
+// estimates them. Each member is the plain REPO order of its values.
+TEST(SplitOrders, AGroupRepoOrderIsSplitIntoRepoOrdersByQuantity)
+{
+    struct Case {
+        const char* title;
+        SplitChange change;
+        const char* lots;
+    } cases[] = {
+        {"by lots, with its form's estimate of the sum", Values({{"ValueEntryType", "Q"}, {"Sum", "~500.00"}}), "5"},
+        {"by sum, with its form's estimate of the lots",
+         Values({{"ValueEntryType", "V"}, {"Sum", "1000"}, {"Volume", "~10"}}), "10"},
+        {"by sum, with lots of its own beside", Values({{"ValueEntryType", "V"}, {"Sum", "1000"}, {"Volume", "8"}}),
+         "10"},
+        {"by sum as its form marks it",
+         [](COrderData& o, FakeOrderServices&) {
+             o.SetParam("Sum", std::string_view("1000"));
+             o.SetParam("Volume", std::string_view("~10"));
+             o.SetAmountFieldId(1033);
+         },
+         "10"},
+        {"by lots as its form marks it, whatever its entry says",
+         [](COrderData& o, FakeOrderServices&) {
+             o.SetParam("ValueEntryType", std::string_view("V"));
+             o.SetParam("Sum", std::string_view("~500.00"));
+             o.SetAmountFieldId(1031);
+         },
+         "5"},
+        // 987.65 at a base price of 98.765 is ten lots exactly, 987.64 nine.
+        {"by sum, ten lots exactly", Values({{"ValueEntryType", "V"}, {"Sum", "987.65"}}, BasePrice("98.765")), "10"},
+        {"by sum, a kopeck short of ten lots",
+         Values({{"ValueEntryType", "V"}, {"Sum", "987.64"}}, BasePrice("98.765")), "9"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        const Built b = BuildComplete(4, [&c](COrderData& o, FakeOrderServices& s) {
+            o.SetParam("VolumePFree", std::string_view(""));
+            c.change(o, s);
+        });
+        ASSERT_TRUE(b.build.ok) << cp1251::ToUtf8(b.build.error);
+        EXPECT_EQ(b.build.name, "CCP_REPO_ORDER");
+        const std::vector<std::string> members = b.build.Split();
+        ASSERT_EQ(members.size(), 1u);
+        EXPECT_EQ(members[0], CompleteRepoOrder(c.lots));
+        const Built plain = BuildComplete(22, Values({{"Volume", c.lots}}));
+        ASSERT_TRUE(plain.build.ok) << cp1251::ToUtf8(plain.build.error);
+        EXPECT_EQ(members[0], plain.build.text) << "the plain order of the member's values";
+    }
+}
+
+// A group's REPO order entered by its sum, with neither a sum nor a share
+// of money, is refused naming the sum.
+TEST(SplitOrders, AGroupRepoOrderEnteredByItsSumNeedsItsSum)
+{
+    for (const char* sum : {"", "0"}) {
+        const Built b = BuildComplete(4, Values({{"ValueEntryType", "V"}, {"Sum", sum}, {"VolumePFree", ""}}));
+        EXPECT_FALSE(b.build.ok);
+        EXPECT_TRUE(b.build.malformed);
+        EXPECT_EQ(b.build.error,
+                  *sum ? W("Недопустимое значение \"0\" в поле \"Сумма\"") : W("Не заполнено поле \"Сумма\""));
+    }
+}
+
+// A REPO order with the central counterparty goes by the side it was
+// entered by; the other side, its form's estimate (which a change of kind
+// from the group's form keeps with the order's values), is no value of it.
+TEST(SplitOrders, ARepoOrderGoesByTheSideItWasEnteredBy)
+{
+    Built b = BuildComplete(22, Values({{"ValueEntryType", "Q"}, {"Sum", "~2962.95"}}));
+    ASSERT_TRUE(b.build.ok) << cp1251::ToUtf8(b.build.error);
+    EXPECT_EQ(b.build.text, CompleteRepoOrder("5"));
+    b = BuildComplete(22, Values({{"ValueEntryType", "V"}, {"Sum", "5000"}, {"Volume", "~50"}}));
+    ASSERT_TRUE(b.build.ok) << cp1251::ToUtf8(b.build.error);
+    EXPECT_EQ(b.build.text, CompleteRepoOrder("", "500000"));
+}
+
+// A member holds nothing of the split order its own layout does not write:
+// an account group's order and a basket that kept a change's old lots (a
+// value no entry writes) go out as their members' plain orders.
+TEST(SplitOrders, AMemberHoldsNoValueItsLayoutDoesNotWrite)
+{
+    for (int kind : {3, 4, 5}) {
+        SCOPED_TRACE(kind);
+        const Built plain = BuildComplete(kind);
+        ASSERT_TRUE(plain.build.ok) << cp1251::ToUtf8(plain.build.error);
+        const Built b = BuildComplete(kind, ParamOf("OldVolume", "~5"));
+        ASSERT_TRUE(b.build.ok) << cp1251::ToUtf8(b.build.error);
+        EXPECT_EQ(b.build.text, plain.build.text);
     }
 }
 
