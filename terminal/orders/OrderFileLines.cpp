@@ -403,7 +403,8 @@ bool KeyValueReader::Rest(int entry)
                 FormatStr(W("Клиент '%s', Торговый счет '%s' не найдено").c_str(), client.c_str(), account.c_str()));
     }
     Optional("COMMENT", "BrokerRef");
-    if (kind == 11 || kind == 17 || (kind == 22 && entry == 'V')) Optional("ORDER_SUM", "Sum");
+    // A REPO order entered by its sum, a group's too, is written with its sum alone.
+    if (kind == 11 || kind == 17 || ((kind == 22 || kind == 4) && entry == 'V')) Optional("ORDER_SUM", "Sum");
     if (kind == 16 || kind == 17 || kind == 21 || kind == 23 || kind == 24 || kind == 43) {
         if (!Negotiated()) return false;
     } else if (!Other()) {

@@ -299,16 +299,22 @@ TEST_F(SplitOnDouble, SplitOrdersGoOutWithTheirInstrumentsDecimalsAndTheirLotsRe
     }
 }
 
-// A group's REPO order entered by its sum ("V") from the pocket is split by
-// the lots its sum gives, floor(100000 / (10 x 98.765)) = 101, whatever lots
-// or estimate it kept beside the sum: 75 and 25 by the clients' positions
-// (300 and 100); one entered by its lots ("Q") that kept its form's estimate
-// of the sum goes by its 8 lots, 6 and 2. Each member is a REPO order by quantity
+// A group's REPO order entered by its sum ("V"), from an order file (which
+// writes it with its sum alone) and from the pocket, is split by the lots its
+// sum gives, floor(100000 / (10 x 98.765)) = 101, whatever lots or estimate
+// it kept beside the sum: 75 and 25 by the clients' positions (300 and 100);
+// one entered by its lots ("Q") that kept its form's estimate of the sum
+// goes by its 8 lots, 6 and 2. Each member is a REPO order by quantity
 // holding its client's values, byte for byte the plain REPO order of those
 // values (which a pocket entry of them sends too): none carries the group's
 // sum.
 TEST_F(SplitOnDouble, AGroupRepoOrderEnteredByItsSumIsSplitByTheLotsItsSumGives)
 {
+    const Imported imported =
+        Import("bysum.txt", "CLASSCODE=EQRP;SECCODE=KDRE;ACTION=NEW_PORTF_CP;ACCGROUP=PAIR;OPERATION=B;TYPE=L;"
+                            "PRICE=7.5;ORDER_SUM=100000;ACCOUNT=L01-00000F00;CLIENT_CODE=MC0000100000\r\n");
+    EXPECT_EQ(imported.result, QString::fromUtf8("Импортировано 1 заявок."));
+    ASSERT_TRUE(imported.refused.empty()) << cp1251::ToUtf8(imported.refused[0][1]);
     const auto groupEntry = [&](const char* entry, const char* volume, const char* sum) {
         return PocketText(4, {{"AccGroup", "PAIR"},
                               {"BuySell", "B"},
@@ -337,13 +343,15 @@ TEST_F(SplitOnDouble, AGroupRepoOrderEnteredByItsSumIsSplitByTheLotsItsSumGives)
         orders->Sender().AppendToPocket(text);
     const std::size_t before = OrderCommands().size();
     EXPECT_EQ(ExecuteThePocket(), std::vector<std::string>{});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return OrderCommands().size() >= before + 8; }, kWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return OrderCommands().size() >= before + 10; }, kWaitMs));
     ASSERT_TRUE(NextCommandRead());
     const std::vector<std::string> texts = OrderCommands();
-    ASSERT_EQ(texts.size(), before + 8);
+    ASSERT_EQ(texts.size(), before + 10);
     const std::string larger = KdreRepoOrderByQuantity("L01-00000F01", "MC0000200000", "75"),
                       smaller = KdreRepoOrderByQuantity("L01-00000F00", "MC0000100000", "25");
     const std::vector<std::string> expected = {
+        larger,
+        smaller,
         larger,
         smaller,
         larger,
