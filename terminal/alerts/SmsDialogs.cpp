@@ -359,6 +359,8 @@ std::string SmsInstrumentGoneText(const std::string& instrument)
            W(" больше нет в справочнике: справочник обновился с сервера. Выберите инструмент снова.");
 }
 
+std::string SmsListsBeingUpdatedText() { return W("списки обновляются, повторите попытку"); }
+
 void DlgSmsNotificationSetup::FillInstruments()
 {
     instrument_->clear();
@@ -551,14 +553,28 @@ void DlgSmsNotificationSetup::OnOK()
     if (v.type == 0 && instrument_->currentIndex() >= 0 && reference) {
         const std::string key = instrument_->currentData().toByteArray().toStdString();
         bool gone = false;
+        bool unread = false;
         {
-            std::lock_guard lock(reference->GetRowsLock());
-            if (const CTRow* ref = reference->FindRow(key)) {
-                v.secboard = Cell(*ref, "etc_secboard");
-                v.seccode = Cell(*ref, "etc_seccode");
+            // The instrument's row of the current session's whole answer:
+            // until the session is known (a login, a reconnect) the rows held
+            // may be the old session's, and none counts, there or gone.
+            const tables::ReferenceReading reading = services_.HoldReferenceSets();
+            if (!reading.Whole()) {
+                unread = true;
             } else {
-                gone = true;
+                std::lock_guard lock(reference->GetRowsLock());
+                if (const CTRow* ref = reference->FindRow(key)) {
+                    v.secboard = Cell(*ref, "etc_secboard");
+                    v.seccode = Cell(*ref, "etc_seccode");
+                } else {
+                    gone = true;
+                }
             }
+        }
+        if (unread) {
+            // The alert stays as the trader made it, for OK once the lists are read.
+            services_.Tell(SmsListsBeingUpdatedText());
+            return;
         }
         if (gone) {
             // The list shows what the reference set holds now, and none in

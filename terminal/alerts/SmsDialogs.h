@@ -15,6 +15,7 @@
 #include "terminal/alerts/engine/SmsTables.h"
 #include "terminal/core/JsonTask.h"
 #include "terminal/core/UntakenValues.h"
+#include "terminal/tables/ReferenceHold.h"
 
 class QAbstractButton;
 class QComboBox;
@@ -67,6 +68,9 @@ public:
     virtual std::shared_ptr<CTableProcess> FindTable(std::string_view name) const = 0;
     // The reference set of instruments; null when there is none.
     virtual const CTRowSet* ReferenceSecurities() const = 0;
+    // The reference sets held as one answer (a reload under way waited
+    // for), and whether they are the current session's whole answer.
+    virtual tables::ReferenceReading HoldReferenceSets() = 0;
     // A message to the user.
     virtual void Tell(const std::string& text) = 0;
 };
@@ -79,6 +83,9 @@ std::string SmsAlertGoneText();
 // alert) is not among the server's.
 std::string SmsPhoneUnchosenText(const std::string& phone);
 std::string SmsInstrumentGoneText(const std::string& instrument);
+// What OK says of an instrument alert while the session's answer is still to
+// be read (after a login or a reconnect): no row counts, there or gone.
+std::string SmsListsBeingUpdatedText();
 // What OK says of an instrument alert while no instrument is chosen: the
 // alert's own (board and code; empty for a new alert) is not listed.
 std::string SmsInstrumentUnchosenText(const std::string& board, const std::string& code);

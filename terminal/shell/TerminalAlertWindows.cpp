@@ -28,6 +28,7 @@ public:
     }
     std::shared_ptr<CTableProcess> FindTable(std::string_view name) const override { return windows_.FindTable(name); }
     const CTRowSet* ReferenceSecurities() const override { return windows_.TextContext().securities; }
+    tables::ReferenceReading HoldReferenceSets() override { return windows_.HoldReferenceSets(); }
     void Tell(const std::string& text) override
     {
         if (CBrokerApp* app = CBrokerApp::Get()) app->Boxes().Show(text, W("СМС уведомления"), ui::MbIcon::Warning);

@@ -35,6 +35,7 @@ public:
     void SendJson(const Json::Value& document) override { sent.push_back(document); }
     std::shared_ptr<CTableProcess> FindTable(std::string_view) const override { return nullptr; }
     const CTRowSet* ReferenceSecurities() const override { return nullptr; }
+    kestra::tables::ReferenceReading HoldReferenceSets() override { return {}; }
     void Tell(const std::string& text) override { told.push_back(text); }
 
     std::vector<std::string> texts;

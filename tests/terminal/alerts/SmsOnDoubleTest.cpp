@@ -363,6 +363,66 @@ TEST_F(SmsOnDouble, TheEditorsInstrumentIsFoundByItsKeyAfterTheInstrumentsReload
     EXPECT_EQ(boxes.calls[0].text, SmsInstrumentGoneText(W("Гранит - Акции")));
 }
 
+// The connection drops while the editor of an instrument alert is open, and
+// the terminal comes back to a server that holds its first poll answer:
+// until that answer names the session, the instruments held may be the old
+// session's, and OK refuses, saying the lists are being updated; the editor
+// stays open with what the trader chose and nothing goes to the server.
+// Once the session is named, OK sends the alert for the instrument chosen.
+TEST_F(SmsOnDouble, AnInstrumentAlertWaitsUntilTheServerNamesItsSession)
+{
+    const auto alertRequests = [&] {
+        std::size_t n = 0;
+        for (const Json::Value& r : group->WithSms([](kestra::testing::SmsStore& s) { return s.Requests(); }))
+            n += r["msg"].asString() == "sms_alert" ? 1 : 0;
+        return n;
+    };
+    const auto known = [&] { return app->HoldReferenceSets(true).Whole(); };
+    ui::testing::DialogScript script;
+    bool stayed = false;
+    std::vector<std::string> told;
+    std::size_t requestsWhileUnknown = 0, requestsBefore = 0;
+    script.OnDialog(IDD_SMS_NOTIFICATION_SETUP, [&](ui::Dialog& d) {
+        Choose(d, IDC_SMS_TYPE, 0);
+        auto* instruments = d.Control<QComboBox>(IDC_SMS_INSTRUMENT);
+        const int granit = instruments->findText(QString::fromUtf8("Гранит"), Qt::MatchStartsWith);
+        ASSERT_GE(granit, 0);
+        instruments->setCurrentIndex(granit);
+        server->SetHoldFirstPoll(true);
+        server->DropConnections();
+        ASSERT_TRUE(ui::test::WaitFor([&] { return !known(); }, kSmsWait)) << "the terminal never saw the drop";
+        requestsBefore = alertRequests();
+        const std::size_t shown = boxes.calls.size();
+        Click(d, ui::IDOK);
+        stayed = d.isVisible();
+        for (std::size_t i = shown; i < boxes.calls.size(); ++i)
+            told.push_back(boxes.calls[i].text);
+        requestsWhileUnknown = alertRequests();
+        server->SetHoldFirstPoll(false);
+        server->ReleaseHeld();
+        ASSERT_TRUE(ui::test::WaitFor(known, kSmsWait)) << "the server never named its session";
+        Click(d, ui::IDOK);
+    });
+    script.OnDialog(IDD_SMS_NOTIFICATIONS, [&](ui::Dialog& d) {
+        auto& dlg = dynamic_cast<DlgSmsNotifications&>(d);
+        ASSERT_TRUE(ui::test::WaitFor([&] { return Enabled(d, IDC_SMS_ADD); }, kSmsWait));
+        Click(d, IDC_SMS_ADD);
+        ASSERT_TRUE(ui::test::WaitFor([&] { return !dlg.PendingRequest() && StoredAlerts().size() == 2; }, kSmsWait));
+        Click(d, ui::IDOK);
+    });
+    ASSERT_TRUE(app->GetMainFrame()->ExecuteCommand(cmd::kSms));
+    for (const std::string& problem : script.Problems())
+        ADD_FAILURE() << problem;
+
+    EXPECT_TRUE(stayed) << "the editor closed on the old session's row";
+    EXPECT_EQ(told, std::vector<std::string>{W("списки обновляются, повторите попытку")});
+    EXPECT_EQ(requestsWhileUnknown, requestsBefore) << "an alert went while the session was unknown";
+    const std::vector<RowValues> stored = StoredAlerts();
+    ASSERT_EQ(stored.size(), 2u);
+    EXPECT_EQ(Value(stored[1], "secboard"), "TQBR");
+    EXPECT_EQ(Value(stored[1], "seccode"), "GRAN");
+}
+
 // The editor's type switched to another and back: the phone, the instrument
 // and the sub-type the trader chose (with what he typed for it) are his
 // again, never the lists' first entries or the sub-type stored before; an
