@@ -159,9 +159,18 @@ CPendingCommands::SendResult CNetNova::Send(const CommandPtr& command, std::uint
     return pending_->Send(command, connection);
 }
 
-CPendingCommands::SendResult CNetNova::SendTogether(const std::vector<CommandPtr>& commands)
+CPendingCommands::SendResult CNetNova::SendTogether(const std::vector<CommandPtr>& commands, std::uint64_t connection)
 {
-    return pending_->SendTogether(commands);
+    return pending_->SendTogether(commands, connection);
+}
+
+std::uint64_t CNetNova::LiveConnection() const
+{
+    // The generation first: a state read after it that says connected is
+    // that generation's, or a later one's, on which nothing named by the
+    // earlier generation goes.
+    const std::uint64_t generation = link_->GetGeneration();
+    return link_->IsConnected() ? generation : 0;
 }
 
 bool CNetNova::SendAndWait(const CommandPtr& command, std::chrono::milliseconds wait)

@@ -203,9 +203,13 @@ public:
     // Any thread without the session's locks; see CPendingCommands::Send.
     CPendingCommands::SendResult Send(const CommandPtr& command, std::uint64_t connection = 0);
     // The same for commands that go together or not at all; see CPendingCommands::SendTogether.
-    CPendingCommands::SendResult SendTogether(const std::vector<CommandPtr>& commands);
+    CPendingCommands::SendResult SendTogether(const std::vector<CommandPtr>& commands, std::uint64_t connection = 0);
     // The generation of the link's connection now (the last one while none is up).
     std::uint64_t CurrentConnection() const { return link_->GetGeneration(); }
+    // The generation of the connection that is up now; 0 while none is. A
+    // connection that comes up meanwhile is not named: what is sent on the
+    // one named then goes nowhere, never on the new one.
+    std::uint64_t LiveConnection() const;
     // Waits up to the time (negative: no limit) for the command's completion.
     // A late command stays pending and goes with its answer.
     bool SendAndWait(const CommandPtr& command, std::chrono::milliseconds wait);

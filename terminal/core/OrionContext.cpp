@@ -226,10 +226,12 @@ bool CROrionLinkContext::QueueIfConnected(OrionReqPtr frame,
 }
 
 bool CROrionLinkContext::QueueAllIfConnected(std::vector<OrionReqPtr> frames,
-                                             const std::function<void(std::uint64_t generation)>& queued)
+                                             const std::function<void(std::uint64_t generation)>& queued,
+                                             std::uint64_t only)
 {
     std::lock_guard lock(mutex_);
     if (state_.load() != OrionLinkState::Connected) return false;
+    if (only != 0 && only != generation_) return false;
     for (OrionReqPtr& frame : frames)
         QueueSendLocked(std::move(frame), false);
     if (queued) queued(generation_);

@@ -127,7 +127,7 @@ public:
     // The same for frames that go together: all are queued, in order, under
     // one hold of the context lock, then `queued` is called once; or none is.
     bool QueueAllIfConnected(std::vector<OrionReqPtr> frames,
-                             const std::function<void(std::uint64_t generation)>& queued);
+                             const std::function<void(std::uint64_t generation)>& queued, std::uint64_t only = 0);
 
     void OnConnected() override;
     void OnClosed(int error) override;

@@ -263,11 +263,11 @@ bool CROrionLink::SendIfConnected(OrionReqPtr frame, const std::function<void(st
 }
 
 bool CROrionLink::SendAllIfConnected(std::vector<OrionReqPtr> frames,
-                                     const std::function<void(std::uint64_t generation)>& queued)
+                                     const std::function<void(std::uint64_t generation)>& queued, std::uint64_t only)
 {
     for (const OrionReqPtr& frame : frames)
         if (!frame->Pack()) return false;
-    return context_->QueueAllIfConnected(std::move(frames), queued);
+    return context_->QueueAllIfConnected(std::move(frames), queued, only);
 }
 
 }  // namespace kestra

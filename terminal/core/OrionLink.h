@@ -153,9 +153,10 @@ public:
     // Frames that go together: each is packed, then all are queued while
     // connected, in order and with no other frame between them, and `queued`
     // is called once, as above. False, nothing queued or called, when one
-    // does not pack or the link is not connected.
+    // does not pack or the link is not connected, or is connected on another
+    // connection than `only` (0: any connection will do).
     bool SendAllIfConnected(std::vector<OrionReqPtr> frames,
-                            const std::function<void(std::uint64_t generation)>& queued);
+                            const std::function<void(std::uint64_t generation)>& queued, std::uint64_t only = 0);
 
     bool IsConnected() const { return context_->GetState() == OrionLinkState::Connected; }
     OrionLinkState GetState() const { return context_->GetState(); }

@@ -30,7 +30,8 @@ CPendingCommands::SendResult CPendingCommands::Send(const CommandPtr& command, s
     return SendResult::NotConnected;
 }
 
-CPendingCommands::SendResult CPendingCommands::SendTogether(const std::vector<CommandPtr>& commands)
+CPendingCommands::SendResult CPendingCommands::SendTogether(const std::vector<CommandPtr>& commands,
+                                                            std::uint64_t connection)
 {
     for (const CommandPtr& command : commands)
         if (command->owner_.load()) return SendResult::AlreadyPending;
@@ -42,7 +43,8 @@ CPendingCommands::SendResult CPendingCommands::SendTogether(const std::vector<Co
         return why;
     };
     // No signing (and no dialogs) for orders that cannot go out anyway.
-    if (!link_.IsConnected()) return noneWent(SendResult::NotConnected);
+    if (!link_.IsConnected() || (connection != 0 && link_.GetGeneration() != connection))
+        return noneWent(SendResult::NotConnected);
     // A failed signing may switch signing off: the orders after it are not
     // signed, nor sent unsigned.
     for (const CommandPtr& command : commands)
@@ -56,7 +58,7 @@ CPendingCommands::SendResult CPendingCommands::SendTogether(const std::vector<Co
         for (const CommandPtr& command : commands)
             Record(command, generation);
     };
-    if (link_.SendAllIfConnected(std::move(frames), record)) return SendResult::Queued;
+    if (link_.SendAllIfConnected(std::move(frames), record, connection)) return SendResult::Queued;
     return noneWent(SendResult::NotConnected);
 }
 

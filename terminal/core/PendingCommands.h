@@ -50,8 +50,10 @@ public:
     // are queued with nothing between them and recorded. When one cannot go
     // none goes: each is completed at once on this thread without answer,
     // marked not sent (the failed signing has told its own), and the result
-    // says why. AlreadyPending when one of them is still pending.
-    SendResult SendTogether(const std::vector<CommandPtr>& commands);
+    // says why. AlreadyPending when one of them is still pending. With
+    // `connection` (a generation) they go out on that connection only: on
+    // any other none goes, and none is signed when another is up already.
+    SendResult SendTogether(const std::vector<CommandPtr>& commands, std::uint64_t connection = 0);
     // Sends and waits up to the time (negative: no limit) for the command's
     // completion, with or without answer. A command not completed in time
     // stays pending, its delete-after-answer set, so that its late answer

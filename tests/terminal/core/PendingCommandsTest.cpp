@@ -428,6 +428,45 @@ TEST(PendingCommands, OrdersSentTogetherGoAllOrNone)
     EXPECT_TRUE(unconnected.services.journal.Records().empty());
 }
 
+// The transactions of one order sent for the connection whose session the
+// send checked: once that connection has ended and another is up, none of
+// them goes out on the new one, none is signed, and each is completed at
+// once, not sent. For the connection up, they go.
+TEST(PendingCommands, OrdersSentTogetherForAConnectionThatEndedGoNotOutOnTheNextOne)
+{
+    Received received;
+    LoopbackFunctionServer peer([&](int fd) { AnswerEach(fd, received); });
+    ASSERT_TRUE(peer.Start());
+    OrderNumberCounter number;
+    CertificateSwitches switches;
+    CMessageProSigner messagePro{MessageProEnvironment{}};
+    CountingSigner certificates;
+    certificates.good = 100;
+    FakeServices signingSide;
+    SilentUi ui;
+    OrderSigningServices signing{number, switches, messagePro, certificates, signingSide.journal, ui};
+    Session s(&signing);
+    ASSERT_TRUE(s.link->Connect("127.0.0.1", peer.Port(), 10s));
+    const std::uint64_t checked = s.link->GetGeneration();
+    s.pending->FailThrough(s.link->Disconnect());
+    ASSERT_TRUE(s.link->Connect("127.0.0.1", peer.Port(), 10s));
+    ASSERT_NE(s.link->GetGeneration(), checked);
+
+    std::vector<std::shared_ptr<CNetCmd>> late{Cmd(netcmd::kOrder, {"B", "ORDER", "T1"}),
+                                               Cmd(netcmd::kOrder, {"B", "ORDER", "T2"})};
+    EXPECT_EQ(s.pending->SendTogether(late, checked), CPendingCommands::SendResult::NotConnected);
+    EXPECT_EQ(certificates.calls, 0) << "an order that cannot go was signed";
+    for (const auto& order : late) {
+        EXPECT_TRUE(order->WasNotSent());
+        EXPECT_EQ(order->GetOwner(), nullptr);
+    }
+
+    std::vector<std::shared_ptr<CNetCmd>> now{Cmd(netcmd::kOrder, {"B", "ORDER", "T3"})};
+    EXPECT_EQ(s.pending->SendTogether(now, s.link->GetGeneration()), CPendingCommands::SendResult::Queued);
+    ASSERT_TRUE(WaitFor([&] { return s.pending->Count() == 0; }));
+    EXPECT_EQ(received.Get(), std::vector<std::string>{SignedOrder(1, "T3")});
+}
+
 TEST(PendingCommands, JsonRequestsGetTheirAnswerThroughTheReplySlot)
 {
     LoopbackFunctionServer peer([&](int fd) {
