@@ -242,9 +242,17 @@ void COrderPortfolioView::Execute()
     // The entries still in the pocket once the question is answered: one that
     // left it meanwhile is not sent.
     const std::vector<std::string> texts = pocket_.GetPocketTexts();
+    std::vector<std::size_t> found;
+    for (std::size_t index : FindEntries(texts, chosen))
+        if (index != std::string::npos) found.push_back(index);
     std::vector<std::pair<std::string, std::optional<std::string>>> settled;
-    for (std::size_t index : FindEntries(texts, chosen)) {
-        if (index == std::string::npos) continue;
+    // The entries go as one action: once the means of sending fail (the
+    // signing, the connection, a session not yet known) the rest stay in
+    // the pocket as they are, untried; an entry refused for itself stays,
+    // and the next goes on.
+    orders::SeveralOrdersSend sending(send_);
+    for (std::size_t index : found) {
+        if (sending.Stopped()) break;
         auto order = Entry(texts[index]);
         if (!order) continue;
         const int action = order->GetAction();
@@ -252,7 +260,7 @@ void COrderPortfolioView::Execute()
         // another try, as it is now: a change sent as a withdrawal and a new
         // entry whose entry did not go is that entry, which the next try
         // enters alone (the old order is withdrawn already).
-        if (orders::SendOrder(*order, send_, false) == orders::SendResult::Sent) {
+        if (sending.Send(*order) == orders::SendResult::Sent) {
             settled.emplace_back(texts[index], std::nullopt);
         } else if (order->GetAction() != action && order->GetAction() == orders::kActionEnter) {
             std::string text;
@@ -262,6 +270,9 @@ void COrderPortfolioView::Execute()
     }
     grid_->clearSelection();
     Settle(settled);
+    // Told once the pocket shows what stayed: how many went and how many stayed, and why.
+    const int executed = sending.Sent();
+    sending.Tell(found.size(), orders::PocketExecutedText(executed, static_cast<int>(found.size()) - executed));
 }
 
 void COrderPortfolioView::Delete()

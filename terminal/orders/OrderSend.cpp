@@ -1,5 +1,6 @@
 #include "terminal/orders/OrderSend.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 
@@ -97,10 +98,32 @@ private:
     std::string received_;
 };
 
-SendResult SendWithSide(COrderData& order, OrderSendServices& send, bool confirm);
+// What stopped an order that did not go: the order itself (a value, a row
+// that left), or the means of sending (the signing, the connection, a
+// session whose answer is still to be read), which stop an action of
+// several orders too. An order that went, or that the trader declined, was
+// stopped by nothing.
+enum class Stop { None, Content, Signing, Connection, Session };
+
+struct Outcome {
+    SendResult result = SendResult::Failed;
+    Stop stop = Stop::None;
+};
+
+Outcome SendWithSide(COrderData& order, OrderSendServices& send, bool confirm);
+
+// Why an order is not sent.
+struct Refusal {
+    std::string why;
+    // The build has written the refusal to the journal itself.
+    bool journalled = false;
+    // The current session's answer is still to be read: the lists are being
+    // updated, and the session, not the order, stopped it.
+    bool unread = false;
+};
 
 // What stops the order before it goes, looked up in the current session's
-// whole answer; empty when nothing does. An order whose text names no
+// whole answer; nothing when nothing does. An order whose text names no
 // reference row (a withdrawal or an execution by number, of any kind; a
 // report on trades; the derivatives "withdraw all") needs none, whatever
 // became of the rows: it is never held back, so that a trader can always
@@ -111,16 +134,18 @@ SendResult SendWithSide(COrderData& order, OrderSendServices& send, bool confirm
 // build looks its rows up). Asked under the reference sets' hold, which the
 // caller may keep for whatever it reads from them next: a reload under way
 // is waited for.
-std::string NotSendableText(const COrderData& order)
+std::optional<Refusal> NotSendable(const COrderData& order)
 {
-    if (!NamesReferenceRows(order.GetKind(), order.GetAction())) return {};
+    if (!NamesReferenceRows(order.GetKind(), order.GetAction())) return std::nullopt;
     const ReferenceAnswer answer(order.Services());
-    if (!answer.Current()) return RowRefusal(RowState::Unread, {}, {});
+    if (!answer.Current()) return Refusal{RowRefusal(RowState::Unread, {}, {}), false, true};
     for (const ChosenRowRef& chosen : order.ChosenRows())
         if (const RowState state = answer.Row(chosen.set, chosen.column, chosen.key); state != RowState::There)
-            return RowRefusal(state, chosen.caption, chosen.shown);
-    return {};
+            return Refusal{RowRefusal(state, chosen.caption, chosen.shown), false, state == RowState::Unread};
+    return std::nullopt;
 }
+
+Stop StopOf(const Refusal& refusal) { return refusal.unread ? Stop::Session : Stop::Content; }
 
 }  // namespace
 
@@ -136,7 +161,7 @@ SendResult RefuseToSend(COrderData& order, OrderSendServices& send, const std::s
 SendResult SendOrder(COrderData& order, OrderSendServices& send, bool confirm)
 {
     SideSent side(order);
-    return SendWithSide(order, send, confirm);
+    return SendWithSide(order, send, confirm).result;
 }
 
 namespace {
@@ -146,13 +171,6 @@ namespace {
 struct OrderBuild {
     TransactionBuild transaction;
     std::uint64_t answer = 0;  // ReferenceAnswer::Number
-};
-
-// Why an order built from the current session's rows is not sent.
-struct Refusal {
-    std::string why;
-    // The build has written the refusal to the journal itself.
-    bool journalled = false;
 };
 
 // What the journal keeps of the build the order was sent, or refused, by.
@@ -172,11 +190,11 @@ void JournalBuild(OrderServices& services, const TransactionBuild& t)
 std::optional<Refusal> BuildFromCurrentRows(COrderData& order, OrderBuild& built, const std::string& told)
 {
     OrderServices& services = order.Services();
-    std::string gone;
+    std::optional<Refusal> gone;
     {
         const ReferenceAnswer answer(services);
-        gone = NotSendableText(order);
-        if (gone.empty()) {
+        gone = NotSendable(order);
+        if (!gone) {
             built.transaction = order.BuildTransaction();
             built.answer = answer.Number();
         }
@@ -184,12 +202,12 @@ std::optional<Refusal> BuildFromCurrentRows(COrderData& order, OrderBuild& built
     // What the build has to tell comes once the sets are let go: a reload
     // need not wait for the trader to read it.
     const TransactionBuild& t = built.transaction;
-    if (gone.empty() && !t.warning.empty() && t.warning != told) services.ShowWarning(t.warning);
-    if (!gone.empty()) return Refusal{gone, false};
+    if (!gone && !t.warning.empty() && t.warning != told) services.ShowWarning(t.warning);
+    if (gone) return gone;
     if (!t.ok) {
         // What became of the clients the build got to is so: none was sent.
         JournalBuild(services, t);
-        return Refusal{t.error, t.journalled};
+        return Refusal{t.error, t.journalled, false};
     }
     return std::nullopt;
 }
@@ -218,18 +236,29 @@ void TellWithdrawnOnly(COrderData& order, OrderSendServices& send, const std::st
 
 // Tells the trader why the order was not sent; `withdrawn`: it is the new
 // order of a change whose old order has been withdrawn already.
-SendResult TellRefusal(COrderData& order, OrderSendServices& send, const Refusal& refusal, bool withdrawn)
+Outcome TellRefusal(COrderData& order, OrderSendServices& send, const Refusal& refusal, bool withdrawn)
 {
-    if (withdrawn) {
+    if (withdrawn)
         TellWithdrawnOnly(order, send, refusal.why, true);
-        return SendResult::Failed;
-    }
-    if (refusal.journalled) {
+    else if (refusal.journalled)
         // The journal has the refusal in words that say it was not sent.
         send.ShowError(refusal.why);
-        return SendResult::Failed;
-    }
-    return RefuseToSend(order, send, refusal.why);
+    else
+        RefuseToSend(order, send, refusal.why);
+    return {SendResult::Failed, StopOf(refusal)};
+}
+
+// The order's commands could not go, or were not handed at all, for want of
+// the means of sending (`handed`): the trader reads why, unless the signing
+// has told him already; `withdrawn` as for TellRefusal.
+Outcome TellNotHanded(COrderData& order, OrderSendServices& send, CommandsSent handed, bool withdrawn)
+{
+    const bool signing = handed == CommandsSent::SigningFailed;
+    if (withdrawn)
+        TellWithdrawnOnly(order, send, signing ? W("не удалось подписать заявку") : W("сервер недоступен"), true);
+    else if (!signing)
+        send.ShowInformation(W("Невозможно подать заявку.\nСервер недоступен."));
+    return {SendResult::Failed, signing ? Stop::Signing : Stop::Connection};
 }
 
 // The order commands of a build, one per transaction: the aspect, the
@@ -250,14 +279,17 @@ std::vector<std::vector<std::string>> CommandsOf(const COrderData& order, const 
     return commands;
 }
 
-SendResult SendWithSide(COrderData& order, OrderSendServices& send, bool confirm)
+Outcome SendWithSide(COrderData& order, OrderSendServices& send, bool confirm)
 {
     OrderServices& services = order.Services();
     if (!send.IsLoggedIn() && !send.DelayedOrders()) {
         send.ShowInformation(W("Невозможно подать заявку.\nСервер недоступен."));
-        return SendResult::Failed;
+        return {SendResult::Failed, Stop::Connection};
     }
-    if (const std::string why = NotSendableText(order); !why.empty()) return RefuseToSend(order, send, why);
+    if (const std::optional<Refusal> refused = NotSendable(order)) {
+        RefuseToSend(order, send, refused->why);
+        return {SendResult::Failed, StopOf(*refused)};
+    }
     const bool confirmed = confirm && send.SubmitFlag();
     if (confirmed || order.HasValidatedMark()) {
         const ConfirmAnswer answer = send.Confirmation().Confirm(order, order.IsBuy(), order.HasValidatedMark());
@@ -266,7 +298,7 @@ SendResult SendWithSide(COrderData& order, OrderSendServices& send, bool confirm
             order.SetConfirmMark(true);
             order.SetAction(kActionWithdraw);
         } else if (answer != ConfirmAnswer::Ok) {
-            return SendResult::Cancelled;
+            return {SendResult::Cancelled, Stop::None};
         }
     }
 
@@ -294,8 +326,12 @@ SendResult SendWithSide(COrderData& order, OrderSendServices& send, bool confirm
     if (split) {
         order.SetConfirmMark(false);
         order.SetAction(kActionWithdraw);
-        const SendResult withdrawn = SendOrder(order, send, false);
-        if (withdrawn != SendResult::Sent) {
+        Outcome withdrawn;
+        {
+            SideSent side(order);
+            withdrawn = SendWithSide(order, send, false);
+        }
+        if (withdrawn.result != SendResult::Sent) {
             // Nothing was withdrawn, and the trader has been told why.
             stayAChange();
             return withdrawn;
@@ -313,6 +349,8 @@ SendResult SendWithSide(COrderData& order, OrderSendServices& send, bool confirm
     // the next one carries the following.
     std::optional<std::vector<std::vector<std::string>>> checked;
     std::vector<std::vector<std::string>> commands;
+    // The connection whose session the answer built from is checked on.
+    std::uint64_t connection = 0;
     for (;;) {
         std::vector<std::vector<std::string>> all = CommandsOf(order, built.transaction);
         if (all != checked) {
@@ -337,7 +375,7 @@ SendResult SendWithSide(COrderData& order, OrderSendServices& send, bool confirm
                     TellWithdrawnOnly(order, send, W("отменена при проверке рисков"), false);
                 else
                     services.AddJournalRecord(1, W("Заявка не отправлена: отменена при проверке рисков"));
-                return SendResult::Cancelled;
+                return {SendResult::Cancelled, Stop::None};
             }
             checked = std::move(all);
         }
@@ -348,7 +386,12 @@ SendResult SendWithSide(COrderData& order, OrderSendServices& send, bool confirm
         // answer built from is still that one, or the order is built again
         // from the current one, which refuses it as a send refuses it before
         // the confirmation, or gives what the risk check ran on, or gives
-        // other transactions, which the risk check sees in turn.
+        // other transactions, which the risk check sees in turn. The session
+        // is the one on the connection up as it is asked, and the commands go
+        // on that connection or nowhere: a connection that comes up after the
+        // question, to a session no answer has named yet, carries none.
+        connection = send.Connection();
+        if (connection == 0) return TellNotHanded(order, send, CommandsSent::NotConnected, split);
         if (StillBuiltFromTheCurrentAnswer(order, built)) break;
         OrderBuild rebuilt;
         if (const std::optional<Refusal> refused = BuildFromCurrentRows(order, rebuilt, built.transaction.warning))
@@ -359,26 +402,132 @@ SendResult SendWithSide(COrderData& order, OrderSendServices& send, bool confirm
         // The session signs each transaction as it frames it; the order's
         // transactions go together, or none goes: an order is never sent in
         // part, nor reported sent when nothing went.
-        const CommandsSent handed = send.SendOrderCommands(std::move(commands));
-        if (handed != CommandsSent::Sent) {
-            if (split)
-                TellWithdrawnOnly(order, send,
-                                  handed == CommandsSent::SigningFailed ? W("не удалось подписать заявку")
-                                                                        : W("сервер недоступен"),
-                                  true);
-            else if (handed == CommandsSent::NotConnected)
-                send.ShowInformation(W("Невозможно подать заявку.\nСервер недоступен."));
-            return SendResult::Failed;
-        }
+        const CommandsSent handed = send.SendOrderCommands(std::move(commands), connection);
+        if (handed != CommandsSent::Sent) return TellNotHanded(order, send, handed, split);
         JournalBuild(services, built.transaction);
         order.RememberLastValues();
         // Sent, the order is an entry: a later send enters it again.
         if (order.GetAction() != kActionEnter) order.SetAction(kActionEnter);
     }
-    return SendResult::Sent;
+    return {SendResult::Sent, Stop::None};
 }
 
+// The means of sending every order failed: the signing, or the connection.
+bool MeansFailed(Stop stop) { return stop == Stop::Signing || stop == Stop::Connection; }
+
 }  // namespace
+
+// The sender an action's orders are sent through: the program's, but on the
+// connection the action began on only, and with the boxes of each send kept
+// for the action's one box.
+class SeveralOrdersSend::Relay final : public OrderSendServices {
+public:
+    explicit Relay(OrderSendServices& send) : send_(send), began_(send.Connection()) {}
+
+    bool IsLoggedIn() const override { return send_.IsLoggedIn(); }
+    bool DelayedOrders() const override { return send_.DelayedOrders(); }
+    bool SubmitFlag() const override { return send_.SubmitFlag(); }
+    bool AutoCloseOrder() const override { return send_.AutoCloseOrder(); }
+    const RiskCheck* Risk() const override { return send_.Risk(); }
+    IOrderConfirmation& Confirmation() override { return send_.Confirmation(); }
+    IRiskConfirmation& RiskConfirmation() override { return send_.RiskConfirmation(); }
+    // Another connection than the action's is none of the action's: the
+    // one it began on was lost, whatever came up since.
+    std::uint64_t Connection() const override
+    {
+        const std::uint64_t now = send_.Connection();
+        return now == began_ ? now : 0;
+    }
+    CommandsSent SendOrderCommands(std::vector<std::vector<std::string>> commands, std::uint64_t connection) override
+    {
+        if (connection != began_) return CommandsSent::NotConnected;
+        return send_.SendOrderCommands(std::move(commands), connection);
+    }
+    void ShowInformation(const std::string& text) override { boxes.push_back({text, false}); }
+    void ShowError(const std::string& text) override { boxes.push_back({text, true}); }
+    void AppendToPocket(const std::string& text) override { send_.AppendToPocket(text); }
+
+    OrderSendServices& send_;
+    const std::uint64_t began_;
+    struct Box {
+        std::string text;
+        bool error;
+    };
+    // What the sends told, in order.
+    std::vector<Box> boxes;
+};
+
+SeveralOrdersSend::SeveralOrdersSend(OrderSendServices& send) : relay_(std::make_unique<Relay>(send)) {}
+
+SeveralOrdersSend::~SeveralOrdersSend() = default;
+
+bool SeveralOrdersSend::Goes(const COrderData& order) const
+{
+    return !stopped_ && !(unread_ && NamesReferenceRows(order.GetKind(), order.GetAction()));
+}
+
+SendResult SeveralOrdersSend::Send(COrderData& order, bool confirm)
+{
+    if (!Goes(order)) return SendResult::Failed;
+    const std::size_t told = relay_->boxes.size();
+    SideSent side(order);
+    const Outcome outcome = SendWithSide(order, *relay_, confirm);
+    if (outcome.result == SendResult::Sent) {
+        ++sent_;
+        return outcome.result;
+    }
+    ++notSent_;
+    for (std::size_t i = told; i < relay_->boxes.size(); ++i)
+        Note(relay_->boxes[i].text);
+    if (outcome.stop == Stop::Session) {
+        // The orders that need the answer's rows wait for it; a withdrawal
+        // by number needs none and goes.
+        unread_ = true;
+    } else if (MeansFailed(outcome.stop)) {
+        stopped_ = true;
+        // A signing that failed has told the trader in its own boxes; the
+        // action's box names it too.
+        if (outcome.stop == Stop::Signing && relay_->boxes.size() == told)
+            Note(W("Заявка не отправлена: не удалось подписать заявку"));
+    }
+    return outcome.result;
+}
+
+void SeveralOrdersSend::Note(const std::string& why)
+{
+    if (std::find(reasons_.begin(), reasons_.end(), why) == reasons_.end()) reasons_.push_back(why);
+}
+
+void SeveralOrdersSend::Tell(std::size_t orders, const std::string& summary)
+{
+    OrderSendServices& send = relay_->send_;
+    if (orders <= 1) {
+        // One order: its send's own boxes, as it told them.
+        for (const Relay::Box& box : relay_->boxes)
+            box.error ? send.ShowError(box.text) : send.ShowInformation(box.text);
+        relay_->boxes.clear();
+        return;
+    }
+    if (notSent_ == 0 && !stopped_ && !unread_) return;
+    std::string text = summary;
+    for (const std::string& why : reasons_)
+        text += "\n" + why;
+    bool error = stopped_ || unread_;
+    for (const Relay::Box& box : relay_->boxes)
+        error = error || box.error;
+    relay_->boxes.clear();
+    error ? send.ShowError(text) : send.ShowInformation(text);
+}
+
+std::string PocketExecutedText(int executed, int stayed)
+{
+    return FormatStr(W("Выполнено операций: %d, осталось в кармане: %d.").c_str(), executed, stayed);
+}
+
+std::string OrdersSentText(int sent, int notSent)
+{
+    return FormatStr(W("Отправлено заявок: %d, не отправлено: %d.").c_str(), sent, notSent);
+}
 
 bool PutToPocket(const COrderData& order, OrderSendServices& send)
 {

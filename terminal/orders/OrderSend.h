@@ -5,6 +5,7 @@
 // read is no longer the current session's, and one order command per
 // transaction; and the copy of an order into the pocket.
 #pragma once
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -91,9 +92,14 @@ public:
     virtual const RiskCheck* Risk() const = 0;
     virtual IOrderConfirmation& Confirmation() = 0;
     virtual IRiskConfirmation& RiskConfirmation() = 0;
+    // The connection orders go out on now: its number, 0 while none is up.
+    virtual std::uint64_t Connection() const = 0;
     // Hands the order commands (code 2, each with its four arguments) of one
-    // send to the session, which signs them as it frames them: all go, or none.
-    virtual CommandsSent SendOrderCommands(std::vector<std::vector<std::string>> commands) = 0;
+    // send to the session, which signs them as it frames them, for the
+    // connection `connection` (as Connection named it) only: all go on it,
+    // or none goes.
+    virtual CommandsSent SendOrderCommands(std::vector<std::vector<std::string>> commands,
+                                           std::uint64_t connection) = 0;
     // A message box with the information icon.
     virtual void ShowInformation(const std::string& text) = 0;
     // A message box with the error icon.
@@ -113,6 +119,63 @@ SendResult SendOrder(COrderData& order, OrderSendServices& send, bool confirm);
 // A send refused: nothing goes out, and the trader reads why in a box, as
 // the journal does ("Заявка не отправлена: <why>").
 SendResult RefuseToSend(COrderData& order, OrderSendServices& send, const std::string& why);
+
+// One action of the trader that sends several orders: the pocket's
+// "Выполнить операции...", a run of the test orders, a table window's
+// withdrawals or price changes of several orders, the sale of every
+// position. Its orders go one after another, each as SendOrder sends it,
+// and all on the connection the action began on. The action goes on only
+// while the means of sending hold: a signing that fails or the connection
+// lost (whatever connection came up since) stops it at that order, and no
+// later order of it goes: none goes unsigned because an earlier one's
+// signing switched signing off. A session whose answer is still to be read
+// stops it at that order for every later order that needs the answer's
+// rows; one that needs none (a withdrawal by number) still goes at once. An
+// order refused for its own content (a value, a row that left), or
+// declined by the trader, stops only itself. What the sends would tell in
+// boxes of their own is told once the action is over, in one box.
+class SeveralOrdersSend {
+public:
+    // `send` outlives the action.
+    explicit SeveralOrdersSend(OrderSendServices& send);
+    ~SeveralOrdersSend();
+    SeveralOrdersSend(const SeveralOrdersSend&) = delete;
+    SeveralOrdersSend& operator=(const SeveralOrdersSend&) = delete;
+
+    // Sends the order as SendOrder does; an order the action no longer
+    // sends (Goes) is not tried, and gives Failed.
+    SendResult Send(COrderData& order, bool confirm = false);
+    // The means of sending failed: the action sends no more.
+    bool Stopped() const { return stopped_; }
+    // Whether the action still sends an order such as this one.
+    bool Goes(const COrderData& order) const;
+    // The orders that went, and those tried that did not.
+    int Sent() const { return sent_; }
+    int NotSent() const { return notSent_; }
+    // Why orders did not go, each reason once, in the order told.
+    const std::vector<std::string>& Reasons() const { return reasons_; }
+    // Once the action is over, of `orders` orders: nothing when all went;
+    // for one order, what its send told, as it told it; for several, one
+    // box: `summary` (how many went and how many stayed), then each reason.
+    void Tell(std::size_t orders, const std::string& summary);
+
+private:
+    class Relay;
+    void Note(const std::string& why);
+
+    std::unique_ptr<Relay> relay_;
+    bool stopped_ = false;
+    // A session whose answer is still to be read stopped an order.
+    bool unread_ = false;
+    int sent_ = 0;
+    int notSent_ = 0;
+    std::vector<std::string> reasons_;
+};
+
+// The first line of the action's box: of the pocket's entries executed, and
+// of any other action's orders.
+std::string PocketExecutedText(int executed, int stayed);
+std::string OrdersSentText(int sent, int notSent);
 
 // A copy of the order, described from its parameters, at the end of the
 // pocket. False, and nothing added, for a kind the pocket cannot hold.

@@ -93,6 +93,7 @@ void TestOrderGenerator::Stop()
     if (!running_) return;
     running_ = false;
     status_.push_front("Stopped at " + TimeText());
+    host_.RunEnds();
 }
 
 bool TestOrderGenerator::StartStop(const TestOrderInputs& inputs)
@@ -111,6 +112,7 @@ bool TestOrderGenerator::StartStop(const TestOrderInputs& inputs)
     settings_ = *settings;
     running_ = true;
     status_.push_front("Started at " + TimeText());
+    host_.RunBegins();
     return true;
 }
 
@@ -149,7 +151,9 @@ void TestOrderGenerator::Tick()
         order_.SetParam("BuySell", buy ? "B" : "S");
         order_.SetParam("MarketLimit", market ? "M" : "L");
         order_.SetParam("Price", market ? std::string() : lastPrice_);
-        host_.Send(order_);
+        // Once the means of sending fail, no order of the run goes: none
+        // unsigned because this one's signing switched signing off.
+        if (!host_.Send(order_)) Stop();
     }
 }
 

@@ -61,8 +61,18 @@ class ITestOrderHost {
 public:
     virtual ~ITestOrderHost() = default;
     virtual LastPriceLookup FetchLastPrice(const std::string& securityKey) = 0;
-    // Sends the order with the settings-driven confirmation off.
-    virtual void Send(COrderData& order) = 0;
+    // A run begins (Start): the orders it sends until it ends are one action
+    // of the trader (SeveralOrdersSend), which goes on only while the means of
+    // sending hold.
+    virtual void RunBegins() = 0;
+    // Sends the order with the settings-driven confirmation off, as an order
+    // of the run. False when the means of sending failed (the signing, the
+    // connection the run began on, a session not yet known): the run sends
+    // no more orders such as this one.
+    virtual bool Send(COrderData& order) = 0;
+    // The run ended (Stop, Auto-stop, the window closed, or the means of
+    // sending failed): what did not go is told in one box.
+    virtual void RunEnds() = 0;
     // The server the orders would go to, named when the user is asked to start.
     virtual std::string ServerName() const = 0;
     // A yes/no question; true for yes.
@@ -85,6 +95,8 @@ public:
     // generator), stop when running. True when the state changed.
     bool StartStop(const TestOrderInputs& inputs);
     void Stop();
+    // One tick's batch; a failure of the means of sending stops the run at
+    // that order.
     void Tick();
 
     bool Running() const { return running_; }

@@ -85,7 +85,8 @@ void NetNovaSession::SendCommand(unsigned code, std::vector<std::string> args)
     net_.Send(cmd);
 }
 
-CPendingCommands::SendResult NetNovaSession::SendOrders(std::vector<std::vector<std::string>> orders)
+CPendingCommands::SendResult NetNovaSession::SendOrders(std::vector<std::vector<std::string>> orders,
+                                                        std::uint64_t connection)
 {
     std::vector<std::shared_ptr<CNetCmd>> commands;
     for (std::vector<std::string>& args : orders) {
@@ -94,7 +95,7 @@ CPendingCommands::SendResult NetNovaSession::SendOrders(std::vector<std::vector<
             cmd->AddArg(std::move(arg));
         commands.push_back(std::move(cmd));
     }
-    return net_.SendTogether(commands);
+    return net_.SendTogether(commands, connection);
 }
 
 void NetNovaSession::SendLogout(std::chrono::milliseconds wait)

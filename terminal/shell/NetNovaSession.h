@@ -63,7 +63,9 @@ public:
 
     // IServerCommands: sent without waiting; the answer is handled by the command itself.
     void SendCommand(unsigned code, std::vector<std::string> args) override;
-    CPendingCommands::SendResult SendOrders(std::vector<std::vector<std::string>> orders) override;
+    CPendingCommands::SendResult SendOrders(std::vector<std::vector<std::string>> orders,
+                                            std::uint64_t connection) override;
+    std::uint64_t OrderConnection() const override { return net_.LiveConnection(); }
 
 private:
     // The update parameters of the login answer.

@@ -15,9 +15,13 @@ public:
     // the session.
     virtual void SendCommand(unsigned code, std::vector<std::string> args) = 0;
     // Hands the order commands (code 2, each with its four arguments) of one
-    // order to the session together: all are signed and queued, or none goes
+    // order to the session together, for the connection `connection` only
+    // (OrderConnection): all are signed and queued on it, or none goes
     // (Queued, or why not).
-    virtual CPendingCommands::SendResult SendOrders(std::vector<std::vector<std::string>> orders) = 0;
+    virtual CPendingCommands::SendResult SendOrders(std::vector<std::vector<std::string>> orders,
+                                                    std::uint64_t connection) = 0;
+    // The connection orders go out on now; 0 while none is up.
+    virtual std::uint64_t OrderConnection() const = 0;
 };
 
 }  // namespace kestra

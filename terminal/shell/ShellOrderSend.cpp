@@ -57,12 +57,20 @@ const orders::RiskCheck* ShellOrderSender::Risk() const
     return &*risk_;
 }
 
-orders::CommandsSent ShellOrderSender::SendOrderCommands(std::vector<std::vector<std::string>> commands)
+std::uint64_t ShellOrderSender::Connection() const
+{
+    ISession* session = SessionOf(app_);
+    IServerCommands* server = session ? session->Commands() : nullptr;
+    return server ? server->OrderConnection() : 0;
+}
+
+orders::CommandsSent ShellOrderSender::SendOrderCommands(std::vector<std::vector<std::string>> commands,
+                                                         std::uint64_t connection)
 {
     ISession* session = SessionOf(app_);
     IServerCommands* server = session ? session->Commands() : nullptr;
     if (!server) return orders::CommandsSent::NotConnected;
-    switch (server->SendOrders(std::move(commands))) {
+    switch (server->SendOrders(std::move(commands), connection)) {
     case CPendingCommands::SendResult::Queued: return orders::CommandsSent::Sent;
     case CPendingCommands::SendResult::SigningFailed: return orders::CommandsSent::SigningFailed;
     case CPendingCommands::SendResult::NotConnected:

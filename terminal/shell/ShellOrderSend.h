@@ -29,7 +29,9 @@ public:
     const orders::RiskCheck* Risk() const override;
     orders::IOrderConfirmation& Confirmation() override { return *this; }
     orders::IRiskConfirmation& RiskConfirmation() override { return *this; }
-    orders::CommandsSent SendOrderCommands(std::vector<std::vector<std::string>> commands) override;
+    std::uint64_t Connection() const override;
+    orders::CommandsSent SendOrderCommands(std::vector<std::vector<std::string>> commands,
+                                           std::uint64_t connection) override;
     void ShowInformation(const std::string& text) override;
     void ShowError(const std::string& text) override;
     void AppendToPocket(const std::string& text) override;

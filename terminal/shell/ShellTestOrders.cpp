@@ -47,7 +47,24 @@ orders::LastPriceLookup ShellTestOrderHost::FetchLastPrice(const std::string& se
     return result;
 }
 
-void ShellTestOrderHost::Send(orders::COrderData& order) { orders::SendOrder(order, sender_, false); }
+void ShellTestOrderHost::RunBegins() { run_.emplace(sender_); }
+
+bool ShellTestOrderHost::Send(orders::COrderData& order)
+{
+    if (!run_) RunBegins();
+    run_->Send(order);
+    // The run's orders are all alike: one this run no longer sends ends it.
+    return run_->Goes(order);
+}
+
+void ShellTestOrderHost::RunEnds()
+{
+    if (!run_) return;
+    const int sent = run_->Sent();
+    const int notSent = run_->NotSent();
+    run_->Tell(static_cast<std::size_t>(sent + notSent), orders::OrdersSentText(sent, notSent));
+    run_.reset();
+}
 
 std::string ShellTestOrderHost::ServerName() const
 {

@@ -2,6 +2,7 @@
 // open instrument table, orders sent by the shell's order sender with the
 // confirmation off, and the start question naming the connected server.
 #pragma once
+#include <optional>
 #include <string>
 
 #include "terminal/orders/OrderSend.h"
@@ -19,7 +20,9 @@ public:
     {
     }
     orders::LastPriceLookup FetchLastPrice(const std::string& securityKey) override;
-    void Send(orders::COrderData& order) override;
+    void RunBegins() override;
+    bool Send(orders::COrderData& order) override;
+    void RunEnds() override;
     std::string ServerName() const override;
     bool AskYesNo(const std::string& text) override;
     std::time_t Now() const override;
@@ -28,6 +31,8 @@ private:
     CBrokerApp& app_;
     orders::OrderServices& services_;
     orders::OrderSendServices& sender_;
+    // The run under way: its orders' one action.
+    std::optional<orders::SeveralOrdersSend> run_;
 };
 
 // Runs the generator window over a copy of `order` (the window's own order

@@ -2,6 +2,7 @@
 // the rows lock and sent or opened after the lock is released, the price
 // changes of an order book's own orders, and the default command of a double
 // click on a data row.
+#include <algorithm>
 #include <mutex>
 #include <optional>
 
@@ -134,9 +135,19 @@ void CBrokerDoc::RunOrderSteps(std::vector<RowOrderStep> steps)
 {
     const RowOrderParts* parts = OrderParts();
     if (!parts) return;
-    PartsOrderSink sink(*parts);
-    for (RowOrderStep& step : steps)
+    const auto sends = static_cast<std::size_t>(std::count_if(
+        steps.begin(), steps.end(), [](const RowOrderStep& s) { return s.what != RowOrderStep::What::Open; }));
+    // The orders of several rows go as one action: once the means of sending
+    // fail, the rest go no more, and one box tells what went.
+    std::optional<orders::SeveralOrdersSend> several;
+    if (sends > 1 && parts->send) several.emplace(*parts->send);
+    PartsOrderSink sink(*parts, several ? &*several : nullptr);
+    for (RowOrderStep& step : steps) {
+        if (several && several->Stopped() && step.what != RowOrderStep::What::Open) continue;
         RunOrderStep(std::move(step), sink);
+    }
+    if (several)
+        several->Tell(sends, orders::OrdersSentText(several->Sent(), static_cast<int>(sends) - several->Sent()));
 }
 
 std::vector<std::unique_ptr<orders::COrderData>> CBrokerDoc::PrepareOrderPriceChanges(
@@ -165,8 +176,12 @@ void CBrokerDoc::RunOrderPriceChanges(std::vector<std::unique_ptr<orders::COrder
 {
     const RowOrderParts* parts = OrderParts();
     if (!parts) return;
-    PartsOrderSink sink(*parts);
+    // The changes of several orders go as one action (RunOrderSteps).
+    std::optional<orders::SeveralOrdersSend> several;
+    if (sendNow && built.size() > 1 && parts->send) several.emplace(*parts->send);
+    PartsOrderSink sink(*parts, several ? &*several : nullptr);
     for (auto& order : built) {
+        if (several && several->Stopped()) break;
         if (!sendNow) {
             sink.Open(std::move(order));
             continue;
@@ -204,6 +219,9 @@ void CBrokerDoc::RunOrderPriceChanges(std::vector<std::unique_ptr<orders::COrder
         order->SetChosenRows({{std::string(set), std::string(), key, W("Инструмент"), shown}});
         sink.Send(*order);
     }
+    if (several)
+        several->Tell(built.size(),
+                      orders::OrdersSentText(several->Sent(), static_cast<int>(built.size()) - several->Sent()));
 }
 
 void CBrokerDoc::OpenPositionForm(const RowPick& pick)

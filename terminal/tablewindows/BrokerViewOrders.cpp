@@ -53,10 +53,14 @@ int Accounts(const CBrokerDoc& doc, std::string_view set)
     return parts ? parts->services->ReferenceRows(set) : 0;
 }
 
-// The sell-all orders of a positions table go out through the program's sender.
+// The sell-all orders of a positions table go out through the program's
+// sender, as one action: once the means of sending fail the rest go no
+// more, and one box tells what went.
 class SellAllSender final : public tables::SellAllServices {
 public:
-    explicit SellAllSender(const RowOrderParts& parts) : parts_(parts), sink_(parts) {}
+    explicit SellAllSender(const RowOrderParts& parts) : parts_(parts), several_(*parts.send), sink_(parts, &several_)
+    {
+    }
     tables::ReferenceReading HoldReferenceSets() override { return tablewindows::HoldReferenceSets(&parts_); }
     std::optional<tables::SSellAllSecurity> FindStockSecurity(std::string_view code) override
     {
@@ -87,9 +91,16 @@ public:
         o.SetDescription(order.description);
         sink_.Send(o);
     }
+    // Once the `orders` orders built are handed on.
+    void Tell(int orders)
+    {
+        several_.Tell(static_cast<std::size_t>(orders),
+                      orders::OrdersSentText(several_.Sent(), orders - several_.Sent()));
+    }
 
 private:
     const RowOrderParts& parts_;
+    orders::SeveralOrdersSend several_;
     PartsOrderSink sink_;
 };
 
@@ -758,7 +769,7 @@ void CBrokerView::SellAllPositions()
     shell::CBrokerApp* app = shell::CBrokerApp::Get();
     CTableData* table = doc ? doc->GetTable() : nullptr;
     const RowOrderParts* parts = doc ? doc->OrderParts() : nullptr;
-    if (!table || !app || !parts || !MaySellAll()) return;
+    if (!table || !app || !parts || !parts->send || !MaySellAll()) return;
     ui::MessageBoxRequest question;
     question.text = W("Вы уверены, что хотите ПРОДАТЬ все ЦБ по рыночной стоимости?");
     question.icon = ui::MbIcon::Question;
@@ -777,7 +788,7 @@ void CBrokerView::SellAllPositions()
     }
     SellAllSender sender(*parts);
     // The chosen trade account is what a security position's "CURRCODE" holds.
-    table->BuildSellAllOrders(account, client, sender);
+    sender.Tell(table->BuildSellAllOrders(account, client, sender));
 }
 
 void CBrokerView::OpenChartOfFocusRow(int mode)

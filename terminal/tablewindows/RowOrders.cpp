@@ -521,6 +521,7 @@ tables::ReferenceReading HoldReferenceSets(const RowOrderParts* parts)
 
 orders::SendResult PartsOrderSink::Send(COrderData& order)
 {
+    if (several_) return several_->Send(order);
     if (!parts_.send) return orders::SendResult::Failed;
     return orders::SendOrder(order, *parts_.send, false);
 }

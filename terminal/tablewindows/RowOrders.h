@@ -123,15 +123,21 @@ struct RowOrderParts {
 tables::ReferenceReading HoldReferenceSets(const RowOrderParts* parts);
 
 // Sends through the program's sender (no confirmation: the row commands
-// confirm themselves) and opens the order window with the form of the kind.
+// confirm themselves), or as an order of `several` when the command sends
+// several orders as one action (OrderSend.h), and opens the order window
+// with the form of the kind.
 class PartsOrderSink final : public RowOrderSink {
 public:
-    explicit PartsOrderSink(const RowOrderParts& parts) : parts_(parts) {}
+    explicit PartsOrderSink(const RowOrderParts& parts, orders::SeveralOrdersSend* several = nullptr)
+        : parts_(parts), several_(several)
+    {
+    }
     orders::SendResult Send(orders::COrderData& order) override;
     void Open(std::unique_ptr<orders::COrderData> order) override;
 
 private:
     const RowOrderParts& parts_;
+    orders::SeveralOrdersSend* several_;
 };
 
 // What the order commands of a table window take its rows for, by table name.

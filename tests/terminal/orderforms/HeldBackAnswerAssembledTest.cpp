@@ -263,8 +263,9 @@ TEST_F(AnswerHeldBack, NothingGoesOutUntilTheNewSessionsAnswerIsReadThenTheGoneI
     EXPECT_EQ(boxes.calls.back().text, updating);
     EXPECT_EQ(window->Window(), frame) << "the window is kept";
     EXPECT_EQ(form->Text(ids::kQuantity), "1");
-    // The pocket: every entry stays.
-    EXPECT_EQ(ExecuteThePocket(*frame), (std::vector<std::string>{updating, updating, updating}));
+    // The pocket: every entry stays, and one box says so: the first is
+    // refused, and the others, which need the lists too, wait with it.
+    EXPECT_EQ(ExecuteThePocket(*frame), std::vector<std::string>{PocketBox(0, 3, {updating})});
     EXPECT_EQ(frame->GetPocketView()->Grid().RowCount(), 3);
     // The own order dropped on another level of its book; then taken again
     // (the book shows it until the answer is read).
@@ -280,11 +281,13 @@ TEST_F(AnswerHeldBack, NothingGoesOutUntilTheNewSessionsAnswerIsReadThenTheGoneI
     ASSERT_EQ(imported.refused.size(), 1u);
     EXPECT_EQ(imported.refused[0][1], W("списки обновляются, повторите попытку"));
     EXPECT_EQ(frame->GetPocketView()->Grid().RowCount(), 3);
-    // The orders generator on the form's VLZV order: each order it makes is refused.
+    // The orders generator on the form's VLZV order: its first order is
+    // refused, and the run stops there.
     const auto [status, generated] = GenerateOrders();
-    ASSERT_GE(status.size(), 2u);
-    EXPECT_EQ(status[0].rfind("OrdersGen ", 0), 0u) << status[0];
-    EXPECT_EQ(generated, (std::vector<std::string>{updating, updating}));
+    ASSERT_GE(status.size(), 3u);
+    EXPECT_EQ(status[0].rfind("Stopped at ", 0), 0u) << status[0];
+    EXPECT_EQ(status[1].rfind("OrdersGen ", 0), 0u) << status[1];
+    EXPECT_EQ(generated, std::vector<std::string>{updating});
     // A withdrawal by number from the orders table names no row: it goes at once.
     EXPECT_EQ(WithdrawTheKdreOrder(), std::vector<std::string>{});
     // The double reads what the terminal sent meanwhile once it lets the
@@ -306,7 +309,7 @@ TEST_F(AnswerHeldBack, NothingGoesOutUntilTheNewSessionsAnswerIsReadThenTheGoneI
     // The pocket: the plain KDRE order goes out; the plain VLZV order and
     // the basket are refused naming VLZV and stay.
     const std::string gone = W("Заявка не отправлена: Инструмент VLZV (TQBR) больше не доступен");
-    EXPECT_EQ(ExecuteThePocket(*frame), (std::vector<std::string>{gone, gone}));
+    EXPECT_EQ(ExecuteThePocket(*frame), std::vector<std::string>{PocketBox(1, 2, {gone})});
     EXPECT_EQ(frame->GetPocketView()->Grid().RowCount(), 2);
     ASSERT_TRUE(QTest::qWaitFor([&] { return OrdersReceived() > before; }, kWaitMs));
     // The own order is not moved: its instrument left.
@@ -443,8 +446,8 @@ TEST_F(FirstPollHeldBack, NothingGoesOutUntilTheServerSaysWhichSessionItIsThenTh
     EXPECT_EQ(formTold, std::vector<std::string>{updating});
     EXPECT_EQ(window->Window(), frame) << "the window is kept";
     EXPECT_EQ(form->Text(ids::kQuantity), "1");
-    // The pocket: both entries stay.
-    EXPECT_EQ(ExecuteThePocket(*frame), (std::vector<std::string>{updating, updating}));
+    // The pocket: both entries stay, and one box says so.
+    EXPECT_EQ(ExecuteThePocket(*frame), std::vector<std::string>{PocketBox(0, 2, {updating})});
     EXPECT_EQ(frame->GetPocketView()->Grid().RowCount(), 2);
     // An imported line of KDRE.
     const Imported imported = Import("kdre.txt", KdreLine());
@@ -479,7 +482,7 @@ TEST_F(FirstPollHeldBack, NothingGoesOutUntilTheServerSaysWhichSessionItIsThenTh
     EXPECT_EQ(script.DropUnused(IDD_SUBMIT), 1u);
     // The pocket: VLZV is refused naming it and stays; KDRE goes out.
     const std::string gone = W("Заявка не отправлена: Инструмент VLZV (TQBR) больше не доступен");
-    EXPECT_EQ(ExecuteThePocket(*frame), std::vector<std::string>{gone});
+    EXPECT_EQ(ExecuteThePocket(*frame), std::vector<std::string>{PocketBox(1, 1, {gone})});
     EXPECT_EQ(frame->GetPocketView()->Grid().RowCount(), 1);
     // An imported VLZV line names the instrument the server does not list.
     const Imported again = Import("vlzv.txt", VlzvLine());

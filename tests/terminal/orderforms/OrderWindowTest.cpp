@@ -33,7 +33,8 @@ public:
     const orders::RiskCheck* Risk() const override { return nullptr; }
     orders::IOrderConfirmation& Confirmation() override { std::abort(); }
     orders::IRiskConfirmation& RiskConfirmation() override { std::abort(); }
-    orders::CommandsSent SendOrderCommands(std::vector<std::vector<std::string>>) override
+    std::uint64_t Connection() const override { return 1; }
+    orders::CommandsSent SendOrderCommands(std::vector<std::vector<std::string>>, std::uint64_t) override
     {
         return orders::CommandsSent::Sent;
     }

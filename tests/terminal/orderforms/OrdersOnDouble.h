@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/Cp1251.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/testing/DialogScript.h"
 #include "terminal/core/StrUtils.h"
@@ -180,6 +181,18 @@ struct OrdersOnDouble : tablewindows::AssembledTerminal {
         EXPECT_TRUE(app->GetMainFrame()->ExecuteCommand(ids::kTestOrdersCommand));
         EXPECT_TRUE(script.Problems().empty()) << script.Problems().front();
         return status;
+    }
+
+    // The one box of the pocket's "Выполнить операции..." when an entry
+    // stayed: how many entries went and how many stayed in the pocket, then
+    // why, each reason once, a line each.
+    static std::string PocketBox(int executed, int stayed, const std::vector<std::string>& why)
+    {
+        std::string text = W("Выполнено операций: ") + std::to_string(executed) + W(", осталось в кармане: ") +
+                           std::to_string(stayed) + ".";
+        for (const std::string& line : why)
+            text += "\n" + line;
+        return text;
     }
 
     // What the import's result dialog showed: its result line, and each

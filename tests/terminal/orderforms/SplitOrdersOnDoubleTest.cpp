@@ -12,6 +12,7 @@
 
 #include <QTest>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <utility>
@@ -185,13 +186,15 @@ TEST_F(SplitOnDouble, AGroupOrderOrABasketNamingARowTheAnswerLacksIsRefusedNamin
         {BasketText(kAlmz, kdre, almz, "L01-00000F00", "MC0000900000"), "Клиент MC0000900000 больше не доступен"},
         {BasketText(kAlmz, kdre, almz, "L09-00000F09"), "Счет L09-00000F09 больше не доступен"},
     };
-    std::vector<std::string> expected;
+    // One box says that none went and why, each reason once.
+    std::vector<std::string> why;
     for (const auto& [text, refusal] : entries) {
         orders->Sender().AppendToPocket(text);
-        expected.push_back(W("Заявка не отправлена: ") + W(refusal));
+        const std::string line = W("Заявка не отправлена: ") + W(refusal);
+        if (std::find(why.begin(), why.end(), line) == why.end()) why.push_back(line);
     }
     const std::size_t from = ReceivedCount(*group);
-    EXPECT_EQ(ExecuteThePocket(), expected);
+    EXPECT_EQ(ExecuteThePocket(), std::vector<std::string>{PocketBox(0, static_cast<int>(std::size(entries)), why)});
     EXPECT_EQ(Store().GetPocketTexts().size(), std::size(entries)) << "what could not go stays in the pocket";
     NothingReachedTheDouble(from);
 }
@@ -394,9 +397,10 @@ TEST_F(SplitOnDouble, AClientCodeTooLongForItsFieldIsRefusedAndAnAuctionSumKeeps
         {{"FirmAccount", "L01-00000F00"}, {"Account", "MC0000100000"}, {"Sum", "1500.75"}, {"SecurityKey", kKdre}}));
     const std::size_t from = ReceivedCount(*group);
     EXPECT_EQ(ExecuteThePocket(),
-              (std::vector<std::string>{
-                  W("Заявка не отправлена: Значение \"MC0001\" не помещается в поле \"Клиент\" (5 знаков)"),
-                  W("Заявка не отправлена: Значение \"MC00001\" не помещается в поле \"Клиент\" (5 знаков)")}));
+              std::vector<std::string>{PocketBox(
+                  1, 2,
+                  {W("Заявка не отправлена: Значение \"MC0001\" не помещается в поле \"Клиент\" (5 знаков)"),
+                   W("Заявка не отправлена: Значение \"MC00001\" не помещается в поле \"Клиент\" (5 знаков)")})});
     const std::vector<testing::Transaction> read = Received(from, 1);
     ASSERT_EQ(read.size(), 1u);
     EXPECT_EQ(read[0].name, "AUCTION_MKT_ORDER");

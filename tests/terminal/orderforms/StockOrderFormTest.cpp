@@ -47,7 +47,8 @@ public:
     const orders::RiskCheck* Risk() const override { return nullptr; }
     orders::IOrderConfirmation& Confirmation() override { return *this; }
     orders::IRiskConfirmation& RiskConfirmation() override { return *this; }
-    orders::CommandsSent SendOrderCommands(std::vector<std::vector<std::string>> commands) override
+    std::uint64_t Connection() const override { return 1; }
+    orders::CommandsSent SendOrderCommands(std::vector<std::vector<std::string>> commands, std::uint64_t) override
     {
         for (std::vector<std::string>& args : commands)
             sent.push_back(std::move(args));

@@ -26,11 +26,14 @@ public:
     {
         return {true, key == "TQBRSBER", "250.5"};
     }
-    void Send(orders::COrderData& order) override
+    void RunBegins() override {}
+    bool Send(orders::COrderData& order) override
     {
         sent.push_back(order.GetParamValue("BuySell") + "/" + order.GetParamValue("MarketLimit") + "/" +
                        order.GetParamValue("Price"));
+        return true;
     }
+    void RunEnds() override {}
     std::string ServerName() const override { return "trade.example:7001"; }
     bool AskYesNo(const std::string& text) override
     {

@@ -256,12 +256,15 @@ struct UntakenOnDouble : OrdersOnDouble {
         for (int r = 0; r < grid.RowCount(); ++r)
             rows.push_back(r);
         Execute(*window, rows);
-        std::vector<std::string> refused, expected;
+        std::vector<std::string> refused, expected, why;
         for (std::size_t i = shown; i < boxes.calls.size(); ++i)
             refused.push_back(boxes.calls[i].text);
-        for (const Case& c : cases)
+        for (const Case& c : cases) {
             expected.push_back(W("Заявка не отправлена: ") + W(c.pocketRefusal ? c.pocketRefusal : c.refusal));
-        EXPECT_EQ(refused, expected);
+            if (std::find(why.begin(), why.end(), expected.back()) == why.end()) why.push_back(expected.back());
+        }
+        // One box: none went, all stayed, and why, each reason once.
+        EXPECT_EQ(refused, std::vector<std::string>{PocketBox(0, static_cast<int>(cases.size()), why)});
         const std::vector<std::string> journal = Journal();
         for (const std::string& line : expected)
             EXPECT_NE(std::find(journal.begin(), journal.end(), line), journal.end()) << line;
@@ -408,7 +411,8 @@ TEST_F(UntakenOnDouble, APocketOrderIsBuiltFromTheRowsOfTheSessionsAnswer)
     const std::size_t shown = boxes.calls.size(), from = ReceivedCount(*group);
     Execute(*window, {0, 1, 2});
     ASSERT_EQ(boxes.calls.size(), shown + 1);
-    EXPECT_EQ(boxes.calls.back().text, W("Заявка не отправлена: Инструмент VLZV (TQBR) больше не доступен"));
+    EXPECT_EQ(boxes.calls.back().text,
+              PocketBox(2, 1, {W("Заявка не отправлена: Инструмент VLZV (TQBR) больше не доступен")}));
     ASSERT_TRUE(QTest::qWaitFor([&] { return ReceivedCount(*group) >= from + 2; }, kWaitMs));
     const std::vector<testing::Transaction> read = ParsedByDouble(*group, from);
     ASSERT_EQ(read.size(), 2u);
@@ -465,7 +469,9 @@ TEST_F(UntakenOnDouble, UntilTheNewSessionsAnswerIsReadAPocketOrderWaitsButAWith
     std::vector<std::string> refused;
     for (std::size_t i = shown; i < boxes.calls.size(); ++i)
         refused.push_back(boxes.calls[i].text);
-    EXPECT_EQ(refused, (std::vector<std::string>{updating, updating}));
+    // The first is refused, the second waits for the lists with it, and one
+    // box says so.
+    EXPECT_EQ(refused, std::vector<std::string>{PocketBox(1, 2, {updating})});
     // The withdrawal went: the busy server reads it once it answers again.
     EXPECT_EQ(grid.RowCount(), 2) << "what could not go stays in the pocket";
 
@@ -478,7 +484,8 @@ TEST_F(UntakenOnDouble, UntilTheNewSessionsAnswerIsReadAPocketOrderWaitsButAWith
     if (HasFatalFailure()) return;
     const std::size_t from = ReceivedCount(*group);
     Execute(*window, {0, 1});
-    EXPECT_EQ(boxes.calls.back().text, W("Заявка не отправлена: Инструмент VLZV (TQBR) больше не доступен"));
+    EXPECT_EQ(boxes.calls.back().text,
+              PocketBox(1, 1, {W("Заявка не отправлена: Инструмент VLZV (TQBR) больше не доступен")}));
     ASSERT_TRUE(QTest::qWaitFor([&] { return ReceivedCount(*group) > from; }, kWaitMs));
     const std::vector<testing::Transaction> read = ParsedByDouble(*group, from);
     ASSERT_EQ(read.size(), 1u);
@@ -581,9 +588,10 @@ TEST_F(BasketBeforeTheAnswer, IsRefusedUntilTheListsAreInAndThenGoesOutAsTheBask
     script.AnswerBox(ui::IDYES);
     ASSERT_TRUE(window->OnCmdMsg(ID_POCKET_EXECUTE));
     const std::string refused = W("Заявка не отправлена: списки обновляются, повторите попытку");
-    ASSERT_EQ(boxes.calls.size(), shown + 2);
-    EXPECT_EQ(boxes.calls[shown].text, refused);
-    EXPECT_EQ(boxes.calls[shown + 1].text, refused);
+    // The basket is refused, the plain order waits for the lists with it,
+    // the two withdrawals go; one box says so.
+    ASSERT_EQ(boxes.calls.size(), shown + 1);
+    EXPECT_EQ(boxes.calls[shown].text, PocketBox(2, 2, {refused}));
     EXPECT_EQ(Journal().back(), refused);
     EXPECT_EQ(grid.RowCount(), 2) << "what could not go stays in the pocket, what names no row leaves it";
     EXPECT_EQ(Store().GetPocketTexts().size(), 2u);

@@ -34,8 +34,19 @@ public:
     // What the session makes of each send's commands, in turn (all sent
     // when they run out): those of a send that does not go are not recorded.
     std::vector<CommandsSent> handed;
-    CommandsSent SendOrderCommands(std::vector<std::vector<std::string>> commands) override
+    // The connection up (0: none), and the one each send's commands were handed for.
+    std::uint64_t connection = 1;
+    std::vector<std::uint64_t> handedFor;
+    // Asked for the connection, before the answer is given (a reconnect).
+    std::function<void()> whileAskingTheConnection;
+    std::uint64_t Connection() const override
     {
+        if (whileAskingTheConnection) whileAskingTheConnection();
+        return connection;
+    }
+    CommandsSent SendOrderCommands(std::vector<std::vector<std::string>> commands, std::uint64_t on) override
+    {
+        handedFor.push_back(on);
         CommandsSent result = CommandsSent::Sent;
         if (!handed.empty()) {
             result = handed.front();

@@ -23,11 +23,18 @@ public:
     std::vector<Sent> sent;
 
     LastPriceLookup FetchLastPrice(const std::string&) override { return lookup; }
-    void Send(COrderData& order) override
+    // Runs begun and ended; from the `failsAt`-th order on (counting from
+    // 1; 0: none) the means of sending fail.
+    int runsBegun = 0, runsEnded = 0;
+    std::size_t failsAt = 0;
+    void RunBegins() override { ++runsBegun; }
+    bool Send(COrderData& order) override
     {
         sent.push_back({order.GetParamValue("BuySell"), order.GetParamValue("MarketLimit"),
                         order.GetParamValue("Price"), order.GetDescription()});
+        return failsAt == 0 || sent.size() < failsAt;
     }
+    void RunEnds() override { ++runsEnded; }
     std::string ServerName() const override { return "127.0.0.1:7001"; }
     bool AskYesNo(const std::string& text) override
     {
@@ -128,6 +135,24 @@ TEST(TestOrderGeneratorTest, TickSendsTheBatchWithDescriptions)
     EXPECT_EQ(f.gen.Status().front(), f.host.sent[1].description);
     EXPECT_EQ(f.gen.Params()[4], "Price = 250.5");
     EXPECT_EQ(f.order.GetParamValue("Volume"), "1");
+}
+
+// A run is one action of the trader: when the means of sending fail at an
+// order (the signing, the connection the run began on, a session not yet
+// known), the run stops there and sends no more, in this tick or the next.
+TEST(TestOrderGeneratorTest, ARunStopsWhereTheMeansOfSendingFail)
+{
+    Fixture f;
+    f.host.failsAt = 2;
+    ASSERT_TRUE(f.gen.StartStop(Inputs("3", "0", "1")));
+    EXPECT_EQ(f.host.runsBegun, 1);
+    f.gen.Tick();
+    EXPECT_EQ(f.host.sent.size(), 2u) << "orders after the failed one were sent";
+    EXPECT_FALSE(f.gen.Running());
+    EXPECT_EQ(f.host.runsEnded, 1);
+    EXPECT_TRUE(f.gen.Status().front().starts_with("Stopped at ")) << f.gen.Status().front();
+    f.gen.Tick();
+    EXPECT_EQ(f.host.sent.size(), 2u);
 }
 
 TEST(TestOrderGeneratorTest, StartAsksOnceNamingTheServer)

@@ -35,12 +35,14 @@ struct RecordingSession : IServerCommands {
     };
     std::vector<Sent> sent;
     void SendCommand(unsigned code, std::vector<std::string> args) override { sent.push_back({code, std::move(args)}); }
-    kestra::CPendingCommands::SendResult SendOrders(std::vector<std::vector<std::string>> orders) override
+    kestra::CPendingCommands::SendResult SendOrders(std::vector<std::vector<std::string>> orders,
+                                                    std::uint64_t) override
     {
         for (std::vector<std::string>& args : orders)
             sent.push_back({netcmd::kOrder, std::move(args)});
         return kestra::CPendingCommands::SendResult::Queued;
     }
+    std::uint64_t OrderConnection() const override { return 1; }
 };
 
 void Type(QWidget* dialog, int id, const char* text)

@@ -84,12 +84,14 @@ public:
     {
         sent.emplace_back(code, std::move(args));
     }
-    kestra::CPendingCommands::SendResult SendOrders(std::vector<std::vector<std::string>> orders) override
+    kestra::CPendingCommands::SendResult SendOrders(std::vector<std::vector<std::string>> orders,
+                                                    std::uint64_t) override
     {
         for (std::vector<std::string>& args : orders)
             sent.emplace_back(kestra::netcmd::kOrder, std::move(args));
         return kestra::CPendingCommands::SendResult::Queued;
     }
+    std::uint64_t OrderConnection() const override { return 1; }
     std::vector<std::pair<unsigned, std::vector<std::string>>> sent;
 };
 
