@@ -229,6 +229,9 @@ public:
     // Rebuilds the display list and the one-line description from the
     // parameters, for the kinds the pocket describes itself (OrderDescribe.cpp).
     void DescribeOrder();
+    // The one-line description of the withdrawal of this order by its number
+    // ("СНЯТЬ %s №%s" with the kind's text and the number), whatever its action.
+    std::string WithdrawalDescription() const;
 
     // ---- order file lines (OrderFileLines.cpp)
     // Appends the "NAME=value;..." line; false, nothing appended, when the

@@ -46,6 +46,11 @@ std::string KindText(int kind)
 
 }  // namespace
 
+std::string COrderData::WithdrawalDescription() const
+{
+    return FormatStr(W("СНЯТЬ %s №%s").c_str(), KindText(m_kind).c_str(), GetParamValue("OrderNum").c_str());
+}
+
 void COrderData::DescribeOrder()
 {
     if (!Described(m_kind)) return;
@@ -152,7 +157,7 @@ void COrderData::DescribeOrder()
     const std::string deal = v("Reports").substr(0, v("Reports").find(':'));
     std::string d;
     if (m_action == kActionWithdraw) {
-        d = FormatStr(W("СНЯТЬ %s №%s").c_str(), kindText.c_str(), v("OrderNum").c_str());
+        d = WithdrawalDescription();
     } else if (NegotiatedGroup(m_kind)) {
         d = change + kindText + " " + direction + " " + instrument + W(" Курс ") + v("Price") + W(" Объем ") +
             v("Volume");

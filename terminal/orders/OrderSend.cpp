@@ -326,11 +326,16 @@ Outcome SendWithSide(COrderData& order, OrderSendServices& send, bool confirm)
     if (split) {
         order.SetConfirmMark(false);
         order.SetAction(kActionWithdraw);
+        // The withdrawal is described as what it is, and the journal's line
+        // of its answer says so: the change's words describe the new order.
+        const std::string change = order.GetDescription();
+        order.SetDescription(order.WithdrawalDescription());
         Outcome withdrawn;
         {
             SideSent side(order);
             withdrawn = SendWithSide(order, send, false);
         }
+        order.SetDescription(change);
         if (withdrawn.result != SendResult::Sent) {
             // Nothing was withdrawn, and the trader has been told why.
             stayAChange();

@@ -267,5 +267,30 @@ TEST(SendOrder, TheCommandsGoOnTheConnectionWhoseSessionWasChecked)
     EXPECT_EQ(send.infos, std::vector<std::string>{kServerUnavailable});
 }
 
+// A change sent as a withdrawal and a new order: the withdrawal goes
+// described as the withdrawal of the order by its number, so that the
+// journal's line of its answer says what went; the new order keeps the
+// change's description.
+TEST(SendOrder, TheWithdrawalOfASplitChangeIsDescribedAsAWithdrawal)
+{
+    FakeOrderServices services;
+    ListSberForC1(services);
+    services.rights.insert("only_confirmtrans");
+    FakeSend send;
+    COrderData o(services);
+    SberBuy(o, "5");
+    o.SetParam("OrderNum", std::string_view("77"));
+    o.SetParam("OldVolume", std::string_view("5"));
+    o.SetAction(kActionChange);
+    o.SetDescription(W("ИЗМЕНИТЬ №77:  КУПИТЬ SBER Курс 100 Объем 5"));
+    EXPECT_EQ(SendOrder(o, send, false), SendResult::Sent);
+    ASSERT_EQ(send.sent.size(), 2u);
+    EXPECT_EQ(send.sent[0][1], "WD_ORDER_BY_NUMBER");
+    EXPECT_EQ(send.sent[0][3], W("СНЯТЬ  №77"));
+    EXPECT_EQ(send.sent[1][1], "ORDER");
+    EXPECT_EQ(send.sent[1][3], W("ИЗМЕНИТЬ №77:  КУПИТЬ SBER Курс 100 Объем 5"));
+    EXPECT_EQ(o.GetDescription(), W("ИЗМЕНИТЬ №77:  КУПИТЬ SBER Курс 100 Объем 5"));
+}
+
 }  // namespace
 }  // namespace kestra::orders::test
