@@ -56,7 +56,17 @@ orders::COrderData* OrderFormPresenter::PrepareTestOrders()
 {
     COrderData* order = Order();
     if (!order || !Traits().testOrders) return nullptr;
+    // The test orders are the form's order as the form sends it: a choice
+    // that is gone, or a value a control could not take, is no order's, and
+    // the generator does not open on it; the trader reads why, as ВВОД says.
+    if (HeldBack()) {
+        const std::string held = GoneChoicesText();
+        orders::RefuseToSend(*order, m_host.SendServices(), held.substr(0, held.find('\n')));
+        return nullptr;
+    }
     SaveForm();
+    // Each of its sends looks the form's choices up again, as ВВОД's does.
+    order->SetChosenRows(ChosenRows());
     if (order->GetParamValue("Volume").empty()) order->SetValue("Volume", "1");
     return order;
 }

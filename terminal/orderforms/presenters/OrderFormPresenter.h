@@ -186,7 +186,9 @@ public:
     // the window holds it, in the forms that keep them.
     void Destroy();
     // The test-order command: the order as the form shows it, a quantity of
-    // one when none is given; null when the form has no such command.
+    // one when none is given; null when the form has no such command, or
+    // holds back what it shows (a choice gone, a value not taken), which
+    // the trader is told.
     orders::COrderData* PrepareTestOrders();
     // A control's click or selection, or a command.
     virtual void OnCommand(int id);

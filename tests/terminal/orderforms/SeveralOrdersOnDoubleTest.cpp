@@ -5,7 +5,8 @@
 // stops them at that order: nothing goes unsigned after a failed signing,
 // nothing goes on a connection that came up since, the entries that did not
 // go stay in the pocket, and one box says how many went and how many
-// stayed. An entry refused for itself stops only itself.
+// stayed. An entry refused for itself stops only itself. The generator
+// opens only on what its form would send.
 #include <QApplication>
 #include <QPushButton>
 
@@ -331,6 +332,55 @@ TEST_F(SeveralOnDouble, TheOrdersGeneratorStopsWhenItsConnectionIsLost)
     for (std::size_t i = asked + 1; i < boxes.calls.size(); ++i)
         told.push_back(boxes.calls[i].text);
     EXPECT_EQ(told, std::vector<std::string>{OrdersBox(2, 1, kUnavailable)});
+}
+
+// A firm's staff member.
+struct SeveralForAFirm : SeveralOnDouble {
+    void EditConfig(testing::TradingConfig& config) override { AsFirmUser(config); }
+};
+
+// The demo client's order taken back into the form from the pocket: its
+// code is longer than the client code edit takes, and the form names it and
+// sends nothing. The orders generator's command does not open the
+// generator on it either: the trader reads why, and nothing reaches the
+// double. Once he gives a code the edit takes, the generator opens.
+TEST_F(SeveralForAFirm, TheOrdersGeneratorOpensOnlyOnWhatItsFormWouldSend)
+{
+    COrderFrame* window = NewOrder();
+    ASSERT_NE(window, nullptr);
+    OrderFormWidget* form = FromThePocket(*window, Buy(kKdreKey, "KDRE", "1"), orders->Sender());
+    ASSERT_NE(form, nullptr);
+    const std::string untaken = W("Значение \"MC0000100000\" не помещается в поле \"Клиент\" (5 знаков)");
+    ASSERT_EQ(ProblemSaid(*form), untaken);
+    const std::size_t before = OrderTexts().size(), shown = boxes.calls.size();
+    int opened = 0;
+    const auto generator = [&](ui::Dialog& d) {
+        ++opened;
+        auto& dlg = static_cast<DlgTestOrders&>(d);
+        dlg.SetAutoStop(std::time(nullptr) + 3600);
+        boxes.Script(ui::IDYES);  // the start's question
+        ui::testing::Click(d, IDC_TEST_START);
+        dlg.OnTick();
+        ui::testing::Click(d, ui::IDCANCEL);
+    };
+    script.OnDialog(IDD_TEST_ORDERS, generator);
+    EXPECT_TRUE(app->GetMainFrame()->ExecuteCommand(ids::kTestOrdersCommand));
+    EXPECT_EQ(script.DropUnused(IDD_TEST_ORDERS), 1u) << "the generator opened on a client the form did not take";
+    EXPECT_EQ(opened, 0);
+    ASSERT_EQ(boxes.calls.size(), shown + 1);
+    EXPECT_EQ(boxes.calls.back().text, W("Заявка не отправлена: ") + untaken);
+    ASSERT_TRUE(NextCommandRead());
+    EXPECT_EQ(OrderTexts().size(), before) << "the double received an order";
+
+    ui::testing::Type(*form, ids::kClientCode, "MC001");
+    ASSERT_EQ(ProblemSaid(*form), "");
+    script.OnDialog(IDD_TEST_ORDERS, [&](ui::Dialog& d) {
+        ++opened;
+        ui::testing::Click(d, ui::IDCANCEL);
+    });
+    EXPECT_TRUE(app->GetMainFrame()->ExecuteCommand(ids::kTestOrdersCommand));
+    EXPECT_EQ(opened, 1);
+    EXPECT_EQ(script.Problems(), std::vector<std::string>{});
 }
 
 }  // namespace
