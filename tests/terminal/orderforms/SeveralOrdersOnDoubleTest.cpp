@@ -30,6 +30,9 @@
 #include "terminal/orderforms/TestOrdersDlg.h"
 #include "terminal/shell/ConfigSettingsStore.h"
 #include "terminal/shell/NetNovaSession.h"
+#include "terminal/tables/CTableData.h"
+#include "terminal/tablewindows/BrokerView.h"
+#include "terminal/tablewindows/RowOrders.h"
 #include "tests/terminal/core/TestCertificates.h"
 #include "tests/terminal/orderforms/FormsOnDouble.h"
 #include "tests/terminal/orderforms/FromThePocket.h"
@@ -200,6 +203,63 @@ TEST_F(SeveralWithAnUnmatchedKey, TheOrdersGeneratorStopsAtAFailedSigningAndSend
     EXPECT_TRUE(status[1].starts_with("OrdersGen ")) << status[1];
     ASSERT_TRUE(NextCommandRead());
     EXPECT_EQ(OrderTexts(), std::vector<std::string>{}) << "the double received an order";
+    EXPECT_EQ(JournalLines(W("ОШИБКА! Заявка не отправлена: не удалось подписать заявку: ")), 1u);
+    EXPECT_EQ(ReadTheSigningsBoxes().size(), 2u);
+}
+
+// The demo client has a second open order on KDRE.
+struct SeveralWithAnUnmatchedKeyAndTwoOpenOrders : SeveralWithAnUnmatchedKey {
+    void EditMarket(testing::MarketData& market) override
+    {
+        for (testing::TableDef& table : market.tables)
+            if (table.name == "SHORDERS")
+                table.rows.push_back("900005^100600^O^B^TQBR^KDRE^14400^3^3^L01-00000F00^^3^^MC0000100000");
+    }
+    // The line of the orders table's window that shows the order of the number; -1 while none does.
+    int LineOfOrderNumber(const std::string& number)
+    {
+        tablewindows::CBrokerDoc* doc = Doc("SHORDERS");
+        if (!doc || !Model("SHORDERS")) return -1;
+        CTableData* t = doc->GetTable();
+        std::lock_guard lock(t->GetRowsLock());
+        for (int i = 0; i < t->GetView().GetCount(); ++i) {
+            const std::string* shown =
+                t->GetRowSet()->GetRow(t->GetView().GetRowIndex(i))->GetTextByName("ETC_ORDERNO");
+            if (shown && Trim(*shown) == number) return Model("SHORDERS")->rowCount() > i ? i : -1;
+        }
+        return -1;
+    }
+};
+
+// Both open orders of the orders table selected and withdrawn ("Снять
+// заявки"), with signing on and a key that does not match: the first
+// withdrawal's signing fails, and the second does not go unsigned, nor at
+// all; one box says that neither went and why.
+TEST_F(SeveralWithAnUnmatchedKeyAndTwoOpenOrders, WithdrawingTwoSelectedOrdersStopsAtTheFailedSigning)
+{
+    app->ShowTableWindow("SHORDERS");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return LineOfOrderNumber(kOpenOrder) >= 0 && LineOfOrderNumber("900005") >= 0; },
+                                kWaitMs))
+        << "the open orders are not shown";
+    AwaitGrid("SHORDERS");
+    if (HasFatalFailure()) return;
+    tablewindows::CBrokerView* view = Doc("SHORDERS")->GetView();
+    ui::GridView* grid = view->GetGrid();
+    grid->clearSelection();
+    for (const std::string& number : {kOpenOrder, std::string("900005")})
+        grid->selectionModel()->select(grid->model()->index(LineOfOrderNumber(number), 0),
+                                       QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    const std::size_t shown = boxes.calls.size(), aside = boxes.asideCalls.size();
+    boxes.Script(ui::IDYES);  // the question naming both orders
+    EXPECT_TRUE(view->OnCmdMsg(tablewindows::ID_WITHDRAW_SELECTED));
+    std::vector<std::string> told;
+    for (std::size_t i = shown + 1; i < boxes.calls.size(); ++i)
+        told.push_back(boxes.calls[i].text);
+    for (std::size_t i = aside; i < boxes.asideCalls.size(); ++i)
+        if (auto at = std::find(told.begin(), told.end(), boxes.asideCalls[i].text); at != told.end()) told.erase(at);
+    EXPECT_EQ(told, std::vector<std::string>{OrdersBox(0, 2, kNotSigned)});
+    ASSERT_TRUE(NextCommandRead());
+    EXPECT_EQ(OrderTexts(), std::vector<std::string>{}) << "the double received a withdrawal";
     EXPECT_EQ(JournalLines(W("ОШИБКА! Заявка не отправлена: не удалось подписать заявку: ")), 1u);
     EXPECT_EQ(ReadTheSigningsBoxes().size(), 2u);
 }
