@@ -394,6 +394,45 @@ TEST_F(SeveralOnDouble, TheOrdersGeneratorStopsWhenItsConnectionIsLost)
     EXPECT_EQ(told, std::vector<std::string>{OrdersBox(2, 1, kUnavailable)});
 }
 
+// The user may only send orders to be confirmed: a change goes as a
+// withdrawal of the old order and a new one.
+struct SeveralWhereOnlyConfirmationsGo : SeveralOnDouble {
+    void EditConfig(testing::TradingConfig& config) override { config.group.SetParameter("only_confirmtrans", "1"); }
+};
+
+// A change of the own KDRE order from the pocket: the double receives the
+// withdrawal, then the new order, and the journal's lines of their answers
+// say what went: the withdrawal of the order by its number, then the change.
+TEST_F(SeveralWhereOnlyConfirmationsGo, TheJournalSaysTheWithdrawalOfAChangeIsAWithdrawal)
+{
+    orders::COrderData change = Buy(kKdreKey, "KDRE", "4");
+    change.SetAction(orders::kActionChange);
+    change.SetParam("OrderNum", kOpenOrder);
+    COrderFrame* window = Pocket({change});
+    ASSERT_NE(window, nullptr);
+    // The change as the pocket describes it.
+    orders::COrderData entry(orders->Services());
+    ASSERT_TRUE(entry.LoadFromString(Store().GetPocketTexts().at(0)));
+    ASSERT_TRUE(entry.GetDescription().starts_with(W("ИЗМЕНИТЬ №") + kOpenOrder + ": ")) << entry.GetDescription();
+    Mark();
+    EXPECT_EQ(ExecuteAll(*window), std::vector<std::string>{});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return JournalLines(W("Отправлено: ") + entry.GetDescription()) == 1; }, kWaitMs))
+        << "the new order's answer never came";
+    // Each answer's line names its own transaction, whatever the server
+    // made of it: the withdrawal first, then the change's new order.
+    const std::vector<std::string> journal = Journal();
+    std::vector<std::size_t> withdrawalLines, changeLines;
+    for (std::size_t i = 0; i < journal.size(); ++i) {
+        if (journal[i].ends_with(W(": СНЯТЬ  №") + kOpenOrder)) withdrawalLines.push_back(i);
+        if (journal[i].find(entry.GetDescription()) != std::string::npos) changeLines.push_back(i);
+    }
+    ASSERT_EQ(withdrawalLines.size(), 1u);
+    ASSERT_EQ(changeLines.size(), 1u) << "a line of the withdrawal named the change";
+    EXPECT_LT(withdrawalLines[0], changeLines[0]);
+    ASSERT_EQ(Received("WD_ORDER_BY_NUMBER").size(), 1u);
+    EXPECT_EQ(Received("ORDER").size(), 1u);
+}
+
 // A firm's staff member.
 struct SeveralForAFirm : SeveralOnDouble {
     void EditConfig(testing::TradingConfig& config) override { AsFirmUser(config); }
