@@ -51,6 +51,16 @@ int PocketKindFromCode(std::string_view code)
     return -1;
 }
 
+std::optional<PocketHead> ReadPocketHead(std::string_view text)
+{
+    if (text.size() < kPocketHeadLength) return std::nullopt;
+    const std::size_t action = kActionLetters.find(text[0]);
+    if (action == std::string_view::npos) return std::nullopt;
+    const int kind = PocketKindFromCode(text.substr(1, 3));
+    if (kind < 0) return std::nullopt;
+    return PocketHead{static_cast<int>(action), kind};
+}
+
 std::string EscapePocketField(std::string_view text)
 {
     std::string out;
@@ -112,15 +122,13 @@ bool COrderData::LoadFromString(std::string_view text)
     // A text without the whole fixed head is no pocket text; the order stays as it was.
     if (text.size() < kPocketHeadLength) return false;
     m_params.clear();
-    const std::size_t action = kActionLetters.find(text[0]);
-    if (action == std::string_view::npos) return false;
-    m_action = static_cast<int>(action);
-    const int kind = PocketKindFromCode(text.substr(1, 3));
-    if (kind < 0) return false;
+    const std::optional<PocketHead> head = ReadPocketHead(text);
+    if (!head) return false;
+    m_action = head->action;
     // The kind is the text's, whatever the session offers now: an index
     // basket or an account group's order whose kind is off is refused when
     // it is sent, never sent as a plain order of its first instrument.
-    m_kind = kind;
+    m_kind = head->kind;
     m_decimals = AtoI(text.substr(4, 2));
     m_faceValue = AtoI(text.substr(6, 9));
     m_stepExponent = AtoI(text.substr(15, 2));

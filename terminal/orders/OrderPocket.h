@@ -2,6 +2,7 @@
 // escapes that keep the bytes which structure the text (and the settings
 // value that joins pocket texts) out of the stored fields.
 #pragma once
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -18,6 +19,16 @@ inline constexpr std::size_t kPocketHeadLength = 39;
 std::string_view PocketKindCode(int kind);
 // The kind of a three-character code, -1 when the code is unknown.
 int PocketKindFromCode(std::string_view code);
+
+// What the fixed head of a pocket text names: its action and its kind.
+struct PocketHead {
+    int action = 0;
+    int kind = 0;
+};
+// The head of a pocket text; nullopt when the text is no pocket text (too
+// short for the head, an action letter or a kind code outside their tables).
+// The one reader of the head: the order's load takes it from here.
+std::optional<PocketHead> ReadPocketHead(std::string_view text);
 
 // The byte that escapes a separator byte inside a pocket field.
 inline constexpr char kPocketEscape = '\x1B';
