@@ -15,6 +15,7 @@
 #include <memory>
 
 #include "platform/ui/Controls.h"
+#include "platform/ui/SourceListView.h"
 
 namespace kestra::ui {
 namespace {
@@ -49,6 +50,16 @@ QListWidget* TwoItems(QListWidget* list)
     return list;
 }
 
+// Two rows a long list asks for.
+class TwoRows final : public ListSource {
+public:
+    int RowCount() const override { return 2; }
+    std::string Text(int row, int) override { return row == 0 ? "A" : "B"; }
+    std::int64_t RowData(int row) const override { return row; }
+    std::uint64_t RowKey(int row) const override { return static_cast<std::uint64_t>(row) + 1; }
+    int RowOfKey(std::uint64_t key) const override { return key >= 1 && key <= 2 ? static_cast<int>(key) - 1 : -1; }
+};
+
 struct Kind {
     const char* what;
     std::function<QAbstractItemView*()> make;
@@ -62,6 +73,14 @@ const Kind kKinds[] = {
          list->SetColumns({{"Name", 80}});
          list->AddRow({"A"});
          list->AddRow({"B"});
+         return static_cast<QAbstractItemView*>(list);
+     },
+     true},
+    {"the long lists' view",
+     [] {
+         static TwoRows rows;
+         auto* list = new SourceListView(rows);
+         list->SetColumns({{"Name", 80}});
          return static_cast<QAbstractItemView*>(list);
      },
      true},
