@@ -7,10 +7,14 @@
 // without turning meanwhile (a price tick waits at most that long to be
 // painted), how much more heap the program holds after the import, and the
 // size of the pocket texts it added. A third benchmark reads a pocket of
-// that size back from the settings, as the next login does.
+// that size back from the settings, as the next login does; a fourth opens
+// the order window (F2) on a large pocket, as the trader does after such a
+// login, and reports the longest the event loop was held until the window
+// has painted its pocket list.
 #include <benchmark/benchmark.h>
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QTimer>
@@ -28,6 +32,7 @@
 #include <vector>
 
 #include "bench/GuiBenchMain.h"
+#include "platform/ui/Controls.h"
 #include "platform/ui/Dialog.h"
 #include "platform/ui/WinIds.h"
 #include "platform/ui/testing/DialogScript.h"
@@ -280,8 +285,8 @@ void ImportInto(benchmark::State& state, bool windowOpen)
         last = Import(t, file);
         grownMb = HeldMb() - before;
         std::size_t bytes = 0;
-        for (const std::string& text : t.Store().GetPocketTextsFrom(static_cast<std::size_t>(pocket)))
-            bytes += text.size();
+        for (const PocketEntry& entry : t.Store().GetPocketEntriesFrom(static_cast<std::size_t>(pocket)))
+            bytes += entry->size();
         textsMb = static_cast<double>(bytes) / (1024.0 * 1024.0);
         state.SetIterationTime(last.seconds);
         if (t.orders->Window().Window() == nullptr) state.SkipWithError("no order window after the import");
@@ -327,9 +332,81 @@ void BM_PocketReadBack(benchmark::State& state)
     t.Store().ClearOrderQueue();
 }
 
+// Counts the paints of a widget.
+class Paints final : public QObject {
+public:
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint) ++count;
+        return false;
+    }
+};
+
+// F2 on a pocket of `entries` orders with the order window closed, each
+// iteration once more (with "AutoCloseOrder" every order pays it): the
+// longest turn of the event loop from the command until the pocket list has
+// painted its rows, and the time to that paint.
+void BM_OpenOrderWindow(benchmark::State& state)
+{
+    Terminal& t = TheTerminal();
+    CloseOrderWindow(t);
+    FillPocket(t, static_cast<int>(state.range(0)));
+    // Room for the form and the pocket beside it.
+    t.app->GetMainFrame()->resize(1600, 1000);
+    double longestMs = 0;
+    for (auto _ : state) {
+        CloseOrderWindow(t);
+        for (int turn = 0; turn < 50; ++turn)
+            QCoreApplication::processEvents();
+        QElapsedTimer sinceTurn;
+        qint64 longest = 0;
+        QTimer turns;
+        turns.setInterval(5);
+        QObject::connect(&turns, &QTimer::timeout, [&] { longest = std::max(longest, sinceTurn.restart()); });
+        sinceTurn.start();
+        turns.start();
+        const auto start = Clock::now();
+        t.app->GetMainFrame()->ExecuteCommand(kNewOrderCommand);
+        longest = std::max(longest, sinceTurn.elapsed());
+        orderforms::COrderFrame* window = t.orders->Window().Window();
+        if (!window) {
+            state.SkipWithError("no order window");
+            break;
+        }
+        QAbstractItemView& list = window->GetPocketView()->Grid();
+        Paints paints;
+        list.viewport()->installEventFilter(&paints);
+        list.viewport()->update();
+        if (!WaitFor([&] { return paints.count > 0; })) state.SkipWithError("the pocket list was never painted");
+        const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        // What the paint left queued runs too.
+        for (int turn = 0; turn < 20; ++turn)
+            QCoreApplication::processEvents();
+        longest = std::max(longest, sinceTurn.elapsed());
+        list.viewport()->removeEventFilter(&paints);
+        state.SetIterationTime(seconds);
+        longestMs = std::max(longestMs, static_cast<double>(longest));
+    }
+    CloseOrderWindow(t);
+    t.Store().ClearOrderQueue();
+    state.counters["longest_turn_ms"] = longestMs;
+    state.counters["entries"] = static_cast<double>(state.range(0));
+}
+
+// The import's first order opens the window on the pocket already there.
+void SizesOpening(benchmark::internal::Benchmark* b)
+{
+    Sizes(b);
+    b->Args({2000, 55000});
+}
+
 BENCHMARK(BM_PocketReadBack)->Arg(10000)->Arg(55000)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
-BENCHMARK(BM_ImportWindowClosed)->Apply(Sizes);
+BENCHMARK(BM_ImportWindowClosed)->Apply(SizesOpening);
 BENCHMARK(BM_ImportWindowOpen)->Apply(Sizes);
+BENCHMARK(BM_OpenOrderWindow)->Arg(0)->Arg(55000)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

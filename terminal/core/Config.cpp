@@ -60,7 +60,7 @@ public:
     std::map<std::string, std::string>* IndexOrderDefaults() override { return nullptr; }
     std::vector<std::string> GetPocketTexts() const override { return {}; }
     std::size_t PocketSize() const override { return 0; }
-    std::vector<std::string> GetPocketTextsFrom(std::size_t) const override { return {}; }
+    std::vector<kestra::PocketEntry> GetPocketEntriesFrom(std::size_t) const override { return {}; }
     void ClearPocket() override {}
     bool AddPocketText(const std::string&) override { return false; }
 };

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -100,6 +101,11 @@ public:
     virtual void OpenChartWindow(const std::string& name, char source) = 0;
 };
 
+// One order of the pocket, as its pocket text. The pocket hands its entries
+// out as it holds them, shared and never changed, so that a list of a large
+// pocket takes it without copying its texts.
+using PocketEntry = std::shared_ptr<const std::string>;
+
 // The data store of the login.
 class IConfigDataStore {
 public:
@@ -120,10 +126,10 @@ public:
     virtual std::vector<std::string> GetPocketTexts() const = 0;
     // How many orders the pocket holds.
     virtual std::size_t PocketSize() const = 0;
-    // The texts of the orders from the one at `first` on: what a list of the
-    // pocket has not read yet of the orders appended to it (none when the
-    // pocket holds no more than `first`).
-    virtual std::vector<std::string> GetPocketTextsFrom(std::size_t first) const = 0;
+    // The orders from the one at `first` on, as the pocket holds them: the
+    // whole pocket, or what a list of it has not read yet of the orders
+    // appended to it (none when the pocket holds no more than `first`).
+    virtual std::vector<PocketEntry> GetPocketEntriesFrom(std::size_t first) const = 0;
     virtual void ClearPocket() = 0;
     // Appends an order parsed from its text; false when the text gave none.
     virtual bool AddPocketText(const std::string& text) = 0;

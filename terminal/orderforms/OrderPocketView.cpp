@@ -4,7 +4,6 @@
 #include <QKeyEvent>
 #include <QTimer>
 #include <QVBoxLayout>
-#include <ctime>
 #include <filesystem>
 
 #include "platform/Cp1251.h"
@@ -16,6 +15,7 @@
 #include "platform/ui/ModalRunner.h"
 #include "platform/ui/PopupMenu.h"
 #include "platform/ui/Services.h"
+#include "platform/ui/SourceListView.h"
 #include "platform/ui/WinIds.h"
 #include "terminal/core/StrUtils.h"
 #include "terminal/orders/OrderFileLines.h"
@@ -29,27 +29,6 @@ namespace {
 using ui::ShowBox;
 }  // namespace
 
-std::vector<std::string> PocketRowTexts(const orders::COrderData& order)
-{
-    // An RTS order names its account, comment, client and instrument its own way.
-    const bool rts = order.GetKind() == 13;
-    auto p = [&](const char* name) { return order.GetParamValue(name); };
-    char created[64] = {};
-    const std::time_t t = static_cast<std::time_t>(order.GetCreationTime());
-    std::tm tm{};
-    localtime_r(&t, &tm);
-    std::strftime(created, sizeof created, "%d.%m.%Y %H:%M:%S", &tm);
-    return {std::string(order.GetActionName()) + " - " + order.GetKindName(),
-            order.GetDescription(),
-            p(rts ? "SettlPair" : "FirmAccount"),
-            p(rts ? "Memo" : "BrokerRef"),
-            p(rts ? "ExtId" : "AccountName"),
-            p(rts ? "IssueName" : "SecurityName"),
-            order.GetDirectionText(),
-            order.GetAction() != 0 ? p("OrderNum") : std::string(),
-            created};
-}
-
 ui::MenuDef PocketPopupMenu()
 {
     using ui::MenuItem;
@@ -59,9 +38,25 @@ ui::MenuDef PocketPopupMenu()
             MenuItem::Command(ID_POCKET_DELETE, W("&Удалить операции..."))};
 }
 
+// The list's rows as the list widget asks for them.
+class COrderPortfolioView::Rows final : public ui::ListSource {
+public:
+    explicit Rows(PocketList& list) : list_(list) {}
+    int RowCount() const override { return list_.RowCount(); }
+    std::string Text(int row, int column) override { return list_.Text(row, column); }
+    // Each row keeps its order's place in the pocket.
+    std::int64_t RowData(int row) const override { return static_cast<std::int64_t>(list_.PocketIndex(row)); }
+    std::uint64_t RowKey(int row) const override { return list_.RowKey(row); }
+    int RowOfKey(std::uint64_t key) const override { return list_.RowOfKey(key); }
+
+private:
+    PocketList& list_;
+};
+
 COrderPortfolioView::COrderPortfolioView(IConfigDataStore& pocket, orders::OrderServices& services,
                                          orders::OrderSendServices& send, ui::FileDialogService& files, QWidget* parent)
-    : QWidget(parent), pocket_(pocket), services_(services), send_(send), files_(files), grid_(new ui::ListView(this))
+    : QWidget(parent), pocket_(pocket), services_(services), send_(send), files_(files), list_(services),
+      rows_(std::make_unique<Rows>(list_)), grid_(new ui::SourceListView(*rows_, this))
 {
     ui::SetControlId(grid_, IDC_POCKET_GRID);
     grid_->SetMultiSelect(true);
@@ -83,6 +78,12 @@ COrderPortfolioView::COrderPortfolioView(IConfigDataStore& pocket, orders::Order
     connect(grid_, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& at) { TrackMenu(grid_->viewport()->mapToGlobal(at)); });
     Reload();
+}
+
+COrderPortfolioView::~COrderPortfolioView()
+{
+    // The list asks its rows for nothing more.
+    delete grid_;
 }
 
 bool COrderPortfolioView::eventFilter(QObject* watched, QEvent* event)
@@ -137,26 +138,17 @@ std::unique_ptr<orders::COrderData> COrderPortfolioView::Entry(const std::string
 
 void COrderPortfolioView::Reload()
 {
-    grid_->Clear();
-    listed_ = 0;
-    ShowAppended();
+    grid_->ChangeRows([this] { list_.Reset(pocket_.GetPocketEntriesFrom(0)); });
 }
 
 void COrderPortfolioView::ShowAppended()
 {
-    if (pocket_.PocketSize() < listed_) {
+    if (pocket_.PocketSize() < list_.EntryCount()) {
         Reload();
         return;
     }
-    // Each row keeps its order's place in the pocket.
-    const std::vector<std::string> texts = pocket_.GetPocketTextsFrom(listed_);
-    std::vector<ui::ListView::Row> rows;
-    rows.reserve(texts.size());
-    for (const std::string& text : texts) {
-        if (auto order = Entry(text)) rows.push_back({PocketRowTexts(*order), static_cast<std::int64_t>(listed_)});
-        ++listed_;
-    }
-    grid_->AddRows(rows);
+    list_.Append(pocket_.GetPocketEntriesFrom(list_.EntryCount()));
+    grid_->RowsAppended();
 }
 
 bool COrderPortfolioView::HasSelection() const
@@ -182,12 +174,10 @@ void COrderPortfolioView::Keep(const std::vector<std::string>& texts)
 
 std::vector<std::string> COrderPortfolioView::SelectedTexts() const
 {
-    const std::vector<std::string> texts = pocket_.GetPocketTexts();
+    // The entries as the trader saw them listed.
     std::vector<std::string> chosen;
-    for (int row : grid_->SelectedRows()) {
-        const auto index = static_cast<std::size_t>(grid_->RowData(row));
-        if (index < texts.size()) chosen.push_back(texts[index]);
-    }
+    for (int row : grid_->SelectedRows())
+        chosen.push_back(list_.EntryText(row));
     return chosen;
 }
 
@@ -322,8 +312,11 @@ std::unique_ptr<orders::COrderData> COrderPortfolioView::TakeEntry(int row)
 {
     if (row < 0 || row >= grid_->RowCount()) return nullptr;
     std::vector<std::string> texts = pocket_.GetPocketTexts();
-    const auto index = static_cast<std::size_t>(grid_->RowData(row));
-    if (index >= texts.size()) return nullptr;
+    // The row's own entry, found in the pocket as it is now: one gone is nothing.
+    std::size_t index = list_.PocketIndex(row);
+    if (index >= texts.size() || texts[index] != list_.EntryText(row))
+        index = FindEntries(texts, {list_.EntryText(row)}).front();
+    if (index == std::string::npos) return nullptr;
     auto order = Entry(texts[index]);
     if (!order) return nullptr;
     // An entry of a kind the session does not offer now (an index basket

@@ -1,6 +1,9 @@
 // The pocket pane of the order window: the prepared operations the data
 // store keeps (one pocket text each), listed in nine columns, with execute,
-// delete and save-to-file of the selected ones.
+// delete and save-to-file of the selected ones. The list reads an entry only
+// when its row comes on screen (PocketList), so the window opens on a pocket
+// of any size in the time of a screen of rows; the rows the trader chose
+// stay with their entries whatever the pocket does meanwhile.
 #pragma once
 #include <functional>
 #include <memory>
@@ -11,13 +14,14 @@
 #include <QWidget>
 
 #include "terminal/core/ConfigServices.h"
+#include "terminal/orderforms/presenters/PocketList.h"
 #include "terminal/orders/OrderSend.h"
 
 #include "platform/ui/MenuDef.h"
+#include "platform/ui/SourceListView.h"
 
 namespace kestra::ui {
 class FileDialogService;
-class ListView;
 }  // namespace kestra::ui
 
 namespace kestra::orderforms {
@@ -30,8 +34,6 @@ enum : unsigned {
 };
 inline constexpr int IDC_POCKET_GRID = 101;
 
-// The texts of one pocket row, by column.
-std::vector<std::string> PocketRowTexts(const orders::COrderData& order);
 // The right-button menu of the pocket ("PORTFOLIO").
 ui::MenuDef PocketPopupMenu();
 
@@ -39,14 +41,17 @@ class COrderPortfolioView : public QWidget {
 public:
     COrderPortfolioView(IConfigDataStore& pocket, orders::OrderServices& services, orders::OrderSendServices& send,
                         ui::FileDialogService& files, QWidget* parent = nullptr);
+    ~COrderPortfolioView() override;
 
-    // Rebuilds the list from the pocket.
+    // Lists the pocket as it is now; the entries chosen before stay chosen.
     void Reload();
     // Lists the orders appended to the pocket since the list last read it,
     // reading only those; a pocket that holds fewer orders than the list
     // read is listed anew.
     void ShowAppended();
-    ui::ListView& Grid() const { return *grid_; }
+    ui::SourceListView& Grid() const { return *grid_; }
+    // What the list holds of the pocket, and what it has read of it.
+    const PocketList& List() const { return list_; }
 
     // Whether the pocket commands apply: something is selected.
     bool HasSelection() const;
@@ -90,14 +95,16 @@ private:
     static std::vector<std::size_t> FindEntries(const std::vector<std::string>& texts,
                                                 const std::vector<std::string>& chosen);
 
+    class Rows;
+
     IConfigDataStore& pocket_;
     orders::OrderServices& services_;
     orders::OrderSendServices& send_;
     ui::FileDialogService& files_;
-    ui::ListView* grid_;
+    PocketList list_;
+    std::unique_ptr<Rows> rows_;
+    ui::SourceListView* grid_;
     std::function<void()> close_;
-    // The pocket's orders the list has read (a row for each one that loads).
-    std::size_t listed_ = 0;
 };
 
 }  // namespace kestra::orderforms

@@ -16,6 +16,7 @@
 #include "platform/ui/Form.h"
 #include "platform/ui/Frames.h"
 #include "platform/ui/Services.h"
+#include "platform/ui/SourceListView.h"
 #include "terminal/orderforms/OrderFormWidget.h"
 
 namespace kestra::orderforms {
@@ -97,7 +98,7 @@ COrderFrame::COrderFrame(const OrderFormRegistry& forms, IConfigDataStore& pocke
     layout->addWidget(splitter_);
     setMinimumSize(200, 100);
     // A pocket row opened goes back into the form, out of the pocket.
-    connect(&pocket_->Grid(), &ui::ListView::RowActivated, this, [this](int row) {
+    connect(&pocket_->Grid(), &ui::SourceListView::RowActivated, this, [this](int row) {
         auto order = pocket_->TakeEntry(row);
         if (!order) return;
         const std::string formClass = orders::OrderFormClassForKind(order->GetKind(), services_);

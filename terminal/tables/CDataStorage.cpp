@@ -390,7 +390,11 @@ void CDataStorage::ClearOrderQueue()
 std::vector<std::string> CDataStorage::GetPocketTexts() const
 {
     std::lock_guard lock(m_pocketLock);
-    return m_orderQueue;
+    std::vector<std::string> texts;
+    texts.reserve(m_orderQueue.size());
+    for (const kestra::PocketEntry& entry : m_orderQueue)
+        texts.push_back(*entry);
+    return texts;
 }
 
 std::size_t CDataStorage::PocketSize() const
@@ -399,7 +403,7 @@ std::size_t CDataStorage::PocketSize() const
     return m_orderQueue.size();
 }
 
-std::vector<std::string> CDataStorage::GetPocketTextsFrom(std::size_t first) const
+std::vector<kestra::PocketEntry> CDataStorage::GetPocketEntriesFrom(std::size_t first) const
 {
     std::lock_guard lock(m_pocketLock);
     if (first >= m_orderQueue.size()) return {};
@@ -409,8 +413,9 @@ std::vector<std::string> CDataStorage::GetPocketTextsFrom(std::size_t first) con
 bool CDataStorage::AddPocketText(const std::string& text)
 {
     if (text.empty()) return false;
+    auto entry = std::make_shared<const std::string>(text);
     std::lock_guard lock(m_pocketLock);
-    m_orderQueue.push_back(text);
+    m_orderQueue.push_back(std::move(entry));
     return true;
 }
 

@@ -292,7 +292,7 @@ public:
     std::map<std::string, std::string>* IndexOrderDefaults() override { return &m_indexOrderDefaults; }
     std::vector<std::string> GetPocketTexts() const override;
     std::size_t PocketSize() const override;
-    std::vector<std::string> GetPocketTextsFrom(std::size_t first) const override;
+    std::vector<kestra::PocketEntry> GetPocketEntriesFrom(std::size_t first) const override;
     void ClearPocket() override { ClearOrderQueue(); }
     bool AddPocketText(const std::string& text) override;
 
@@ -406,7 +406,7 @@ private:
     std::weak_ptr<kestra::platform::MessageTarget> m_mainWindow;
 
     mutable std::mutex m_pocketLock;  // guards m_orderQueue
-    std::vector<std::string> m_orderQueue;
+    std::vector<kestra::PocketEntry> m_orderQueue;
     std::map<std::string, std::string> m_indexOrderDefaults;
     std::unique_ptr<kestra::ArchiveQueue> m_archive;
     // The value conversions' lookup, installed once reference data is loaded.

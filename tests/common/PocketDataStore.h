@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -32,11 +33,14 @@ public:
         return texts;
     }
     std::size_t PocketSize() const override { return texts.size(); }
-    std::vector<std::string> GetPocketTextsFrom(std::size_t first) const override
+    std::vector<kestra::PocketEntry> GetPocketEntriesFrom(std::size_t first) const override
     {
-        if (first >= texts.size()) return {};
-        textsRead += texts.size() - first;
-        return {texts.begin() + static_cast<std::ptrdiff_t>(first), texts.end()};
+        std::vector<kestra::PocketEntry> entries;
+        for (std::size_t i = first; i < texts.size(); ++i) {
+            entries.push_back(std::make_shared<const std::string>(texts[i]));
+            ++textsRead;
+        }
+        return entries;
     }
     void ClearPocket() override { texts.clear(); }
     bool AddPocketText(const std::string& text) override

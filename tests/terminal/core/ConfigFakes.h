@@ -9,6 +9,7 @@
 #include <chrono>
 #include <functional>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -197,10 +198,12 @@ public:
     std::map<std::string, std::string>* IndexOrderDefaults() override { return &indexDefaults; }
     std::vector<std::string> GetPocketTexts() const override { return pocket; }
     std::size_t PocketSize() const override { return pocket.size(); }
-    std::vector<std::string> GetPocketTextsFrom(std::size_t first) const override
+    std::vector<PocketEntry> GetPocketEntriesFrom(std::size_t first) const override
     {
-        if (first >= pocket.size()) return {};
-        return {pocket.begin() + static_cast<std::ptrdiff_t>(first), pocket.end()};
+        std::vector<PocketEntry> entries;
+        for (std::size_t i = first; i < pocket.size(); ++i)
+            entries.push_back(std::make_shared<const std::string>(pocket[i]));
+        return entries;
     }
     void ClearPocket() override { pocket.clear(); }
     bool AddPocketText(const std::string& text) override

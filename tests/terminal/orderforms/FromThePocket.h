@@ -22,7 +22,7 @@ namespace kestra::orderforms {
 // on its row; the form it is shown in, or null.
 inline OrderFormWidget* BackFromThePocket(COrderFrame& window)
 {
-    ui::ListView& grid = window.GetPocketView()->Grid();
+    ui::SourceListView& grid = window.GetPocketView()->Grid();
     if (grid.RowCount() < 1) return nullptr;
     grid.SetCurrentRow(grid.RowCount() - 1);
     QTest::keyClick(&grid, Qt::Key_Return);

@@ -93,7 +93,7 @@ struct AnswerHeldBack : OrderFormsOnDouble {
     // boxes that told why an entry stayed.
     std::vector<std::string> ExecuteThePocket(COrderFrame& frame)
     {
-        ui::ListView& grid = frame.GetPocketView()->Grid();
+        ui::SourceListView& grid = frame.GetPocketView()->Grid();
         std::vector<int> all;
         for (int r = 0; r < grid.RowCount(); ++r)
             all.push_back(r);

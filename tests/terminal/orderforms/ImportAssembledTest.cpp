@@ -3,7 +3,10 @@
 // together against the trading-server double: the pocket list takes each
 // imported order once and is never listed anew; a long file is read while
 // the terminal goes on (its prices come in and are shown), with a progress
-// bar, and "Отмена" stops it keeping what was imported.
+// bar, and "Отмена" stops it keeping what was imported. A pocket of 55,000
+// orders, as such imports leave it: the order window opens on it (by F2, again
+// after each order, or at an import's first order) reading the entries on
+// screen only, while the prices go on coming in and being shown.
 #include <QAbstractItemModel>
 #include <QProgressBar>
 
@@ -25,7 +28,7 @@ protected:
         int removed = 0;
         int resets = 0;
     };
-    void Watch(ui::ListView& grid)
+    void Watch(ui::SourceListView& grid)
     {
         QAbstractItemModel* model = grid.model();
         ListChanges* counts = &changes;
@@ -81,6 +84,46 @@ protected:
         for (int r = 0; model && r < model->rowCount(); ++r)
             if (model->Cell(r, code).text == kKedr) return model->Cell(r, column).text;
         return {};
+    }
+
+    // The pocket holds `entries` limit buys of KDRE, entry n commented
+    // "L" and n in seven digits.
+    void FillPocket(int entries)
+    {
+        orders::COrderData order(orders->Services());
+        std::string error;
+        {
+            const tables::ReferenceReading reading = orders->Services().HoldReferenceSets(true);
+            ASSERT_TRUE(order.ImportLine(Line(0) + ";COMMENT=L0000000", error)) << error;
+        }
+        std::string text;
+        order.SaveToString(text);
+        const std::size_t comment = text.find("L0000000");
+        ASSERT_NE(comment, std::string::npos) << text;
+        Store().ClearOrderQueue();
+        for (int n = 0; n < entries; ++n) {
+            char name[16];
+            std::snprintf(name, sizeof name, "L%07d", n);
+            text.replace(comment, 8, name);
+            Store().AddPocketText(text);
+        }
+    }
+    // The rows the pocket list shows on screen.
+    static int RowsOnScreen(const ui::SourceListView& grid)
+    {
+        const int top = grid.indexAt(QPoint(1, 1)).row();
+        const QModelIndex bottom = grid.indexAt(QPoint(1, grid.viewport()->height() - 1));
+        return (bottom.isValid() ? bottom.row() : grid.RowCount() - 1) - top + 1;
+    }
+    // The KDRE price shown in the instruments' window: its column, found
+    // once the window shows the row.
+    int PriceColumn()
+    {
+        app->ShowTableWindow("SECURITIES");
+        int column = -1;
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return (column = Column("SECURITIES", W("Цена"))) >= 0 && !KdreCell(column).empty(); }, kWaitMs));
+        return column;
     }
 
     std::string price;
@@ -210,6 +253,69 @@ TEST_F(ImportOnDouble, TheTraderStopsALongImportWhileItsPricesComeIn)
     EXPECT_EQ(static_cast<int>(Store().PocketSize()), imported);
     EXPECT_EQ(pocket.Grid().RowCount(), imported);
     EXPECT_EQ(changes.removed + changes.resets, 0);
+}
+
+// The order window opened on a pocket of 55,000 orders, the market moving
+// meanwhile: by F2, and by F2 again once it has closed (as it does after
+// each order with "AutoCloseOrder"), or at an import's first order with the
+// window closed. The price the double changes as the window opens is shown;
+// the pocket list shows all the entries, having read only those on screen
+// (each read when its row comes on screen); scrolled to its end it shows
+// the last ones, and the next price is shown too.
+TEST_F(ImportOnDouble, TheOrderWindowOpensOnALargePocketWhilePricesComeIn)
+{
+    constexpr int kEntries = 55000;
+    app->GetMainFrame()->resize(1600, 1000);
+    const int last = PriceColumn();
+    ASSERT_GE(last, 0);
+    struct Way {
+        const char* what;
+        bool byImport;
+    };
+    const std::int64_t prices[] = {17701, 17702, 17703, 17704, 17705, 17706};
+    std::size_t tick = 0;
+    const auto nextPrice = [&] {
+        const std::int64_t next = prices[tick++];
+        group->WithMarket([next](testing::Market& m) { return m.SetLastPrice("TQBR", "KDRE", next); });
+        return PriceText(next);
+    };
+    for (const Way way : {Way{"F2", false}, Way{"F2 once more", false}, Way{"an import's first order", true}}) {
+        SCOPED_TRACE(way.what);
+        if (COrderFrame* open = orders->Window().Window()) open->CloseWindow();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return orders->Window().Window() == nullptr; }, kWaitMs));
+        FillPocket(kEntries);
+
+        const std::string moved = nextPrice();
+        int rows = kEntries;
+        if (way.byImport) {
+            const Imported imported = Import("two.txt", Line(0) + "\r\n" + Line(2) + "\r\n");
+            EXPECT_EQ(imported.result, QString::fromUtf8("Импортировано 2 заявок."));
+            rows += 2;
+        } else {
+            ASSERT_NE(NewOrder(), nullptr);
+        }
+        COrderFrame* window = orders->Window().Window();
+        ASSERT_NE(window, nullptr);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return KdreCell(last) == moved; }, kWaitMs)) << KdreCell(last);
+
+        COrderPortfolioView& pocket = *window->GetPocketView();
+        ui::SourceListView& grid = pocket.Grid();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return grid.isVisible() && pocket.List().EntriesRead() > 0; }, kWaitMs));
+        ASSERT_EQ(grid.RowCount(), rows);
+        const int shown = RowsOnScreen(grid);
+        ASSERT_GT(shown, 1);
+        // The rows on screen, and the first row, whose height every row takes.
+        EXPECT_LE(pocket.List().EntriesRead(), static_cast<std::size_t>(shown + 1));
+        EXPECT_EQ(grid.Text(0, 3), "L0000000");
+
+        grid.scrollToBottom();
+        const std::string then = nextPrice();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return KdreCell(last) == then; }, kWaitMs)) << KdreCell(last);
+        EXPECT_LE(pocket.List().EntriesRead(), static_cast<std::size_t>(shown + 1 + RowsOnScreen(grid)));
+        EXPECT_EQ(grid.Text(kEntries - 1, 3), "L0054999");
+        EXPECT_EQ(grid.RowData(rows - 1), rows - 1);
+    }
+    EXPECT_TRUE(script.Problems().empty()) << script.Problems().front();
 }
 
 }  // namespace

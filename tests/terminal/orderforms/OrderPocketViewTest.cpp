@@ -1,9 +1,14 @@
 // The pocket pane: rows from the pocket texts, execute keeping what could not
-// be sent, delete after a yes, save-to-file asking before it overwrites.
+// be sent, delete after a yes, save-to-file asking before it overwrites; a
+// pocket of any size listed by reading the entries on screen only, and the
+// entries chosen staying chosen while the pocket changes.
 #include <gtest/gtest.h>
+
+#include <QTest>
 
 #include "tests/common/PocketDataStore.h"
 
+#include <algorithm>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -106,10 +111,114 @@ protected:
     std::unique_ptr<COrderPortfolioView> view;
 };
 
+// The pocket of a trader who imported 55,000 orders: the list shows the
+// entries on screen, having read those alone; the last ones are there when
+// he scrolls to them, read then.
+TEST_F(PocketViewTest, ALargePocketIsListedByReadingTheEntriesOnScreenOnly)
+{
+    const std::vector<std::string> three = pocket.texts;
+    for (int n = 3; n < 55000; ++n)
+        pocket.texts.push_back(three[static_cast<std::size_t>(n % 3)]);
+    view->resize(600, 400);
+    view->Reload();
+    view->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+    QCoreApplication::processEvents();
+    ui::SourceListView& grid = view->Grid();
+    ASSERT_EQ(grid.RowCount(), 55000);
+    const auto onScreen = [&] {
+        const int top = grid.indexAt(QPoint(1, 1)).row();
+        const QModelIndex bottom = grid.indexAt(QPoint(1, grid.viewport()->height() - 1));
+        return (bottom.isValid() ? bottom.row() : grid.RowCount() - 1) - top + 1;
+    };
+    const std::size_t shown = static_cast<std::size_t>(onScreen());
+    ASSERT_GT(shown, 1u);
+    // The rows on screen, and the first row, whose height every row takes.
+    EXPECT_GT(view->List().EntriesRead(), 0u);
+    EXPECT_LE(view->List().EntriesRead(), shown + 1);
+
+    grid.scrollToBottom();
+    QCoreApplication::processEvents();
+    EXPECT_LE(view->List().EntriesRead(), shown + 1 + static_cast<std::size_t>(onScreen()));
+    EXPECT_EQ(grid.Text(54999, 2), "A1");
+    EXPECT_EQ(grid.RowData(54999), 54999);
+}
+
+// The trader chose two entries, the second current; then the pocket
+// changes, one way after another. The entries chosen stay chosen wherever
+// their rows go; an entry that leaves takes its choice along, and no other
+// entry is chosen in its place.
+TEST_F(PocketViewTest, TheEntriesChosenStayChosenWhileThePocketChanges)
+{
+    view->Grid().SetMultiSelect(true);
+    Put("9", "A4");
+    Put("9", "A5");
+    view->ShowAppended();
+    ASSERT_EQ(Accounts(), (std::vector<std::string>{"A1", "A2", "A3", "A4", "A5"}));
+    view->Grid().SelectRows({3, 1});
+    ASSERT_EQ(view->Grid().CurrentRow(), 3);
+    const auto chosen = [&] {
+        std::vector<std::string> accounts;
+        for (int row : view->Grid().SelectedRows())
+            accounts.push_back(view->Grid().Text(row, 2));
+        return accounts;
+    };
+    const auto current = [&] {
+        const int row = view->Grid().CurrentRow();
+        return row < 0 ? std::string("none") : view->Grid().Text(row, 2);
+    };
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        std::vector<std::string> accounts, chosen;
+        std::string current;
+    };
+    const Step steps[] = {
+        {"an import appends orders",
+         [&] {
+             Put("1", "A6");
+             view->ShowAppended();
+         },
+         {"A1", "A2", "A3", "A4", "A5", "A6"},
+         {"A2", "A4"},
+         "A4"},
+        {"the pocket read back from the settings, in another order",
+         [&] {
+             std::vector<std::string> texts = pocket.texts;
+             std::reverse(texts.begin(), texts.end());
+             pocket.texts = texts;
+             view->Reload();
+         },
+         {"A6", "A5", "A4", "A3", "A2", "A1"},
+         {"A4", "A2"},
+         "A4"},
+        {"another entry taken back into the form",
+         [&] { ASSERT_NE(view->TakeEntry(0), nullptr); },
+         {"A5", "A4", "A3", "A2", "A1"},
+         {"A4", "A2"},
+         "A4"},
+        {"the current entry gone from the pocket, another in its place",
+         [&] {
+             pocket.texts[1] = pocket.texts[4];
+             view->Reload();
+         },
+         {"A5", "A1", "A3", "A2", "A1"},
+         {"A2"},
+         "none"},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.change();
+        EXPECT_EQ(Accounts(), step.accounts);
+        EXPECT_EQ(chosen(), step.chosen);
+        EXPECT_EQ(current(), step.current);
+    }
+}
+
 TEST_F(PocketViewTest, RowsShowThePocketInNineColumns)
 {
     ASSERT_EQ(view->Grid().RowCount(), 3);
-    EXPECT_EQ(view->Grid().columnCount(), 9);
+    EXPECT_EQ(view->Grid().ColumnCount(), 9);
     EXPECT_EQ(Accounts(), (std::vector<std::string>{"A1", "A2", "A3"}));
     EXPECT_EQ(view->Grid().Text(0, 7), "");  // no number for a new order
 }

@@ -74,7 +74,7 @@ TEST_F(OrderWindowAssembled, ImportedFileLandsInThePocketWhichSendsToTheDoubleAn
     // No order window was open: one opens on a new order, the imports in its pocket.
     COrderFrame* window = orders->Window().Window();
     ASSERT_NE(window, nullptr);
-    ui::ListView& grid = window->GetPocketView()->Grid();
+    ui::SourceListView& grid = window->GetPocketView()->Grid();
     ASSERT_EQ(grid.RowCount(), 3);
     EXPECT_GE(window->GetPocketView()->width(), 10);
 
@@ -127,7 +127,7 @@ TEST_F(FirmOrderWindowAssembled, EachImportedLineMakesAnOrderOfItsOwn)
     EXPECT_TRUE(imported.refused.empty());
     COrderFrame* window = orders->Window().Window();
     ASSERT_NE(window, nullptr);
-    ui::ListView& grid = window->GetPocketView()->Grid();
+    ui::SourceListView& grid = window->GetPocketView()->Grid();
     ASSERT_EQ(grid.RowCount(), 2);
     EXPECT_EQ(grid.Text(0, 0).rfind(W("Снятие - "), 0), 0u) << grid.Text(0, 0);
     EXPECT_EQ(grid.Text(1, 0).rfind(W("Ввод - "), 0), 0u) << grid.Text(1, 0);
@@ -191,7 +191,7 @@ TEST_F(OrderWindowAssembled, PocketMenuKeysAndACollapsedPaneWidened)
     COrderFrame* window = WindowWithTwoInThePocket(*this);
     ASSERT_NE(window, nullptr);
     COrderPortfolioView& pocket = *window->GetPocketView();
-    ui::ListView& grid = pocket.Grid();
+    ui::SourceListView& grid = pocket.Grid();
     ASSERT_EQ(grid.RowCount(), 2);
     EXPECT_TRUE(grid.Text(1, 1).ends_with(W("Объем 2"))) << grid.Text(1, 1);
 
@@ -256,7 +256,7 @@ TEST_F(OrderWindowAssembled, ThePocketTakingTheKeyboardChoosesNoEntry)
     COrderFrame* window = WindowWithTwoInThePocket(*this);
     ASSERT_NE(window, nullptr);
     COrderPortfolioView& pocket = *window->GetPocketView();
-    ui::ListView& grid = pocket.Grid();
+    ui::SourceListView& grid = pocket.Grid();
     ASSERT_EQ(grid.RowCount(), 2);
     const orders::COrderData* before = window->Order();
 
@@ -312,7 +312,7 @@ TEST_F(OrderWindowAssembled, ImportRefusesAMalformedNumberByItsLineAndField)
 
     COrderFrame* window = orders->Window().Window();
     ASSERT_NE(window, nullptr);
-    ui::ListView& grid = window->GetPocketView()->Grid();
+    ui::SourceListView& grid = window->GetPocketView()->Grid();
     ASSERT_EQ(grid.RowCount(), 1);
     // The imported order, its quantity made too long in its pocket text.
     orders::COrderData order(orders->Services());

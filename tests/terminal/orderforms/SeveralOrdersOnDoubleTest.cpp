@@ -75,7 +75,7 @@ struct SeveralOnDouble : OrdersOnDouble {
     // boxes shown after it that wait for an answer (not those shown aside).
     std::vector<std::string> ExecuteAll(COrderFrame& window)
     {
-        ui::ListView& grid = window.GetPocketView()->Grid();
+        ui::SourceListView& grid = window.GetPocketView()->Grid();
         std::vector<int> all;
         for (int r = 0; r < grid.RowCount(); ++r)
             all.push_back(r);

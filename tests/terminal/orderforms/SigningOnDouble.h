@@ -24,7 +24,7 @@ namespace kestra::orderforms {
 // The order window's pocket: its entries executed, the question answered yes.
 struct Pocket {
     COrderFrame& frame;
-    ui::ListView& Grid() { return frame.GetPocketView()->Grid(); }
+    ui::SourceListView& Grid() { return frame.GetPocketView()->Grid(); }
     void ExecuteAll(ui::testing::DialogScript& script)
     {
         std::vector<int> all;

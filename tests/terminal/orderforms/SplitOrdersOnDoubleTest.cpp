@@ -139,7 +139,7 @@ struct SplitOnDouble : OrdersOnDouble {
         COrderFrame* window = OpenPocket();
         EXPECT_NE(window, nullptr);
         if (!window) return {};
-        ui::ListView& grid = window->GetPocketView()->Grid();
+        ui::SourceListView& grid = window->GetPocketView()->Grid();
         std::vector<int> rows;
         for (int r = 0; r < grid.RowCount(); ++r)
             rows.push_back(r);

@@ -248,7 +248,7 @@ struct UntakenOnDouble : OrdersOnDouble {
         ASSERT_EQ(Store().GetPocketTexts().size(), cases.size());
         COrderFrame* window = OpenPocket();
         ASSERT_NE(window, nullptr);
-        ui::ListView& grid = window->GetPocketView()->Grid();
+        ui::SourceListView& grid = window->GetPocketView()->Grid();
         ASSERT_EQ(grid.RowCount(), static_cast<int>(cases.size()));
 
         const std::size_t shown = boxes.calls.size();
@@ -406,7 +406,7 @@ TEST_F(UntakenOnDouble, APocketOrderIsBuiltFromTheRowsOfTheSessionsAnswer)
     if (HasFatalFailure()) return;
     COrderFrame* window = OpenPocket();
     ASSERT_NE(window, nullptr);
-    ui::ListView& grid = window->GetPocketView()->Grid();
+    ui::SourceListView& grid = window->GetPocketView()->Grid();
     ASSERT_EQ(grid.RowCount(), 3);
     const std::size_t shown = boxes.calls.size(), from = ReceivedCount(*group);
     Execute(*window, {0, 1, 2});
@@ -442,7 +442,7 @@ TEST_F(UntakenOnDouble, UntilTheNewSessionsAnswerIsReadAPocketOrderWaitsButAWith
     ASSERT_EQ(imported.result, QString::fromUtf8("Импортировано 3 заявок."));
     COrderFrame* window = OpenPocket();
     ASSERT_NE(window, nullptr);
-    ui::ListView& grid = window->GetPocketView()->Grid();
+    ui::SourceListView& grid = window->GetPocketView()->Grid();
     ASSERT_EQ(grid.RowCount(), 3);
 
     ASSERT_TRUE(ServeWithoutInstrument("VLZV"));
@@ -580,7 +580,7 @@ TEST_F(BasketBeforeTheAnswer, IsRefusedUntilTheListsAreInAndThenGoesOutAsTheBask
     ASSERT_TRUE(app->GetMainFrame()->ExecuteCommand(shell::cmd::kOrderPocket));
     COrderFrame* window = orders->Window().Window();
     ASSERT_NE(window, nullptr);
-    ui::ListView& grid = window->GetPocketView()->Grid();
+    ui::SourceListView& grid = window->GetPocketView()->Grid();
     ASSERT_EQ(grid.RowCount(), 4);
 
     const std::size_t shown = boxes.calls.size();
@@ -645,7 +645,7 @@ TEST_F(BasketDuringAReload, IsNeverAPlainOrderAndIsRefusedNamingTheInstrumentTha
     ASSERT_TRUE(app->GetMainFrame()->ExecuteCommand(shell::cmd::kOrderPocket));
     COrderFrame* window = orders->Window().Window();
     ASSERT_NE(window, nullptr);
-    ui::ListView& grid = window->GetPocketView()->Grid();
+    ui::SourceListView& grid = window->GetPocketView()->Grid();
     ASSERT_EQ(grid.RowCount(), 1);
     ASSERT_TRUE(orders->Services().Switches().indexOrders);
 

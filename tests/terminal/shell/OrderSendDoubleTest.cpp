@@ -527,7 +527,7 @@ TEST_F(SendOnDouble, NewOrderOpensTheOrderWindowWhosePocketSendsToTheServer)
         ASSERT_TRUE(orders::PutToPocket(*order, *sender));
     }
     EXPECT_EQ(pocket.texts.size(), 4u);
-    ui::ListView& grid = frame->GetPocketView()->Grid();
+    ui::SourceListView& grid = frame->GetPocketView()->Grid();
     ASSERT_EQ(grid.RowCount(), 4);
 
     script.AnswerBox(ui::IDYES);
@@ -552,7 +552,7 @@ TEST_F(SendOnDouble, AHeldPocketIsListedABatchAtATime)
     PocketTexts& pocket = opened.pocket;
     ShellOrderWindow& orderWindow = *opened.window;
     ASSERT_NE(orderWindow.Window(), nullptr);
-    ui::ListView& grid = orderWindow.Window()->GetPocketView()->Grid();
+    ui::SourceListView& grid = orderWindow.Window()->GetPocketView()->Grid();
     int insertions = 0, removals = 0;
     QObject::connect(grid.model(), &QAbstractItemModel::rowsInserted, &grid, [&] { ++insertions; });
     QObject::connect(grid.model(), &QAbstractItemModel::rowsRemoved, &grid, [&] { ++removals; });
