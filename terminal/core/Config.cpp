@@ -61,6 +61,7 @@ public:
     std::vector<std::string> GetPocketTexts() const override { return {}; }
     std::size_t PocketSize() const override { return 0; }
     std::vector<kestra::PocketEntry> GetPocketEntriesFrom(std::size_t) const override { return {}; }
+    void ChangePocketEntries(const std::vector<std::pair<kestra::PocketEntry, std::optional<std::string>>>&) override {}
     void ClearPocket() override {}
     bool AddPocketText(const std::string&) override { return false; }
 };

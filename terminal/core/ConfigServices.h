@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 class CConfig;
@@ -130,6 +131,12 @@ public:
     // whole pocket, or what a list of it has not read yet of the orders
     // appended to it (none when the pocket holds no more than `first`).
     virtual std::vector<PocketEntry> GetPocketEntriesFrom(std::size_t first) const = 0;
+    // Takes each entry given out of the pocket, or puts the text given with
+    // it in its place. An entry is the one the pocket handed out (another of
+    // the same text stays), and one no longer there is no matter; the other
+    // entries stay as they are, where they are.
+    virtual void ChangePocketEntries(
+        const std::vector<std::pair<PocketEntry, std::optional<std::string>>>& changes) = 0;
     virtual void ClearPocket() = 0;
     // Appends an order parsed from its text; false when the text gave none.
     virtual bool AddPocketText(const std::string& text) = 0;

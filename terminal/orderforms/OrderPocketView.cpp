@@ -5,6 +5,10 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <filesystem>
+#include <functional>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "platform/Cp1251.h"
 #include "platform/FilePath.h"
@@ -164,14 +168,6 @@ bool COrderPortfolioView::Ask(const char* verb, int count)
     return ShowBox(this, text, ui::MbIcon::Question, ui::MbButtons::YesNo) == ui::IDYES;
 }
 
-void COrderPortfolioView::Keep(const std::vector<std::string>& texts)
-{
-    pocket_.ClearPocket();
-    for (const std::string& text : texts)
-        pocket_.AddPocketText(text);
-    Reload();
-}
-
 std::vector<std::string> COrderPortfolioView::SelectedTexts() const
 {
     // The entries as the trader saw them listed.
@@ -181,19 +177,50 @@ std::vector<std::string> COrderPortfolioView::SelectedTexts() const
     return chosen;
 }
 
+namespace {
+
+// Where each of `chosen` is among `count` texts, `at(i)` giving the i-th:
+// the first of its text not found for one before it, npos when none is left.
+std::vector<std::size_t> FindTexts(std::size_t count, const std::function<const std::string&(std::size_t)>& at,
+                                   const std::vector<std::string>& chosen)
+{
+    // Each text is found by its hash; only those of a chosen length are looked at.
+    std::unordered_set<std::size_t> lengths;
+    std::unordered_map<std::string_view, std::pair<std::vector<std::size_t>, std::size_t>> places;
+    for (const std::string& text : chosen) {
+        lengths.insert(text.size());
+        places.try_emplace(text);
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::string& text = at(i);
+        if (!lengths.contains(text.size())) continue;
+        const auto place = places.find(text);
+        if (place != places.end()) place->second.first.push_back(i);
+    }
+    std::vector<std::size_t> found;
+    found.reserve(chosen.size());
+    for (const std::string& text : chosen) {
+        auto& [indices, next] = places.find(text)->second;
+        found.push_back(next < indices.size() ? indices[next++] : std::string::npos);
+    }
+    return found;
+}
+
+}  // namespace
+
 std::vector<std::size_t> COrderPortfolioView::FindEntries(const std::vector<std::string>& texts,
                                                           const std::vector<std::string>& chosen)
 {
-    std::vector<bool> taken(texts.size(), false);
-    std::vector<std::size_t> found;
-    for (const std::string& text : chosen) {
-        std::size_t at = 0;
-        while (at < texts.size() && (taken[at] || texts[at] != text))
-            ++at;
-        if (at < texts.size()) taken[at] = true;
-        found.push_back(at < texts.size() ? at : std::string::npos);
-    }
-    return found;
+    return FindTexts(
+        texts.size(), [&](std::size_t i) -> const std::string& { return texts[i]; }, chosen);
+}
+
+std::vector<std::size_t> COrderPortfolioView::FindEntries(const std::vector<PocketEntry>& entries,
+                                                          const std::vector<std::string>& chosen)
+{
+    static const std::string none;
+    return FindTexts(
+        entries.size(), [&](std::size_t i) -> const std::string& { return entries[i] ? *entries[i] : none; }, chosen);
 }
 
 void COrderPortfolioView::Drop(const std::vector<std::string>& entries)
@@ -206,23 +233,17 @@ void COrderPortfolioView::Drop(const std::vector<std::string>& entries)
 
 void COrderPortfolioView::Settle(const std::vector<std::pair<std::string, std::optional<std::string>>>& entries)
 {
-    const std::vector<std::string> texts = pocket_.GetPocketTexts();
+    const std::vector<PocketEntry> held = pocket_.GetPocketEntriesFrom(0);
     std::vector<std::string> chosen;
     for (const auto& entry : entries)
         chosen.push_back(entry.first);
-    const std::vector<std::size_t> found = FindEntries(texts, chosen);
-    std::vector<std::optional<std::string>> settled(texts.begin(), texts.end());
-    bool changed = false;
-    for (std::size_t i = 0; i < found.size(); ++i) {
-        if (found[i] == std::string::npos) continue;
-        settled[found[i]] = entries[i].second;
-        changed = true;
-    }
-    if (!changed) return;
-    std::vector<std::string> kept;
-    for (const std::optional<std::string>& text : settled)
-        if (text) kept.push_back(*text);
-    Keep(kept);
+    const std::vector<std::size_t> found = FindEntries(held, chosen);
+    std::vector<std::pair<PocketEntry, std::optional<std::string>>> changes;
+    for (std::size_t i = 0; i < found.size(); ++i)
+        if (found[i] != std::string::npos) changes.emplace_back(held[found[i]], entries[i].second);
+    if (changes.empty()) return;
+    pocket_.ChangePocketEntries(changes);
+    Reload();
 }
 
 void COrderPortfolioView::Execute()
@@ -311,13 +332,16 @@ void COrderPortfolioView::SaveToFile()
 std::unique_ptr<orders::COrderData> COrderPortfolioView::TakeEntry(int row)
 {
     if (row < 0 || row >= grid_->RowCount()) return nullptr;
-    std::vector<std::string> texts = pocket_.GetPocketTexts();
-    // The row's own entry, found in the pocket as it is now: one gone is nothing.
-    std::size_t index = list_.PocketIndex(row);
-    if (index >= texts.size() || texts[index] != list_.EntryText(row))
-        index = FindEntries(texts, {list_.EntryText(row)}).front();
-    if (index == std::string::npos) return nullptr;
-    auto order = Entry(texts[index]);
+    // The row's own entry, as the pocket holds it now: one gone is nothing.
+    PocketEntry entry = list_.RowEntry(row);
+    const std::vector<PocketEntry> held = pocket_.GetPocketEntriesFrom(0);
+    const std::size_t index = list_.PocketIndex(row);
+    if (index >= held.size() || held[index] != entry) {
+        const std::size_t found = FindEntries(held, {list_.EntryText(row)}).front();
+        entry = found == std::string::npos ? nullptr : held[found];
+    }
+    if (!entry) return nullptr;
+    auto order = Entry(*entry);
     if (!order) return nullptr;
     // An entry of a kind the session does not offer now (an index basket
     // while its instruments are still to be read) stays in the pocket and
@@ -333,8 +357,8 @@ std::unique_ptr<orders::COrderData> COrderPortfolioView::TakeEntry(int row)
             return nullptr;
         }
     }
-    texts.erase(texts.begin() + static_cast<std::ptrdiff_t>(index));
-    Keep(texts);
+    pocket_.ChangePocketEntries({{entry, std::nullopt}});
+    Reload();
     return order;
 }
 

@@ -82,17 +82,19 @@ protected:
 private:
     std::unique_ptr<orders::COrderData> Entry(const std::string& text) const;
     bool Ask(const char* verb, int count);
-    void Keep(const std::vector<std::string>& texts);
     // The pocket texts of the selected rows, in their order.
     std::vector<std::string> SelectedTexts() const;
     // Takes `entries` out of the pocket as it is now (an entry chosen twice
     // goes twice); one no longer there is no matter.
     void Drop(const std::vector<std::string>& entries);
     // The same, an entry with a text after it taking that text in its place.
+    // The other entries stay in the pocket as they are.
     void Settle(const std::vector<std::pair<std::string, std::optional<std::string>>>& entries);
-    // Where each of `chosen` is in `texts`, an entry there twice found twice;
-    // npos for one that is no longer there.
+    // Where each of `chosen` is in `texts` (or in the pocket's `entries`),
+    // an entry there twice found twice; npos for one that is no longer there.
     static std::vector<std::size_t> FindEntries(const std::vector<std::string>& texts,
+                                                const std::vector<std::string>& chosen);
+    static std::vector<std::size_t> FindEntries(const std::vector<PocketEntry>& entries,
                                                 const std::vector<std::string>& chosen);
 
     class Rows;

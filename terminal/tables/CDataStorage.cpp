@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <unordered_map>
 
 #include "platform/Cp1251.h"
 #include "terminal/tables/DataBoards.h"
@@ -408,6 +409,29 @@ std::vector<kestra::PocketEntry> CDataStorage::GetPocketEntriesFrom(std::size_t 
     std::lock_guard lock(m_pocketLock);
     if (first >= m_orderQueue.size()) return {};
     return {m_orderQueue.begin() + static_cast<std::ptrdiff_t>(first), m_orderQueue.end()};
+}
+
+void CDataStorage::ChangePocketEntries(
+    const std::vector<std::pair<kestra::PocketEntry, std::optional<std::string>>>& changes)
+{
+    // What takes each entry's place, made before the pocket is held.
+    std::unordered_map<const std::string*, kestra::PocketEntry> change;
+    for (const auto& [entry, text] : changes)
+        if (entry)
+            change.emplace(entry.get(), text && !text->empty() ? std::make_shared<const std::string>(*text) : nullptr);
+    std::lock_guard lock(m_pocketLock);
+    std::vector<kestra::PocketEntry> kept;
+    kept.reserve(m_orderQueue.size());
+    for (kestra::PocketEntry& entry : m_orderQueue) {
+        const auto at = change.find(entry.get());
+        if (at == change.end()) {
+            kept.push_back(std::move(entry));
+        } else {
+            if (at->second) kept.push_back(std::move(at->second));
+            change.erase(at);
+        }
+    }
+    m_orderQueue = std::move(kept);
 }
 
 bool CDataStorage::AddPocketText(const std::string& text)

@@ -293,6 +293,8 @@ public:
     std::vector<std::string> GetPocketTexts() const override;
     std::size_t PocketSize() const override;
     std::vector<kestra::PocketEntry> GetPocketEntriesFrom(std::size_t first) const override;
+    void ChangePocketEntries(
+        const std::vector<std::pair<kestra::PocketEntry, std::optional<std::string>>>& changes) override;
     void ClearPocket() override { ClearOrderQueue(); }
     bool AddPocketText(const std::string& text) override;
 

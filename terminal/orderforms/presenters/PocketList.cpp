@@ -41,6 +41,11 @@ void PocketList::Reset(std::vector<PocketEntry> entries)
     rows_.clear();
     entries_ = 0;
     AddRows(std::move(entries), 0);
+    // A list new to the pocket has nothing to match.
+    if (old.empty()) {
+        IndexKeys();
+        return;
+    }
     std::vector<bool> taken(old.size(), false);
     std::vector<std::size_t> was(rows_.size(), old.size());
     // The same entries first: a text held twice names two entries.
@@ -114,7 +119,8 @@ void PocketList::IndexKeys()
     byKey_.reserve(rows_.size());
     for (std::size_t row = 0; row < rows_.size(); ++row)
         byKey_.emplace_back(rows_[row].key, static_cast<int>(row));
-    std::sort(byKey_.begin(), byKey_.end());
+    // Keys new to the list come in row order.
+    if (!std::is_sorted(byKey_.begin(), byKey_.end())) std::sort(byKey_.begin(), byKey_.end());
 }
 
 const std::string& PocketList::Text(int row, int column)
@@ -138,6 +144,11 @@ const std::string& PocketList::Text(int row, int column)
 std::size_t PocketList::PocketIndex(int row) const
 {
     return row < 0 || row >= RowCount() ? 0 : rows_[static_cast<std::size_t>(row)].index;
+}
+
+PocketEntry PocketList::RowEntry(int row) const
+{
+    return row < 0 || row >= RowCount() ? nullptr : rows_[static_cast<std::size_t>(row)].entry;
 }
 
 const std::string& PocketList::EntryText(int row) const

@@ -52,8 +52,10 @@ public:
     // A cell's text; empty outside the list. The row's entry is read the
     // first time one of its cells is asked for.
     const std::string& Text(int row, int column);
-    // The entry's place in the pocket and its text; 0 and empty outside the list.
+    // The entry's place in the pocket, the entry and its text; 0, null and
+    // empty outside the list.
     std::size_t PocketIndex(int row) const;
+    PocketEntry RowEntry(int row) const;
     const std::string& EntryText(int row) const;
     // The key that names the row's entry alone (0 outside the list), and
     // the row of a key now: -1 when its entry is no longer listed.

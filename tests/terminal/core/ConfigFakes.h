@@ -2,6 +2,7 @@
 // store, session, alert engine, feed and row sets. Each records its calls.
 #pragma once
 #include "terminal/core/Config.h"
+#include "tests/common/PocketDataStore.h"
 #include "tests/common/TestSupport.h"
 
 #include <algorithm>
@@ -200,10 +201,11 @@ public:
     std::size_t PocketSize() const override { return pocket.size(); }
     std::vector<PocketEntry> GetPocketEntriesFrom(std::size_t first) const override
     {
-        std::vector<PocketEntry> entries;
-        for (std::size_t i = first; i < pocket.size(); ++i)
-            entries.push_back(std::make_shared<const std::string>(pocket[i]));
-        return entries;
+        return handed.From(pocket, first);
+    }
+    void ChangePocketEntries(const std::vector<std::pair<PocketEntry, std::optional<std::string>>>& changes) override
+    {
+        handed.Change(pocket, changes);
     }
     void ClearPocket() override { pocket.clear(); }
     bool AddPocketText(const std::string& text) override
@@ -220,6 +222,7 @@ public:
 
 private:
     CallLog& log_;
+    mutable HandedPocketEntries handed;
 };
 
 class FakeSession : public IConfigSession {

@@ -315,6 +315,31 @@ TEST_F(ImportOnDouble, TheOrderWindowOpensOnALargePocketWhilePricesComeIn)
         EXPECT_EQ(grid.Text(kEntries - 1, 3), "L0054999");
         EXPECT_EQ(grid.RowData(rows - 1), rows - 1);
     }
+
+    // The trader deletes the first entry and the last he saw, then takes
+    // the new first one back into the form: the pocket loses those three and
+    // keeps every other entry as it was, where it was.
+    COrderFrame* window = orders->Window().Window();
+    ui::SourceListView& grid = window->GetPocketView()->Grid();
+    const std::vector<PocketEntry> before = Store().GetPocketEntriesFrom(0);
+    const int rows = grid.RowCount();
+    ASSERT_EQ(before.size(), static_cast<std::size_t>(rows));
+    grid.SelectRows({0, kEntries - 1});
+    script.AnswerBox(ui::IDYES);
+    ASSERT_TRUE(window->OnCmdMsg(ID_POCKET_DELETE));
+    ASSERT_FALSE(script.Boxes().empty());
+    EXPECT_EQ(script.Boxes().back().text, W("Удалить 2 выбранных операций из кармана заявок?"));
+    ASSERT_EQ(grid.RowCount(), rows - 2);
+    EXPECT_EQ(grid.Text(0, 3), "L0000001");
+    grid.SetCurrentRow(0);
+    QTest::keyClick(&grid, Qt::Key_Return);
+    ASSERT_NE(window->Order(), nullptr);
+    EXPECT_EQ(window->Order()->GetParamValue("BrokerRef"), "L0000001");
+    std::vector<PocketEntry> kept(before.begin() + 2, before.end());
+    kept.erase(kept.begin() + (kEntries - 3));
+    EXPECT_TRUE(Store().GetPocketEntriesFrom(0) == kept) << "the pocket was written anew";
+    EXPECT_EQ(grid.RowCount(), rows - 3);
+    EXPECT_EQ(grid.Text(0, 3), "L0000002");
     EXPECT_TRUE(script.Problems().empty()) << script.Problems().front();
 }
 

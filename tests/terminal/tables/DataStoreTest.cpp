@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <memory>
+#include <optional>
+#include <string>
 #include <thread>
 
 #include "terminal/core/Log.h"
@@ -193,6 +196,33 @@ TEST(DataStoreTables, ReleaseAllTablesEmptiesBothLists)
     EXPECT_TRUE(f.store.GetServerList().empty());
     EXPECT_TRUE(f.store.GetPocketTexts().empty());
     EXPECT_EQ(table->GetOwner(), nullptr);
+}
+
+// The pocket hands out its entries as it holds them; an entry taken out or
+// given another text is the one handed out, never another of the same text,
+// and the other entries stay the very ones they were, where they were.
+TEST(DataStorePocket, EntriesChangeByWhichTheyAreNotByTheirText)
+{
+    StoreFixture f;
+    for (const char* text : {"a", "twin", "b", "twin", "c"})
+        f.store.AddPocketText(text);
+    const std::vector<kestra::PocketEntry> held = f.store.GetPocketEntriesFrom(0);
+    ASSERT_EQ(held.size(), 5u);
+    EXPECT_EQ(f.store.GetPocketEntriesFrom(3), (std::vector<kestra::PocketEntry>{held[3], held[4]}));
+    EXPECT_TRUE(f.store.GetPocketEntriesFrom(5).empty());
+
+    const kestra::PocketEntry gone = std::make_shared<const std::string>("b");
+    f.store.ChangePocketEntries({{held[3], std::nullopt}, {held[0], std::string("A")}, {gone, std::nullopt}});
+    EXPECT_EQ(f.store.GetPocketTexts(), (std::vector<std::string>{"A", "twin", "b", "c"}));
+    const std::vector<kestra::PocketEntry> now = f.store.GetPocketEntriesFrom(0);
+    ASSERT_EQ(now.size(), 4u);
+    EXPECT_EQ(now[1], held[1]) << "the twin that stays is the one that was there";
+    EXPECT_EQ(now[2], held[2]);
+    EXPECT_EQ(now[3], held[4]);
+
+    // An entry already gone, and one given an empty text, which goes.
+    f.store.ChangePocketEntries({{held[3], std::string("x")}, {now[2], std::string()}});
+    EXPECT_EQ(f.store.GetPocketTexts(), (std::vector<std::string>{"A", "twin", "c"}));
 }
 
 TEST(DataStoreTables, AnswerForReleasedTableChangesNoList)
