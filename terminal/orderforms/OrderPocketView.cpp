@@ -252,9 +252,9 @@ void COrderPortfolioView::Execute()
     if (chosen.empty() || !Ask("Совершить", static_cast<int>(chosen.size()))) return;
     // The entries still in the pocket once the question is answered: one that
     // left it meanwhile is not sent.
-    const std::vector<std::string> texts = pocket_.GetPocketTexts();
+    const std::vector<PocketEntry> held = pocket_.GetPocketEntriesFrom(0);
     std::vector<std::size_t> found;
-    for (std::size_t index : FindEntries(texts, chosen))
+    for (std::size_t index : FindEntries(held, chosen))
         if (index != std::string::npos) found.push_back(index);
     std::vector<std::pair<std::string, std::optional<std::string>>> settled;
     // The entries go as one action: once the means of sending fail (the
@@ -264,7 +264,8 @@ void COrderPortfolioView::Execute()
     orders::SeveralOrdersSend sending(send_);
     for (std::size_t index : found) {
         if (sending.Stopped()) break;
-        auto order = Entry(texts[index]);
+        const std::string& text = *held[index];
+        auto order = Entry(text);
         if (!order) continue;
         const int action = order->GetAction();
         // Only a sent order leaves the pocket; one that did not go stays for
@@ -272,11 +273,11 @@ void COrderPortfolioView::Execute()
         // entry whose entry did not go is that entry, which the next try
         // enters alone (the old order is withdrawn already).
         if (sending.Send(*order) == orders::SendResult::Sent) {
-            settled.emplace_back(texts[index], std::nullopt);
+            settled.emplace_back(text, std::nullopt);
         } else if (order->GetAction() != action && order->GetAction() == orders::kActionEnter) {
-            std::string text;
-            order->SaveToString(text);
-            if (!text.empty()) settled.emplace_back(texts[index], std::move(text));
+            std::string entered;
+            order->SaveToString(entered);
+            if (!entered.empty()) settled.emplace_back(text, std::move(entered));
         }
     }
     grid_->clearSelection();

@@ -73,12 +73,14 @@ public:
     void HoldReferenceSets(const std::function<void()>& read) override { read(); }
     std::map<std::string, std::string>* IndexOrderDefaults() override { return nullptr; }
     // How many texts the pocket has handed out, for tests that count what
-    // its readers read again.
+    // its readers read again, and how often it was copied whole.
     mutable std::size_t textsRead = 0;
+    mutable std::size_t copiedWhole = 0;
 
     std::vector<std::string> GetPocketTexts() const override
     {
         textsRead += texts.size();
+        ++copiedWhole;
         return texts;
     }
     std::size_t PocketSize() const override { return texts.size(); }

@@ -344,6 +344,32 @@ TEST_F(PocketViewTest, SaveAsksBeforeOverwriting)
     EXPECT_TRUE(view->Grid().SelectedRows().empty());
 }
 
+// The commands on the entries chosen (execute, delete, save to a file, an
+// entry taken back into the form) take the pocket's entries as it holds
+// them: none copies the texts of the whole pocket, which for a pocket of
+// tens of thousands of orders would hold the program while it is copied.
+TEST_F(PocketViewTest, CommandsOnTheChosenEntriesCopyNoWholePocket)
+{
+    kestra::test::TempDir dir;
+    DialogScript script;
+    script.AnswerBox(ui::IDYES);
+    view->Grid().SelectRows({0});
+    view->OnCommand(ID_POCKET_EXECUTE);
+    script.AnswerBox(ui::IDYES);
+    view->Grid().SelectRows({0});
+    view->OnCommand(ID_POCKET_DELETE);
+    files.Script((dir.path() / "orders.txt").string());
+    script.AnswerBox(ui::IDOK);
+    view->Grid().SelectRows({0});
+    view->OnCommand(ID_POCKET_SAVE);
+    EXPECT_NE(view->TakeEntry(0), nullptr);
+    ASSERT_EQ(script.Boxes().size(), 3u);
+    EXPECT_EQ(script.Boxes()[2].text, W("Успешно экспортировано 1 операций."));
+    EXPECT_EQ(send.sent.size(), 1u);
+    EXPECT_TRUE(pocket.texts.empty());
+    EXPECT_EQ(pocket.copiedWhole, 0u);
+}
+
 // A script whose next message box first runs `meanwhile`: what the
 // program's event loop brings while the question is open.
 class ScriptWithMeanwhile : public DialogScript {
