@@ -16,6 +16,7 @@
 #include "terminal/tables/DataBoards.h"
 #include "terminal/tables/EnumData.h"
 #include "terminal/tables/RowText.h"
+#include "terminal/tables/TableMerge.h"
 
 namespace kestra::orders {
 
@@ -69,6 +70,9 @@ private:
     const CTColumn* Col(int c) const { return c >= 0 ? h.GetColumn(c) : nullptr; }
     std::string CellText(int c) const { return given ? r.GetText(c) : std::string(); }
     std::string Display(int c) const { return given ? NoBlanks(r.GetDisplayText(c)) : std::string(); }
+    // The row's side: the code its buy/sell cell stands for, which the
+    // boards with the central counterparty show relabelled.
+    std::string Side(int c) const { return tables::SideCodeOfCell(r.GetText(c)); }
     bool Guarded(std::string_view name) const { return keep && o.HasParam(name); }
     void Put(std::string_view name, const std::string& value, int c) { o.SetParam(name, &value, Col(c)); }
     // Cell, or without a row the last-used value.
@@ -125,8 +129,8 @@ private:
         CellOrLast("MarketLimit", {"ETC_MKTLIMIT"}, true);
         bool buySide = false;
         if (int c = Column({"ETC_BUYSELL"}); c >= 0) {
-            buySide = given && r.GetText(c) == "B";
-            if (!Guarded("BuySell")) Put("BuySell", given ? r.GetText(c) : s.LastUsedValue("BuySell"), c);
+            buySide = given && Side(c) == "B";
+            if (!Guarded("BuySell")) Put("BuySell", given ? Side(c) : s.LastUsedValue("BuySell"), c);
         }
         Volume(buySide);
         if (int c = Column({"ETC_PRICE", "PRICE"}); c >= 0 && !Guarded("Price")) {
@@ -245,14 +249,13 @@ private:
             if (k == 24) CellOnly("LSecCode", {"ETC_LSECCODE"});
             if ((k == 18 || k == 19) && given) {
                 const int trade = h.FindColumn("ETC_TRADENO"), side = h.FindColumn("ETC_BUYSELL");
-                if (trade >= 0 && side >= 0) o.SetValue("Reports", r.GetText(trade) + ":" + r.GetText(side));
+                if (trade >= 0 && side >= 0) o.SetValue("Reports", r.GetText(trade) + ":" + Side(side));
             }
             if (k == 17) {
                 DisplayOnly("Sum", {"ETC_ORIGINVALUE"});
                 const std::string empty;
                 o.SetParam("Price", &empty, Col(h.FindColumn("ETC_PRICE")));
-                const bool buy =
-                    given && h.FindColumn("ETC_BUYSELL") >= 0 && r.GetText(h.FindColumn("ETC_BUYSELL")) == "B";
+                const bool buy = given && h.FindColumn("ETC_BUYSELL") >= 0 && Side(h.FindColumn("ETC_BUYSELL")) == "B";
                 const int side = h.FindColumn(buy ? "ETC_BUY" : "ETC_SELL");
                 if (side >= 0) {
                     o.SetValue("OldVolume", "");

@@ -427,4 +427,11 @@ void TableMerge::Relabel(CTRow& row, const Columns& columns) const
     if (relabel) row.SetText(columns.buySell, BuySellText(side.c_str(), counterparty));
 }
 
+std::string SideCodeOfCell(std::string_view cell)
+{
+    for (const char* code : {"B", "S"})
+        if (cell == BuySellText(code, true) || cell == BuySellText(code, false)) return code;
+    return std::string(cell);
+}
+
 }  // namespace kestra::tables

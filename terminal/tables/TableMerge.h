@@ -99,4 +99,10 @@ private:
     bool m_derivatives = false;
 };
 
+// The side code ("B" or "S") a buy/sell cell stands for. On a board with the
+// central counterparty the merge shows a trade's side relabelled: "П/К" or
+// "Продать" for "B", "К/П" or "Купить" for "S". Any other text is returned as
+// it is, for whoever reads it as a side to refuse or name it.
+std::string SideCodeOfCell(std::string_view cell);
+
 }  // namespace kestra::tables

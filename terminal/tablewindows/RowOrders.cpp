@@ -445,7 +445,10 @@ std::unique_ptr<COrderData> BuildOrderFromRow(unsigned command, const CTRow* row
             o->FillFromTableRow(row, false);
             if (before != 0 && o->GetKind() != 21 && o->GetKind() != 38) o->SetKind(before);
             if (table == "ZORDERBOOK") {
-                o->SetValue("BuySell", o->GetParamValue("BuySell") == "B" ? "S" : "B");
+                // The other side of the row's order; a side that is neither
+                // stays as it is, for the form to name it, never a purchase.
+                const std::string side = o->GetParamValue("BuySell");
+                o->SetValue("BuySell", side == "B" ? "S" : side == "S" || side.empty() ? "B" : side);
             } else if (table == "ZGENACTIVE" || table == "ZGENPOSSIBLE") {
                 // A purchase: the instrument and account chosen in the
                 // purchase-form window, when it has chosen them.

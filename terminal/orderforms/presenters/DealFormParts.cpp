@@ -190,12 +190,10 @@ void DealFormPresenter::LoadHead(bool ownFirmRule, bool firstPartner)
     m_view.Combo(ids::kSecurity).Clear();
     m_view.Combo(ids::kFirmAccount).Clear();
     m_view.SetText(ids::kClientCode, "");
-    // The side a table row hands on is its cell's text, which boards with
-    // the central counterparty relabel ("П/К", "К/П"): not the order's code
-    // the build reads, so the form reads it by its own rule.
-    const bool sell = o.GetParamValue("BuySell") == "S";
-    m_view.SetChecked(ids::kBuy, !sell);
-    m_view.SetChecked(ids::kSell, sell);
+    // A stored side the build refuses checks neither side, named.
+    const std::optional<std::string> side = StoredFlag("BuySell", {ids::kBuy, ids::kSell});
+    m_view.SetChecked(ids::kBuy, side && *side != "S");
+    m_view.SetChecked(ids::kSell, side && *side == "S");
     m_view.SetText(ids::kNumber, W("№ ") + o.GetParamValue("OrderNum"));
 }
 

@@ -139,7 +139,8 @@ void FastOrderPresenter::LoadFromOrder()
     COrderData& o = *order;
     m_view.Combo(ids::kClient).Clear();
     m_view.Combo(ids::kSecurity).Clear();
-    m_sell = o.GetParamValue("BuySell") == "S";
+    m_side = o.GetParamValue("BuySell");
+    m_type = o.GetParamValue("MarketLimit");
     m_view.SetText(ids::kQuantity, o.GetParamValue("Volume"));
     RefreshBestValues();
     orders::FillSecurityCombo(o, m_view.Combo(ids::kSecurity));
@@ -154,8 +155,8 @@ void FastOrderPresenter::SendAt(bool sell, bool market)
 {
     COrderData* order = Order();
     if (!order) return;
-    m_sell = sell;
-    m_market = market;
+    m_side.assign(1, sell ? 'S' : 'B');
+    m_type.assign(1, market ? 'M' : 'L');
     if (market) {
         m_price.clear();
         m_sum.clear();
@@ -176,12 +177,12 @@ void FastOrderPresenter::SaveToOrder()
     if (!order) return;
     COrderData& o = *order;
     SaveCommonHead(false);
-    o.SetParam("BuySell", m_sell ? "S" : "B");
-    o.SetParam("MarketLimit", m_market ? "M" : "L");
+    o.SetParam("BuySell", std::string_view(m_side));
+    o.SetParam("MarketLimit", std::string_view(m_type));
     o.AddDisplaySeparator();
     std::string volume = m_view.Text(ids::kQuantity);
     o.SetParam("Volume", &volume);
-    if (m_market) {
+    if (m_type == "M") {
         o.EndDisplayList();
         o.SetParam("Price", "");
         o.BeginDisplayList(false);

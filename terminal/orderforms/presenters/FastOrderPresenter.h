@@ -52,7 +52,9 @@ private:
     void OnInstrumentChanged();
     void SendAt(bool sell, bool market);
 
-    bool m_sell = false, m_market = false;
+    // The side and type the order goes with ("B"/"S", "M"/"L"): each button
+    // gives both; until one does, the order's own, kept as they are.
+    std::string m_side, m_type;
     std::string m_price, m_sum;
 };
 

@@ -147,13 +147,10 @@ void RepoCcpPresenter::ReloadLists()
 void RepoCcpPresenter::LoadValues()
 {
     COrderData& o = *Order();
-    // The side a table row hands on is its cell's text, which boards with
-    // the central counterparty relabel ("П/К", "К/П"): not the order's code
-    // the build reads, so the form reads it by its own rule.
-    const bool sell = o.GetParamValue("BuySell") == "S";
-    m_view.SetChecked(ids::kBuy, !sell);
-    m_view.SetChecked(ids::kSell, sell);
     // A stored flag the build refuses checks none of its choices, named.
+    const std::optional<std::string> side = StoredFlag("BuySell", {ids::kBuy, ids::kSell});
+    m_view.SetChecked(ids::kBuy, side && *side != "S");
+    m_view.SetChecked(ids::kSell, side && *side == "S");
     m_view.SetText(ids::kNumber, W("№ ") + o.GetParamValue("OrderNum"));
     const std::optional<std::string> type = StoredFlag("MarketLimit", {r::kMarket, r::kLimit});
     m_view.SetChecked(r::kMarket, type && *type == "M");

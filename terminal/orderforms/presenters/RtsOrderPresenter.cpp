@@ -90,11 +90,9 @@ void RtsOrderPresenter::LoadFromOrder()
     const std::optional<std::string> side = StoredFlag("Type", {ids::kBuy, ids::kSell});
     m_view.SetChecked(ids::kBuy, side && *side != "A");
     m_view.SetChecked(ids::kSell, side && *side == "A");
-    // The type a row of the quotes hands on is its cell's ("L"), not the
-    // order's code the build reads, so the form reads it by its own rule.
-    const bool market = o.GetParamValue("OrderType") == "0";
-    m_view.SetChecked(ids::kMarket, market);
-    m_view.SetChecked(ids::kLimit, !market);
+    const std::optional<std::string> type = StoredFlag("OrderType", {ids::kMarket, ids::kLimit});
+    m_view.SetChecked(ids::kMarket, type && *type == "0");
+    m_view.SetChecked(ids::kLimit, type && *type != "0");
     orders::IOrderCombo& condition = m_view.Combo(ids::rts::kCondition);
     condition.Clear();
     for (const char* text : {"Спрос", "Предложение", "Последняя сделка"})

@@ -62,7 +62,9 @@ private:
     void PriceChanged();
     void QuantityChanged();
     void SumChanged();
-    bool Limit() const { return m_view.Checked(ids::kLimit); }
+    // Limit unless the market type is chosen: a stored type not taken
+    // checks neither, and leaves the price the order holds open to him.
+    bool Limit() const { return !m_view.Checked(ids::kMarket); }
 
     std::string m_issueId, m_issueName, m_extId, m_settlPair, m_payCond, m_orderNum;
     std::string m_curr, m_depo, m_currPrice;

@@ -112,12 +112,10 @@ void SwapOrderPresenter::LoadFromOrder()
     m_view.Combo(ids::kSecurity).Clear();
     m_view.Combo(ids::kFirmAccount).Clear();
     m_view.SetText(ids::kClientCode, "");
-    // The side a table row hands on is its cell's text, which the swaps'
-    // boards relabel ("П/К", "К/П"): not the order's code the build reads,
-    // so the form reads it by its own rule.
-    const bool sell = o.GetParamValue("BuySell") == "S";
-    m_view.SetChecked(ids::kBuy, !sell);
-    m_view.SetChecked(ids::kSell, sell);
+    // A stored side the build refuses checks neither side, named.
+    const std::optional<std::string> side = StoredFlag("BuySell", {ids::kBuy, ids::kSell});
+    m_view.SetChecked(ids::kBuy, side && *side != "S");
+    m_view.SetChecked(ids::kSell, side && *side == "S");
     m_view.SetText(ids::kNumber, W("№ ") + o.GetParamValue("OrderNum"));
     m_view.SetText(ids::kPrice, o.GetParamValue("Price"));
     m_view.SetText(ids::kQuantity, o.GetParamValue("Volume"));
@@ -237,10 +235,14 @@ void SwapOrderPresenter::Recompute()
     const ExactNumber m = q * ExactNumber(o.GetLotSize());
     const ExactNumber d(Direction());
     const ExactNumber f = b + p;
-    m_view.SetText(sw::kFirstAmount1, Amount(d * m));
-    m_view.SetText(sw::kFirstAmount2, Amount(ExactNumber(0) - d * m * b));
-    m_view.SetText(sw::kSecondAmount1, Amount(ExactNumber(0) - d * m));
-    m_view.SetText(sw::kSecondAmount2, Amount(d * m * f));
+    // The parts' amounts are of a side: none while no side is checked (a
+    // stored side not taken).
+    const bool sided = m_view.Checked(ids::kBuy) || m_view.Checked(ids::kSell);
+    const auto part = [sided](const ExactNumber& x) { return sided ? Amount(x) : std::string(); };
+    m_view.SetText(sw::kFirstAmount1, part(d * m));
+    m_view.SetText(sw::kFirstAmount2, part(ExactNumber(0) - d * m * b));
+    m_view.SetText(sw::kSecondAmount1, part(ExactNumber(0) - d * m));
+    m_view.SetText(sw::kSecondAmount2, part(d * m * f));
     m_view.SetText(sw::kFinalRate, f.Text(RateDecimals()));
     if (!m_addressed) m_view.SetText(sw::kBaseRate, b.Text(RateDecimals()));
 }

@@ -20,6 +20,7 @@
 #include "terminal/shell/ShellOrderWindow.h"
 #include "tests/terminal/orderforms/FormsOnDouble.h"
 #include "tests/terminal/orderforms/FromThePocket.h"
+#include "tests/terminal/orderforms/FromTheRow.h"
 #include "tests/terminal/orderforms/ParsedByDouble.h"
 
 namespace kestra::orderforms {
@@ -229,6 +230,68 @@ TEST_F(LinkedRepoOnDouble, ALinkedInstrumentNotListedIsNoneUntilTheTraderChooses
     ASSERT_TRUE(QTest::qWaitFor([&] { return ReceivedCount(*group) > before; }, kWaitMs));
     ExpectReadOne(*group, {{"Code", "KPI01"}, {"LSecCode", "GC002"}}, before);
     EXPECT_EQ(script.Problems(), std::vector<std::string>{});
+}
+
+// The trader's own REPO order with the central counterparty, a sale, as
+// the orders table holds it: 3 lots at the rate 6.50 of a client of the
+// demo account whose code fits the firm user's client code edit.
+struct CcpRepoSaleOnDouble : RepoOnDouble {
+    void EditMarket(testing::MarketData& market) override
+    {
+        RepoOnDouble::EditMarket(market);
+        ListShortClient(market);
+        for (auto& table : market.tables)
+            if (table.name == "SHORDERS")
+                table.rows.emplace_back("900004^103000^O^S^EQRP^SU26^650^3^3^L01-00000F00^^^3^MK005");
+    }
+};
+
+// The terminal shows the sale's side as the boards with the central
+// counterparty read ("К/П"); F2 and F4 on its line still make a sale: the
+// form checks "Купить/Продать", and what reaches the double sells.
+TEST_F(CcpRepoSaleOnDouble, F2AndF4OnASaleOfTheOrdersTableSell)
+{
+    app->ShowTableWindow("SHORDERS");
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            CTRowSet* rows = services->ServerTable("SHORDERS");
+            if (!rows) return false;
+            std::lock_guard lock(rows->GetRowsLock());
+            for (int i = 0; i < rows->GetCount(); ++i) {
+                const CTRow* row = rows->GetRow(i);
+                const std::string* number = row->GetTextByName("ETC_ORDERNO");
+                const std::string* side = row->GetTextByName("ETC_BUYSELL");
+                if (number && Trim(*number) == "900004") return side && *side == W("К/П");
+            }
+            return false;
+        },
+        kWaitMs))
+        << "the orders table shows the sale as the central counterparty's boards read";
+    KeepTheOrderWindowAfterASend();
+    struct Way {
+        Qt::Key key;
+        int action;
+        const char* transaction;
+    };
+    for (const Way& way : {Way{Qt::Key_F2, orders::kActionEnter, "CCP_REPO_ORDER"},
+                           Way{Qt::Key_F4, orders::kActionChange, "CHANGE_CCP_REPO_ORDER"}}) {
+        SCOPED_TRACE(way.transaction);
+        OrderFormWidget* form = FormFromTheRow(*this, "SHORDERS", "900004", way.key, way.action);
+        ASSERT_NE(form, nullptr);
+        ASSERT_EQ(form->FormId(), kRepoCcpFormId);
+        EXPECT_TRUE(form->Checked(ids::kSell));
+        EXPECT_FALSE(form->Checked(ids::kBuy));
+        EXPECT_EQ(ProblemSaid(*form), "");
+        ASSERT_TRUE(form->Control<QPushButton>(ids::kSend)->isEnabled());
+        const std::size_t before = ReceivedCount(*group);
+        script.Answer(IDD_SUBMIT, ui::IDOK);
+        ui::testing::Click(*form, ids::kSend);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return ReceivedCount(*group) > before; }, kWaitMs));
+        const testing::Transaction t =
+            ExpectReadOne(*group, {{"BuySell", "S"}, {"Code", "SU26"}, {"Volume", "0000000003"}}, before);
+        EXPECT_EQ(t.name, way.transaction);
+        EXPECT_EQ(script.Problems(), std::vector<std::string>{});
+    }
 }
 
 // A negotiated REPO board, whose orders an order file names by NEW_RPS with a rate.

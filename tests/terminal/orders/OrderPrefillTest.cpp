@@ -150,6 +150,48 @@ TEST(Prefill, BoardCorrectsTheKindExceptForReports)
     }
 }
 
+// A row's side as the merge leaves it on a board with the central
+// counterparty ("B" shown "П/К", or "Продать" without the counterparty's
+// labels; "S" shown "К/П" or "Купить") becomes the order's code, and picks
+// the volume of that side; a text that stands for no side is kept as it is,
+// for the form to name, never read as either.
+TEST(Prefill, ARelabelledSideBecomesTheOrdersCode)
+{
+    struct Case {
+        const char* cell;  // UTF-8
+        const char* side;  // UTF-8
+        const char* volume;
+    };
+    for (const Case& c :
+         {Case{"П/К", "B", "15"}, Case{"Продать", "B", "15"}, Case{"К/П", "S", "25"}, Case{"Купить", "S", "25"},
+          Case{"B", "B", "15"}, Case{"S", "S", "25"}, Case{"X", "X", "25"}, Case{"П-К", "П-К", "25"}}) {
+        SCOPED_TRACE(c.cell);
+        FakeOrderServices s;
+        CTRow& row = AddRow(Table(s, "SHORDERS",
+                                  {{"ETC_ORDERNO"},
+                                   {"ETC_BUYSELL", 1},
+                                   {"ETC_SECBOARD", 4},
+                                   {"ETC_SECCODE", 12},
+                                   {"ETC_PRICE"},
+                                   {"ETC_BUY"},
+                                   {"ETC_SELL"}}),
+                            "5",
+                            {{"ETC_ORDERNO", "5"},
+                             {"ETC_BUYSELL", W(c.cell)},
+                             {"ETC_SECBOARD", "EQRP"},
+                             {"ETC_SECCODE", "SU26"},
+                             {"ETC_PRICE", "6.5"},
+                             {"ETC_BUY", "15"},
+                             {"ETC_SELL", "25"}});
+        COrderData o(s);
+        o.SetKind(22);
+        o.SetAction(kActionChange);
+        o.FillFromTableRow(&row, false);
+        EXPECT_EQ(o.GetParamValue("BuySell"), W(c.side));
+        EXPECT_EQ(o.GetParamValue("Volume"), c.volume);
+    }
+}
+
 TEST(Prefill, OrderBookRowTakesPriceAndTheSideVolume)
 {
     FakeOrderServices s;

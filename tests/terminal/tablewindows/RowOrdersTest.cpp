@@ -279,6 +279,37 @@ TEST_F(RowOrders, AnOrderBookRowGivesTheOrderAgainstIt)
     EXPECT_EQ(rts->GetParamValue("OrderType"), "1");
 }
 
+// The side of the order in a row is the order's code, whatever the merge
+// shows for it on a board with the central counterparty ("B" as "П/К" or
+// "Продать", "S" as "К/П" or "Купить"); a grain book's row is traded from
+// the other side. A side that is neither stays as it is, for the form to
+// name, never a purchase.
+TEST_F(RowOrders, TheRowsSideBecomesTheOrdersCode)
+{
+    struct Case {
+        const char* table;
+        unsigned command;
+        const char* cell;  // UTF-8
+        const char* side;  // UTF-8
+    };
+    const Case cases[] = {
+        {"SHORDERS", ID_EDIT_ORDER, "К/П", "S"},        {"SHORDERS", ID_EDIT_ORDER, "П/К", "B"},
+        {"SHORDERS", ID_WITHDRAW_ORDER, "Купить", "S"}, {"SHORDERS", ID_EDIT_ORDER, "Продать", "B"},
+        {"SHORDERS", ID_EDIT_ORDER, "X", "X"},          {"RECVCONFIRMORDERS", ID_CONFIRM_ORDER, "К/П", "S"},
+        {"ZORDERBOOK", ID_NEW_ORDER, "B", "S"},         {"ZORDERBOOK", ID_NEW_ORDER, "S", "B"},
+        {"ZORDERBOOK", ID_NEW_ORDER, "", "B"},          {"ZORDERBOOK", ID_NEW_ORDER, "X", "X"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.table) + " " + c.cell);
+        Cells cells{{"ETC_STATUS", "O"}, {"ETC_BUYSELL", W(c.cell)}};
+        if (std::string_view(c.table) == "RECVCONFIRMORDERS") cells["TRANSTYPE"] = "CCP_REPO_ORDER";
+        const CTRow& row = Row(c.table, cells);
+        auto order = Build(c.command, &row, c.table);
+        ASSERT_NE(order, nullptr);
+        EXPECT_EQ(order->GetParamValue("BuySell"), W(c.side));
+    }
+}
+
 struct ClosePosition : RowOrders {
     ClosePosition()
     {

@@ -486,5 +486,47 @@ TEST(NegotiatedDealForm, KindsAndTheirControls)
     EXPECT_EQ(addressed.order.GetDescription(), W("Адресная заявка КУПИТЬ OFZ26 Курс 10 Объем 2"));
 }
 
+// The deal forms read a stored side as the build does: one it refuses (the
+// text of a table's cell that no pre-fill made a code, "К/П") checks neither
+// direction, is named, kept whole, and nothing goes until the trader clicks
+// one; never a purchase in its place.
+template <class Fixture>
+void ExpectStoredSideNamedUntilClicked(Fixture& f, const char* stored)
+{
+    SCOPED_TRACE(stored);
+    f.order.SetParam("BuySell", std::string_view(W(stored)));
+    f.Ready();
+    EXPECT_FALSE(f.view.Checked(ids::kBuy));
+    EXPECT_FALSE(f.view.Checked(ids::kSell));
+    EXPECT_EQ(f.view.problem, W("Недопустимое значение \"") + W(stored) + W("\" в поле \"Операция\""));
+    EXPECT_FALSE(f.view.IsEnabled(ids::kSend));
+    EXPECT_FALSE(f.form.Pocket());
+    EXPECT_EQ(f.order.GetParamValue("BuySell"), W(stored)) << "kept whole";
+    f.view.checks[ids::kSell] = true;
+    f.form.OnUserCommand(ids::kSell);
+    EXPECT_EQ(f.view.problem, "");
+    f.form.SaveToOrder();
+    EXPECT_EQ(f.order.GetParamValue("BuySell"), "S");
+}
+
+TEST(DealForms, ASideTheBuildRefusesIsNamedUntilTheTraderClicksOne)
+{
+    for (const char* stored : {"К/П", "X"}) {
+        for (int kind : {15, 16, 17}) {
+            SCOPED_TRACE(kind);
+            DealFormFixture f(kind);
+            ExpectStoredSideNamedUntilClicked(f, stored);
+        }
+        for (int kind : {21, 23}) {
+            SCOPED_TRACE(kind);
+            struct Repo : RepoMFixture {
+                using RepoMFixture::RepoMFixture;
+                void Ready() { Fill(); }
+            } f(kind);
+            ExpectStoredSideNamedUntilClicked(f, stored);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace kestra::orderforms

@@ -309,5 +309,42 @@ TEST(RepoCcpForm, MarketMakerMarkByRoleAndMarket)
     }
 }
 
+// A side the build refuses, as the text of a table's cell that no pre-fill
+// made a code ("К/П"), checks neither direction: the form names it as the
+// build does and sends nothing until the trader clicks one, never a purchase
+// in its place; the order keeps it whole meanwhile.
+TEST(RepoCcpForm, ASideTheBuildRefusesIsNamedUntilTheTraderClicksOne)
+{
+    for (const char* stored : {"К/П", "П/К", "X"}) {
+        SCOPED_TRACE(stored);
+        CcpFixture f("300");
+        f.order.SetParam("BuySell", std::string_view(W(stored)));
+        f.form.InitialUpdate();
+        f.view.Type(f.form, ids::kQuantity, "2");
+        f.view.Type(f.form, ids::repo::kRate, "6.5");
+        EXPECT_FALSE(f.view.Checked(ids::kBuy));
+        EXPECT_FALSE(f.view.Checked(ids::kSell));
+        EXPECT_EQ(f.view.problem, W("Недопустимое значение \"") + W(stored) + W("\" в поле \"Операция\""));
+        EXPECT_FALSE(f.view.IsEnabled(ids::kSend));
+        EXPECT_FALSE(f.form.Pocket());
+        EXPECT_EQ(f.order.GetParamValue("BuySell"), W(stored)) << "kept whole";
+        f.view.checks[ids::kSell] = true;
+        f.form.OnUserCommand(ids::kSell);
+        EXPECT_EQ(f.view.problem, "");
+        EXPECT_TRUE(f.view.IsEnabled(ids::kSend));
+        f.form.SaveToOrder();
+        EXPECT_EQ(f.order.GetParamValue("BuySell"), "S");
+    }
+    // The codes themselves.
+    for (auto [stored, sell] : {std::pair{"S", true}, {"B", false}, {"", false}}) {
+        CcpFixture f;
+        f.order.SetParam("BuySell", std::string_view(stored));
+        f.form.InitialUpdate();
+        EXPECT_EQ(f.view.Checked(ids::kSell), sell) << stored;
+        EXPECT_EQ(f.view.Checked(ids::kBuy), !sell) << stored;
+        EXPECT_EQ(f.view.problem, "") << stored;
+    }
+}
+
 }  // namespace
 }  // namespace kestra::orderforms

@@ -259,6 +259,42 @@ TEST(RtsOrderForm, MarketOrderNeedsNoPrice)
     EXPECT_EQ(f.order.GetParamValue("OrderType"), "0");
 }
 
+// The order's type is "1" (limit) or "0" (market) as the build reads it. A
+// stored type it refuses (the "L" of a quotes table's cell) checks neither
+// type: the form names it and sends nothing until the trader clicks one,
+// never a limit order in its place, and the price the order holds stays.
+TEST(RtsOrderForm, AStoredTypeTheBuildRefusesIsNamedUntilTheTraderClicksOne)
+{
+    for (auto [stored, market, limit] : {std::tuple{"0", true, false}, {"1", false, true}, {"", false, true}}) {
+        RtsFixture f;
+        f.order.SetParam("OrderType", std::string_view(stored));
+        f.form.InitialUpdate();
+        EXPECT_EQ(f.view.Checked(ids::kMarket), market) << stored;
+        EXPECT_EQ(f.view.Checked(ids::kLimit), limit) << stored;
+        EXPECT_EQ(f.view.problem, "") << stored;
+    }
+    RtsFixture f;
+    f.order.SetParam("OrderType", std::string_view("L"));
+    f.order.SetParam("Price", std::string_view("12.5"));
+    f.order.SetParam("Qty", std::string_view("10"));
+    f.form.InitialUpdate();
+    EXPECT_FALSE(f.view.Checked(ids::kMarket));
+    EXPECT_FALSE(f.view.Checked(ids::kLimit));
+    EXPECT_EQ(f.view.Text(ids::kPrice), "12.5");
+    EXPECT_TRUE(f.view.IsEnabled(ids::kPrice));
+    EXPECT_EQ(f.view.problem, W("Недопустимое значение \"L\" в поле \"Тип\""));
+    EXPECT_FALSE(f.view.IsEnabled(ids::kSend));
+    EXPECT_FALSE(f.form.Pocket());
+    EXPECT_EQ(f.order.GetParamValue("OrderType"), "L") << "kept whole";
+    f.view.checks[ids::kLimit] = true;
+    f.form.OnUserCommand(ids::kLimit);
+    EXPECT_EQ(f.view.problem, "");
+    EXPECT_TRUE(f.view.IsEnabled(ids::kSend));
+    f.form.SaveToOrder();
+    EXPECT_EQ(f.order.GetParamValue("OrderType"), "1");
+    EXPECT_EQ(f.order.GetParamValue("Price"), "12.5");
+}
+
 // Kind 13 sends blanks for the stop condition and no asset limit; kind 14
 // shows its stop fields between two separators.
 TEST(RtsOrderForm, StopFieldsOnlyForTheStopKind)

@@ -510,6 +510,25 @@ TEST(FastOrderForm, BuysAtTheBestBidSellsAtTheBestOfferAndFollowsTheTable)
     }
 }
 
+// The fast form shows no side or type: each button gives both. Until one
+// does, the order keeps its own as they are (a kind switched away saves the
+// form), never a purchase or a limit order read into a side it does not name.
+TEST(FastOrderForm, TheOrdersSideAndTypeStayItsOwnUntilAButtonGivesThem)
+{
+    for (auto [side, type] : {std::pair{"X", "M"}, {"S", "M"}, {"", ""}}) {
+        FastFixture f("100", "101");
+        f.order.SetParam("BuySell", std::string_view(side));
+        f.order.SetParam("MarketLimit", std::string_view(type));
+        f.form.LoadFromOrder();
+        f.form.SaveToOrder();
+        EXPECT_EQ(f.order.GetParamValue("BuySell"), side);
+        EXPECT_EQ(f.order.GetParamValue("MarketLimit"), type);
+        f.form.OnCommand(ids::kBuyBest);
+        EXPECT_EQ(f.order.GetParamValue("BuySell"), "B");
+        EXPECT_EQ(f.order.GetParamValue("MarketLimit"), "L");
+    }
+}
+
 // A form that follows the confirmation rule: its quantity edit.
 class ConfirmingForm : public StockOrderPresenter {
 public:

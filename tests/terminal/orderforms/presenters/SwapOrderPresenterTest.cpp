@@ -122,6 +122,35 @@ TEST(SwapOrderForm, BuyFirstIsWrittenAsSell)
     EXPECT_EQ(f.order.GetDescription(), W(" КУПИТЬ/ПРОДАТЬ USD000TODTOM Курс 0.01 Объем 2"));
 }
 
+// A stored side the build refuses (the text of a table's cell the swaps'
+// boards relabel, "К/П", that no pre-fill made a code) checks neither
+// direction and shows no amount of either part: the form names it, keeps it
+// whole and sends nothing until the trader clicks one.
+TEST(SwapOrderForm, ASideTheBuildRefusesIsNamedUntilTheTraderClicksOne)
+{
+    for (bool addressed : {false, true}) {
+        SCOPED_TRACE(addressed);
+        SwapFixture f(addressed);
+        f.order.SetParam("BuySell", std::string_view(W("К/П")));
+        f.form.InitialUpdate();
+        f.view.Type(f.form, ids::kQuantity, "2");
+        f.view.Type(f.form, ids::kPrice, "0.01");
+        EXPECT_FALSE(f.view.Checked(ids::kBuy));
+        EXPECT_FALSE(f.view.Checked(ids::kSell));
+        for (int id : {s::kFirstAmount1, s::kFirstAmount2, s::kSecondAmount1, s::kSecondAmount2})
+            EXPECT_EQ(f.view.Text(id), "") << id;
+        EXPECT_EQ(f.view.problem, W("Недопустимое значение \"К/П\" в поле \"Операция\""));
+        EXPECT_FALSE(f.view.IsEnabled(ids::kSend));
+        EXPECT_EQ(f.order.GetParamValue("BuySell"), W("К/П")) << "kept whole";
+        f.view.checks[ids::kSell] = true;
+        f.form.OnUserCommand(ids::kSell);
+        EXPECT_EQ(f.view.problem, "");
+        EXPECT_EQ(f.view.Text(s::kFirstAmount1), "2 000");
+        f.form.SaveToOrder();
+        EXPECT_EQ(f.order.GetParamValue("BuySell"), "S");
+    }
+}
+
 // Below interface 24 the base rate of an addressed swap cannot be typed, and
 // the confirmation quotes the instrument's base price.
 TEST(SwapOrderForm, AddressedBaseRateFromInterface24)
