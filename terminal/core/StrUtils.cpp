@@ -134,7 +134,7 @@ std::string AlignRight(std::string_view text, int width, char fill)
 std::string GroupThousands(std::string_view text)
 {
     std::string out(text);
-    const std::size_t dot = out.find('.');
+    const std::size_t dot = out.find_first_of(".,");
     const std::ptrdiff_t p = static_cast<std::ptrdiff_t>(dot == std::string::npos ? out.size() : dot);
     const std::ptrdiff_t lowest = !out.empty() && out[0] == '-' ? 1 : 0;
     // Right to left, so the positions still to come are not shifted.

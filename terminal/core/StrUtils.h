@@ -33,8 +33,10 @@ std::string PadLeft(std::string_view text, int width, char fill = ' ');
 std::string AlignLeft(std::string_view text, int width, char fill = ' ');
 std::string AlignRight(std::string_view text, int width, char fill = ' ');
 
-// A blank every three digits left of the first '.' (or of the end), not
-// before a leading '-': "1234567.89" -> "1 234 567.89".
+// A blank every three digits of the whole part, left of the decimal
+// separator (the first '.' or ',', as the trader typed it) or of the end,
+// not before a leading '-': "1234567.89" -> "1 234 567.89", "1000,5" ->
+// "1 000,5".
 std::string GroupThousands(std::string_view text);
 
 // Upper-cases the first character that is not ' ', '"', '\'' or '.';

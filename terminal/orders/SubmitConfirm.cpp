@@ -57,16 +57,6 @@ const char* CodeMeaning(std::string_view name, std::string_view code)
     return nullptr;
 }
 
-// An amount with digit groups in its whole part, its fraction after the
-// separator the trader typed: "285,5" stays "285,5" (the shared grouping
-// reads only "." as the point, and would group the comma's digits).
-std::string GroupedAmount(std::string_view value)
-{
-    const std::size_t comma = value.find_first_of(".,");
-    if (comma == std::string_view::npos || value[comma] == '.') return GroupThousands(value);
-    return GroupThousands(value.substr(0, comma)) + std::string(value.substr(comma));
-}
-
 // A value as its column would show it: numbers of kinds 3 to 5 as the order
 // keeps them, an enumeration's code by the text of the dictionary its
 // format names, every other kind decoded with the order's decimals.
@@ -159,7 +149,9 @@ std::vector<std::string> ConfirmParamLines(const COrderData& order, bool buy, bo
         }
         // Values are shown by their kind; amounts get digit groups.
         std::string value = ShownValue(order, *item);
-        if (IsAmountName(name)) value = GroupedAmount(NoBlanks(value));
+        // Digit groups in the whole part, the fraction after the separator
+        // the trader typed: "285,5" stays "285,5".
+        if (IsAmountName(name)) value = GroupThousands(NoBlanks(value));
         lines.push_back(item->caption + "\t" + value);
     }
     return lines;

@@ -143,6 +143,38 @@ TEST_F(DealsOnDouble, AddressedDealFromItsForm)
     ExpectReadOne(*group, {{"BuySell", "S"}, {"Price", "000010150"}, {"Volume", "0000000003"}, {"SettleCode2", "Y1"}});
 }
 
+// An addressed deal by sum typed with a decimal comma: the order keeps the
+// sum, and the confirmation shows it, with blanks between the groups of
+// three digits of its whole part only ("1 000,5", never "100 0,5"), and the
+// double reads the sum typed.
+TEST_F(DealsOnDouble, ADealBySumKeepsItsSumGroupedInItsWholePart)
+{
+    KeepTheOrderWindowAfterASend();
+    OrderFormWidget* form = Open(17);
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(form->FormId(), kNegotiatedDealFormId);
+    ui::testing::Choose(*form, ids::kSecurity, IndexOf(*form, ids::kSecurity, "OFZ26 - Переговорные сделки"));
+    ui::testing::Choose(*form, deal::kSettleCode, IndexOf(*form, deal::kSettleCode, "Y1"));
+    ui::testing::Type(*form, ids::kSum, "1000,5");
+    ui::testing::Type(*form, deal::kMatchRef, "N17");
+    ASSERT_TRUE(form->Control<QPushButton>(ids::kSend)->isEnabled());
+    std::string shownSum;
+    script.OnDialog(IDD_SUBMIT, [&](ui::Dialog& d) {
+        auto* list = d.Control<ui::ListView>(IDC_SUBMIT_PARAMS);
+        ASSERT_NE(list, nullptr);
+        for (int r = 0; r < list->RowCount(); ++r)
+            if (list->Text(r, 0).starts_with(W("Сумма"))) shownSum = list->Text(r, 1);
+        ui::testing::Click(d, ui::IDOK);
+    });
+    const std::size_t before = ReceivedCount(*group);
+    ui::testing::Click(*form, ids::kSend);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ReceivedCount(*group) > before; }, kWaitMs));
+    EXPECT_EQ(shownSum, W("1 000,5"));
+    EXPECT_EQ(window->Window()->Order()->GetParamValue("Sum"), W("1 000,5"));
+    ExpectReadOne(*group, {{"Sum", "0000000000100050"}}, before);
+    EXPECT_EQ(script.Problems(), std::vector<std::string>{});
+}
+
 TEST_F(DealsOnDouble, ReportOnAnUnexecutedDeal)
 {
     ASSERT_TRUE(QTest::qWaitFor([&] { return TerminalRows("RPTRADES") >= 4; }, kWaitMs))

@@ -486,6 +486,24 @@ TEST(NegotiatedDealForm, KindsAndTheirControls)
     EXPECT_EQ(addressed.order.GetDescription(), W("Адресная заявка КУПИТЬ OFZ26 Курс 10 Объем 2"));
 }
 
+// A sum typed with a decimal comma is stored, and shown in the order's
+// list, with blanks between the groups of three digits of its whole part
+// only: 1000,5 as "1 000,5", never "100 0,5".
+TEST(NegotiatedDealForm, TheSumIsGroupedInItsWholePartOnly)
+{
+    for (auto [typed, stored] : {std::pair{"1000,5", "1 000,5"},
+                                 {"1000.5", "1 000.5"},
+                                 {"1234567,25", "1 234 567,25"},
+                                 {"100,5", "100,5"},
+                                 {"2000", "2 000"}}) {
+        DealFormFixture f(17);
+        f.Ready();
+        f.view.Type(f.form, ids::kSum, typed);
+        f.form.SaveToOrder();
+        EXPECT_EQ(f.order.GetParamValue("Sum"), stored) << typed;
+    }
+}
+
 // The deal forms read a stored side as the build does: one it refuses (the
 // text of a table's cell that no pre-fill made a code, "К/П") checks neither
 // direction, is named, kept whole, and nothing goes until the trader clicks

@@ -259,6 +259,20 @@ TEST(RtsOrderForm, MarketOrderNeedsNoPrice)
     EXPECT_EQ(f.order.GetParamValue("OrderType"), "0");
 }
 
+// The sum is kept with blanks between the groups of three digits of its
+// whole part, whichever decimal separator it was typed with.
+TEST(RtsOrderForm, TheSumIsGroupedInItsWholePartOnly)
+{
+    for (auto [typed, stored] :
+         {std::pair{"1250,5", "1 250,5"}, {"1250.5", "1 250.5"}, {"125,25", "125,25"}, {"1250", "1 250"}}) {
+        RtsFixture f;
+        f.form.InitialUpdate();
+        f.view.texts[ids::kSum] = typed;
+        f.form.SaveToOrder();
+        EXPECT_EQ(f.order.GetParamValue("Sum"), stored) << typed;
+    }
+}
+
 // The order's type is "1" (limit) or "0" (market) as the build reads it. A
 // stored type it refuses (the "L" of a quotes table's cell) checks neither
 // type: the form names it and sends nothing until the trader clicks one,
