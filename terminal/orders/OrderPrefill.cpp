@@ -41,6 +41,17 @@ const char* DefaultTable(int kind)
     return "SHORDERS";
 }
 
+// The order's type ("1" limit, "0" market, as its transaction writes it) of
+// the type a row of the RTS orders shows, a letter as the trading system
+// writes an order's type ("L", "M"); any other text is the row's as it is,
+// for the form to name.
+std::string RtsOrderTypeOfCell(const std::string& cell)
+{
+    if (cell == "L") return "1";
+    if (cell == "M") return "0";
+    return cell;
+}
+
 class Prefill {
 public:
     Prefill(COrderData& order, const CTRow& row, bool given, bool keep)
@@ -383,7 +394,8 @@ private:
         o.SetParam("FirmId", &firmId, Col(h.FindColumn("FIRMID")));
         o.SetParam("FirmName", &firmName, Col(h.FindColumn("FIRM_NAME")));
         CellOnly("PayCond", {"PAYCOND"});
-        CellOrLast("OrderType", {"ORDER_TYPE"}, false);
+        if (int c = h.FindColumn("ORDER_TYPE"); c >= 0)
+            Put("OrderType", given ? RtsOrderTypeOfCell(r.GetText(c)) : s.LastUsedValue("OrderType"), c);
         CellOnly("QuoteOrder", {"QUOTE_ORDER"});
         CellOrLast("ChangeCatalyst", {"CHANGE_CATALYST"}, false);
         CellOrLast("TypeCatalyst", {"TYPE_CATALYST"}, false);

@@ -244,6 +244,24 @@ TEST(Prefill, RtsCatalystAndFortsLegs)
     EXPECT_EQ(m.GetKind(), 38);
 }
 
+// A row of the RTS orders shows an order's type as the trading system's
+// letter, limit "L" or market "M"; the order carries its transaction's code,
+// "1" or "0". Any other text is kept as it is, for the form to name, never
+// read as a limit order.
+TEST(Prefill, AnRtsRowsOrderTypeBecomesTheOrdersCode)
+{
+    FakeOrderServices s;
+    CTRowSet& quotes = Table(s, "QUOTE", {{"ID"}, {"ISSUEID"}, {"ORDER_TYPE"}});
+    for (auto [cell, type] : {std::pair{"L", "1"}, {"M", "0"}, {"1", "1"}, {"0", "0"}, {"X", "X"}}) {
+        CTRow& row = AddRow(quotes, cell, {{"ID", "9"}, {"ISSUEID", "123"}, {"ORDER_TYPE", cell}});
+        COrderData o(s);
+        o.SetKind(13);
+        o.SetAction(kActionChange);
+        o.FillFromTableRow(&row, false);
+        EXPECT_EQ(o.GetParamValue("OrderType"), type) << cell;
+    }
+}
+
 TEST(Prefill, WithoutARowTheDefaultTableGivesCaptionsAndLastValues)
 {
     FakeOrderServices s;
