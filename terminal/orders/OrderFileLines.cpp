@@ -2,7 +2,12 @@
 // positional order record, with the texts the import dialog shows.
 #include "terminal/orders/OrderFileLines.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <utility>
 #include <vector>
 
@@ -587,12 +592,16 @@ constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 }  // namespace
 
-OrderFileReader::OrderFileReader(const std::filesystem::path& file) : in_(file, std::ios::binary)
+OrderFileReader::OrderFileReader(const std::filesystem::path& file)
 {
-    std::error_code ec;
-    open_ = in_.is_open() && std::filesystem::is_regular_file(file, ec);
-    if (!open_) return;
-    size_ = std::filesystem::file_size(file, ec);
+    // Not waiting for a writer, should the name be a pipe's.
+    fd_ = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd_ < 0) return;
+    struct stat st {};
+    if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) return;
+    opened_ = platform::IdentityFromStat(st);
+    size_ = limit_ = opened_.size;
+    open_ = true;
     // A file that cannot be read at all cannot be opened, as for the trader.
     std::string first;
     if (!ReadBlock(first) && failed_) {
@@ -605,15 +614,33 @@ OrderFileReader::OrderFileReader(const std::filesystem::path& file) : in_(file, 
     if (mark_) scanned_ = true;
 }
 
+OrderFileReader::~OrderFileReader()
+{
+    if (fd_ >= 0) ::close(fd_);
+}
+
 bool OrderFileReader::ReadBlock(std::string& to)
 {
-    if (failed_ || !in_.good()) return false;
+    // What another program writes after the open is not read: the file
+    // ends where it ended then.
+    if (failed_ || offset_ >= limit_) return false;
     const std::size_t had = to.size();
-    to.resize(had + kReadBlock);
-    in_.read(to.data() + had, static_cast<std::streamsize>(kReadBlock));
-    to.resize(had + static_cast<std::size_t>(in_.gcount()));
-    if (in_.bad()) failed_ = true;
-    return to.size() > had;
+    const auto want = static_cast<std::size_t>(std::min<std::uintmax_t>(kReadBlock, limit_ - offset_));
+    to.resize(had + want);
+    ssize_t n = 0;
+    do
+        n = ::pread(fd_, to.data() + had, want, static_cast<off_t>(offset_));
+    while (n < 0 && errno == EINTR);
+    if (n < 0) {
+        failed_ = true;
+        to.resize(had);
+        return false;
+    }
+    to.resize(had + static_cast<std::size_t>(n));
+    offset_ += static_cast<std::uintmax_t>(n);
+    // A file cut short meanwhile ends, for both passes, where it ends now.
+    if (n == 0) limit_ = offset_;
+    return n > 0;
 }
 
 bool OrderFileReader::Scan(Clock::time_point until)
@@ -648,17 +675,26 @@ void OrderFileReader::Rewind()
     utf8_ = mark_ || (valid_ && beyondAscii_);
     pending_.clear();
     at_ = 0;
+    offset_ = 0;
     if (failed_) return;
-    in_.clear();
-    in_.seekg(0);
     if (ReadBlock(pending_) && mark_ && pending_.starts_with(kByteOrderMark)) {
         at_ = kByteOrderMark.size();
         position_ = at_;
     }
 }
 
+void OrderFileReader::Ended()
+{
+    // Once, when the last byte has been read: what is written later is no
+    // change to what was read.
+    if (checked_ || !ended_) return;
+    checked_ = true;
+    changed_ = !(platform::IdentityOfOpen(fd_) == opened_);
+}
+
 bool OrderFileReader::Next(std::string& line)
 {
+    torn_ = false;
     if (!open_) return false;
     if (!rewound_) Scan(Clock::time_point::max());
     // A line ends at CR LF, at LF, or at a CR alone: a CR that ends what is
@@ -678,10 +714,13 @@ bool OrderFileReader::Next(std::string& line)
             ended_ = true;
     }
     if (failed_) return false;
+    Ended();
     if (end == std::string::npos) {
-        // The last line, without a line end.
+        // The last line, without a line end: in a file that changed while
+        // it was read, perhaps one its writer had not finished.
         if (at_ >= pending_.size()) return false;
         end = pending_.size();
+        torn_ = changed_;
     }
     std::size_t next = end;
     if (next < pending_.size()) next += pending_.compare(next, 2, "\r\n") == 0 ? 2 : 1;

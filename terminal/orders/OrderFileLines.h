@@ -3,11 +3,12 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "platform/FileIdentity.h"
 
 namespace kestra::orders {
 
@@ -29,11 +30,17 @@ std::optional<std::vector<std::string>> ReadOrderFileLines(const std::filesystem
 // gives it, holding no more of the file than a block and the line being
 // read. Whether the file is UTF-8 is told by the whole file: a first pass
 // over it decides, a block at a time (Scan), before the first line.
+// Another program may still be writing the file: both passes read it to the
+// size it had when it was opened, never further, and the reader tells
+// whether it changed meanwhile.
 class OrderFileReader {
 public:
     using Clock = std::chrono::steady_clock;
 
     explicit OrderFileReader(const std::filesystem::path& file);
+    ~OrderFileReader();
+    OrderFileReader(const OrderFileReader&) = delete;
+    OrderFileReader& operator=(const OrderFileReader&) = delete;
     // False when the file cannot be read: not there, not a file, no right.
     bool IsOpen() const { return open_; }
     // Goes on with the first pass until it is done (true) or `until` has
@@ -44,7 +51,14 @@ public:
     bool Next(std::string& line);
     // The file could not be read to its end.
     bool Failed() const { return failed_; }
-    // Bytes of the file behind the lines read so far, and its size.
+    // The file is not as it was when it was opened (written, cut short, or
+    // its time changed): known once the last line has been read.
+    bool Changed() const { return changed_; }
+    // The line Next gave last is the file's last, without a line end, in a
+    // file that changed meanwhile: its writer may not have finished it.
+    bool Torn() const { return torn_; }
+    // Bytes of the file behind the lines read so far, and its size when it
+    // was opened.
     std::uintmax_t Position() const { return position_; }
     std::uintmax_t Size() const { return size_; }
 
@@ -53,8 +67,11 @@ private:
     bool ReadBlock(std::string& to);
     // The first pass is done: the second one starts at the file's start.
     void Rewind();
+    // Once the second pass has come to the end: whether the file changed.
+    void Ended();
 
-    std::ifstream in_;
+    int fd_ = -1;
+    platform::FileIdentity opened_;  // the file as it was opened
     bool open_ = false;
     bool failed_ = false;
     bool scanned_ = false;
@@ -64,10 +81,15 @@ private:
     bool utf8_ = false;         // the lines are converted from UTF-8
     bool rewound_ = false;      // the second pass has begun
     bool ended_ = false;        // the second pass has read the whole file
-    std::string pending_;       // what the pass read beyond its last whole line
-    std::size_t at_ = 0;        // where the next line starts in `pending_`
+    bool checked_ = false;      // whether the file changed has been looked at
+    bool changed_ = false;
+    bool torn_ = false;
+    std::string pending_;  // what the pass read beyond its last whole line
+    std::size_t at_ = 0;   // where the next line starts in `pending_`
     std::uintmax_t position_ = 0;
     std::uintmax_t size_ = 0;
+    std::uintmax_t offset_ = 0;  // where the pass reads its next block
+    std::uintmax_t limit_ = 0;   // where the reading ends: the size, or less where the file was cut short
 };
 // Writes the lines each followed by CR LF, through a file beside it renamed
 // over the old one; false when it cannot be written.

@@ -52,29 +52,6 @@ DeflatedPiece DeflatePiece(std::string_view text)
     return piece;
 }
 
-FileIdentity IdentityFromStat(const struct stat& st)
-{
-    FileIdentity id;
-    id.device = st.st_dev;
-    id.inode = st.st_ino;
-    id.size = static_cast<std::uint64_t>(st.st_size);
-    id.seconds = st.st_mtim.tv_sec;
-    id.nanoseconds = st.st_mtim.tv_nsec;
-    return id;
-}
-
-std::optional<FileIdentity> IdentityOf(const std::filesystem::path& file)
-{
-    struct stat st {};
-    if (::stat(file.c_str(), &st) != 0) {
-        if (errno == ENOENT || errno == ENOTDIR) return std::nullopt;
-        FileIdentity unknown;
-        unknown.known = false;
-        return unknown;
-    }
-    return IdentityFromStat(st);
-}
-
 std::unique_ptr<ZipReader> ZipReader::Open(const std::filesystem::path& file, Opened* how)
 {
     int error = 0;

@@ -16,8 +16,9 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/FileIdentity.h"
+
 typedef struct zip zip_t;
-struct stat;
 
 namespace kestra::tables {
 
@@ -31,22 +32,10 @@ struct DeflatedPiece {
 };
 DeflatedPiece DeflatePiece(std::string_view text);
 
-// What tells one state of a file on disk from another: any write of the
-// file, or another file put in its place, changes it.
-struct FileIdentity {
-    std::uint64_t device = 0, inode = 0, size = 0;
-    std::int64_t seconds = 0, nanoseconds = 0;
-    bool known = true;  // false: the file is there but could not be looked at
-    friend bool operator==(const FileIdentity& a, const FileIdentity& b)
-    {
-        return a.known && b.known && a.device == b.device && a.inode == b.inode && a.size == b.size &&
-               a.seconds == b.seconds && a.nanoseconds == b.nanoseconds;
-    }
-};
-// The identity of the file a stat() or fstat() looked at.
-FileIdentity IdentityFromStat(const struct stat& st);
-// nullopt: there is no such file.
-std::optional<FileIdentity> IdentityOf(const std::filesystem::path& file);
+// A file's identity, as the platform takes it.
+using platform::FileIdentity;
+using platform::IdentityFromStat;
+using platform::IdentityOf;
 
 // The members of a zip file, read.
 class ZipReader {

@@ -31,7 +31,15 @@ void OrderFileImport::Step(Clock::time_point until)
         }
         ++line_;
         const std::string text = TrimRight(raw);
-        if (!text.empty()) ImportLine(text);
+        if (text.empty()) continue;
+        if (reader_.Torn()) {
+            // Its writer may have had more to write: the order it holds may
+            // not be the one the line will say.
+            refusals_.push_back({line_, W("Строка не дописана: файл изменился во время чтения"), text});
+            torn_ = line_;
+        } else {
+            ImportLine(text);
+        }
     } while (Clock::now() < until);
 }
 
@@ -72,7 +80,8 @@ void OrderFileImport::Stop()
 double OrderFileImport::Progress() const
 {
     if (reader_.Size() == 0) return done_ ? 1.0 : 0.0;
-    // A file that grew while it was read is read to its end, no further.
+    // A file that grows while it is read is read to the size it had when
+    // the import began, no further.
     return std::min(1.0, static_cast<double>(reader_.Position()) / static_cast<double>(reader_.Size()));
 }
 
@@ -88,6 +97,13 @@ std::string OrderFileImport::ResultText() const
         text += FormatStr(W(" Импорт прерван, прочитано строк: %d.").c_str(), line_);
     else if (reader_.Failed())
         text += FormatStr(W(" Файл прочитан не до конца, прочитано строк: %d.").c_str(), line_);
+    // Another program wrote the file meanwhile: what it wrote after the
+    // import began is not read, and a last line it may not have finished
+    // is named.
+    else if (torn_ > 0)
+        text += FormatStr(W(" Файл изменился во время чтения, строка %d не дописана.").c_str(), torn_);
+    else if (reader_.Changed())
+        text += FormatStr(W(" Файл изменился во время чтения, прочитано строк: %d.").c_str(), line_);
     return text;
 }
 

@@ -3,7 +3,10 @@
 // each refused one kept with its number, its reason and its text. The dialog
 // runs it in slices of a few tens of milliseconds, between which the
 // program's event loop turns: prices are painted and the trader may stop it.
-// What was imported before a stop stays in the pocket.
+// What was imported before a stop stays in the pocket. A file another
+// program still writes is read to the size it had when the import began; a
+// last line without its line end in a file that changed meanwhile is
+// refused, and the result says the file changed.
 #pragma once
 #include <chrono>
 #include <filesystem>
@@ -58,6 +61,7 @@ private:
     orders::OrderFileReader reader_;
     std::vector<Refusal> refusals_;
     int line_ = 0;
+    int torn_ = 0;  // the number of a last line refused as not finished
     int imported_ = 0;
     bool done_ = false;
     bool stopped_ = false;

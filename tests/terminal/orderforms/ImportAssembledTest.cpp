@@ -3,12 +3,16 @@
 // together against the trading-server double: the pocket list takes each
 // imported order once and is never listed anew; a long file is read while
 // the terminal goes on (its prices come in and are shown), with a progress
-// bar, and "Отмена" stops it keeping what was imported. A pocket of 55,000
-// orders, as such imports leave it: the order window opens on it (by F2, again
-// after each order, or at an import's first order) reading the entries on
-// screen only, while the prices go on coming in and being shown.
+// bar, and "Отмена" stops it keeping what was imported. A file another
+// program still writes is read to the size it had when the import began. A
+// pocket of 55,000 orders, as such imports leave it: the order window opens
+// on it (by F2, again after each order, or at an import's first order)
+// reading the entries on screen only, while the prices go on coming in and
+// being shown.
 #include <QAbstractItemModel>
 #include <QProgressBar>
+
+#include <fstream>
 
 #include "platform/FilePath.h"
 #include "tests/terminal/orderforms/OrdersOnDouble.h"
@@ -341,6 +345,57 @@ TEST_F(ImportOnDouble, TheOrderWindowOpensOnALargePocketWhilePricesComeIn)
     EXPECT_EQ(grid.RowCount(), rows - 3);
     EXPECT_EQ(grid.Text(0, 3), "L0000002");
     EXPECT_TRUE(script.Problems().empty()) << script.Problems().front();
+}
+
+// A robot writes the order file while the trader imports it: when the
+// import begins, its last line stops after the first digit of
+// "QUANTITY=44"; the robot then finishes it and writes more lines. The
+// pocket gets the whole lines' orders and no order of 4 or 44 lots; the
+// torn line is listed by its number, and the result names it.
+TEST_F(ImportOnDouble, AFileStillBeingWrittenGivesNoOrderItDidNotHoldWhole)
+{
+    COrderFrame* window = NewOrder();
+    ASSERT_NE(window, nullptr);
+    COrderPortfolioView& pocket = *window->GetPocketView();
+    ASSERT_EQ(Store().PocketSize(), 0u);
+    if (price.empty()) price = PriceText(Last("KDRE"));
+    const auto order = [&](const std::string& lots) {
+        return "CLASSCODE=TQBR;SECCODE=KDRE;ACTION=NEW_ORDER;OPERATION=B;PRICE=" + price + ";QUANTITY=" + lots;
+    };
+    const std::string tail = ";ACCOUNT=L01-00000F00;CLIENT_CODE=MC0000100000;TYPE=L";
+    std::string bytes;
+    for (int n = 0; n < 30; ++n)
+        bytes += order(std::to_string(n % 3 + 1)) + tail + "\r\n";
+    const std::string torn = order("4");
+    const auto file = dir / "orders.txt";
+    kestra::test::WriteFile(file, bytes + torn);
+
+    files.Script(platform::PathText(file));
+    Imported shown;
+    script.AnswerMenu(ID_POCKET_IMPORT);
+    script.OnDialog(IDD_IMPORT_ORDERS, [&](ui::Dialog& d) {
+        // The import has opened the file; its writer goes on.
+        std::ofstream(file, std::ios::binary | std::ios::app) << "4" + tail + "\r\n" + order("5") + tail + "\r\n";
+        ASSERT_TRUE(QTest::qWaitFor([&] { return d.Control<QPushButton>(ui::IDOK)->isEnabled(); }, kWaitMs));
+        shown.result = d.Control<QLabel>(IDC_IMPORT_RESULT)->text();
+        auto* refused = d.Control<ui::ListView>(IDC_IMPORT_REFUSED);
+        for (int r = 0; r < refused->RowCount(); ++r)
+            shown.refused.push_back({refused->Text(r, 0), refused->Text(r, 1), refused->Text(r, 2)});
+        ui::testing::Click(d, ui::IDOK);
+    });
+    pocket.TrackMenu(QPoint(10, 10));
+    EXPECT_TRUE(script.Problems().empty()) << script.Problems().front();
+
+    EXPECT_EQ(shown.result,
+              QString::fromUtf8("Импортировано 30 заявок. Файл изменился во время чтения, строка 31 не дописана."));
+    EXPECT_EQ(shown.refused, (std::vector<std::vector<std::string>>{
+                                 {"31", W("Строка не дописана: файл изменился во время чтения"), torn}}));
+    EXPECT_EQ(Store().PocketSize(), 30u);
+    ASSERT_EQ(pocket.Grid().RowCount(), 30);
+    for (int r = 0; r < pocket.Grid().RowCount(); ++r) {
+        const std::string entry = pocket.Grid().Text(r, 1);
+        EXPECT_TRUE(entry.ends_with(W("Объем ") + std::to_string(r % 3 + 1))) << entry;
+    }
 }
 
 }  // namespace

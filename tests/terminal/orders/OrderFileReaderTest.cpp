@@ -1,9 +1,14 @@
 // An order file read a line at a time: the lines are the file's lines
 // whatever blocks it is read in, and whether it is UTF-8 is told by the
 // whole file, a character or a stray byte far down deciding for the first
-// line too.
+// line too. A file another program still writes is read to the size it had
+// when it was opened, and a last line without its line end in a file that
+// changed meanwhile is told as perhaps unfinished.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -110,6 +115,87 @@ TEST_F(OrderFileReaderTest, AMarkedFileAndAnEmptyOne)
     OrderFileReader empty(File(""));
     EXPECT_TRUE(empty.IsOpen());
     EXPECT_TRUE(ReadAll(empty).empty());
+}
+
+// Another program writes the file while it is read: it appends when the
+// reader has just opened it, has done its first pass, or has given the
+// first line; it cuts the file short or writes it anew in place just after
+// the open. The lines are
+// those the file held when it was opened, as far as it still holds them;
+// the last, when it has no line end, is told as torn; the file is told as
+// changed. A file nobody writes is read whole, its last line as it is.
+TEST_F(OrderFileReaderTest, AFileWrittenMeanwhileIsReadToItsSizeAtTheOpen)
+{
+    enum class When { Opened, Scanned, FirstLine };
+    enum class Writes { Nothing, Appends, CutsShort, RewritesInPlace };
+    // Many blocks of the reader's: the second pass reads most of them after
+    // the first line.
+    std::string many;
+    std::vector<std::string> manyLines;
+    for (int n = 0; many.size() < 300000; ++n) {
+        manyLines.push_back("COMMENT=" + std::to_string(n));
+        many += manyLines.back() + "\r\n";
+    }
+    manyLines.push_back("QUANTITY=4");
+    const struct {
+        const char* what;
+        std::string before;
+        Writes writes;
+        std::string after;  // appended, the file cut to, or its new bytes
+        std::vector<std::string> lines;
+        bool torn;
+        bool changed;
+    } cases[] = {
+        {"a line finished after the open",
+         "L1\r\nL2\r\nQUANTITY=4",
+         Writes::Appends,
+         "4\r\nL4\r\n",
+         {"L1", "L2", "QUANTITY=4"},
+         true,
+         true},
+        {"lines added after whole ones", "L1\r\nL2\r\n", Writes::Appends, "L3\r\n", {"L1", "L2"}, false, true},
+        {"a line end added", "L1\nL2", Writes::Appends, "\n", {"L1", "L2"}, true, true},
+        {"cut short inside a line", "L1\nL2\nL3\n", Writes::CutsShort, "L1\nL2\nL", {"L1", "L2", "L"}, true, true},
+        {"written anew, as long", "L1\nL2", Writes::RewritesInPlace, "M1\nM2", {"M1", "M2"}, true, true},
+        {"nobody writes it", "L1\r\nL2", Writes::Nothing, "", {"L1", "L2"}, false, false},
+        {"a long file's last line finished", many + "QUANTITY=4", Writes::Appends, "4\r\n" + many, manyLines, true,
+         true},
+    };
+    for (const auto& c : cases)
+        for (When when : {When::Opened, When::Scanned, When::FirstLine}) {
+            // Written in place once the lines are being read, a small file's
+            // bytes are those read before.
+            const bool inPlace = c.writes == Writes::CutsShort || c.writes == Writes::RewritesInPlace;
+            if (inPlace && when != When::Opened) continue;
+            SCOPED_TRACE(std::string(c.what) + ", when " + std::to_string(static_cast<int>(when)));
+            OrderFileReader reader(File(c.before));
+            ASSERT_TRUE(reader.IsOpen());
+            std::vector<std::string> lines;
+            std::string line;
+            const auto write = [&] {
+                if (c.writes == Writes::Appends) {
+                    std::ofstream(file, std::ios::binary | std::ios::app) << c.after;
+                } else if (c.writes == Writes::CutsShort || c.writes == Writes::RewritesInPlace) {
+                    std::ofstream(file, std::ios::binary | std::ios::in | std::ios::out) << c.after;
+                    if (c.writes == Writes::CutsShort) std::filesystem::resize_file(file, c.after.size());
+                    // Another time than the open saw, whatever the clock's grain.
+                    std::filesystem::last_write_time(file,
+                                                     std::filesystem::last_write_time(file) + std::chrono::seconds(2));
+                }
+            };
+            if (when == When::Opened) write();
+            reader.Scan(Clock::time_point::max());
+            if (when == When::Scanned) write();
+            while (reader.Next(line)) {
+                lines.push_back(line);
+                if (when == When::FirstLine && lines.size() == 1) write();
+                const bool last = lines.size() == c.lines.size();
+                EXPECT_EQ(reader.Torn(), last && c.torn) << line;
+            }
+            EXPECT_EQ(lines, c.lines);
+            EXPECT_EQ(reader.Changed(), c.changed);
+            EXPECT_FALSE(reader.Failed());
+        }
 }
 
 TEST_F(OrderFileReaderTest, AFolderOrAMissingFileCannotBeOpened)

@@ -4,6 +4,7 @@
 // imported and reads no further line; the progress follows the file.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -136,6 +137,57 @@ TEST_F(OrderFileImportTest, AFileThatCannotBeOpenedImportsNothing)
     import.Step(Clock::now() + std::chrono::seconds(1));
     EXPECT_EQ(import.ResultText(), W("Ошибка при открытии файла."));
     EXPECT_TRUE(send.pocket.empty());
+}
+
+// Another program still writes the file when the import begins: what it
+// writes afterwards is not read. A last line without its line end is
+// refused by its number, and the result names it; whole lines are imported
+// and the result says the file changed. A file nobody writes that ends
+// without a line end imports its last line.
+TEST_F(OrderFileImportTest, AFileWrittenWhileItIsImportedIsReadToItsSizeAtTheStart)
+{
+    const std::string whole = kOrder + "\r\n\r\n" + kOrder + "\r\n";
+    const std::string cut = "CLASSCODE=TQBR;SECCODE=SBER;ACTION=NEW_ORDER;OPERATION=B;PRICE=100;QUANTITY=4";
+    const std::string rest = "4;ACCOUNT=L01;CLIENT_CODE=C1;TYPE=L\r\n" + kOrder + "\r\n";
+    const struct {
+        const char* what;
+        std::string before;
+        std::string written;  // appended once the import has begun
+        int imported;
+        std::vector<int> refused;
+        std::string result;
+    } cases[] = {
+        {"a line being written",
+         whole + cut,
+         rest,
+         2,
+         {4},
+         W("Импортировано 2 заявок. Файл изменился во время чтения, строка 4 не дописана.")},
+        {"lines added after whole ones",
+         whole,
+         kOrder + "\r\n",
+         2,
+         {},
+         W("Импортировано 2 заявок. Файл изменился во время чтения, прочитано строк: 3.")},
+        {"nobody writes it", whole + kOrder, "", 3, {}, W("Импортировано 3 заявок.")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        orders::test::FakeSend sent;
+        OrderFileImport import(File(c.before), services, sent);
+        ASSERT_TRUE(import.Opened());
+        if (!c.written.empty()) std::ofstream(dir.path() / "orders.txt", std::ios::binary | std::ios::app) << c.written;
+        const auto refused = RunToTheEnd(import);
+        EXPECT_EQ(import.Imported(), c.imported);
+        EXPECT_EQ(sent.pocket.size(), static_cast<std::size_t>(c.imported));
+        ASSERT_EQ(refused.size(), c.refused.size());
+        for (std::size_t r = 0; r < refused.size(); ++r) {
+            EXPECT_EQ(refused[r].line, c.refused[r]);
+            EXPECT_EQ(refused[r].error, W("Строка не дописана: файл изменился во время чтения"));
+            EXPECT_EQ(refused[r].text, cut);
+        }
+        EXPECT_EQ(import.ResultText(), c.result);
+    }
 }
 
 // Until the session's reference answer is read the lists tell nothing of a
