@@ -29,6 +29,8 @@
 #include <mutex>
 #include <string>
 
+#include "platform/Cp1251.h"
+#include "platform/FilePath.h"
 #include "terminal/tables/CTRowSet.h"
 #include "terminal/tables/ExcelExportQueue.h"
 #include "terminal/tables/TableExport.h"
@@ -139,7 +141,8 @@ void AppendTradersRow(std::string& out, int row)
 }
 
 // The four-row table, its workbook export into a folder of its own, and the
-// queue's clock.
+// queue's clock. Folder and book are named in Cyrillic, as a trader names
+// them: the settings hold them as Windows-1251 text.
 struct TickingTable {
     std::filesystem::path folder;
     std::filesystem::path book;
@@ -153,10 +156,11 @@ struct TickingTable {
 
     explicit TickingTable(const char* name)
     {
-        folder = std::filesystem::temp_directory_path() / Name(name, ::getpid());
+        folder = std::filesystem::temp_directory_path() /
+                 kestra::platform::FilePath(W("Выгрузка ") + Name(name, ::getpid()));
         std::filesystem::remove_all(folder);
         std::filesystem::create_directories(folder);
-        book = folder / "book.xlsx";
+        book = folder / kestra::platform::FilePath(W("Книга трейдера.xlsx"));
         ExcelWritePacing pacing;
         pacing.clock = [this] { return ExcelWritePacing::Clock::time_point(std::chrono::seconds(seconds.load())); };
         queue = std::make_unique<ExcelExportQueue>(ExcelExportQueue::WorkbookFactory{}, pacing);
@@ -176,9 +180,9 @@ struct TickingTable {
         exporter = std::make_unique<CTableExport>(set, CTableExport::Services{&host, queue.get(), &lock, {}});
         STableExportSettings settings;
         settings.excelExport = true;
-        settings.excelDir = folder.string();
+        settings.excelDir = kestra::platform::PathText(folder);
         settings.excelDir += '/';
-        settings.excelBook.assign("book");
+        settings.excelBook = W("Книга трейдера");
         settings.excelSheet.assign(1, 'T');
         exporter->ApplySettings(settings);
     }

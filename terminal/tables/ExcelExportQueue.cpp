@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "platform/Cp1251.h"
+#include "platform/FilePath.h"
 
 namespace kestra::tables {
 
@@ -23,6 +24,17 @@ std::string ExcelFailureText(ExcelResult result, const std::string& file)
         return W("Экспорт в Excel: файл '") + file + W("' не удалось прочитать, он оставлен без изменений");
     if (result == ExcelResult::ReadOnly)
         return W("Экспорт в Excel: файл '") + file + W("' доступен только для чтения, он оставлен без изменений");
+    // The export writes a new file and puts it in the old one's place: where
+    // it cannot, the trader reads why the book is not updated.
+    if (result == ExcelResult::OwnerNotKept)
+        return W("Экспорт в Excel: файл '") + file +
+               W("' принадлежит другому пользователю или группе, их нельзя сохранить при записи, он оставлен без "
+                 "изменений");
+    if (result == ExcelResult::FolderReadOnly)
+        return W("Экспорт в Excel: файл '") + file + W("' не записан: в его папке нельзя создавать файлы");
+    if (result == ExcelResult::OtherNamesKeepOld)
+        return W("Экспорт в Excel: у файла '") + file +
+               W("' есть другие имена (жёсткие ссылки), под ними остаётся прежнее содержимое");
     return W("Экспорт в Excel: не удалось записать файл '") + file + "'";
 }
 
@@ -125,8 +137,19 @@ void ExcelExportQueue::WaitIdle()
     m_idle.wait(lock, [this] { return !m_running || (m_jobs.empty() && !m_busy && !m_writeNow); });
 }
 
+void ExcelExportQueue::SetPacing(ExcelWritePacing pacing)
+{
+    {
+        std::lock_guard lock(m_pacingLock);
+        m_pacing = std::move(pacing);
+    }
+    // A wait for the next write was measured by the pacing before.
+    m_wake.notify_all();
+}
+
 ExcelWritePacing::Clock::time_point ExcelExportQueue::Now() const
 {
+    std::lock_guard lock(m_pacingLock);
     return m_pacing.clock ? m_pacing.clock() : Clock::now();
 }
 
@@ -203,12 +226,24 @@ void ExcelExportQueue::WriteDue(bool now)
         const ExcelResult result = session == m_workbooks.end() ? ExcelResult::Ok : session->second->Flush();
         // The next write waits its time, the longer the larger the file.
         std::error_code ec;
-        const auto size = std::filesystem::file_size(ExcelFilePath(path), ec);
-        const auto spread =
-            std::chrono::duration<double>(ec ? 0.0 : static_cast<double>(size) / m_pacing.bytesPerSecond);
-        next = Now() + std::max<Clock::duration>(m_pacing.least, std::chrono::duration_cast<Clock::duration>(spread));
-        if (result == ExcelResult::Ok) {
+        const auto size = std::filesystem::file_size(platform::FilePath(ExcelFilePath(path)), ec);
+        Clock::duration least;
+        double bytesPerSecond = 0;
+        {
+            std::lock_guard lock(m_pacingLock);
+            least = m_pacing.least;
+            bytesPerSecond = m_pacing.bytesPerSecond;
+        }
+        const auto spread = std::chrono::duration<double>(ec ? 0.0 : static_cast<double>(size) / bytesPerSecond);
+        next = Now() + std::max<Clock::duration>(least, std::chrono::duration_cast<Clock::duration>(spread));
+        if (result == ExcelResult::Ok || result == ExcelResult::OtherNamesKeepOld) {
             m_failedPaths.erase(path);
+            if (result == ExcelResult::OtherNamesKeepOld && m_toldOtherNames.insert(path).second) {
+                const auto told = std::find_if(it->second.begin(), it->second.end(),
+                                               [](const Unwritten& u) { return u.journal != nullptr; });
+                if (told != it->second.end())
+                    told->journal->ReportExcelFailure(ExcelFailureText(result, ExcelFilePath(path)));
+            }
             it = m_unwritten.erase(it);
             continue;
         }

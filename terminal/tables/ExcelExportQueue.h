@@ -120,6 +120,9 @@ public:
     // Waits until the worker has carried out every job queued so far and
     // written every file they changed, at once.
     void WaitIdle();
+    // Paces the writes from now on as `pacing` says (the queue of the
+    // process is made with the steady clock and the default rates).
+    void SetPacing(ExcelWritePacing pacing);
 
 private:
     using Clock = ExcelWritePacing::Clock;
@@ -146,11 +149,17 @@ private:
     void DropWorkbook(const std::string& path);
 
     WorkbookFactory m_factory;
+    // Guards the pacing, which the worker reads with or without m_lock
+    // (taken after it).
+    mutable std::mutex m_pacingLock;
     ExcelWritePacing m_pacing;
     // The sessions by workbook path: used by the worker thread alone.
     std::map<std::string, std::unique_ptr<ExcelWorkbook>> m_workbooks;
     // The paths whose failure the journal was told of (worker thread alone).
     std::set<std::string> m_failedPaths;
+    // The paths whose file was told to have other names that keep the old
+    // file (worker thread alone).
+    std::set<std::string> m_toldOtherNames;
     // When each path may be written again (worker thread alone).
     std::map<std::string, Clock::time_point> m_nextWrite;
     // Guards the jobs, the worker's state and what the worker holds unwritten

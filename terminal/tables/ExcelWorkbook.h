@@ -1,6 +1,7 @@
 // One workbook session of the table export queue: the operations the queue
 // carries out on a workbook file, and the cell values it puts into sheets.
 #pragma once
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
@@ -22,6 +23,15 @@ enum class ExcelResult {
     Reopened,
     // The user may not write the file (or nobody may): it is left as it is.
     ReadOnly,
+    // The file's owner or group cannot be given to the file that would take
+    // its place: it is left as it is.
+    OwnerNotKept,
+    // No file may be made in the file's folder, where the new one is made
+    // before it takes the old one's place: the file is left as it is (or,
+    // when there is none, not made).
+    FolderReadOnly,
+    // Written; the file had other names (hard links), which keep the old file.
+    OtherNamesKeepOld,
 };
 
 // Row number of a table's area (1-based; row 1 holds the captions) -> the
@@ -75,6 +85,6 @@ public:
 std::unique_ptr<ExcelWorkbook> MakeXlsxWorkbook();
 
 // True when the file is an .xlsx workbook written by MakeXlsxWorkbook's sessions.
-bool IsOwnWorkbookFile(const std::string& utf8Path);
+bool IsOwnWorkbookFile(const std::filesystem::path& file);
 
 }  // namespace kestra::tables

@@ -82,8 +82,16 @@ struct PackageMember {
 
 enum class PackageWrite {
     Written,
+    // Written; the file had other names (hard links): they keep the old file.
+    WrittenOtherNamesKeepOld,
     Changed,   // the file is not the one expected: it is left as it is
     ReadOnly,  // the user may not write the file: it is left as it is
+    // The file's owner or group cannot be given to the new file: it is left
+    // as it is.
+    OwnerNotKept,
+    // No new file may be made in the folder: the file is left as it is, or
+    // not made.
+    FolderReadOnly,
     Failed,
 };
 

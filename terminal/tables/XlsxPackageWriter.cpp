@@ -228,6 +228,13 @@ std::optional<std::uint64_t> DataStart(int fd, const ZipEntry& e)
 class NewPackageFile {
 public:
     bool Open(const std::filesystem::path& target, mode_t mode) { return m_file.Open(target, mode); }
+    // Why Open failed: the folder takes no new file.
+    bool FolderRefused() const
+    {
+        const std::error_code e = m_file.Error();
+        return e == std::errc::permission_denied || e == std::errc::operation_not_permitted ||
+               e == std::errc::read_only_file_system;
+    }
     int Fd() const { return m_file.Fd(); }
     std::uint64_t Position() const { return m_position + m_buffer.size(); }
 
@@ -464,6 +471,7 @@ PackageWrite WritePackage(const std::filesystem::path& file, const std::optional
     const std::filesystem::path target = FollowLinks(file);
     NewPackageFile out;
     FdCloser old;
+    bool otherNames = false;  // the file has names beside this one
     std::optional<ZipDirectory> directory;
     if (expected) {
         old.fd = ::open(target.c_str(), O_RDONLY | O_CLOEXEC);
@@ -473,18 +481,21 @@ PackageWrite WritePackage(const std::filesystem::path& file, const std::optional
         // The file opened is the one expected (it may have been replaced meanwhile).
         if (IdentityFromStat(st) != *expected) return PackageWrite::Changed;
         if (!MayWrite(target, st)) return PackageWrite::ReadOnly;
+        otherNames = st.st_nlink > 1;
         directory = ReadZipDirectory(old.fd, static_cast<std::uint64_t>(st.st_size));
-        if (!directory || !out.Open(target, S_IRUSR | S_IWUSR)) return PackageWrite::Failed;
+        if (!directory) return PackageWrite::Failed;
+        if (!out.Open(target, S_IRUSR | S_IWUSR))
+            return out.FolderRefused() ? PackageWrite::FolderReadOnly : PackageWrite::Failed;
         // The new file is the trader's as the old one was: a file whose owner
         // cannot be kept is not replaced.
         struct stat made {};
         if (::fstat(out.Fd(), &made) != 0) return PackageWrite::Failed;
         if ((made.st_uid != st.st_uid || made.st_gid != st.st_gid) && ::fchown(out.Fd(), st.st_uid, st.st_gid) != 0)
-            return PackageWrite::Failed;
+            return errno == EPERM ? PackageWrite::OwnerNotKept : PackageWrite::Failed;
         if (::fchmod(out.Fd(), st.st_mode & 07777) != 0) return PackageWrite::Failed;
     } else {
         if (IdentityOf(target)) return PackageWrite::Changed;
-        if (!out.Open(target, 0666)) return PackageWrite::Failed;
+        if (!out.Open(target, 0666)) return out.FolderRefused() ? PackageWrite::FolderReadOnly : PackageWrite::Failed;
     }
 
     MemberWriter writer(out, old.fd, directory ? &*directory : nullptr);
@@ -555,7 +566,8 @@ PackageWrite WritePackage(const std::filesystem::path& file, const std::optional
     }
     platform::FlushFolder(target.has_parent_path() ? target.parent_path() : std::filesystem::path("."));
     if (written) *written = identity;
-    return PackageWrite::Written;
+    // A new file takes the name: the file's other names stay on the old one.
+    return otherNames ? PackageWrite::WrittenOtherNamesKeepOld : PackageWrite::Written;
 }
 
 std::optional<std::string> ReadStoredBytes(const std::filesystem::path& file, const FileIdentity& expected,

@@ -117,16 +117,19 @@ public:
         std::vector<std::string> removed;
         m_book->Collect(members, removed);
         std::optional<FileIdentity> written;
-        switch (WritePackage(m_file, m_identity, members, removed, &written)) {
+        switch (const PackageWrite result = WritePackage(m_file, m_identity, members, removed, &written)) {
         case PackageWrite::Written:
+        case PackageWrite::WrittenOtherNamesKeepOld:
             m_book->Saved();
             m_identity = written;
-            return ExcelResult::Ok;
+            return result == PackageWrite::Written ? ExcelResult::Ok : ExcelResult::OtherNamesKeepOld;
         case PackageWrite::Changed:
             // Another program wrote the file since this pass read it: it is
             // read anew by the next session, and nothing of it is lost.
             return ExcelResult::SessionLost;
         case PackageWrite::ReadOnly: return ExcelResult::ReadOnly;
+        case PackageWrite::OwnerNotKept: return ExcelResult::OwnerNotKept;
+        case PackageWrite::FolderReadOnly: return ExcelResult::FolderReadOnly;
         case PackageWrite::Failed: break;
         }
         return ExcelResult::Failed;
@@ -259,9 +262,9 @@ ExcelCell CellTextToVariant(const std::string& text)
     return text;
 }
 
-bool IsOwnWorkbookFile(const std::string& utf8Path)
+bool IsOwnWorkbookFile(const std::filesystem::path& file)
 {
-    const auto zip = ZipReader::Open(utf8Path, nullptr);
+    const auto zip = ZipReader::Open(file, nullptr);
     return zip && xlsx::XlsxBook::HasOwnMark(*zip);
 }
 

@@ -15,6 +15,11 @@ it reads and saves .xlsx workbooks with Python's zipfile and XML parser.
       result 0 of an earlier calculation, and the book's calculation settings
       as this program saves them (calcPr with calcId="191029" alone);
       every other part of the book is saved as it was.
+  workbook_tool.py large BOOK NEWSHEET MEGABYTES
+      saves BOOK with a sheet NEWSHEET added whose rows (a number in column
+      A, a note in B) take MEGABYTES million bytes, stored without compression as some
+      programs save a large sheet; every other part of the book is saved as
+      it was.
   workbook_tool.py calc BOOK
       prints the attributes of the book's calculation settings (calcPr),
       "name=value" one a line in name order; nothing when it has none.
@@ -44,11 +49,11 @@ def read(book):
         return [(i.filename, z.read(i.filename)) for i in z.infolist()]
 
 
-def save(book, parts):
+def save(book, parts, stored=()):
     temporary = book + ".saving"
     with zipfile.ZipFile(temporary, "w", zipfile.ZIP_DEFLATED) as z:
         for name, data in parts:
-            z.writestr(name, data)
+            z.writestr(name, data, zipfile.ZIP_STORED if name in stored else zipfile.ZIP_DEFLATED)
     os.replace(temporary, book)
 
 
@@ -114,9 +119,10 @@ def trader(book, table_sheet, new_sheet):
     add_sheet(book, parts, data, new_sheet, sheet)
 
 
-def add_sheet(book, parts, data, new_sheet, sheet, calculation=None):
-    """Saves the book with the sheet added last; `calculation`: the
-    attributes its calcPr takes."""
+def add_sheet(book, parts, data, new_sheet, sheet, calculation=None, stored=False):
+    """Saves the book with the sheet added last (an element, or its XML);
+    `calculation`: the attributes its calcPr takes; `stored`: the sheet is
+    saved without compression."""
     number = 1
     while "xl/worksheets/sheet%d.xml" % number in data:
         number += 1
@@ -148,9 +154,9 @@ def add_sheet(book, parts, data, new_sheet, sheet, calculation=None):
     data["[Content_Types].xml"] = xml(types)
     ET.register_namespace("", MAIN)
     data["xl/workbook.xml"] = xml(wb)
-    data[part] = xml(sheet)
+    data[part] = sheet if isinstance(sheet, bytes) else xml(sheet)
     names = [name for name, _ in parts] + [part]
-    save(book, [(name, data[name]) for name in names])
+    save(book, [(name, data[name]) for name in names], (part,) if stored else ())
 
 
 def formula(book, new_sheet, text):
@@ -161,6 +167,25 @@ def formula(book, new_sheet, text):
     ET.SubElement(a1, M + "f").text = text
     ET.SubElement(a1, M + "v").text = "0"
     add_sheet(book, parts, dict(parts), new_sheet, sheet, {"calcId": "191029"})
+
+
+def large(book, new_sheet, megabytes):
+    size = int(float(megabytes) * 1000000)
+    head = ('<?xml version="1.0" encoding="UTF-8" standalone="yes"?>\r\n<worksheet xmlns="%s"><sheetData>'
+            % MAIN).encode()
+    tail = b"</sheetData></worksheet>"
+    rows = []
+    length = len(head) + len(tail)
+    number = 1
+    note = b"note " * 80
+    while length < size:
+        row = b'<row r="%d"><c r="A%d"><v>%d</v></c><c r="B%d" t="inlineStr"><is><t>%s</t></is></c></row>' % (
+            number, number, number * 7919 % 1000003, number, note)
+        rows.append(row)
+        length += len(row)
+        number += 1
+    parts = read(book)
+    add_sheet(book, parts, dict(parts), new_sheet, head + b"".join(rows) + tail, stored=True)
 
 
 def calc(book):
@@ -194,4 +219,5 @@ def dump(book):
 
 if __name__ == "__main__":
     command, args = sys.argv[1], sys.argv[2:]
-    {"trader": trader, "formula": formula, "calc": calc, "break": break_sheet, "dump": dump}[command](*args)
+    {"trader": trader, "formula": formula, "large": large, "calc": calc, "break": break_sheet,
+     "dump": dump}[command](*args)

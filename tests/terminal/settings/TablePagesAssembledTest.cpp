@@ -18,10 +18,15 @@
 #include <QTest>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <tuple>
 
 #include "platform/Cp1251.h"
 #include "platform/ui/GridModel.h"
@@ -217,6 +222,21 @@ struct AssembledTablePages : ::testing::Test {
         QCoreApplication::processEvents();
         EXPECT_EQ(JournalLinesWith(told), 1);
         EXPECT_EQ(JournalLinesWith(W("Экспорт в Excel")), 1);
+    }
+    // The double changes KDRE's last price; true once the securities window
+    // shows it, so that the table's rows hold it.
+    bool PriceShown(int price)
+    {
+        group->WithMarket([&](testing::Market& m) { return m.SetLastPrice("TQBR", "KDRE", price); });
+        CBrokerDoc* doc = OpenSecurities();
+        const std::string text =
+            std::to_string(price / 100) + "." + std::to_string(price % 100 / 10) + std::to_string(price % 10);
+        return doc && QTest::qWaitFor(
+                          [&] {
+                              const std::vector<std::string> shown = ShownColumn(doc, W("Цена"));
+                              return std::find(shown.begin(), shown.end(), text) != shown.end();
+                          },
+                          kWaitMs);
     }
     // The securities window's workbook export, set on its "Экспорт" page as
     // a trader does: the book chosen with "...", the box ticked, the sheet's
@@ -727,6 +747,116 @@ TEST_F(AssembledTablePages, ATradersFormulaOverAnExportedCellIsSetToBeCalculated
     ASSERT_NE(test::ReadFile(book), saved) << "the export at \"Применить\" wrote nothing";
     EXPECT_EQ(Spreadsheet({"calc", book.string()}), "calcId=191029\nfullCalcOnLoad=1\n");
     EXPECT_THAT(Spreadsheet({"dump", book.string()}), ::testing::HasSubstr("\nМои расчёты!A1:=Котировки!E3*10\n"));
+}
+
+// A book the trader keeps large, named in Cyrillic letters as his folder
+// is: at 5 MB a second, a book of about 48 MB waits between 9 and 10
+// seconds after a write, however often the table is exported meanwhile (the
+// export's clock is the test's, a second a step).
+TEST_F(AssembledTablePages, ALargeBookNamedInCyrillicIsWrittenAtItsPace)
+{
+    std::atomic<int> seconds{0};
+    tables::ExcelWritePacing pacing;
+    pacing.clock = [&] { return tables::ExcelWritePacing::Clock::time_point(std::chrono::seconds(seconds.load())); };
+    tables::ExcelExportQueue::Global().SetPacing(pacing);
+    struct Restore {
+        ~Restore() { tables::ExcelExportQueue::Global().SetPacing({}); }
+    } restore;
+    const std::filesystem::path book = dir / "Выгрузка" / "Книга трейдера.xlsx";
+    ui::SettingsPage* page = ExportSecuritiesToBook(book, "Котировки");
+    ASSERT_NE(page, nullptr);
+    ASSERT_EQ(Spreadsheet({"large", book.string(), "Мои расчёты", "47.5"}), "");
+    const auto state = [&] {
+        struct stat st {};
+        ::stat(book.c_str(), &st);
+        return std::tuple(st.st_ino, st.st_mtim.tv_sec, st.st_mtim.tv_nsec);
+    };
+    // From the fifth second on (the small book's least wait) the trader
+    // applies the export page each second; a price changes at the fifth and
+    // the tenth.
+    std::vector<int> written;
+    auto last = state();
+    for (int second = 5; second <= 15; ++second) {
+        seconds = second;
+        if (second % 5 == 0 && second < 15) {
+            ASSERT_TRUE(PriceShown(12000 + second));
+        }
+        Click(page, IDC_EXPORT_APPLY);
+        tables::ExcelExportQueue::Global().WaitCarriedOut();
+        if (state() != last) written.push_back(second);
+        last = state();
+    }
+    EXPECT_EQ(written, (std::vector<int>{5, 15}));
+    // The trader's sheet is in the book still.
+    EXPECT_GT(std::filesystem::file_size(book), 47'500'000u);
+    EXPECT_EQ(JournalLinesWith(W("Экспорт в Excel")), 0);
+}
+
+// The export puts a new book in the old one's place: in a folder where the
+// trader may make no file, or for a book of another user's that he may
+// write, it cannot, and the journal says why once (the trader is the user
+// "nobody" when the tests run as root). A book with a second name is
+// written, and the journal says once that the other name keeps the old file.
+TEST_F(AssembledTablePages, ABookTheExportCannotReplaceWholeIsToldWhy)
+{
+    const bool root = ::geteuid() == 0;
+    const uid_t trader = root ? 65534 : ::geteuid();
+    const struct {
+        const char* what;
+        int folderMode;
+        uid_t owner;
+        int mode;
+        bool secondName;
+        bool written;
+        const char* told;
+    } cases[] = {
+        {"a folder closed to the trader", 0555, trader, 0644, false, false,
+         "' не записан: в его папке нельзя создавать файлы"},
+        {"another user's book", 0755, 4321, 0666, false, false,
+         "' принадлежит другому пользователю или группе, их нельзя сохранить при записи, он оставлен без изменений"},
+        {"a book with a second name", 0755, trader, 0644, true, true,
+         "' есть другие имена (жёсткие ссылки), под ними остаётся прежнее содержимое"},
+    };
+    ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.owner != trader && !root) {
+            std::printf("another user's book needs the tests to run as root: not tried\n");
+            continue;
+        }
+        const std::filesystem::path folder = dir / ("Выгрузка " + std::to_string(&c - cases));
+        const std::filesystem::path book = folder / "Книга трейдера.xlsx";
+        ui::SettingsPage* page = ExportSecuritiesToBook(book, "Котировки");
+        ASSERT_NE(page, nullptr);
+        if (c.secondName) std::filesystem::create_hard_link(book, folder / "копия.xlsx");
+        if (root) {
+            ASSERT_EQ(::chown(folder.c_str(), trader, 0), 0);
+            ASSERT_EQ(::chown(book.c_str(), c.owner, c.owner == trader ? 0 : 4322), 0);
+        }
+        ASSERT_EQ(::chmod(book.c_str(), static_cast<mode_t>(c.mode)), 0);
+        ASSERT_EQ(::chmod(folder.c_str(), static_cast<mode_t>(c.folderMode)), 0);
+        const std::string before = test::ReadFile(book);
+        const std::string told = c.secondName ? W("Экспорт в Excel: у файла '") + W(book.string()) + W(c.told)
+                                              : W("Экспорт в Excel: файл '") + W(book.string()) + W(c.told);
+        const int lines = JournalLinesWith(W("Экспорт в Excel"));
+        // A price changes and the trader applies the page twice: the
+        // journal says it once.
+        ASSERT_TRUE(PriceShown(12345 + static_cast<int>(&c - cases)));
+        ASSERT_EQ(root ? ::seteuid(trader) : 0, 0);
+        for (int pass = 0; pass < 2; ++pass) {
+            Click(page, IDC_EXPORT_APPLY);
+            tables::ExcelExportQueue::Global().WaitIdle();
+        }
+        ASSERT_EQ(root ? ::seteuid(0) : 0, 0);
+        ::chmod(folder.c_str(), 0755);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return JournalLinesWith(told) == 1; }, kWaitMs));
+        EXPECT_EQ(JournalLinesWith(W("Экспорт в Excel")), lines + 1);
+        EXPECT_EQ(test::ReadFile(book) == before, !c.written);
+        if (c.secondName) {
+            EXPECT_EQ(test::ReadFile(folder / "копия.xlsx"), before);
+        }
+        CConfigSettings::CloseSettingsWindow();
+    }
 }
 
 }  // namespace

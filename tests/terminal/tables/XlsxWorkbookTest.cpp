@@ -13,12 +13,15 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <thread>
 
 #include "ExportTestTable.h"
 #include "XlsxTestFiles.h"
+#include "platform/Cp1251.h"
+#include "platform/FilePath.h"
 #include "terminal/tables/ExcelExportQueue.h"
 #include "terminal/tables/TableExport.h"
 #include "tests/common/TestSupport.h"
@@ -534,6 +537,76 @@ TEST(XlsxWorkbookTest, AReadOnlyWorkbookIsLeftByteForByteWithOneJournalLine)
     }
 }
 
+// The export writes a new book beside the old one and puts it in its place.
+// A book whose owner (another user) the new file cannot be given, and a book
+// in a folder where the trader may make no file, are never written however
+// often the table exports; the journal says once why. The trader is the
+// user "nobody" when the tests run as root.
+TEST(XlsxWorkbookTest, ABookTheExportCannotPutInItsPlaceIsLeftSayingWhy)
+{
+    const bool root = ::geteuid() == 0;
+    const uid_t trader = root ? 65534 : ::geteuid();
+    const struct {
+        const char* what;
+        bool otherOwner;    // the book is another user's, writable by all
+        bool folderClosed;  // the trader may not make files in the folder
+        const char* told;
+    } cases[] = {
+        {"another user's book", true, false,
+         "' принадлежит другому пользователю или группе, их нельзя сохранить при записи, он оставлен без изменений"},
+        {"a folder closed to the trader", false, true, "' не записан: в его папке нельзя создавать файлы"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.otherOwner && !root) {
+            std::printf("another user's book needs the tests to run as root: not tried\n");
+            continue;
+        }
+        ExportedTable table;
+        ASSERT_TRUE(WriteZip(table.file, TradersBook("")));
+        const std::filesystem::path folder = table.dir.path();
+        ASSERT_EQ(::chmod(folder.c_str(), c.folderClosed ? 0555 : 0755), 0);
+        if (root) {
+            ASSERT_EQ(::chown(folder.c_str(), c.folderClosed ? 0 : trader, 0), 0);
+            ASSERT_EQ(::chown(table.file.c_str(), c.otherOwner ? 4321 : trader, c.otherOwner ? 4322 : 0), 0);
+        }
+        ASSERT_EQ(::chmod(table.file.c_str(), c.otherOwner ? 0666 : 0644), 0);
+        const FileState before = StateOf(table.file);
+        for (int pass = 0; pass < 3; ++pass) {
+            table.Change("A", "a" + std::to_string(pass));
+            // Written as the trader.
+            ASSERT_EQ(root ? ::seteuid(trader) : 0, 0);
+            table.Export();
+            ASSERT_EQ(root ? ::seteuid(0) : 0, 0);
+        }
+        ::chmod(folder.c_str(), 0755);
+        EXPECT_TRUE(StateOf(table.file) == before);
+        EXPECT_THAT(table.host.Stopped(), ElementsAre(W("Экспорт в Excel: файл '") + table.file.string() + W(c.told)));
+        EXPECT_EQ(FolderNames(folder), "book.xlsx\n");
+    }
+}
+
+// A book that has a second name (a hard link): the export puts a new file
+// in the book's place, and the other name keeps the old file. The journal
+// names the book once.
+TEST(XlsxWorkbookTest, ABookWithASecondNameIsWrittenAndTheJournalSaysTheOtherNameKeepsTheOldFile)
+{
+    ExportedTable table;
+    ASSERT_TRUE(WriteZip(table.file, TradersBook("")));
+    const std::filesystem::path copy = table.dir / kestra::platform::FilePath(W("копия.xlsx"));
+    std::filesystem::create_hard_link(table.file, copy);
+    const std::string old = kestra::test::ReadFile(table.file);
+    for (int pass = 0; pass < 3; ++pass) {
+        table.Change("A", "a" + std::to_string(pass));
+        table.Export();
+    }
+    EXPECT_THAT(Unzipped(table.file, "xl/worksheets/sheet1.xml"), HasSubstr("<t>a2</t>"));
+    EXPECT_EQ(kestra::test::ReadFile(copy), old);
+    EXPECT_THAT(table.host.Stopped(),
+                ElementsAre(W("Экспорт в Excel: у файла '") + table.file.string() +
+                            W("' есть другие имена (жёсткие ссылки), под ними остаётся прежнее содержимое")));
+}
+
 // A book reached through symbolic links is written where they lead; the
 // links stay as the trader made them, and the book keeps its mode and owner.
 // Nothing is left beside it.
@@ -733,6 +806,79 @@ TEST(XlsxWorkbookTest, ATickingTableIsWrittenAtMostOnceInAWhileAndItsLastChangeA
     queue.reset();
     EXPECT_TRUE(sheetHolds("t6"));
     EXPECT_EQ(host.stopped, std::vector<std::string>{});
+}
+
+// A book the trader keeps large is written the less often the larger it
+// is: at 5 MB a second, a book of about 48 MB (its own part stored) waits
+// between 9 and 10 seconds after a write, whether the settings name its
+// folder and file in Latin or Cyrillic letters.
+TEST(XlsxWorkbookTest, ALargeBookIsWrittenAtItsPaceWhateverItsName)
+{
+    const struct {
+        const char* folder;  // UTF-8, as the trader typed them
+        const char* book;
+    } cases[] = {{"out", "book"}, {"Выгрузка", "Книга трейдера"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.book);
+        kestra::test::TempDir dir;
+        const std::filesystem::path folder = dir / kestra::platform::FilePath(W(c.folder));
+        std::filesystem::create_directories(folder);
+        const std::filesystem::path file = folder / kestra::platform::FilePath(W(c.book) + ".xlsx");
+        // The trader's book: the terminal's sheet, and a part of his own
+        // stored as his program saved it.
+        ASSERT_TRUE(WriteZip(file, TradersBook("")));
+        {
+            std::string own;
+            for (int n = 0; own.size() < 47'500'000; ++n)
+                own += "<r>" + std::to_string(n * 7919 % 1000003) + "</r>";
+            zip_t* zip = zip_open(file.c_str(), 0, nullptr);
+            ASSERT_NE(zip, nullptr);
+            const zip_int64_t index =
+                zip_file_add(zip, "xl/media/own.xml", zip_source_buffer(zip, own.data(), own.size(), 0), 0);
+            ASSERT_GE(index, 0);
+            zip_set_file_compression(zip, static_cast<zip_uint64_t>(index), ZIP_CM_STORE, 0);
+            ASSERT_EQ(zip_close(zip), 0);
+        }
+        std::atomic<int> seconds{0};
+        ExcelWritePacing pacing;
+        pacing.clock = [&] { return ExcelWritePacing::Clock::time_point(std::chrono::seconds(seconds.load())); };
+        auto queue = std::make_unique<ExcelExportQueue>(ExcelExportQueue::WorkbookFactory{}, pacing);
+        Host host;
+        CTRowSet set;
+        AddExportColumns(set);
+        AddExportRow(set, "A", "a", "1", "10");
+        std::mutex exportLock;
+        auto exporter =
+            std::make_unique<CTableExport>(set, CTableExport::Services{&host, queue.get(), &exportLock, {}});
+        STableExportSettings s;
+        s.excelExport = true;
+        s.excelDir = kestra::platform::PathText(folder) + "/";
+        s.excelBook = W(c.book);
+        s.excelSheet = W("Котировки");
+        exporter->ApplySettings(s);
+        // A change each second; the seconds at which the file was written.
+        std::vector<int> written;
+        struct stat last {};
+        ::stat(file.c_str(), &last);
+        for (int second = 0; second <= 10; ++second) {
+            seconds = second;
+            CTRow* row = set.GetRow(0);
+            row->SetText(1, "t" + std::to_string(second));
+            row->SetChanged(true);
+            exporter->RunExport();
+            queue->WaitCarriedOut();
+            struct stat now {};
+            ::stat(file.c_str(), &now);
+            if (now.st_ino != last.st_ino || now.st_mtim.tv_sec != last.st_mtim.tv_sec ||
+                now.st_mtim.tv_nsec != last.st_mtim.tv_nsec)
+                written.push_back(second);
+            last = now;
+        }
+        EXPECT_EQ(written, (std::vector<int>{0, 10}));
+        exporter.reset();
+        queue.reset();
+        EXPECT_EQ(host.stopped, std::vector<std::string>{});
+    }
 }
 
 // A change held back is written when its time comes, whether or not the
