@@ -1,6 +1,7 @@
 #include "testing/ArchiveFixture.h"
 
 #include "platform/Calendar.h"
+#include "platform/FilePath.h"
 
 #include <algorithm>
 #include <fstream>
@@ -108,7 +109,8 @@ std::string FixturePeriodFolder(int period)
 std::filesystem::path DayFolder(const std::filesystem::path& root, const std::string& table, const std::string& board,
                                 const std::string& code, int period)
 {
-    return root / table / board / code / FixturePeriodFolder(period);
+    return root / platform::FilePath(table) / platform::FilePath(board) / platform::FilePath(code) /
+           FixturePeriodFolder(period);
 }
 
 std::vector<std::int32_t> WriteDays(const std::filesystem::path& folder, int period, std::int32_t firstDay, int days,

@@ -33,7 +33,8 @@ DayBytes MakeTickDay(std::int32_t dayId, int count);
 std::string FixturePeriodFolder(int period);
 
 // The folder of one security's days at one period under root:
-// root/table/board/code/<period folder name>.
+// root/table/board/code/<period folder name>, the names (Windows-1251 texts)
+// in the file system's encoding, as the programs name their folders.
 std::filesystem::path DayFolder(const std::filesystem::path& root, const std::string& table, const std::string& board,
                                 const std::string& code, int period);
 

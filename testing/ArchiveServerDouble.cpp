@@ -5,6 +5,7 @@
 #include "testing/BlockingSocket.h"
 
 #include "platform/AtomicFile.h"
+#include "platform/FilePath.h"
 
 #include <sys/stat.h>
 
@@ -41,7 +42,7 @@ fs::path RequestFolder(const fs::path& root, const ArchiveRequestSeen& request)
     const std::string period = FixturePeriodFolder(request.Period);
     for (const std::string* part : {&table, &board, &request.Code, &period})
         if (!IsFolderName(*part)) return {};
-    return root / table / board / request.Code / period;
+    return root / platform::FilePath(table) / platform::FilePath(board) / platform::FilePath(request.Code) / period;
 }
 
 }  // namespace

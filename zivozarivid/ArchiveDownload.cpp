@@ -155,12 +155,10 @@ std::string PeriodFolderName(int period)
 
 fs::path OutputBaseFolder(std::string_view directory, const fs::path& current)
 {
-    std::string value = cp1251::ToUtf8(directory);
-    std::replace(value.begin(), value.end(), '\\', '/');
-    if (value.empty()) return current;
-    if (value.starts_with("./")) return current / fs::path(value.substr(2));
-    const fs::path path(value);
+    if (directory.empty()) return current;
+    const fs::path path = platform::FilePath(directory);
     if (path.is_absolute()) return path;
+    if (path.native().starts_with("./")) return current / path.native().substr(2);
     return current / path;
 }
 
@@ -534,7 +532,8 @@ int DownloadArchive(TCommunicator& communicator, const TDownloadParams& params, 
 
     // A period without a folder name (the command line named none) leaves
     // its days in the code's folder itself.
-    fs::path folder = params.BaseFolder / params.Table / params.Board / params.Code;
+    fs::path folder = params.BaseFolder / platform::FilePath(params.Table) / platform::FilePath(params.Board) /
+                      platform::FilePath(params.Code);
     const std::string periodName = PeriodFolderName(params.Period);
     if (!periodName.empty()) folder /= periodName;
     const std::string folderText = FolderText(params, periodName);

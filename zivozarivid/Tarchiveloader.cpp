@@ -136,8 +136,9 @@ std::filesystem::path TArchiveLoader::SettingsFileName() const
 {
     const auto folder = platform::TempFolder();
     if (!folder) return {};
+    // The caller's name is a text: the file system's names are compared as texts too.
     const std::string name = Caller + std::string(kSettingsSuffix);
-    const std::filesystem::path exact = *folder / name;
+    const std::filesystem::path exact = *folder / platform::FilePath(name);
     // The terminal and the command line need not agree on the letter case of
     // the caller, and a file system that tells cases apart can hold both
     // spellings (a default file written once, the terminal's file rewritten
@@ -145,7 +146,7 @@ std::filesystem::path TArchiveLoader::SettingsFileName() const
     std::optional<std::string> newest;
     std::filesystem::file_time_type newestTime{};
     for (const std::string& entry : platform::FolderNames(*folder)) {
-        if (!cp1251::EqualNoCase(entry, name)) continue;
+        if (!cp1251::EqualNoCase(platform::PathText(std::filesystem::path(entry)), name)) continue;
         const std::filesystem::path file = *folder / entry;
         std::error_code fileError;
         if (!std::filesystem::is_regular_file(file, fileError)) continue;

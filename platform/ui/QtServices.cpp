@@ -34,19 +34,19 @@
 #include <cmath>
 
 namespace kestra::ui {
-namespace {
 
-// The program's path texts as Qt's file names and back, through the one
-// conversion between the program's text and the file system.
 QString QPath(std::string_view text)
 {
     const std::string native = platform::FilePath(text).native();
     return QFile::decodeName(QByteArray(native.data(), static_cast<qsizetype>(native.size())));
 }
+
 std::string SPath(const QString& path)
 {
     return platform::PathText(std::filesystem::path(QFile::encodeName(path).toStdString()));
 }
+
+namespace {
 
 const char* const kResultProperty = "kestraResult";
 

@@ -3,12 +3,21 @@
 #pragma once
 #include "platform/ui/Services.h"
 #include <QFont>
+#include <QString>
 #include <memory>
+#include <string>
+#include <string_view>
 
 class QFileDialog;
 class QMessageBox;
 
 namespace kestra::ui {
+
+// The program's path texts (Windows-1251) as Qt's file names and back,
+// through the one conversion between the program's text and the file system
+// (platform/FilePath.h).
+QString QPath(std::string_view text);
+std::string SPath(const QString& path);
 
 QFont ToQFont(const LogFont& font);
 // The charset is not a Qt notion: it is carried over from `charSet`.

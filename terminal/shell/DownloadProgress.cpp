@@ -1,6 +1,7 @@
 #include "terminal/shell/DownloadProgress.h"
 
 #include "platform/Cp1251.h"
+#include "platform/ui/QtServices.h"
 #include "platform/ui/Services.h"
 #include "platform/ui/WinIds.h"
 #include "terminal/core/StrUtils.h"
@@ -57,7 +58,7 @@ DlgDownloadProgress::~DlgDownloadProgress()
 
 bool DlgDownloadProgress::OnInitDialog()
 {
-    file_ = std::make_unique<QSaveFile>(QString::fromStdString(outputFile_));
+    file_ = std::make_unique<QSaveFile>(ui::QPath(outputFile_));
     // Only web addresses are fetched: a file or other scheme would read local data.
     if (!ui::IsWebAddress(address_) || !file_->open(QIODevice::WriteOnly)) {
         Fail();

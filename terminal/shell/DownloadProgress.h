@@ -31,7 +31,8 @@ std::string DownloadLabel(int percent);
 class DlgDownloadProgress : public kestra::ui::Dialog {
     Q_OBJECT
 public:
-    // `address` must be an http or https address; `outputFile` a path.
+    // `address` must be an http or https address; `outputFile` a path, as
+    // the program keeps its texts (Windows-1251).
     DlgDownloadProgress(std::string address, std::string outputFile, QWidget* parent = nullptr);
     ~DlgDownloadProgress() override;
 

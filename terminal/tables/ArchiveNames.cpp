@@ -1,6 +1,7 @@
 #include "terminal/tables/ArchiveNames.h"
 
 #include "platform/Cp1251.h"
+#include "platform/FilePath.h"
 #include "terminal/core/StrUtils.h"
 
 #include <array>
@@ -66,8 +67,10 @@ std::optional<std::filesystem::path> ArchiveDayFolder(const std::filesystem::pat
     const auto period = ArchivePeriodFolder(periodIndex);
     if (!period || !IsSafeArchiveName(table) || !IsSafeArchiveName(board) || !IsSafeArchiveName(code))
         return std::nullopt;
-    return programFolder / kArchiveFolder / kArchiveFolder / cp1251::Upper(table) / cp1251::Upper(board) /
-           cp1251::Upper(code) / *period;
+    // The names are texts: the file system names the folders in its own
+    // encoding, as the downloader does.
+    return programFolder / kArchiveFolder / kArchiveFolder / platform::FilePath(cp1251::Upper(table)) /
+           platform::FilePath(cp1251::Upper(board)) / platform::FilePath(cp1251::Upper(code)) / *period;
 }
 
 std::string ArchiveDayFileName(int year, int month, int day) { return FormatStr("%04d%02d%02d", year, month, day); }

@@ -17,6 +17,7 @@
 // replies that would take a gigabyte once read (compressed with --compress):
 // in place of every day list, after every day's reply under its id again,
 // or before every day's reply under an id nobody asked for.
+#include "platform/Cp1251.h"
 #include "testing/ArchiveFixture.h"
 #include "testing/ArchiveServerDouble.h"
 #include "testing/DemoArchive.h"
@@ -102,7 +103,9 @@ int main(int argc, char** argv)
                 else
                     return Usage();
             } else if (arg == "--generate") {
-                const std::string table = next(), board = next(), code = next();
+                // The names as the programs keep them: texts in Windows-1251.
+                const std::string table = kestra::cp1251::FromUtf8(next()), board = kestra::cp1251::FromUtf8(next()),
+                                  code = kestra::cp1251::FromUtf8(next());
                 const int period = std::stoi(next());
                 const int first = std::stoi(next());
                 const int days = std::stoi(next());

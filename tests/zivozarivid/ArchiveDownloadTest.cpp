@@ -535,6 +535,7 @@ TEST(ArchiveDownload, BaseFolderFromTheDirectorySetting)
         {"/d/Hist", "/d/Hist"},
         {"sub\\x", "/t/sub/x"},
         {"Archive", "/t/Archive"},
+        {"\xC0\xF0\xF5\xE8\xE2\\\xC4\xED\xE8", "/t/Архив/Дни"},  // Windows-1251, as the setting holds it
     };
     for (const auto& [value, base] : cases)
         EXPECT_EQ(OutputBaseFolder(value, cwd), fs::path(base)) << value;

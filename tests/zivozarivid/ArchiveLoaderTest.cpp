@@ -145,6 +145,18 @@ TEST_F(ArchiveLoaderTest, SettingsFoundByNameWithoutRegardToCase)
     EXPECT_EQ(Files(), (std::vector<std::string>{"ArchiveLoader.log", "KestraArchiveLoader.ini"}));
 }
 
+// A caller named in Cyrillic letters (the command line's text, Windows-1251):
+// its file is found by the name the file system gives it, whatever the case.
+TEST_F(ArchiveLoaderTest, ACallerNamedInCyrillicFindsItsSettingsFile)
+{
+    WriteFile(dir_ / "КестраArchiveLoader.ini", "[Network]\nHID=7\n");
+    TArchiveLoader loader;
+    ASSERT_EQ(loader.ParseCommandLine("-code:a -board:b -period:t -caller:" + W("кЕСТРА")), 1);
+    EXPECT_EQ(loader.SettingsFileName(), dir_ / "КестраArchiveLoader.ini");
+    loader.ReadSettings();
+    EXPECT_EQ(loader.Hid, 7);
+}
+
 // Of several files whose names match without regard to case, the newest is
 // read, whatever its spelling.
 TEST_F(ArchiveLoaderTest, NewestMatchingSettingsFileWins)

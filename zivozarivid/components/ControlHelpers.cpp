@@ -1,11 +1,13 @@
 #include "zivozarivid/components/ControlHelpers.h"
 
+#include <QFile>
 #include <QFileDialog>
 #include <QWidget>
 #include <algorithm>
 #include <utility>
 
 #include "platform/Cp1251.h"
+#include "platform/FilePath.h"
 
 namespace kestra::components {
 
@@ -16,7 +18,8 @@ std::optional<std::string> DialogChooser(const std::string& caption)
     const QString folder = QFileDialog::getExistingDirectory(nullptr, QString::fromStdString(cp1251::ToUtf8(caption)),
                                                              QString(), QFileDialog::ShowDirsOnly);
     if (folder.isEmpty()) return std::nullopt;
-    return cp1251::FromUtf8(folder.toStdString());
+    // The folder's name as the file system has it, as the program's text.
+    return platform::PathText(std::filesystem::path(QFile::encodeName(folder).toStdString()));
 }
 
 TFolderChooser& Chooser()

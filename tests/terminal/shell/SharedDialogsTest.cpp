@@ -1,6 +1,7 @@
 // The shared dialogs: password change, message to a user, the message box
 // with a check box, download progress against a loopback HTTP server, splash.
 #include "platform/Cp1251.h"
+#include "platform/FilePath.h"
 #include "platform/ui/testing/DialogScript.h"
 #include "platform/ui/testing/FakeServices.h"
 #include "terminal/shell/ChangePwdDlg.h"
@@ -302,14 +303,17 @@ bool NothingLeftIn(const std::filesystem::path& dir) { return std::filesystem::i
 
 }  // namespace
 
+// The file is named as the program keeps its texts, in a folder named in
+// Cyrillic letters: the body lands in that file.
 TEST(DownloadProgress, CompleteBodyFinishes)
 {
     const std::string body = Body(300000);
     HttpDouble http(body, body.size(), body.size());
     kestra::test::TempDir dir;
-    const auto target = dir / "setup.bin";
+    const auto target = dir / "Загрузки" / "установка.bin";
+    std::filesystem::create_directories(target.parent_path());
     {
-        DlgDownloadProgress dlg(http.Url(), target.string());
+        DlgDownloadProgress dlg(http.Url(), kestra::platform::PathText(target));
         ui::testing::DialogScript script;
         script.OnDialog(IDD_DOWNLOAD_PROGRESS,
                         [](ui::Dialog& d) { EXPECT_TRUE(WaitFor([&] { return !d.isVisible(); })); });

@@ -228,6 +228,25 @@ TEST_F(ArchiveEndToEnd, ChartGetsTheDaysOfItsRangeAsServed)
         std::string::npos);
 }
 
+// A security whose code is written in Cyrillic letters: the downloader
+// writes its days into the folder of that name as the file system spells
+// it, where a trader finds it, and the chart gets them from there.
+TEST_F(ArchiveEndToEnd, ASecurityNamedInCyrillicHasItsDaysInTheFolderOfThatName)
+{
+    const fs::path served = fixtureRoot_ / "ALL_TRADES/TQBR/СБЕРП/1 minute";
+    fixture::WriteDays(served, kOneMinute, 20240108, 3, 30);
+    LoadProfile();
+    auto chart = std::make_shared<CollectingChart>("TQBR", W("сберп"), 20240108, 20240110);
+    RunJob(chart);
+    const fs::path folder = programFolder_ / "Archive/Archive/ALL_TRADES/TQBR/СБЕРП/1 minute";
+    ASSERT_EQ(chart->days.size(), 3u);
+    for (const std::int32_t day : {20240108, 20240109, 20240110}) {
+        EXPECT_EQ(chart->days[day], ReadFile(served / std::to_string(day))) << day;
+        EXPECT_EQ(ReadFile(folder / std::to_string(day)), ReadFile(served / std::to_string(day))) << day;
+    }
+    EXPECT_EQ(server_->Requests().front().Code, W("СБЕРП"));
+}
+
 TEST_F(ArchiveEndToEnd, DaysOnDiskAreReadAtOnceAndNotFetchedAgain)
 {
     LoadProfile();

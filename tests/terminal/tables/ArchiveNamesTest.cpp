@@ -96,9 +96,10 @@ TEST(ArchiveNames, DayFolderUnderProgramFolder)
               std::filesystem::path("/opt/k/Archive/Archive/ALL_TRADES/TQBR/SBER/Ticks"));
     EXPECT_EQ(kestra::ArchiveDayFolder("/opt/k", "ALL_TRADES", "TQBR", "SBER", 5),
               std::filesystem::path("/opt/k/Archive/Archive/ALL_TRADES/TQBR/SBER/1 hour"));
-    // Named as the downloader names its folders: upper case.
+    // Named as the downloader names its folders: upper case, a name in
+    // Cyrillic letters as the file system spells it.
     EXPECT_EQ(kestra::ArchiveDayFolder("/opt/k", "all_trades", "tqbr", W("sberп"), 6),
-              std::filesystem::path("/opt/k/Archive/Archive/ALL_TRADES/TQBR") / W("SBERП") / "1 day");
+              std::filesystem::path("/opt/k/Archive/Archive/ALL_TRADES/TQBR/SBERП/1 day"));
     EXPECT_EQ(kestra::ArchiveDayFileName(2024, 1, 5), "20240105");
     EXPECT_EQ(kestra::ArchiveDayFileName(999, 12, 31), "09991231");
 

@@ -12,6 +12,7 @@
 #include <system_error>
 
 #include "platform/Cp1251.h"
+#include "platform/FilePath.h"
 #include "zivozarivid/components/core/NumberText.h"
 
 namespace kestra::components {
@@ -42,7 +43,7 @@ public:
     void SaveAs(const std::string& file) override
     {
         if (!open_) throw std::runtime_error("no workbook");
-        const std::filesystem::path target(cp1251::ToUtf8(file));
+        const std::filesystem::path target = platform::FilePath(file);
         std::filesystem::path temporary = target;
         temporary += ".tmp";
         std::error_code ec;
