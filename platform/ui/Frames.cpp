@@ -36,30 +36,43 @@ std::string FrameTitle(std::string_view appTitle, std::string_view docTitle)
     return t;
 }
 
-QRect SelfSizedRect(const QRect& now, QSize wanted, const std::vector<QRect>& over, QSize area)
+QRect SelfSizedRect(const QRect& now, QSize wanted, const std::vector<QRect>& over, QSize area, SelfSizing how)
 {
-    // Growth stays inside the client area, the window where it is.
-    int width = wanted.width() > now.width()
-                    ? std::max(now.width(), std::min(wanted.width(), area.width() - now.left()))
-                    : wanted.width();
-    int height = wanted.height() > now.height()
-                     ? std::max(now.height(), std::min(wanted.height(), area.height() - now.top()))
-                     : wanted.height();
+    // Growth stays inside the client area: it goes right and down from
+    // where the window is, and where the area's edge stops it the window
+    // moves left or up, as far as the area lets it, to show all it holds;
+    // one that keeps its corner grows only to the edge.
+    const bool moves = how == SelfSizing::MovesToShowAll;
+    const int roomRight = moves ? area.width() : area.width() - now.left();
+    const int roomDown = moves ? area.height() : area.height() - now.top();
+    const int width =
+        wanted.width() > now.width() ? std::max(now.width(), std::min(wanted.width(), roomRight)) : wanted.width();
+    const int height =
+        wanted.height() > now.height() ? std::max(now.height(), std::min(wanted.height(), roomDown)) : wanted.height();
+    const int left = width > now.width() ? std::max(0, std::min(now.left(), area.width() - width)) : now.left();
+    const int top = height > now.height() ? std::max(0, std::min(now.top(), area.height() - height)) : now.top();
+    QRect to(left, top, width, height);
     for (const QRect& o : over) {
-        if (o.intersects(now) || !o.intersects(QRect(now.topLeft(), QSize(width, height)))) continue;
-        // It lies beside the window or below it (growth goes right and
-        // down): stop at its near edge; when it lies both ways, keep the
-        // more of the room wanted.
-        const int toLeft = o.left() - now.left();
-        const int toTop = o.top() - now.top();
-        const bool beside = toLeft >= now.width();
-        const bool below = toTop >= now.height();
-        if (beside && (!below || toLeft * height >= width * toTop))
-            width = toLeft;
-        else
-            height = toTop;
+        if (o.intersects(now) || !o.intersects(to)) continue;
+        // It lies on a side the window grows to: stop at its near edge;
+        // when it lies two ways, keep the more of the room wanted.
+        struct Cut {
+            bool lies;
+            QRect keeps;
+        };
+        const Cut cuts[] = {
+            {o.left() > now.right(), QRect(QPoint(to.left(), to.top()), QPoint(o.left() - 1, to.bottom()))},
+            {o.right() < now.left(), QRect(QPoint(o.right() + 1, to.top()), QPoint(to.right(), to.bottom()))},
+            {o.top() > now.bottom(), QRect(QPoint(to.left(), to.top()), QPoint(to.right(), o.top() - 1))},
+            {o.bottom() < now.top(), QRect(QPoint(to.left(), o.bottom() + 1), QPoint(to.right(), to.bottom()))},
+        };
+        const Cut* best = nullptr;
+        for (const Cut& c : cuts)
+            if (c.lies && (!best || c.keeps.width() * c.keeps.height() > best->keeps.width() * best->keeps.height()))
+                best = &c;
+        if (best) to = best->keeps;
     }
-    return QRect(now.topLeft(), QSize(width, height));
+    return to;
 }
 
 ChildFrame::ChildFrame(QWidget* parent) : QMdiSubWindow(parent)
@@ -100,7 +113,7 @@ void ChildFrame::KeepInsideClientArea()
     if (g != geometry()) setGeometry(g);
 }
 
-void ChildFrame::ResizeItself(QSize wanted)
+void ChildFrame::ResizeItself(QSize wanted, SelfSizing how)
 {
     QMdiArea* area = mdiArea();
     if (!area || isMaximized() || IsFrameMinimized()) return;
@@ -108,7 +121,7 @@ void ChildFrame::ResizeItself(QSize wanted)
     const QList<QMdiSubWindow*> stack = area->subWindowList(QMdiArea::StackingOrder);
     for (qsizetype i = stack.indexOf(this) + 1; i > 0 && i < stack.size(); ++i)
         if (stack[i]->isVisible()) over.push_back(stack[i]->geometry());
-    const QRect to = SelfSizedRect(geometry(), wanted, over, area->viewport()->size());
+    const QRect to = SelfSizedRect(geometry(), wanted, over, area->viewport()->size(), how);
     if (to != geometry()) setGeometry(to);
 }
 

@@ -32,14 +32,21 @@ class View;
 // "Application - Document", or the application title alone without a document.
 std::string FrameTitle(std::string_view appTitle, std::string_view docTitle);
 
+// Whether a window that sizes itself may move to show what it holds, or
+// keeps its top-left corner where its rule says so.
+enum class SelfSizing { MovesToShowAll, KeepsItsCorner };
+
 // Where a child window that sizes itself to what it shows (not by the
-// user's hand) goes from `now` when it wants `wanted`, its top-left corner
-// kept: smaller at once; larger inside the client area of size `area`, over
-// the windows under it, which the user sees it cover, but never under one of
-// `over` (the windows over it that it does not overlap yet): there it would
-// grow unseen and show itself larger only when they go, half hiding what
-// lies under it.
-QRect SelfSizedRect(const QRect& now, QSize wanted, const std::vector<QRect>& over, QSize area);
+// user's hand) goes from `now` when it wants `wanted`: smaller at once, its
+// top-left corner kept; larger to the right and down, moving left or up
+// where the client area of size `area` ends, so that it shows all it holds
+// as far as the area lets it (or, keeping its corner, only as far as the
+// area's edge); over the windows under it, which the user sees it cover, but
+// never under one of `over` (the windows over it that it does not overlap
+// yet): there it would grow unseen and show itself larger only when they go,
+// half hiding what lies under it.
+QRect SelfSizedRect(const QRect& now, QSize wanted, const std::vector<QRect>& over, QSize area,
+                    SelfSizing how = SelfSizing::MovesToShowAll);
 
 class ChildFrame : public QMdiSubWindow, public CommandTarget {
     Q_OBJECT
@@ -65,7 +72,7 @@ public:
     // frame's client area: windows open wholly inside it.
     void KeepInsideClientArea();
     // The frame takes the size its contents ask for (SelfSizedRect).
-    void ResizeItself(QSize wanted);
+    void ResizeItself(QSize wanted, SelfSizing how = SelfSizing::MovesToShowAll);
 
     MessageSink& Messages() { return *messages_; }
 

@@ -488,7 +488,9 @@ void CBrokerView::SizeNewOrderBookFrame()
     if (!frame) return;
     const auto size =
         OrderBookFrameSize({frame->width(), frame->height()}, table->GetRowSet()->GetHeader().GetVisibleCount());
-    if (size) frame->ResizeItself(QSize(size->width, size->height));
+    // A new book's frame keeps its top-left corner, as its rule says; the
+    // rows it has no room for scroll.
+    if (size) frame->ResizeItself(QSize(size->width, size->height), ui::SelfSizing::KeepsItsCorner);
 }
 
 void CBrokerView::ApplyTableColors()

@@ -205,9 +205,50 @@ TEST(SelfSizedRect, GrowsOverWhatIsUnderItButNotUnderWhatIsOverIt)
     // Smaller at once, whatever is over it.
     EXPECT_EQ(SelfSizedRect(now, QSize(148, 395), {QRect(300, 200, 300, 200)}, kArea), QRect(300, 0, 148, 200));
     EXPECT_EQ(SelfSizedRect(now, QSize(148, 150), {QRect(300, 200, 300, 200)}, kArea), QRect(300, 0, 148, 150));
-    // The client area's edges stop it as well; it never moves to grow.
-    EXPECT_EQ(SelfSizedRect(now, wanted, {}, QSize(700, 300)), QRect(300, 0, 400, 300));
-    EXPECT_EQ(SelfSizedRect(now, wanted, {}, QSize(500, 150)), now) << "already past them";
+    // Where the client area ends it moves left or up to show all it holds,
+    // as far as the area lets it.
+    EXPECT_EQ(SelfSizedRect(now, wanted, {}, QSize(700, 300)), QRect(270, 0, 430, 300));
+    EXPECT_EQ(SelfSizedRect(now, wanted, {}, QSize(500, 150)), QRect(70, 0, 430, 200)) << "already past them";
+    // A window whose rule keeps its corner (a new order book) stops at the
+    // edges instead.
+    const auto kept = SelfSizing::KeepsItsCorner;
+    EXPECT_EQ(SelfSizedRect(now, wanted, {}, QSize(700, 300), kept), QRect(300, 0, 400, 300));
+    EXPECT_EQ(SelfSizedRect(now, wanted, {}, QSize(500, 150), kept), now) << "already past them";
+    EXPECT_EQ(SelfSizedRect(now, wanted, {QRect(600, 0, 300, 200)}, kArea, kept), QRect(300, 0, 300, 395));
+}
+
+// A window at the client area's right or bottom edge that grows moves left
+// or up by what the area lacks, so that it shows all it holds; no further
+// than the area's own edge, and never under a window over it.
+TEST(SelfSizedRect, AtTheAreasEdgeItMovesToShowAllItHolds)
+{
+    const QSize kArea(1066, 493);
+    struct Case {
+        const char* what;
+        QRect now;
+        QSize wanted;
+        std::vector<QRect> over;
+        QRect want;
+    };
+    const Case cases[] = {
+        {"at the right edge", QRect(736, 287, 330, 118), QSize(360, 150), {}, QRect(706, 287, 360, 150)},
+        {"at the bottom edge", QRect(0, 400, 200, 93), QSize(200, 150), {}, QRect(0, 343, 200, 150)},
+        {"in the corner", QRect(900, 400, 166, 93), QSize(360, 150), {}, QRect(706, 343, 360, 150)},
+        {"with room to its right", QRect(600, 0, 166, 100), QSize(360, 150), {}, QRect(600, 0, 360, 150)},
+        {"larger than the area", QRect(300, 0, 300, 200), QSize(1200, 600), {}, QRect(0, 0, 1066, 493)},
+        {"a window over it on its left",
+         QRect(900, 0, 166, 100),
+         QSize(360, 150),
+         {QRect(600, 0, 200, 100)},
+         QRect(800, 0, 266, 150)},
+        {"a window over it above",
+         QRect(0, 400, 200, 93),
+         QSize(200, 150),
+         {QRect(0, 300, 200, 60)},
+         QRect(0, 360, 200, 133)},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(SelfSizedRect(c.now, c.wanted, c.over, kArea), c.want) << c.what;
 }
 
 TEST_F(MdiFixture, ChildWindowsOpenInsideTheClientArea)

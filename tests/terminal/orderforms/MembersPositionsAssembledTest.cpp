@@ -8,6 +8,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiArea>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
@@ -18,6 +19,7 @@
 #include "platform/Cp1251.h"
 #include "platform/FilePath.h"
 #include "platform/ui/Form.h"
+#include "platform/ui/Frames.h"
 #include "platform/ui/WinIds.h"
 #include "platform/ui/testing/DialogScript.h"
 #include "terminal/core/Config.h"
@@ -229,6 +231,42 @@ TEST_F(MembersOnDouble, AnUploadThatEndsUnderAnOpenMenuTellsItOnceTheMenuIsClose
     ASSERT_TRUE(QTest::qWaitFor([&] { return !Upload(); }, kWaitMs));
     ASSERT_EQ(boxes.calls.size(), shown + 1);
     EXPECT_EQ(boxes.calls.back().text, W("Загрузка позиций завершена"));
+}
+
+// The upload window stands against the child window area's right edge, its
+// bottom edge or both when the trader loads his file: it grows to show its
+// progress line, its file's label and "Предпросмотр" whole, moving left or
+// up where the area ends, and stays inside the area.
+TEST_F(MembersOnDouble, AnUploadWindowAtTheAreasEdgeShowsAllItHolds)
+{
+    const struct {
+        const char* what;
+        bool right;
+        bool bottom;
+    } cases[] = {
+        {"the right edge", true, false}, {"the bottom edge", false, true}, {"the lower right corner", true, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(app->OnCmdMsg(33144));
+        DlgUploadMembersPositions* form = Upload();
+        ASSERT_NE(form, nullptr);
+        ui::ChildFrame* frame = app->GetUploadPositionsTemplate()->Documents().front()->GetFrame();
+        ASSERT_NE(frame, nullptr);
+        const QSize room = frame->mdiArea()->viewport()->size();
+        frame->move(c.right ? room.width() - frame->width() : 100, c.bottom ? room.height() - frame->height() : 50);
+        const QSize before = frame->size();
+        ui::testing::Type(*form, IDC_UPLOAD_FILE, WritePositions());
+        ui::testing::Click(*form, ui::IDOK);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return form->State() == kUploadLoaded; }, kWaitMs));
+        ui::test::Drain();
+        EXPECT_TRUE(form->Control(IDC_UPLOAD_PREVIEW)->isVisible());
+        EXPECT_NE(frame->size(), before) << "the window did not grow";
+        ShownWhole(*form);
+        EXPECT_TRUE(QRect(QPoint(0, 0), room).contains(frame->geometry()))
+            << frame->geometry().x() << "," << frame->geometry().y() << " " << frame->width() << "x" << frame->height();
+        ui::testing::Click(*form, ui::IDCANCEL);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !Upload(); }, kWaitMs));
+    }
 }
 
 TEST_F(MembersOnDouble, LimitsUploadCarriesItsLetter)
