@@ -34,6 +34,33 @@ int Overlap(const QRect& r, const QRect& kept)
     return kept.intersects(r) ? r.intersected(kept).width() * r.intersected(kept).height() : 0;
 }
 
+// How much of the fields a box at `r` would hide: the area of what of them
+// it covers, a part two fields share (a spin box and its edit) counted once.
+long long HiddenOf(const QRect& r, const std::vector<QRect>& fields)
+{
+    std::vector<QRect> parts;
+    std::vector<int> xs, ys;
+    for (const QRect& f : fields)
+        if (f.intersects(r)) {
+            const QRect part = f.intersected(r);
+            parts.push_back(part);
+            xs.insert(xs.end(), {part.left(), part.right() + 1});
+            ys.insert(ys.end(), {part.top(), part.bottom() + 1});
+        }
+    std::sort(xs.begin(), xs.end());
+    xs.erase(std::unique(xs.begin(), xs.end()), xs.end());
+    std::sort(ys.begin(), ys.end());
+    ys.erase(std::unique(ys.begin(), ys.end()), ys.end());
+    long long hidden = 0;
+    for (std::size_t i = 0; i + 1 < xs.size(); ++i)
+        for (std::size_t j = 0; j + 1 < ys.size(); ++j) {
+            const QRect cell(QPoint(xs[i], ys[j]), QPoint(xs[i + 1] - 1, ys[j + 1] - 1));
+            if (std::any_of(parts.begin(), parts.end(), [&](const QRect& p) { return p.contains(cell); }))
+                hidden += static_cast<long long>(cell.width()) * cell.height();
+        }
+    return hidden;
+}
+
 }  // namespace
 
 QPoint AsideBoxPlace(QSize box, const AsideSurroundings& a)
@@ -60,10 +87,21 @@ QPoint AsideBoxPlace(QSize box, const AsideSurroundings& a)
     std::vector<std::vector<QRect>> kept;
     if (!w.isEmpty()) kept.push_back({w});
     if (!a.fields.empty()) kept.push_back(a.fields);
-    if (!a.focus.isEmpty()) kept.push_back({a.focus});
     for (const std::vector<QRect>& tier : kept)
         for (const QRect& spot : spots)
             if (ClearOf(spot, tier)) return spot.topLeft();
+    // No spot is clear of every field: of those clear of the field he types
+    // in, the one that hides the least of the fields (the first of equals).
+    const QRect* fewest = nullptr;
+    long long hiddenFields = 0;
+    for (const QRect& spot : spots) {
+        if (!a.focus.isEmpty() && spot.intersects(a.focus)) continue;
+        if (const long long h = HiddenOf(spot, a.fields); !fewest || h < hiddenFields) {
+            hiddenFields = h;
+            fewest = &spot;
+        }
+    }
+    if (fewest) return fewest->topLeft();
     // No spot is clear of the field itself: the one that hides least of his window.
     const QRect* least = &spots.front();
     int hidden = std::numeric_limits<int>::max();

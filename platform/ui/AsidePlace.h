@@ -1,6 +1,7 @@
 // Where a box that an event brings stands: over the main window, hiding
 // nothing of the window the trader works in where there is room for it,
-// else none of that window's fields, else not the field he types in. The
+// else none of that window's fields, else not the field he types in and as
+// little of the others as it can. The
 // same rule places a child window the trader opens from another (a
 // preview from its form) in the child window area. Plain geometry in
 // screen coordinates, and what of the windows is on the screen.

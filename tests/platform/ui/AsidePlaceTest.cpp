@@ -39,13 +39,13 @@ const Case kCases[] = {
       {QRect(10, 80, 200, 21), QRect(10, 110, 200, 21)},
       QRect(10, 80, 200, 21)},
      {382, 257}},
-    {"fields everywhere but the field he types in: clear of that field",
+    {"fields everywhere but the field he types in: clear of that field, over the least of the others",
      {kMain,
       kScreen,
       QRect(0, 60, 1066, 510),
       {QRect(0, 60, 1066, 100), QRect(0, 200, 1066, 100), QRect(0, 300, 1066, 300)},
       QRect(0, 200, 1066, 100)},
-     {764, 514}},
+     {764, 0}},
     {"the search box has his keys: clear of it",
      {kMain, kScreen, QRect(382, 280, 200, 22), {}, QRect(382, 280, 200, 22)},
      {764, 514}},
@@ -58,6 +58,25 @@ TEST(AsideBoxPlace, StandsOverTheMainWindowClearOfTheTradersWindow)
 {
     for (const Case& c : kCases)
         EXPECT_EQ(AsideBoxPlace(kBox, c.around), c.place) << c.name;
+}
+
+// A box of two lines (465 x 100) over a form maximised in a main window of
+// 682 x 512, its fields in rows from the top of the form to its bottom,
+// where the trader types: no spot is clear of every field. Of the spots
+// clear of his field, the upper corners hide the top 4 pixels of two fields
+// of the top row (1,600 pixels), the spots beside the form that row whole,
+// the middle parts of nine fields; it stands at the upper right, the first
+// of the corners.
+TEST(AsideBoxPlace, WithNoSpotClearOfTheFieldsItHidesTheLeastOfThem)
+{
+    AsideSurroundings around{QRect(0, 0, 682, 512), QRect(0, 0, 1024, 768), QRect(0, 50, 682, 462), {}, {}};
+    for (int top : {96, 150, 200, 250, 300, 350, 470})
+        for (int left : {10, 240, 470})
+            around.fields.push_back(QRect(left, top, 200, 21));
+    around.focus = QRect(240, 470, 200, 21);
+    // A spin box's edit lies inside it: the part they share counts once.
+    around.fields.push_back(QRect(480, 96, 180, 21));
+    EXPECT_EQ(AsideBoxPlace(QSize(465, 100), around), QPoint(217, 0));
 }
 
 }  // namespace

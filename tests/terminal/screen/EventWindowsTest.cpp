@@ -408,6 +408,79 @@ INSTANTIATE_TEST_SUITE_P(TypingOrAfterAMenu, BoxWhileTyping,
                              return info.param == BoxComes::WhileTyping ? "WhileTyping" : "AfterAMenuCommand";
                          });
 
+// ---- a box with no spot clear of every field
+
+// The main window small (682 x 512, as on a screen of 1024 x 768) and the
+// order form maximised in it, the trader typing a price: a box of a long
+// message line, wrapped over several lines, has no spot over the main window
+// clear of every field of the form. It stands clear of the price he types,
+// and hides no more of the form's fields than it would at any corner of the
+// main window clear of that price.
+struct BoxOverAFullForm : BoxWhileTyping {};
+
+TEST_F(BoxOverAFullForm, ItHidesTheLeastOfTheFields)
+{
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return Main().GetStatusPanes().Bar().PaneText(1).find(W("Соединение установлено.")) != std::string::npos;
+        },
+        kWaitMs));
+    ASSERT_NO_FATAL_FAILURE(Delivered());
+    ASSERT_NO_FATAL_FAILURE(CloseShownBoxes());
+    Main().showNormal();
+    Main().setGeometry(40, 40, 682, 512);
+    ASSERT_NE(TypingAPrice(), nullptr);
+    orderWindow->showMaximized();
+    QTest::mouseClick(price, Qt::LeftButton);
+    ASSERT_EQ(QApplication::focusWidget(), price);
+    ASSERT_NO_FATAL_FAILURE(Delivered());
+    std::vector<QRect> fields;
+    for (QWidget* field : orderWindow->findChildren<QWidget*>()) {
+        const bool typedIn =
+            qobject_cast<QLineEdit*>(field) || qobject_cast<QComboBox*>(field) || qobject_cast<QAbstractButton*>(field);
+        if (!typedIn || !field->isVisible()) continue;
+        const QRect shown = QRect(field->mapToGlobal(QPoint(0, 0)), field->size()) &
+                            orderWindow->widget()->rect().translated(orderWindow->widget()->mapToGlobal(QPoint(0, 0)));
+        if (!shown.isEmpty()) fields.push_back(shown);
+    }
+    ASSERT_GT(fields.size(), 5u);
+    // The points of the fields a box at `r` covers, each point once.
+    const auto hidden = [&](const QRect& r) {
+        long long points = 0;
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            for (int x = r.left(); x <= r.right(); ++x)
+                if (std::any_of(fields.begin(), fields.end(), [&](const QRect& f) { return f.contains(x, y); }))
+                    ++points;
+        return points;
+    };
+
+    script.reset();
+    app->AddMessage(W("Сервер недоступен: соединение с сервером потеряно, терминал пытается установить его снова, "
+                      "заявки не отправляются, таблицы не обновляются до тех пор, пока соединение не будет "
+                      "восстановлено."));
+    const OnceTheBoxCame seen = TypeOnOnceTheBoxComes("0");
+    ASSERT_TRUE(seen.came);
+    EXPECT_EQ(seen.keysIn.data(), price) << "the box took the keys";
+    const QRect box = seen.place;
+    // Where else it could stand over the main window, clear of his price:
+    // its corners. It hides no more of the fields than any of them.
+    const QRect main = Main().frameGeometry();
+    const QRect priceShown(price->mapToGlobal(QPoint(0, 0)), price->size());
+    EXPECT_FALSE(box.intersects(priceShown)) << "the box hides the price";
+    int compared = 0;
+    for (const QPoint corner : {main.topLeft(), QPoint(main.right() + 1 - box.width(), main.top()),
+                                QPoint(main.left(), main.bottom() + 1 - box.height()),
+                                QPoint(main.right() + 1 - box.width(), main.bottom() + 1 - box.height())}) {
+        const QRect there(corner, box.size());
+        if (there.intersects(priceShown)) continue;
+        ++compared;
+        EXPECT_LE(hidden(box), hidden(there))
+            << "the box at " << box.x() << "," << box.y() << " hides more than at " << corner.x() << "," << corner.y();
+    }
+    EXPECT_GT(compared, 1);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ShownBox() == nullptr; }, kWaitMs));
+}
+
 // ---- the order form closes after a notice's windows came up behind it
 
 // How the form goes: Esc, or the send that closes it.
