@@ -34,9 +34,9 @@ progress_index() {
 # failures LOG [PROGRESS]: each test program that failed in a CTest log, with
 # the GoogleTest tests it printed as failed and, for a run that did not end
 # by itself, how it ended and where: "crash (SegFault) in Suite.Test",
-# "time-out in ...", "sanitizer abort (AddressSanitizer) in ...", "early
-# exit in ..."; "after Suite.Test" when it was between tests, "after its
-# last test" when its tests had all run.
+# "crash (abort) in ...", "time-out in ...", "sanitizer abort
+# (AddressSanitizer) in ...", "early exit in ..."; "after Suite.Test" when it
+# was between tests, "after its last test" when its tests had all run.
 failures() {
   awk '
     function place(s) {
@@ -46,12 +46,22 @@ failures() {
       if (s == "end") return " after its last test"
       return ""
     }
+    # What ended a run that CTest calls an exception: the signal it names
+    # ("SegFault", "Illegal", ...) or, where it names none, what it wrote
+    # before its stars ("Subprocess aborted": an abort).
+    function crash(   kind) {
+      kind = substr(word, 11)
+      sub(/^ +/, "", kind)
+      if (kind != "" && kind != "Other") return kind
+      if (status == "Subprocess aborted") return "abort"
+      return status != "" ? status : "exception"
+    }
     # How the run of the program whose output was being read ended.
     function finish(   how) {
       if (current == "") return
       how = ""
       if (word == "Timeout") how = "time-out"
-      else if (word ~ /^Exception: /) how = "crash (" substr(word, 12) ")"
+      else if (word ~ /^Exception:/) how = "crash (" crash() ")"
       else if (sanitizer != "") how = "sanitizer abort (" sanitizer ")"
       else if (word == "Failed" && state != "" && state != "end") how = "early exit"
       else if (word != "Failed") how = tolower(word)
@@ -81,6 +91,11 @@ failures() {
         sub(/^.*\*\*\*/, "", word)
         sub(/^.*\.\.\. */, "", word)
         sub(/ +[0-9.]+ sec.*$/, "", word)
+        # What CTest wrote between the dots and the stars.
+        status = $0
+        if (!sub(/\*\*\*.*$/, "", status)) status = ""
+        sub(/^.*\.\.\. */, "", status)
+        sub(/^.*Test +#[0-9]+: [^ ]+ */, "", status)
         sanitizer = ""
         if (!(current in cases)) { cases[current] = ""; order[++n] = current }
       }

@@ -1,6 +1,6 @@
 // A test program for the test script's own test (TestResultsTest.sh): its
-// middle test breaks the way KESTRA_PROBE_WAY says (crash, hang, fail,
-// sanitizer: a report as AddressSanitizer writes one, and its exit). With
+// middle test breaks the way KESTRA_PROBE_WAY says (crash, abort, hang,
+// fail, sanitizer: a report as AddressSanitizer writes one, and its exit). With
 // KESTRA_PROBE_ONCE naming a file that does not exist yet, it makes the file
 // and breaks; once the file is there it passes, as a flaky test's second run
 // does. Without KESTRA_PROBE_ONCE it breaks in every run.
@@ -36,6 +36,8 @@ TEST(Probe, Breaks)
     const std::string how = way;
     if (how == "crash") {
         std::raise(SIGSEGV);
+    } else if (how == "abort") {
+        std::abort();
     } else if (how == "hang") {
         for (;;)
             std::this_thread::sleep_for(std::chrono::seconds(1));
