@@ -2,6 +2,7 @@
 
 #include "platform/Cp1251.h"
 #include "platform/ui/Controls.h"
+#include "platform/ui/EditControls.h"
 #include "platform/ui/EditRules.h"
 #include "platform/ui/ModalRunner.h"
 #include "platform/ui/QtConvert.h"
@@ -90,17 +91,18 @@ void DataExchange::Text(int id, std::string& value, int maxLength)
     if (Failed()) return;
     QWidget* w = Control(id);
     if (!w) return;
+    // A value is shown whole, whatever the edit lets the user type, and read
+    // back as the control holds it: never cut to the limit.
     if (auto* e = qobject_cast<QLineEdit*>(w)) {
-        if (maxLength > 0) e->setMaxLength(maxLength);
         if (saving_)
             value = S(e->text());
         else
-            e->setText(Q(value));
+            ShowWhole(e, Q(value), maxLength);
     } else if (auto* c = qobject_cast<QComboBox*>(w)) {
         if (saving_) {
             value = S(c->currentText());
         } else if (c->isEditable()) {
-            c->setEditText(Q(value));
+            ShowWhole(c->lineEdit(), Q(value), maxLength);
         } else {
             c->setCurrentIndex(c->findText(Q(value)));
         }
@@ -126,10 +128,7 @@ void DataExchange::Text(int id, std::string& value, int maxLength)
             b->setText(Q(value));
     } else {
         Fail(id);
-        return;
     }
-    if (saving_ && maxLength > 0 && value.size() > static_cast<std::size_t>(maxLength))
-        value.resize(static_cast<std::size_t>(maxLength));
 }
 
 template <class Spin, class T, class Format, class Parse>
@@ -142,7 +141,7 @@ void DataExchange::NumberIn(int id, T& value, Format format, Parse parse, const 
         if (saving_)
             value = static_cast<T>(s->value());
         else
-            s->setValue(value);
+            ShowWhole(s, value);
         return;
     }
     std::string text;

@@ -75,9 +75,12 @@ public:
     const std::string& FailureMessage() const { return message_; }
 
     // Line edit, plain text edit, combo box text, label or button text
-    // (Windows-1251). maxLength > 0 limits what the control accepts.
+    // (Windows-1251). maxLength > 0 limits what the user types into an
+    // edit; a longer value is shown whole and read back whole, never cut
+    // (ShowWhole), for MaxChars to name.
     void Text(int id, std::string& value, int maxLength = 0);
-    // Integer in a line edit or spin box.
+    // Integer in a line edit or spin box; a spin box shows a value outside
+    // its range whole (ShowWhole), never held to the range.
     void Int(int id, int& value);
     // Decimal number in a line edit or double spin box; a comma is read as
     // the decimal point.

@@ -3,7 +3,10 @@
 #include "platform/Cp1251.h"
 #include "terminal/core/StrUtils.h"
 #include <QApplication>
+#include <QDoubleSpinBox>
 #include <QKeyEvent>
+#include <QSpinBox>
+#include <QVariant>
 #include <algorithm>
 
 namespace kestra {
@@ -11,6 +14,73 @@ namespace {
 
 QString ToQt(std::string_view cp1251) { return QString::fromStdString(cp1251::ToUtf8(cp1251)); }
 std::string FromQt(const QString& text) { return cp1251::FromUtf8(text.toStdString()); }
+
+// What a control was given, kept while a stored value widens it: the limit
+// or range given, and the one it was widened to (any other it has since is
+// its owner's own).
+constexpr char kGivenLimit[] = "kestraGivenLimit";
+constexpr char kWidenedLimit[] = "kestraWidenedLimit";
+constexpr char kGivenMin[] = "kestraGivenMin";
+constexpr char kGivenMax[] = "kestraGivenMax";
+constexpr char kWidenedMin[] = "kestraWidenedMin";
+constexpr char kWidenedMax[] = "kestraWidenedMax";
+constexpr char kWatched[] = "kestraWatchedWhole";
+
+// The edit's given limit again once its text is within it.
+void NarrowWhenWithin(QLineEdit* edit)
+{
+    const QVariant widened = edit->property(kWidenedLimit);
+    if (!widened.isValid() || widened.toInt() != edit->maxLength()) return;
+    const int given = edit->property(kGivenLimit).toInt();
+    if (edit->text().size() > given) return;
+    edit->setProperty(kWidenedLimit, QVariant());
+    edit->setMaxLength(given);
+}
+
+template <class Spin, class T>
+std::pair<T, T> GivenRange(const Spin& spin)
+{
+    const QVariant min = spin.property(kWidenedMin), max = spin.property(kWidenedMax);
+    if (min.isValid() && max.isValid() && min.value<T>() == spin.minimum() && max.value<T>() == spin.maximum())
+        return {spin.property(kGivenMin).template value<T>(), spin.property(kGivenMax).template value<T>()};
+    return {spin.minimum(), spin.maximum()};
+}
+
+// The spin's given range again once its value is within it.
+template <class Spin, class T>
+void NarrowWhenWithin(Spin* spin)
+{
+    const QVariant min = spin->property(kWidenedMin), max = spin->property(kWidenedMax);
+    if (!min.isValid() || min.value<T>() != spin->minimum() || max.value<T>() != spin->maximum()) return;
+    const T givenMin = spin->property(kGivenMin).template value<T>();
+    const T givenMax = spin->property(kGivenMax).template value<T>();
+    if (spin->value() < givenMin || spin->value() > givenMax) return;
+    spin->setProperty(kWidenedMin, QVariant());
+    spin->setProperty(kWidenedMax, QVariant());
+    spin->setRange(givenMin, givenMax);
+}
+
+template <class Spin, class T>
+void ShowWholeIn(Spin* spin, T value, T givenMin, T givenMax)
+{
+    if (value < givenMin || value > givenMax) {
+        const T min = std::min(givenMin, value), max = std::max(givenMax, value);
+        spin->setProperty(kGivenMin, givenMin);
+        spin->setProperty(kGivenMax, givenMax);
+        spin->setProperty(kWidenedMin, min);
+        spin->setProperty(kWidenedMax, max);
+        spin->setRange(min, max);
+        if (!spin->property(kWatched).toBool()) {
+            spin->setProperty(kWatched, true);
+            QObject::connect(spin, &Spin::valueChanged, spin, [spin] { NarrowWhenWithin<Spin, T>(spin); });
+        }
+    } else {
+        spin->setProperty(kWidenedMin, QVariant());
+        spin->setProperty(kWidenedMax, QVariant());
+        spin->setRange(givenMin, givenMax);
+    }
+    spin->setValue(value);
+}
 
 std::function<void()>& Beeper()
 {
@@ -61,6 +131,46 @@ void SetEditText(QLineEdit* edit, const QString& text)
 bool EditHolds(const QLineEdit& edit, const std::string& text)
 {
     return text.size() <= static_cast<std::size_t>(std::max(0, edit.maxLength()));
+}
+
+int GivenLimit(const QLineEdit& edit)
+{
+    const QVariant widened = edit.property(kWidenedLimit);
+    if (widened.isValid() && widened.toInt() == edit.maxLength()) return edit.property(kGivenLimit).toInt();
+    return edit.maxLength();
+}
+
+void ShowWhole(QLineEdit* edit, const QString& text, int limit)
+{
+    const int given = limit > 0 ? limit : GivenLimit(*edit);
+    const int length = static_cast<int>(text.size());
+    if (length > given) {
+        edit->setProperty(kGivenLimit, given);
+        edit->setProperty(kWidenedLimit, length);
+        edit->setMaxLength(length);
+        if (!edit->property(kWatched).toBool()) {
+            edit->setProperty(kWatched, true);
+            QObject::connect(edit, &QLineEdit::textChanged, edit, [edit] { NarrowWhenWithin(edit); });
+        }
+    } else {
+        edit->setProperty(kWidenedLimit, QVariant());
+        edit->setMaxLength(given);
+    }
+    edit->setText(text);
+}
+
+void ShowWhole(QSpinBox* spin, int value)
+{
+    const auto [min, max] = GivenRange<QSpinBox, int>(*spin);
+    ShowWholeIn<QSpinBox, int>(spin, value, min, max);
+}
+
+void ShowWhole(QSpinBox* spin, int value, int min, int max) { ShowWholeIn<QSpinBox, int>(spin, value, min, max); }
+
+void ShowWhole(QDoubleSpinBox* spin, double value)
+{
+    const auto [min, max] = GivenRange<QDoubleSpinBox, double>(*spin);
+    ShowWholeIn<QDoubleSpinBox, double>(spin, value, min, max);
 }
 
 void SetInputBeep(std::function<void()> beep) { Beeper() = std::move(beep); }

@@ -7,6 +7,9 @@
 #include <functional>
 #include <string>
 
+class QSpinBox;
+class QDoubleSpinBox;
+
 namespace kestra {
 
 // An edit's text and selection, and setting them (the text is replaced
@@ -20,6 +23,22 @@ void SetEditText(QLineEdit* edit, const QString& text);
 // Whether the edit shows the Windows-1251 `text` whole (a character a byte):
 // a text longer than it holds is never cut to fit, it shows none.
 bool EditHolds(const QLineEdit& edit, const std::string& text);
+
+// A stored value (a setting, a dialog's field) shown whole, never cut or held
+// to what the control lets the trader enter. A text longer than the edit's
+// limit widens the limit to it; the limit the edit was given holds again
+// once the trader's edits bring the text within it, so what he types stays
+// within it. `limit` is the limit the edit is given now; 0 keeps the one it
+// was given.
+void ShowWhole(QLineEdit* edit, const QString& text, int limit = 0);
+// The limit the edit was given, whatever a stored text widened it to.
+int GivenLimit(const QLineEdit& edit);
+// A stored number outside the range a spin box was given widens the range to
+// it; the range given holds again once the trader's value is back within it.
+// The range given is `min` to `max`, or without them the one it was given.
+void ShowWhole(QSpinBox* spin, int value);
+void ShowWhole(QSpinBox* spin, int value, int min, int max);
+void ShowWhole(QDoubleSpinBox* spin, double value);
 
 // The warning sound of refused input (the desktop's beep unless set).
 void SetInputBeep(std::function<void()> beep);

@@ -3,6 +3,7 @@
 #include "platform/Cp1251.h"
 #include "platform/FilePath.h"
 #include "platform/ui/Dialog.h"
+#include "platform/ui/EditControls.h"
 #include "platform/ui/Services.h"
 #include "terminal/core/Config.h"
 #include "terminal/settings/ConfigTree.h"
@@ -175,19 +176,11 @@ void CFormCfgUI::OnInitialUpdate()
     Control<QCheckBox>(IDC_UI_SUBMIT)->setChecked(submit);
     Control(IDC_UI_SUBMIT_DELAY)->setEnabled(submit);
     Control(IDC_UI_SUBMIT_SPIN)->setEnabled(submit);
-    // The stored delay is shown whole, as the confirmation counts it down:
-    // a delay the page's own range (0 to 99, two digits) does not hold
-    // widens the range to it, never cut to two digits or to 99.
+    // The stored delay is shown whole, as the confirmation counts it down,
+    // never cut to the two digits or held to the 0 to 99 the trader types.
     const int delay = config_.ReadMain(&SMainSettings::submitTimeout);
-    const QString text = QString::number(delay);
-    auto* spin = Control<QSpinBox>(IDC_UI_SUBMIT_SPIN);
-    auto* edit = Control<QLineEdit>(IDC_UI_SUBMIT_DELAY);
-    spin->setRange(std::min(0, delay), std::max(99, delay));
-    edit->setMaxLength(std::max(2, static_cast<int>(text.size())));
-    if (auto* digits = qobject_cast<QIntValidator*>(const_cast<QValidator*>(edit->validator())))
-        digits->setRange(spin->minimum(), spin->maximum());
-    spin->setValue(delay);
-    edit->setText(text);
+    ShowWhole(Control<QLineEdit>(IDC_UI_SUBMIT_DELAY), QString::number(delay));
+    ShowWhole(Control<QSpinBox>(IDC_UI_SUBMIT_SPIN), delay);
     Control<QCheckBox>(IDC_UI_MF_SCROLL)->setChecked(config_.GetMFScroll() != 0);
     // A value other than 0, 1 or 2 leaves every button clear.
     const int messages = config_.ReadMain(&SMainSettings::lastMsgShow);
@@ -223,9 +216,9 @@ void CFormCfgUI::OnDelay()
     bool ok = false;
     const int value = Control<QLineEdit>(IDC_UI_SUBMIT_DELAY)->text().toInt(&ok);
     auto* spin = Control<QSpinBox>(IDC_UI_SUBMIT_SPIN);
-    if (ok && value >= spin->minimum() && value <= spin->maximum()) {
+    if (ok && value >= 0) {
         QSignalBlocker block(spin);
-        spin->setValue(value);
+        ShowWhole(spin, value);
     }
     config_.WriteMain(&SMainSettings::submitTimeout, spin->value());
 }

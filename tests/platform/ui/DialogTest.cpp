@@ -97,6 +97,101 @@ TEST(Dialog, RefusedValueKeepsTheDialogOpen)
     EXPECT_FALSE(dlg.isVisible());
 }
 
+// A dialog of stored values whose controls let the user type less than a
+// stored value may hold: a name of 12 characters at most, an addressee of
+// 5 in an editable box, a count of 3 digits the edit itself limits, and a
+// spin of 0 to 60.
+struct StoredValues {
+    std::string name;
+    std::string addressee;
+    int count = 0;
+    int minutes = 0;
+};
+
+class StoredValuesDialog : public Dialog {
+public:
+    explicit StoredValuesDialog(StoredValues& data) : data_(data)
+    {
+        auto* layout = new QVBoxLayout(this);
+        auto add = [&](QWidget* w, int id) {
+            SetControlId(w, id);
+            layout->addWidget(w);
+        };
+        add(new QLineEdit, 2000);
+        auto* box = new QComboBox;
+        box->setEditable(true);
+        add(box, 2001);
+        auto* count = new QLineEdit;
+        count->setMaxLength(3);
+        add(count, 2002);
+        auto* spin = new QSpinBox;
+        spin->setRange(0, 60);
+        add(spin, 2003);
+    }
+    void DoDataExchange(DataExchange& dx) override
+    {
+        dx.Text(2000, data_.name, 12);
+        dx.Text(2001, data_.addressee, 5);
+        dx.Int(2002, data_.count);
+        dx.Int(2003, data_.minutes);
+    }
+
+private:
+    StoredValues& data_;
+};
+
+// A stored value longer or larger than its control lets the user enter is
+// shown whole and read back whole: never cut to the edit's limit or held to
+// the spin's range, so that OK keeps what was stored.
+TEST(Dialog, AStoredValueBeyondItsControlIsShownAndKeptWhole)
+{
+    StoredValues data{W("ПЕТРОВ-ВОДКИН-СИДОРОВ"), "ABCDEFG", 1000, 90};
+    StoredValuesDialog dlg(data);
+    dlg.CreateModeless();
+    EXPECT_EQ(dlg.Control<QLineEdit>(2000)->text().toStdString(), "ПЕТРОВ-ВОДКИН-СИДОРОВ");
+    EXPECT_EQ(dlg.Control<QComboBox>(2001)->currentText().toStdString(), "ABCDEFG");
+    EXPECT_EQ(dlg.Control<QLineEdit>(2002)->text().toStdString(), "1000");
+    EXPECT_EQ(dlg.Control<QSpinBox>(2003)->value(), 90);
+    data = {};
+    dlg.OnOK();
+    EXPECT_EQ(dlg.result(), IDOK);
+    EXPECT_EQ(data.name, W("ПЕТРОВ-ВОДКИН-СИДОРОВ"));
+    EXPECT_EQ(data.addressee, "ABCDEFG");
+    EXPECT_EQ(data.count, 1000);
+    EXPECT_EQ(data.minutes, 90);
+}
+
+// Once the user's edits bring a value within the control's limit, the limit
+// holds again for what the user types; a value within it is shown as it is.
+TEST(Dialog, TheLimitHoldsAgainOnceTheValueIsWithinIt)
+{
+    StoredValues data{W("ПЕТРОВ-ВОДКИН-СИДОРОВ"), "ABCDEFG", 1000, 90};
+    StoredValuesDialog dlg(data);
+    dlg.CreateModeless();
+    auto* name = dlg.Control<QLineEdit>(2000);
+    name->setText(QString::fromUtf8("ПЕТРОВ"));
+    name->setText(QString::fromUtf8("ПЕТРОВ-ВОДКИН-СИДОРОВ"));
+    EXPECT_EQ(name->text().toStdString(), "ПЕТРОВ-ВОДКИ") << "typed beyond 12 characters";
+    auto* spin = dlg.Control<QSpinBox>(2003);
+    spin->setValue(30);
+    spin->setValue(90);
+    EXPECT_EQ(spin->value(), 60) << "stepped beyond 60";
+    auto* count = dlg.Control<QLineEdit>(2002);
+    count->setText("12");
+    count->setText("12345");
+    EXPECT_EQ(count->text().toStdString(), "123");
+
+    // Shown again: a value within the limit as it is, a longer one whole.
+    StoredValues again{W("ИВАНОВ"), "AB", 7, 5};
+    StoredValuesDialog second(again);
+    second.CreateModeless();
+    EXPECT_EQ(second.Control<QLineEdit>(2000)->maxLength(), 12);
+    EXPECT_EQ(second.Control<QSpinBox>(2003)->maximum(), 60);
+    data.name = W("АБВГДЕЁЖЗИЙКЛМН");
+    dlg.UpdateData(false);
+    EXPECT_EQ(name->text().toStdString(), "АБВГДЕЁЖЗИЙКЛМН");
+}
+
 // An answer taken back because its dialog never opened answers no later run
 // of that dialog, and is not counted as one left unused.
 TEST(Dialog, AnAnswerTakenBackAnswersNoLaterRun)

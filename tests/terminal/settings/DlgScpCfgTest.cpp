@@ -89,5 +89,34 @@ TEST_F(ScpCfgDialog, SaveWritesToItsPathAndRemembersTheFolderWhenAsked)
     EXPECT_EQ(files.calls[0].defaultExt, "netprof");
 }
 
+// A profile whose proxy address, user and password are longer than the
+// dialog's edits take (200, 50, 50 characters) shows them whole; saving it
+// names the address's limit and, as a save goes on with the fields as they
+// stand, writes them whole: never the cut values.
+TEST_F(ScpCfgDialog, ProxyValuesLongerThanTheirEditsShowWholeAndAreSavedWhole)
+{
+    const auto file = dir.path() / "long.netprof";
+    const std::string host(250, 'h'), user(60, 'u'), password(60, 'p');
+    kestra::test::WriteFile(file, "[Network]\nServers=a:1000\n[Proxy]\nType=SOCKS5\nAuth=on\nHost=" + host +
+                                      "\nPort=1080\nUser=" + user + "\nPassword=" + password + "\n");
+    script.OnDialog(IDD_SCP_CFG, [&](ui::Dialog& d) {
+        EXPECT_EQ(kestra::ui::S(d.Control<QLineEdit>(IDC_SCP_HOST)->text()), host);
+        EXPECT_EQ(kestra::ui::S(d.Control<QLineEdit>(IDC_SCP_USER)->text()), user);
+        EXPECT_EQ(kestra::ui::S(d.Control<QLineEdit>(IDC_SCP_PASSWORD)->text()), password);
+        uit::Click(d, IDC_SCP_SAVE);
+    });
+    CDlgScpCfg dlg(Services());
+    dlg.m_strPath = file.string();
+    EXPECT_EQ(dlg.DoModal(), ui::IDOK);
+    ASSERT_FALSE(script.Boxes().empty());
+    EXPECT_EQ(script.Boxes().back().text, W("Введите не более 200 символов."));
+    SNetProfileFields back;
+    ASSERT_EQ(LoadNetProfileFile(file, 5, back), NetProfileIo::Ok);
+    EXPECT_EQ(back.proxyHost, host);
+    EXPECT_EQ(back.proxyUser, user);
+    EXPECT_EQ(back.proxyPassword, password);
+    EXPECT_EQ(back.servers, "a:1000");
+}
+
 }  // namespace
 }  // namespace kestra::settings

@@ -242,6 +242,48 @@ TEST_F(AssembledTechPage, IndicatorsAddedThroughThePageReachTheChartsSavedSettin
     EXPECT_TRUE(page->Control(IDC_TECH_REMOVE)->isEnabled()) << "a click on the entry left did not choose it";
 }
 
+// A chart's indicators whose parameters are longer than the page's edits
+// let the trader type (a period of 1000 in three digits, a deviation of
+// 12.345678 in seven characters) show whole; "Применить" keeps the deviation
+// whole and names the period, which stays 1000: never the cut 100.
+TEST_F(AssembledTechPage, ParametersLongerThanTheirEditsShowWholeAndAreNeverCut)
+{
+    uit::DialogScript script;
+    CChartDoc* doc = OpenChart("TQBRKDRE        ");
+    ASSERT_NE(doc, nullptr);
+    charts::CChartData& chart = *doc->GetChart();
+    {
+        std::lock_guard lock(chart.ChartLock());
+        chart.GetIndicators().Add(std::make_unique<CSimpleMovingAverageIndicator>(1000, 0, 1));
+        chart.GetIndicators().Add(std::make_unique<CBollingerBandsIndicator>(5, 12.345678, 2.1, 0, 1));
+    }
+    ui::SettingsPage* page = OpenPage(*doc);
+    ASSERT_NE(page, nullptr);
+    auto* list = page->Control<QListWidget>(IDC_TECH_LIST);
+    ASSERT_EQ(list->count(), 2);
+    EXPECT_EQ(kestra::ui::S(page->Control<QLineEdit>(IDC_TECH_PARAM1)->text()), "1000");
+    uit::Type(*page, IDC_TECH_WIDTH, "2");
+    uit::Click(*page, IDC_TECH_APPLY);
+    ASSERT_EQ(script.Boxes().size(), 1u);
+    EXPECT_EQ(script.Boxes()[0].text, W("Введите число от 0 до 999."));
+    {
+        std::lock_guard lock(chart.ChartLock());
+        EXPECT_EQ(chart.GetIndicators().GetIndicators()[0]->GetPeriods(), 1000);
+        EXPECT_EQ(chart.GetIndicators().GetIndicators()[0]->GetWidth(), 1);
+    }
+
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(1)).center());
+    EXPECT_EQ(kestra::ui::S(page->Control<QLineEdit>(IDC_TECH_PARAM1 + 1)->text()), "12.345678");
+    uit::Type(*page, IDC_TECH_WIDTH, "2");
+    uit::Click(*page, IDC_TECH_APPLY);
+    EXPECT_EQ(script.Boxes().size(), 1u) << "the whole deviation was refused";
+    std::lock_guard lock(chart.ChartLock());
+    const auto* bands = dynamic_cast<const CBollingerBandsIndicator*>(chart.GetIndicators().GetIndicators()[1].get());
+    ASSERT_NE(bands, nullptr);
+    EXPECT_DOUBLE_EQ(bands->GetUpDeviation(), 12.345678);
+    EXPECT_EQ(bands->GetWidth(), 2);
+}
+
 TEST(TechAnalysisRules, KindsShowTheirParametersAndDefaults)
 {
     struct Row {
