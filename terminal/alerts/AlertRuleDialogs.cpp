@@ -18,6 +18,7 @@
 
 #include "platform/Cp1251.h"
 #include "platform/ui/Controls.h"
+#include "platform/ui/EditControls.h"
 #include "platform/ui/QtConvert.h"
 #include "platform/ui/Services.h"
 #include "terminal/alerts/AlertDialogParts.h"
@@ -29,6 +30,10 @@
 
 namespace kestra::alerts {
 namespace {
+
+// The minutes the repeat's spin steps through.
+constexpr int kRepeatSpinMin = 0;
+constexpr int kRepeatSpinMax = 60;
 
 using kestra::ui::Q;
 using kestra::ui::QUtf8;
@@ -74,12 +79,20 @@ AlertRuleDlgBase::AlertRuleDlgBase(int dialogId, const SpectatorRule& rule, Aler
     repeatMinutes_ = Make<QLineEdit>(this, repeatEditId);
     repeatMinutes_->setValidator(new QIntValidator(0, 9999, repeatMinutes_));
     repeatSpin_ = Make<QSpinBox>(this, IDC_ALERT_REPEAT_SPIN);
-    repeatSpin_->setRange(0, 60);
+    repeatSpin_->setRange(kRepeatSpinMin, kRepeatSpinMax);
     repeatMinutes_->setText("1");
 
     connect(playSound_, &QCheckBox::clicked, this, [this] { UpdateSoundEnabling(); });
     connect(repeatSpin_, &QSpinBox::valueChanged, this,
             [this](int value) { repeatMinutes_->setText(QString::number(value)); });
+    // The spin steps from the minutes typed, where its range holds them.
+    connect(repeatMinutes_, &QLineEdit::textEdited, this, [this](const QString& text) {
+        bool number = false;
+        const int value = text.toInt(&number);
+        if (!number || value < kRepeatSpinMin || value > kRepeatSpinMax) return;
+        const QSignalBlocker quiet(repeatSpin_);
+        ShowWhole(repeatSpin_, value, kRepeatSpinMin, kRepeatSpinMax);
+    });
     connect(browse_, &QPushButton::clicked, this, [this] {
         ui::FileDialogRequest request;
         request.defaultExt = "mp3";
@@ -107,7 +120,12 @@ void AlertRuleDlgBase::ShowSound()
     playSound_->setChecked(rule_.sound);
     soundFile_->setText(Q(rule_.soundFile));
     repeat_->setChecked(rule_.repeatMinutes > 0);
-    repeatMinutes_->setText(rule_.repeatMinutes > 0 ? QString::number(rule_.repeatMinutes) : QString("1"));
+    // The rule's minutes whole, in the edit and in its spin, never held to
+    // the spin's 0 to 60: what the rule repeats by is what OK keeps.
+    const int minutes = rule_.repeatMinutes > 0 ? rule_.repeatMinutes : 1;
+    repeatMinutes_->setText(QString::number(minutes));
+    const QSignalBlocker quiet(repeatSpin_);
+    ShowWhole(repeatSpin_, minutes);
     UpdateSoundEnabling();
 }
 

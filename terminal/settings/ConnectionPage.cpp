@@ -1,6 +1,7 @@
 #include "terminal/settings/ConnectionPage.h"
 
 #include "platform/Cp1251.h"
+#include "platform/ui/EditControls.h"
 #include "platform/ui/Services.h"
 #include "platform/ui/WinIds.h"
 #include "terminal/core/Config.h"
@@ -191,13 +192,14 @@ void CFormCfgConnection::Show(const ConnectionValues& values)
         dx.Int(IDC_CONN_HIGH, copy.high);
         dx.Check(IDC_CONN_RESEND, copy.resend);
     });
+    // The spins show the stored delays whole, never held to their range.
     if (auto* spin = Control<QSpinBox>(IDC_CONN_LOW_SPIN)) {
         QSignalBlocker block(spin);
-        spin->setValue(copy.low);
+        ShowWhole(spin, copy.low);
     }
     if (auto* spin = Control<QSpinBox>(IDC_CONN_HIGH_SPIN)) {
         QSignalBlocker block(spin);
-        spin->setValue(copy.high);
+        ShowWhole(spin, copy.high);
     }
     showing_ = false;
 }

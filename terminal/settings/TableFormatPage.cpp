@@ -3,6 +3,7 @@
 #include "platform/Cp1251.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/Dialog.h"
+#include "platform/ui/EditControls.h"
 #include "terminal/settings/ConfigTree.h"
 #include "terminal/tables/CTableData.h"
 
@@ -346,7 +347,9 @@ void CFormCfgTblVis::SetFixedRange(int max)
 {
     auto* spin = Control<QSpinBox>(IDC_FORMAT_FIXED_SPIN);
     QSignalBlocker block(spin);
-    spin->setRange(0, max);
+    // A count beyond the columns shown stays whole in the spin, as the edit
+    // shows it.
+    ShowWhole(spin, spin->value(), 0, max);
 }
 
 void CFormCfgTblVis::SetFixed(int count)
@@ -355,7 +358,7 @@ void CFormCfgTblVis::SetFixed(int count)
     Control<QLineEdit>(IDC_FORMAT_FIXED)->setText(QString::number(count));
     auto* spin = Control<QSpinBox>(IDC_FORMAT_FIXED_SPIN);
     QSignalBlocker block(spin);
-    spin->setValue(count);
+    ShowWhole(spin, count);
     filling_ = false;
 }
 

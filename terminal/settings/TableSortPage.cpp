@@ -68,7 +68,9 @@ void TableSortPresenter::Load()
     ShowEntries(-1);
     const int mode = table_.GetView().GetMode();
     view_.SetRowMode(mode >= 0 && mode <= 2 ? mode : -1);
-    view_.SetRowCountText(std::to_string(table_.GetView().GetLimit()));
+    shownCount_ = table_.GetView().GetLimit();
+    shownCountText_ = std::to_string(shownCount_);
+    view_.SetRowCountText(shownCountText_);
     UpdateButtons();
     initialising_ = false;
 }
@@ -173,10 +175,11 @@ void TableSortPresenter::OnRows()
     const int mode = view_.RowMode();
     if (mode < 0) return;
     const std::string text = view_.RowCountText();
-    const int n = ClampRowScope(text);
-    // Out of range: the edit shows the bound the count was held to.
-    const long long typed = std::strtoll(text.c_str(), nullptr, 10);
-    if (typed < 0 || typed > kMaxRowScope) view_.SetRowCountText(std::to_string(n));
+    const bool typed = text != shownCountText_;
+    const int n = typed ? ClampRowScope(text) : shownCount_;
+    // A typed count out of range: the edit shows the bound it was held to.
+    const long long number = std::strtoll(text.c_str(), nullptr, 10);
+    if (typed && (number < 0 || number > kMaxRowScope)) view_.SetRowCountText(std::to_string(n));
     {
         std::lock_guard lock(table_.GetRowsLock());
         table_.GetView().SetLimit(mode, n);

@@ -2,6 +2,7 @@
 
 #include "platform/Cp1251.h"
 #include "platform/ui/Dialog.h"
+#include "platform/ui/EditControls.h"
 #include "platform/ui/PopupMenu.h"
 #include "platform/ui/Services.h"
 #include "platform/ui/WinIds.h"
@@ -244,7 +245,7 @@ void CFormCfgWndColors::SetCaptionHeight(int value)
     Control<QLineEdit>(IDC_FRAME_CAPTION_HEIGHT)->setText(QString::number(value));
     auto* spin = Control<QSpinBox>(IDC_FRAME_CAPTION_SPIN);
     QSignalBlocker block(spin);
-    spin->setValue(value);
+    ShowWhole(spin, value);
     filling_ = false;
 }
 
@@ -254,7 +255,7 @@ void CFormCfgWndColors::SetBorderWidth(int value)
     Control<QLineEdit>(IDC_FRAME_BORDER_WIDTH)->setText(QString::number(value));
     auto* spin = Control<QSpinBox>(IDC_FRAME_BORDER_SPIN);
     QSignalBlocker block(spin);
-    spin->setValue(value);
+    ShowWhole(spin, value);
     filling_ = false;
 }
 

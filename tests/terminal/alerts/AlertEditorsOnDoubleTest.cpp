@@ -11,7 +11,10 @@
 #include <QCoreApplication>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QSpinBox>
 #include <QTest>
+
+#include <functional>
 
 #include "platform/Cp1251.h"
 #include "platform/ui/Controls.h"
@@ -291,6 +294,56 @@ TEST_F(AlertEditorsOnDouble, ARemovedRuleLeavesNoOtherRuleChosen)
     for (const SpectatorRule& rule : Rules())
         left.push_back(rule.conditionText);
     EXPECT_EQ(left, (std::vector<std::string>{"first", "third"}));
+}
+
+// A rule whose sound repeats every 90 minutes, typed so into the editor,
+// beyond the 0 to 60 its spin steps through: "Изменить..." shows 90 in the
+// edit and in the spin, a step of the spin goes on from 90, and OK keeps
+// what is shown; never held to 60, nor stepped from another number.
+TEST_F(AlertEditorsOnDouble, ARepeatBeyondTheSpinsRangeIsShownAndKeptWhole)
+{
+    ui::testing::DialogScript script;
+    script.OnDialog(IDD_ALERT_STANDARD, [&](ui::Dialog& d) {
+        Choose(d, IDC_STANDARD_OPERATOR, d.Control<QComboBox>(IDC_STANDARD_OPERATOR)->findText(">"));
+        d.Control<QComboBox>(IDC_STANDARD_VALUE)->setEditText("0");
+        for (int box : {IDC_ALERT_PLAY_SOUND, IDC_STANDARD_REPEAT})
+            if (!d.Control<QAbstractButton>(box)->isChecked()) Click(d, box);
+        Type(d, IDC_STANDARD_REPEAT_MINUTES, "90");
+        Click(d, ui::IDOK);
+    });
+    app->Openers().alerts->AddAlertRule("SECURITIES", {kKey});
+    EXPECT_TRUE(script.Problems().empty()) << script.Problems().front();
+    ASSERT_EQ(Rules().size(), 1u);
+    EXPECT_EQ(Rules()[0].repeatMinutes, 90);
+
+    const auto changeTheRule = [&](const std::function<void(ui::Dialog&)>& edit) {
+        script.OnDialog(IDD_ALERT_RULES, [](ui::Dialog& d) {
+            auto* list = d.Control<ui::ListView>(IDC_RULES_LIST);
+            ASSERT_EQ(list->RowCount(), 1);
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                              list->visualItemRect(list->topLevelItem(0)).center());
+            Click(d, IDC_RULES_CHANGE);
+            Click(d, ui::IDOK);
+        });
+        script.OnDialog(IDD_ALERT_STANDARD, edit);
+        ASSERT_TRUE(app->GetMainFrame()->ExecuteCommand(cmd::kAlerts));
+        EXPECT_TRUE(script.Problems().empty()) << script.Problems().front();
+    };
+    changeTheRule([](ui::Dialog& d) {
+        EXPECT_TRUE(d.Control<QAbstractButton>(IDC_STANDARD_REPEAT)->isChecked());
+        EXPECT_EQ(d.Control<QLineEdit>(IDC_STANDARD_REPEAT_MINUTES)->text(), "90");
+        EXPECT_EQ(d.Control<QSpinBox>(IDC_ALERT_REPEAT_SPIN)->value(), 90);
+        Click(d, ui::IDOK);
+    });
+    ASSERT_EQ(Rules().size(), 1u);
+    EXPECT_EQ(Rules()[0].repeatMinutes, 90);
+    changeTheRule([](ui::Dialog& d) {
+        d.Control<QSpinBox>(IDC_ALERT_REPEAT_SPIN)->stepDown();
+        EXPECT_EQ(d.Control<QLineEdit>(IDC_STANDARD_REPEAT_MINUTES)->text(), "89");
+        Click(d, ui::IDOK);
+    });
+    ASSERT_EQ(Rules().size(), 1u);
+    EXPECT_EQ(Rules()[0].repeatMinutes, 89);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <QCheckBox>
 #include <QLineEdit>
+#include <QSpinBox>
 
 #include "platform/Cp1251.h"
 #include "platform/ui/WinIds.h"
@@ -60,6 +61,21 @@ TEST_F(ConnectionPage, LoadsTheStoreAndDisablesThePeriodWhenNotRefreshing)
     EXPECT_EQ(Edit(IDC_CONN_LOW)->text(), "2");
     EXPECT_EQ(Edit(IDC_CONN_HIGH)->text(), "30");
     EXPECT_TRUE(Box(IDC_CONN_RESEND)->isChecked());
+}
+
+// Stored delays beyond the spins' ranges (0 to 200, 1 to 200) show whole in
+// the edits and in the spins, never held to 200; a step goes on from them.
+TEST_F(ConnectionPage, StoredDelaysBeyondTheSpinsShowWhole)
+{
+    config.Main().speedIndMin = 250;
+    config.Main().speedIndMax = 500;
+    Open();
+    EXPECT_EQ(Edit(IDC_CONN_LOW)->text(), "250");
+    EXPECT_EQ(Edit(IDC_CONN_HIGH)->text(), "500");
+    EXPECT_EQ(page->Control<QSpinBox>(IDC_CONN_LOW_SPIN)->value(), 250);
+    EXPECT_EQ(page->Control<QSpinBox>(IDC_CONN_HIGH_SPIN)->value(), 500);
+    page->Control<QSpinBox>(IDC_CONN_HIGH_SPIN)->stepDown();
+    EXPECT_EQ(Edit(IDC_CONN_HIGH)->text(), "499");
 }
 
 TEST_F(ConnectionPage, RefreshPeriodAndNoRefreshBox)

@@ -15,6 +15,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSpinBox>
 #include <QTest>
 
 #include <sys/stat.h>
@@ -359,6 +360,36 @@ TEST_F(AssembledTablePages, FormatSortAndFilterPagesChangeTheOpenTableAtOnce)
     // "О&чистить" brings every row back.
     Click(filter, IDC_FILTER_CLEAR);
     EXPECT_TRUE(QTest::qWaitFor([&] { return static_cast<int>(ShownColumn(doc, code).size()) == Rows(doc); }, kWaitMs));
+}
+
+// A window's stored count of columns always shown beyond its visible
+// columns, and a count of rows beyond the 10000 the sort page takes typed,
+// show whole on their pages: the spin holds the count, and choosing another
+// of the rows' modes keeps the count the window had, never held to 10000.
+TEST_F(AssembledTablePages, StoredCountsBeyondWhatThePagesTakeShowAndStayWhole)
+{
+    CBrokerDoc* doc = OpenSecurities();
+    ASSERT_NE(doc, nullptr);
+    CTableData* table = doc->GetTable();
+    {
+        std::lock_guard lock(table->GetRowsLock());
+        ASSERT_LT(table->GetRowSet()->GetHeader().GetVisibleCount(), 40);
+        table->GetRowSet()->SetFixedColumns(40);
+        table->GetView().SetLimit(1, 20000);
+    }
+    ui::SettingsPage* format = RunCommand(doc, tablewindows::ID_TABLE_FORMAT, page::kTableFormat);
+    ASSERT_NE(format, nullptr);
+    EXPECT_EQ(format->Control<QLineEdit>(IDC_FORMAT_FIXED)->text(), "40");
+    EXPECT_EQ(format->Control<QSpinBox>(IDC_FORMAT_FIXED_SPIN)->value(), 40);
+
+    ui::SettingsPage* sort = RunCommand(doc, tablewindows::ID_TABLE_SORT, page::kTableSort);
+    ASSERT_NE(sort, nullptr);
+    EXPECT_EQ(sort->Control<QLineEdit>(IDC_SORT_ROW_COUNT)->text(), "20000");
+    Click(sort, IDC_SORT_LAST_ROWS);
+    EXPECT_EQ(sort->Control<QLineEdit>(IDC_SORT_ROW_COUNT)->text(), "20000");
+    std::lock_guard lock(table->GetRowsLock());
+    EXPECT_EQ(table->GetView().GetMode(), 2);
+    EXPECT_EQ(table->GetView().GetLimit(), 20000);
 }
 
 // A value typed on the keyboard into the filter page's value box goes into

@@ -5,6 +5,7 @@
 
 #include <QAbstractButton>
 #include <QLineEdit>
+#include <QSpinBox>
 
 #include "platform/ui/WinIds.h"
 #include "platform/ui/testing/DialogScript.h"
@@ -95,6 +96,21 @@ TEST_F(WindowColorsWidget, CaptionHeightIsClampedToTheSpinAndOutOfRangeIsRefused
     EXPECT_EQ(state.look.borderWidth, 3);
     Type(IDC_FRAME_BORDER_WIDTH, "4");
     EXPECT_EQ(state.look.borderWidth, 3);
+}
+
+// A window's stored caption height and border width beyond the spins'
+// ranges show whole in the edits and the spins; showing them stores nothing.
+TEST_F(WindowColorsWidget, StoredSizesBeyondTheSpinsShowWhole)
+{
+    state.look.captionHeight = 40;
+    state.look.borderWidth = 5;
+    Open();
+    EXPECT_EQ(page->Control<QLineEdit>(IDC_FRAME_CAPTION_HEIGHT)->text(), "40");
+    EXPECT_EQ(page->Control<QSpinBox>(IDC_FRAME_CAPTION_SPIN)->value(), 40);
+    EXPECT_EQ(page->Control<QLineEdit>(IDC_FRAME_BORDER_WIDTH)->text(), "5");
+    EXPECT_EQ(page->Control<QSpinBox>(IDC_FRAME_BORDER_SPIN)->value(), 5);
+    EXPECT_EQ(state.looksSet, 0);
+    EXPECT_EQ(state.look.captionHeight, 40);
 }
 
 TEST_F(WindowColorsWidget, ApplyToAllCopiesTheLookToTheSameKindAndStretchesTables)
