@@ -4,6 +4,7 @@
 #include "platform/FilePath.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/Dialog.h"
+#include "platform/ui/EditControls.h"
 #include "platform/ui/Services.h"
 #include "terminal/core/Config.h"
 #include "terminal/settings/ConfigTree.h"
@@ -202,7 +203,7 @@ void CFormSchemes::OnInitialUpdate()
 
     const std::string& remembered = RememberedFile();
     config_.SetExplicitFile(platform::FilePath(remembered));
-    Control<QLineEdit>(IDC_SETTINGS_PATH)->setText(Q(remembered));
+    ShowWhole(Control<QLineEdit>(IDC_SETTINGS_PATH), Q(remembered));
     Control<QCheckBox>(IDC_SETTINGS_IN_FILE)->setChecked(!remembered.empty());
     EnablePath();
 }
@@ -243,14 +244,27 @@ void CFormSchemes::UpdateProfileControls()
     profile_ = item->data(Qt::UserRole).toInt();
     Control(IDC_PROFILE_CHOOSE)->setEnabled(true);
     Control(IDC_PROFILE_IMPORT)->setEnabled(profile_ != config_.GetProfileNumber());
-    name->setText(item->text());
+    ShowWhole(name, item->text());
     name->setEnabled(true);
     Control(IDC_PROFILE_SAVE_NAME)->setEnabled(true);
 }
 
+std::optional<std::string> CFormSchemes::TextWithin(int id, int limit)
+{
+    std::string text;
+    if (!ui::ExchangeData(*this, true, [&](ui::DataExchange& dx) {
+            dx.Text(id, text);
+            dx.MaxChars(id, text, limit);
+        }))
+        return std::nullopt;
+    return text;
+}
+
 void CFormSchemes::OnSaveName()
 {
-    const QString name = Control<QLineEdit>(IDC_PROFILE_NAME)->text();
+    const std::optional<std::string> typed = TextWithin(IDC_PROFILE_NAME, kMaxProfileNameLength);
+    if (!typed) return;
+    const QString name = Q(*typed);
     if (name.isEmpty()) {
         boxes_.Show(W("Имя профиля не должно быть пустым!"), {}, ui::MbIcon::None, ui::MbButtons::Ok);
         return;
@@ -315,7 +329,13 @@ void CFormSchemes::EnablePath()
 void CFormSchemes::OnInFile(bool on)
 {
     if (on) {
-        const std::string path = Text(Control<QLineEdit>(IDC_SETTINGS_PATH)->text());
+        const std::optional<std::string> checked = TextWithin(IDC_SETTINGS_PATH, kMaxSettingsPathLength);
+        if (!checked) {
+            Control<QCheckBox>(IDC_SETTINGS_IN_FILE)->setChecked(false);
+            EnablePath();
+            return;
+        }
+        const std::string& path = *checked;
         if (path.empty())
             OnBrowse();
         else
@@ -335,7 +355,7 @@ void CFormSchemes::OnBrowse()
     const std::optional<std::string> chosen = files_.Choose(request, this);
     if (chosen) {
         auto* path = Control<QLineEdit>(IDC_SETTINGS_PATH);
-        path->setText(Q(*chosen));
+        ShowWhole(path, Q(*chosen));
         path->setCursorPosition(static_cast<int>(path->text().size()));
         config_.SetExplicitFile(platform::FilePath(*chosen));
         RememberedFile() = *chosen;
@@ -345,8 +365,10 @@ void CFormSchemes::OnBrowse()
 
 void CFormSchemes::OnSaveFile()
 {
+    const std::optional<std::string> path = TextWithin(IDC_SETTINGS_PATH, kMaxSettingsPathLength);
+    if (!path) return;
     WaitCursor wait;
-    config_.SetExplicitFile(platform::FilePath(Text(Control<QLineEdit>(IDC_SETTINGS_PATH)->text())));
+    config_.SetExplicitFile(platform::FilePath(*path));
     config_.SaveMainSettings(false);
     config_.SaveUserFile();
     config_.SetExplicitFile({});
@@ -354,9 +376,11 @@ void CFormSchemes::OnSaveFile()
 
 void CFormSchemes::OnLoadFile()
 {
+    const std::optional<std::string> path = TextWithin(IDC_SETTINGS_PATH, kMaxSettingsPathLength);
+    if (!path) return;
     {
         WaitCursor wait;
-        config_.SetExplicitFile(platform::FilePath(Text(Control<QLineEdit>(IDC_SETTINGS_PATH)->text())));
+        config_.SetExplicitFile(platform::FilePath(*path));
         config_.ReloadUserFile(true);
         config_.SetExplicitFile({});
     }

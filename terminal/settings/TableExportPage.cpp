@@ -297,10 +297,10 @@ void CFormCfgTblExport::Exchange(ui::DataExchange& dx, STableExportSettings& v)
     dx.Text(IDC_EXPORT_BOOK, book);
     if (dx.Saving()) TakeTypedWorkbook(v, book);
     dx.Text(IDC_EXPORT_SHEET, v.excelSheet);
-    if (v.excelExport && static_cast<int>(v.excelSheet.size()) > kMaxSheetName) {
-        v.excelSheet.resize(kMaxSheetName);
-        Control<QLineEdit>(IDC_EXPORT_SHEET)->setText(Q(v.excelSheet));
-    }
+    // A workbook's sheet takes a name of so many characters: a longer one is
+    // shown whole and named while the workbook export is on, never cut into
+    // another sheet's name.
+    if (v.excelExport) dx.MaxChars(IDC_EXPORT_SHEET, v.excelSheet, kMaxSheetName);
     dx.Int(IDC_EXPORT_X, v.excelX);
     dx.Int(IDC_EXPORT_Y, v.excelY);
     dx.Check(IDC_EXPORT_ADO, v.adoExport);

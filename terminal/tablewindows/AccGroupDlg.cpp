@@ -11,6 +11,7 @@
 #include <mutex>
 
 #include "platform/Cp1251.h"
+#include "platform/ui/EditControls.h"
 #include "platform/ui/GridModel.h"
 #include "platform/ui/QtConvert.h"
 #include "platform/ui/WinIds.h"
@@ -155,7 +156,7 @@ void CDlgAccGroup::LoadGroup()
 {
     const int group = SelectedGroup();
     if (group < 0) return UpdateButtons();
-    Control<QLineEdit>(kName)->setText(ui::FromCp1251(table_.Group(group)));
+    ShowWhole(Control<QLineEdit>(kName), ui::FromCp1251(table_.Group(group)));
     const std::string account = table_.Account(group);
     auto* combo = Control<QComboBox>(kAccount);
     // An account no longer among the accounts is no choice: the group keeps
@@ -185,11 +186,24 @@ void CDlgAccGroup::UpdateButtons()
     Control<QPushButton>(kRemove)->setEnabled(!List(kChosen)->SelectedRows().empty());
 }
 
+std::optional<std::string> CDlgAccGroup::ReadName()
+{
+    std::string name;
+    if (!ui::ExchangeData(*this, true, [&](ui::DataExchange& dx) {
+            dx.Text(kName, name);
+            dx.MaxChars(kName, name, kMaxGroupName);
+        }))
+        return std::nullopt;
+    return name;
+}
+
 void CDlgAccGroup::Create()
 {
     const auto account = ComboAccount();
     if (!account) return;
-    const auto result = table_.Create(NameText(), *account);
+    const auto name = ReadName();
+    if (!name) return;
+    const auto result = table_.Create(*name, *account);
     if (!result.error.empty()) boxes_.Show(result.error, W("Ошибка"), ui::MbIcon::Warning);
     if (result.row < 0) return;
     FillGroups(result.row);
@@ -200,7 +214,9 @@ void CDlgAccGroup::Change()
     const int group = SelectedGroup();
     const auto account = ComboAccount();
     if (group < 0 || !account) return;
-    const auto result = table_.Change(group, NameText(), *account);
+    const auto name = ReadName();
+    if (!name) return;
+    const auto result = table_.Change(group, *name, *account);
     if (!result.error.empty()) boxes_.Show(result.error, W("Ошибка"), ui::MbIcon::Warning);
     if (result.row < 0) return;
     FillGroups(result.row);

@@ -48,6 +48,10 @@ private:
     void SaveMembers();
     int SelectedGroup() const;
     std::string NameText() const;
+    // The name field read as its limit checks it: a longer name (a group's
+    // own, shown whole) is named by the validation message, and nothing is
+    // created or changed.
+    std::optional<std::string> ReadName();
     // The combo's account ("" for "-- все --"); nullopt when none is current.
     std::optional<std::string> ComboAccount() const;
     ui::ListView* List(int id) const { return Control<ui::ListView>(id); }

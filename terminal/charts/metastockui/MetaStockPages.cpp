@@ -1,6 +1,7 @@
 #include "terminal/charts/metastockui/MetaStockPages.h"
 
 #include "platform/Cp1251.h"
+#include "platform/ui/EditControls.h"
 #include "platform/ui/Services.h"
 #include "terminal/charts/metastockui/MetaStockDialogs.h"
 #include "terminal/core/Config.h"
@@ -126,7 +127,9 @@ CFormCfgChExp::CFormCfgChExp(MetaStockContext context, std::shared_ptr<charts::C
 void CFormCfgChExp::OnInitialUpdate()
 {
     if (chart_) {
-        Control<QLineEdit>(IDC_CHEXP_SYMBOL)->setText(Q(chart_->GetMetaStockSymbol()));
+        // The chart's symbol whole: one cut to the edit's limit would be
+        // applied as a new symbol with any other change of the page.
+        ShowWhole(Control<QLineEdit>(IDC_CHEXP_SYMBOL), Q(chart_->GetMetaStockSymbol()));
         Control<QCheckBox>(IDC_CHEXP_ENABLED)->setChecked(chart_->IsMetaStockExportEnabled());
     }
     UpdateApply();

@@ -610,6 +610,54 @@ TEST_F(AssembledSettings, InterfacePageShowsAStoredDelayWhole)
     EXPECT_EQ(page->Control<QSpinBox>(IDC_UI_SUBMIT_SPIN)->value(), 15);
 }
 
+// A profile name longer than the 50 characters the name edit takes, and a
+// settings file path longer than its 500, show whole on the screen-profile
+// page; a command that would store them names the limit and does nothing:
+// the profile is never renamed to the cut name, nor the settings saved to
+// the file of a cut path.
+TEST_F(AssembledSettings, SchemesPageShowsALongNameAndPathWholeAndNamesThem)
+{
+    kestra::testing::TradingServer server(Group());
+    ASSERT_TRUE(server.Start());
+    LogInTo(server);
+    ASSERT_TRUE(app->IsLoggedIn());
+    CConfig& config = dynamic_cast<shell::ConfigSettingsStore*>(app->Settings())->Config();
+    ASSERT_TRUE(PumpUntil([&] { return config.GetProfileNumber() >= 0; }, 20s));
+    const std::string longName = W("Профиль ") + std::string(52, 'N');
+    const std::string names =
+        W("Настройка 0\tНастройка 1\t") + longName + W("\tНастройка 3\tНастройка 4\tНастройка 5\t");
+    config.SetProfileNames(names);
+    // A path of 510 characters whose first 500 name another file of its folder.
+    std::filesystem::path dir = folder.path() / "screens";
+    while (platform::PathText(dir).size() < 440)
+        dir /= std::string(40, 'd');
+    std::filesystem::create_directories(dir);
+    const std::string path = platform::PathText(dir / std::string(510 - platform::PathText(dir).size() - 1, 'f'));
+    ASSERT_EQ(path.size(), 510u);
+    CFormSchemes::RememberedFile() = path;
+
+    CConfigSettings::ShowSettingsWindow(page::kSchemes);
+    ui::SettingsPage* page = CConfigSettings::FindSettingsFrame()->Panes()->Page();
+    ASSERT_TRUE(page && page->FormId() == page::kSchemes);
+    EXPECT_EQ(kestra::ui::S(page->Control<QLineEdit>(IDC_SETTINGS_PATH)->text()), path);
+    auto* profiles = page->Control<QListWidget>(IDC_PROFILES_LIST);
+    for (int i = 0; i < profiles->count(); ++i)
+        if (profiles->item(i)->data(Qt::UserRole).toInt() == 2) profiles->setCurrentRow(i);
+    EXPECT_EQ(kestra::ui::S(page->Control<QLineEdit>(IDC_PROFILE_NAME)->text()), longName);
+
+    const std::size_t before = script.Boxes().size();
+    page->Control<QPushButton>(IDC_PROFILE_SAVE_NAME)->click();
+    ASSERT_EQ(script.Boxes().size(), before + 1);
+    EXPECT_EQ(script.Boxes().back().text, W("Введите не более 50 символов."));
+    EXPECT_EQ(config.GetProfileNames(), names);
+
+    page->Control<QPushButton>(IDC_SETTINGS_SAVE)->click();
+    ASSERT_EQ(script.Boxes().size(), before + 2);
+    EXPECT_EQ(script.Boxes().back().text, W("Введите не более 500 символов."));
+    EXPECT_TRUE(std::filesystem::is_empty(dir)) << "the settings went to a file of a cut path";
+    CFormSchemes::RememberedFile().clear();
+}
+
 TEST_F(AssembledSettings, InterfacePageStoresEachChangeAtOnce)
 {
     kestra::testing::TradingServer server(Group());

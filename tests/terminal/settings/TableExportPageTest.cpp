@@ -170,17 +170,36 @@ struct ExportPageWidget : ExportPage {
     std::unique_ptr<CFormCfgTblExport> page;
 };
 
-TEST_F(ExportPageWidget, SheetNameIsCutOnlyWhileTheWorkbookExportIsTicked)
+// A sheet name longer than a workbook's sheet takes is never cut into
+// another name: while the workbook export is ticked it is named and nothing
+// is applied; a stored one shows whole.
+TEST_F(ExportPageWidget, ASheetNameTooLongIsNamedWhileTheWorkbookExportIsTicked)
 {
     Open();
     const std::string forty(40, 'S');
     Type(IDC_EXPORT_SHEET, forty);
     page->Control<QPushButton>(IDC_EXPORT_APPLY)->click();
     EXPECT_EQ(kept.exports.excelSheet, forty);
+    EXPECT_TRUE(script.Boxes().empty());
     page->Control<QCheckBox>(IDC_EXPORT_EXCEL)->setChecked(true);
     page->Control<QPushButton>(IDC_EXPORT_APPLY)->click();
+    ASSERT_EQ(script.Boxes().size(), 1u);
+    EXPECT_EQ(script.Boxes()[0].text, W("Введите не более 30 символов."));
+    EXPECT_EQ(kept.exports.excelSheet, forty);
+    EXPECT_FALSE(kept.exports.excelExport) << "nothing applied";
+    EXPECT_EQ(page->Control<QLineEdit>(IDC_EXPORT_SHEET)->text().toStdString(), forty);
+    Type(IDC_EXPORT_SHEET, std::string(30, 'S'));
+    page->Control<QPushButton>(IDC_EXPORT_APPLY)->click();
     EXPECT_EQ(kept.exports.excelSheet, std::string(30, 'S'));
-    EXPECT_EQ(page->Control<QLineEdit>(IDC_EXPORT_SHEET)->text().toStdString(), std::string(30, 'S'));
+    EXPECT_TRUE(kept.exports.excelExport);
+
+    // Stored with the export on, it shows whole.
+    STableExportSettings stored = table.GetExport().GetSettings();
+    stored.excelExport = true;
+    stored.excelSheet = forty;
+    table.GetExport().ApplySettings(stored);
+    Open();
+    EXPECT_EQ(page->Control<QLineEdit>(IDC_EXPORT_SHEET)->text().toStdString(), forty);
 }
 
 TEST_F(ExportPageWidget, AUserNameTooLongIsRefusedAndNothingChanges)

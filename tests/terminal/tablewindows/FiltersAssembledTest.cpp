@@ -261,6 +261,38 @@ TEST_F(AssembledFilters, AccountGroupsAreMadeRenamedAndMadeAgainUnderTheOldName)
     EXPECT_EQ(groups.Clients(groups.Find("G1")), "");
 }
 
+// A group whose name is longer than the 50 characters the name field takes
+// shows it whole; "Изменить" names the limit and changes nothing: the group
+// is never renamed to the cut name.
+TEST_F(AssembledFilters, AGroupNameLongerThanItsFieldShowsWholeAndIsNeverCut)
+{
+    const std::string name = "G" + std::string(59, 'n');
+    {
+        CTRowSet* set = Store().GetReferenceSet("AccountGroups");
+        std::lock_guard lock(set->GetRowsLock());
+        CTRow* row = set->GetRow(set->AddRow(name));
+        row->SetTextByName("group", name);
+        row->SetTextByName("account", "");
+        row->SetTextByName("clients", "");
+    }
+    ui::testing::DialogScript script;
+    std::string shown;
+    script.OnDialog(CDlgAccGroup::kDialogId, [&](ui::Dialog& d) {
+        shown = d.Control<QLineEdit>(CDlgAccGroup::kName)->text().toStdString();
+        ui::testing::Choose(d, CDlgAccGroup::kAccount, 0);  // "-- все --"
+        ui::testing::Click(d, CDlgAccGroup::kChange);
+        ui::testing::Click(d, ui::IDOK);
+    });
+    EXPECT_TRUE(app->GetMainFrame()->ExecuteCommand(kAccountGroups));
+    EXPECT_EQ(script.Problems(), std::vector<std::string>{});
+    EXPECT_EQ(shown, name);
+    ASSERT_EQ(script.Boxes().size(), 1u);
+    EXPECT_EQ(script.Boxes()[0].text, W("Введите не более 50 символов."));
+    AccountGroupsTable groups(*Store().GetReferenceSet("AccountGroups"));
+    ASSERT_EQ(groups.Count(), 1);
+    EXPECT_GE(groups.Find(name), 0);
+}
+
 // Enter typed in the name field does what the dialog's closing button does:
 // it closes the dialog and makes no group the trader did not ask for, though
 // "Создать" stands enabled.

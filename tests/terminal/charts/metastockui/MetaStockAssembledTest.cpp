@@ -539,6 +539,29 @@ TEST_F(AssembledMetaStock, AChartsExportPageSetsItsSymbolAndEnablesItsExport)
     EXPECT_EQ(Config().FindExportItem(kKedr), nullptr);
 }
 
+// A chart's symbol longer than the twelve characters the page lets the
+// trader type shows whole; switching the export on keeps it whole, never
+// the cut symbol.
+TEST_F(AssembledMetaStock, AChartsSymbolLongerThanItsEditShowsWholeAndIsNeverCut)
+{
+    Start(std::make_shared<RecordingKit>());
+    auto* doc = dynamic_cast<chartwindows::CChartDoc*>(app->ShowChart(kKedr));
+    ASSERT_NE(doc, nullptr);
+    charts::CChartData& chart = *doc->GetChart();
+    {
+        std::lock_guard lock(chart.ChartLock());
+        chart.SetMetaStockSymbol("KEDRENERGO2026");
+    }
+    ASSERT_TRUE(doc->OnCmdMsg(chartwindows::ID_CHART_EXPORT));
+    ui::SettingsPage* page = settings::CConfigSettings::FindSettingsFrame()->Panes()->Page();
+    ASSERT_TRUE(page && page->FormId() == settings::page::kChartExport);
+    EXPECT_EQ(Utf(page->Control<QLineEdit>(IDC_CHEXP_SYMBOL)->text()), "KEDRENERGO2026");
+    uit::Click(*page, IDC_CHEXP_ENABLED);
+    uit::Click(*page, IDC_CHEXP_APPLY);
+    EXPECT_TRUE(chart.IsMetaStockExportEnabled());
+    EXPECT_EQ(chart.GetMetaStockSymbol(), "KEDRENERGO2026");
+}
+
 TEST_F(AssembledMetaStock, AChartWindowsTradesThatMetaStockCannotTakeAreWrittenToTheJournal)
 {
     // An instrument whose price times 1000 does not fit 32 bits.
