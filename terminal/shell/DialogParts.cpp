@@ -1,10 +1,17 @@
 #include "terminal/shell/DialogParts.h"
 
+#include "platform/Cp1251.h"
 #include "platform/ui/Dialog.h"
 #include "platform/ui/QtConvert.h"
 #include "platform/ui/WinIds.h"
+#include <QCoreApplication>
 #include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QThread>
+#include <QVBoxLayout>
 
 namespace kestra {
 
@@ -25,6 +32,44 @@ std::pair<QPushButton*, QPushButton*> AddOkCancel(ui::Dialog& dialog, QGridLayou
     QObject::connect(ok, &QPushButton::clicked, &dialog, [&dialog] { dialog.OnOK(); });
     QObject::connect(cancel, &QPushButton::clicked, &dialog, [&dialog] { dialog.OnCancel(); });
     return {ok, cancel};
+}
+
+QHBoxLayout* OkCancelRow(ui::Dialog& dialog)
+{
+    auto* row = new QHBoxLayout;
+    auto* ok = new QPushButton("OK", &dialog);
+    ok->setDefault(true);
+    ui::SetControlId(ok, ui::IDOK);
+    auto* cancel = new QPushButton(ToQt(W("Отмена")), &dialog);
+    ui::SetControlId(cancel, ui::IDCANCEL);
+    row->addStretch();
+    row->addWidget(ok);
+    row->addWidget(cancel);
+    QObject::connect(ok, &QPushButton::clicked, &dialog, [&dialog] { dialog.OnOK(); });
+    QObject::connect(cancel, &QPushButton::clicked, &dialog, [&dialog] { dialog.OnCancel(); });
+    return row;
+}
+
+QLineEdit* LayOutPasswordDialog(ui::Dialog& dialog, std::string_view title, std::string_view prompt, int editId,
+                                QWidget* between)
+{
+    dialog.setWindowTitle(ToQt(title));
+    auto* column = new QVBoxLayout(&dialog);
+    column->addWidget(new QLabel(ToQt(prompt), &dialog));
+    if (between) column->addWidget(between);
+    auto* edit = new QLineEdit(&dialog);
+    edit->setEchoMode(QLineEdit::Password);
+    ui::SetControlId(edit, editId);
+    column->addWidget(edit);
+    column->addLayout(OkCancelRow(dialog));
+    edit->setFocus();
+    return edit;
+}
+
+bool OnUiThread()
+{
+    const QCoreApplication* app = QCoreApplication::instance();
+    return app && QThread::currentThread() == app->thread();
 }
 
 }  // namespace kestra

@@ -1,16 +1,13 @@
 #include "terminal/shell/KeyPassphraseDlg.h"
 
 #include <QApplication>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPushButton>
-#include <QThread>
-#include <QVBoxLayout>
 
 #include "platform/Cp1251.h"
 #include "platform/ui/QtConvert.h"
 #include "platform/ui/WinIds.h"
+#include "terminal/shell/DialogParts.h"
 
 namespace kestra::shell {
 namespace {
@@ -32,29 +29,11 @@ void KeyPassphrasePresenter::OnCancel()
 DlgKeyPassphrase::DlgKeyPassphrase(std::filesystem::path keyFile, QWidget* parent)
     : Dialog(IDD_KEY_PASSPHRASE, parent), presenter_(*this, std::move(keyFile))
 {
-    setWindowTitle(Q(W("Пароль секретного ключа")));
-    auto* column = new QVBoxLayout(this);
-    column->addWidget(new QLabel(Q(W("Введите пароль для доступа к секретному ключу из файла")), this));
     file_ = new QLabel(this);
     ui::SetControlId(file_, IDC_KEY_PASSPHRASE_FILE);
-    column->addWidget(file_);
-    passphrase_ = new QLineEdit(this);
-    passphrase_->setEchoMode(QLineEdit::Password);
-    ui::SetControlId(passphrase_, IDC_KEY_PASSPHRASE);
-    column->addWidget(passphrase_);
-    auto* row = new QHBoxLayout;
-    auto* ok = new QPushButton("OK", this);
-    ok->setDefault(true);
-    ui::SetControlId(ok, ui::IDOK);
-    auto* cancel = new QPushButton(Q(W("Отмена")), this);
-    ui::SetControlId(cancel, ui::IDCANCEL);
-    row->addStretch();
-    row->addWidget(ok);
-    row->addWidget(cancel);
-    column->addLayout(row);
-    connect(ok, &QPushButton::clicked, this, [this] { OnOK(); });
-    connect(cancel, &QPushButton::clicked, this, [this] { OnCancel(); });
-    passphrase_->setFocus();
+    passphrase_ =
+        LayOutPasswordDialog(*this, W("Пароль секретного ключа"),
+                             W("Введите пароль для доступа к секретному ключу из файла"), IDC_KEY_PASSPHRASE, file_);
 }
 
 bool DlgKeyPassphrase::OnInitDialog()
@@ -92,8 +71,7 @@ SecretText DlgKeyPassphrase::TakePassphrase()
 
 std::optional<SecretText> KeyPassphraseDialogPrompt::AskKeyPassphrase(const std::filesystem::path& keyFile)
 {
-    const QCoreApplication* app = QCoreApplication::instance();
-    if (!app || QThread::currentThread() != app->thread()) return std::nullopt;
+    if (!OnUiThread()) return std::nullopt;
     DlgKeyPassphrase dialog(keyFile, QApplication::activeWindow());
     if (dialog.DoModal() != ui::IDOK) return std::nullopt;
     return dialog.TakeResult();

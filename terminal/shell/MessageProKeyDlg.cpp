@@ -2,7 +2,6 @@
 
 #include <QCheckBox>
 #include <QGridLayout>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -12,6 +11,7 @@
 #include "platform/ui/Services.h"
 #include "platform/ui/WinIds.h"
 #include "terminal/core/MessageProSigner.h"
+#include "terminal/shell/DialogParts.h"
 
 namespace kestra::shell {
 namespace {
@@ -44,19 +44,8 @@ DlgMessageProKeySetup::DlgMessageProKeySetup(MessageProKeySettings& settings, Me
     token_ = new QCheckBox(Q(W("Использовать eToken")), this);
     ui::SetControlId(token_, IDC_MP_TOKEN);
     grid->addWidget(token_, 4, 0, 1, 2);
-    auto* row = new QHBoxLayout;
-    auto* ok = new QPushButton("OK", this);
-    ok->setDefault(true);
-    ui::SetControlId(ok, ui::IDOK);
-    auto* cancel = new QPushButton(Q(W("Отмена")), this);
-    ui::SetControlId(cancel, ui::IDCANCEL);
-    row->addStretch();
-    row->addWidget(ok);
-    row->addWidget(cancel);
-    grid->addLayout(row, 5, 0, 1, 2);
+    grid->addLayout(OkCancelRow(*this), 5, 0, 1, 2);
 
-    connect(ok, &QPushButton::clicked, this, [this] { OnOK(); });
-    connect(cancel, &QPushButton::clicked, this, [this] { OnCancel(); });
     connect(token_, &QCheckBox::toggled, this, [this](bool on) { OnToken(on); });
     connect(keyBrowse_, &QPushButton::clicked, this, [this] {
         if (!services_.chooseFolder) return;
