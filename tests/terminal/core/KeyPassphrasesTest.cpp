@@ -18,6 +18,7 @@
 #include "terminal/core/SignerErrors.h"
 #include "terminal/core/SignerStore.h"
 #include "tests/common/TestSupport.h"
+#include "tests/terminal/core/ScriptedTokenPassword.h"
 #include "tests/terminal/core/TestCertificates.h"
 
 namespace kestra {
@@ -39,21 +40,6 @@ public:
         answers.pop_front();
         if (!answer) return std::nullopt;
         return SecretText(*answer);
-    }
-};
-
-// The token's own password dialog; any ask of it is counted.
-class TokenPrompt : public PasswordPrompt {
-public:
-    std::deque<std::optional<std::string>> answers;
-    int asked = 0;
-    std::optional<std::string> AskTokenPassword() override
-    {
-        ++asked;
-        if (answers.empty()) return std::nullopt;
-        auto a = answers.front();
-        answers.pop_front();
-        return a;
     }
 };
 
@@ -271,7 +257,7 @@ TEST(MessageProSigner, AKeyOnDiskAsksItsPassphraseOncePerSession)
     test::WritePkcs12(dir / "token.p12", id, "4321");
     ScriptedPassphrase prompt;
     prompt.answers = {std::string("disk"), std::string("disk")};
-    TokenPrompt token;
+    test::ScriptedTokenPassword token;
     token.answers = {std::string("4321")};
     KeyPassphrases passphrases(&prompt);
     CMessageProSigner signer(MessageProEnvironment{dir / "token.p12", {}});

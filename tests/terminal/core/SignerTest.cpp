@@ -1,33 +1,19 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <deque>
 
 #include "platform/Cp1251.h"
 #include "terminal/core/Base64.h"
 #include "terminal/core/MessageProSigner.h"
 #include "terminal/core/SignerErrors.h"
 #include "tests/common/TestSupport.h"
+#include "tests/terminal/core/ScriptedTokenPassword.h"
 #include "tests/terminal/core/TestCertificates.h"
 
 namespace kestra {
 namespace {
 
 namespace se = signer_error;
-
-class ScriptedPrompt : public PasswordPrompt {
-public:
-    std::deque<std::optional<std::string>> answers;
-    int asked = 0;
-    std::optional<std::string> AskTokenPassword() override
-    {
-        ++asked;
-        if (answers.empty()) return std::nullopt;
-        auto a = answers.front();
-        answers.pop_front();
-        return a;
-    }
-};
 
 TEST(SignerErrorTable, HoldsTheCodesAndTexts)
 {
@@ -61,7 +47,7 @@ TEST(SignerErrorTable, HoldsTheCodesAndTexts)
 
 TEST(PasswordCallback, NeverWritesPastTheBuffer)
 {
-    ScriptedPrompt prompt;
+    test::ScriptedTokenPassword prompt;
     prompt.answers = {std::string("secret"), std::string("1234567"), std::string("123456789"), std::nullopt};
     char buffer[12];
     std::memset(buffer, 'X', sizeof buffer);
@@ -121,7 +107,7 @@ TEST(MessageProSigner, KeyCarrierFolderAndTokenFile)
     test::WriteKeyPem(carrier / "a.key", files.id.key.get(), "pin1");
     test::WritePkcs12(files.dir / "token.p12", files.id, "pin2");
 
-    ScriptedPrompt prompt;
+    test::ScriptedTokenPassword prompt;
     CMessageProSigner signer(MessageProEnvironment{files.dir / "token.p12", {}});
     signer.SetPasswordPrompt(&prompt);
 
@@ -180,7 +166,7 @@ TEST(MessageProSigner, SetUpFailuresComposeTheirTexts)
          "Регистрация сертификата: Срок действия сертификата еще не настал"},
         {"etoken:\\", "etoken:\\", std::string("x"), "Загрузка ключа: Файл секретного ключа не найден"},
     };
-    ScriptedPrompt prompt;
+    test::ScriptedTokenPassword prompt;
     CMessageProSigner signer(MessageProEnvironment{files.dir / "no-token.p12", {}});
     signer.SetPasswordPrompt(&prompt);
     for (const Case& c : cases) {
