@@ -296,29 +296,36 @@ public:
     int Sign(std::string_view, std::string&) override { return 1; }
 };
 
+// A peer that answers every command, and the order signing a session sends
+// through: the switches and the second method's signer are the test's.
+template <class Switches, class Signer>
+struct SignedSends {
+    Received received;
+    LoopbackFunctionServer peer{[this](int fd) { AnswerEach(fd, received); }};
+    OrderNumberCounter number;
+    Switches switches;
+    CMessageProSigner messagePro{MessageProEnvironment{}};
+    Signer certificates;
+    FakeServices signingSide;
+    SilentUi ui;
+    OrderSigningServices signing{number, switches, messagePro, certificates, signingSide.journal, ui};
+};
+
 }  // namespace
 
 TEST(PendingCommands, AnOrderWhoseSigningFailsSendsNothingAndCompletesWithoutAnswer)
 {
-    Received received;
-    LoopbackFunctionServer peer([&](int fd) { AnswerEach(fd, received); });
-    ASSERT_TRUE(peer.Start());
     // The first signing method is on, but has no key: signing fails.
-    OrderNumberCounter number;
-    PendingSwitches switches;
-    CMessageProSigner messagePro{MessageProEnvironment{}};
-    NoSigner certificates;
-    FakeServices signingSide;
-    SilentUi ui;
-    OrderSigningServices signing{number, switches, messagePro, certificates, signingSide.journal, ui};
-    Session s(&signing);
-    ASSERT_TRUE(s.link->Connect("127.0.0.1", peer.Port(), 10s));
+    SignedSends<PendingSwitches, NoSigner> f;
+    ASSERT_TRUE(f.peer.Start());
+    Session s(&f.signing);
+    ASSERT_TRUE(s.link->Connect("127.0.0.1", f.peer.Port(), 10s));
 
     auto order = Cmd(netcmd::kOrder, {"B", "ORDER", "T5"});
     EXPECT_EQ(s.pending->Send(order), CPendingCommands::SendResult::SigningFailed);
     EXPECT_TRUE(order->IsSigningRefused());
     EXPECT_EQ(order->Answers(), std::vector<std::string>{"<none>"});
-    EXPECT_EQ(signingSide.journal.Records(),
+    EXPECT_EQ(f.signingSide.journal.Records(),
               (std::vector<std::pair<int, std::string>>{{1, OrderNotSentJournalText("T5")}}));
     EXPECT_TRUE(s.services.journal.Records().empty());  // no "state unknown" line
     EXPECT_EQ(s.services.settings.boosts, 0);
@@ -326,7 +333,7 @@ TEST(PendingCommands, AnOrderWhoseSigningFailsSendsNothingAndCompletesWithoutAns
     // The next command is the first thing the server sees, and gets its own answer.
     auto poll = Cmd(netcmd::kPoll);
     EXPECT_TRUE(s.pending->SendAndWait(poll, 10s));
-    EXPECT_EQ(received.Get(), std::vector<std::string>{"x"});
+    EXPECT_EQ(f.received.Get(), std::vector<std::string>{"x"});
     EXPECT_EQ(poll->Answers(), std::vector<std::string>{std::string(5000, '#') + "re:x"});
 }
 
@@ -371,20 +378,12 @@ std::string SignedOrder(int number, const std::string& text)
 // Without a connection none goes and none is signed.
 TEST(PendingCommands, OrdersSentTogetherGoAllOrNone)
 {
-    Received received;
-    LoopbackFunctionServer peer([&](int fd) { AnswerEach(fd, received); });
-    ASSERT_TRUE(peer.Start());
-    OrderNumberCounter number;
-    CertificateSwitches switches;
-    CMessageProSigner messagePro{MessageProEnvironment{}};
-    CountingSigner certificates;
-    certificates.good = 1;
-    FakeServices signingSide;
-    SilentUi ui;
-    OrderSigningServices signing{number, switches, messagePro, certificates, signingSide.journal, ui};
+    SignedSends<CertificateSwitches, CountingSigner> f;
+    f.certificates.good = 1;
+    ASSERT_TRUE(f.peer.Start());
     {
-        Session s(&signing);
-        ASSERT_TRUE(s.link->Connect("127.0.0.1", peer.Port(), 10s));
+        Session s(&f.signing);
+        ASSERT_TRUE(s.link->Connect("127.0.0.1", f.peer.Port(), 10s));
         std::vector<std::shared_ptr<RecordingCmd>> orders;
         for (const char* text : {"T1", "T2", "T3"})
             orders.push_back(Cmd(netcmd::kOrder, {"B", "ORDER", text}));
@@ -396,33 +395,33 @@ TEST(PendingCommands, OrdersSentTogetherGoAllOrNone)
         EXPECT_TRUE(orders[0]->WasNotSent());
         EXPECT_TRUE(orders[1]->IsSigningRefused());
         EXPECT_TRUE(orders[2]->WasNotSent());
-        EXPECT_EQ(certificates.calls, 2);
-        EXPECT_EQ(number.Current(), 2);
-        EXPECT_EQ(signingSide.journal.Records(),
+        EXPECT_EQ(f.certificates.calls, 2);
+        EXPECT_EQ(f.number.Current(), 2);
+        EXPECT_EQ(f.signingSide.journal.Records(),
                   (std::vector<std::pair<int, std::string>>{{2, W("Ошибка при подписывании. Подписывание отключено!")},
                                                             {1, OrderNotSentJournalText("T2")}}));
         EXPECT_TRUE(s.services.journal.Records().empty()) << "a line of a state not known";
         EXPECT_EQ(s.services.settings.boosts, 0);
 
-        switches.signTrans = true;
-        certificates.good = 100;
+        f.switches.signTrans = true;
+        f.certificates.good = 100;
         orders.clear();
         for (const char* text : {"T4", "T5", "T6"})
             orders.push_back(Cmd(netcmd::kOrder, {"B", "ORDER", text}));
         EXPECT_EQ(s.pending->SendTogether({orders.begin(), orders.end()}), CPendingCommands::SendResult::Queued);
         ASSERT_TRUE(WaitFor([&] { return s.pending->Count() == 0; }));
-        EXPECT_EQ(received.Get(),
+        EXPECT_EQ(f.received.Get(),
                   (std::vector<std::string>{SignedOrder(3, "T4"), SignedOrder(4, "T5"), SignedOrder(5, "T6")}));
         for (const auto& order : orders)
             EXPECT_FALSE(order->WasNotSent());
     }
 
-    Session unconnected(&signing);
-    const int calls = certificates.calls;
+    Session unconnected(&f.signing);
+    const int calls = f.certificates.calls;
     std::vector<std::shared_ptr<CNetCmd>> orders{Cmd(netcmd::kOrder, {"B", "ORDER", "T7"}),
                                                  Cmd(netcmd::kOrder, {"B", "ORDER", "T8"})};
     EXPECT_EQ(unconnected.pending->SendTogether(orders), CPendingCommands::SendResult::NotConnected);
-    EXPECT_EQ(certificates.calls, calls);
+    EXPECT_EQ(f.certificates.calls, calls);
     for (const auto& order : orders)
         EXPECT_TRUE(order->WasNotSent());
     EXPECT_TRUE(unconnected.services.journal.Records().empty());
@@ -434,28 +433,20 @@ TEST(PendingCommands, OrdersSentTogetherGoAllOrNone)
 // once, not sent. For the connection up, they go.
 TEST(PendingCommands, OrdersSentTogetherForAConnectionThatEndedGoNotOutOnTheNextOne)
 {
-    Received received;
-    LoopbackFunctionServer peer([&](int fd) { AnswerEach(fd, received); });
-    ASSERT_TRUE(peer.Start());
-    OrderNumberCounter number;
-    CertificateSwitches switches;
-    CMessageProSigner messagePro{MessageProEnvironment{}};
-    CountingSigner certificates;
-    certificates.good = 100;
-    FakeServices signingSide;
-    SilentUi ui;
-    OrderSigningServices signing{number, switches, messagePro, certificates, signingSide.journal, ui};
-    Session s(&signing);
-    ASSERT_TRUE(s.link->Connect("127.0.0.1", peer.Port(), 10s));
+    SignedSends<CertificateSwitches, CountingSigner> f;
+    f.certificates.good = 100;
+    ASSERT_TRUE(f.peer.Start());
+    Session s(&f.signing);
+    ASSERT_TRUE(s.link->Connect("127.0.0.1", f.peer.Port(), 10s));
     const std::uint64_t checked = s.link->GetGeneration();
     s.pending->FailThrough(s.link->Disconnect());
-    ASSERT_TRUE(s.link->Connect("127.0.0.1", peer.Port(), 10s));
+    ASSERT_TRUE(s.link->Connect("127.0.0.1", f.peer.Port(), 10s));
     ASSERT_NE(s.link->GetGeneration(), checked);
 
     std::vector<std::shared_ptr<CNetCmd>> late{Cmd(netcmd::kOrder, {"B", "ORDER", "T1"}),
                                                Cmd(netcmd::kOrder, {"B", "ORDER", "T2"})};
     EXPECT_EQ(s.pending->SendTogether(late, checked), CPendingCommands::SendResult::NotConnected);
-    EXPECT_EQ(certificates.calls, 0) << "an order that cannot go was signed";
+    EXPECT_EQ(f.certificates.calls, 0) << "an order that cannot go was signed";
     for (const auto& order : late) {
         EXPECT_TRUE(order->WasNotSent());
         EXPECT_EQ(order->GetOwner(), nullptr);
@@ -464,7 +455,7 @@ TEST(PendingCommands, OrdersSentTogetherForAConnectionThatEndedGoNotOutOnTheNext
     std::vector<std::shared_ptr<CNetCmd>> now{Cmd(netcmd::kOrder, {"B", "ORDER", "T3"})};
     EXPECT_EQ(s.pending->SendTogether(now, s.link->GetGeneration()), CPendingCommands::SendResult::Queued);
     ASSERT_TRUE(WaitFor([&] { return s.pending->Count() == 0; }));
-    EXPECT_EQ(received.Get(), std::vector<std::string>{SignedOrder(1, "T3")});
+    EXPECT_EQ(f.received.Get(), std::vector<std::string>{SignedOrder(1, "T3")});
 }
 
 TEST(PendingCommands, JsonRequestsGetTheirAnswerThroughTheReplySlot)
