@@ -210,6 +210,27 @@ protected:
     }
     // How often the dialog came.
     long Seen(int dialogId) const { return std::count(seen_.begin(), seen_.end(), dialogId); }
+    // The session's start asked `dialogId` to open the key, every dialog is
+    // answered, the key set-up came and no box told of an error.
+    void ExpectTheKeyOpenedThrough(int dialogId)
+    {
+        ASSERT_TRUE(WaitFor([&] { return Seen(dialogId) > 0; }, 15s)) << Boxes();
+        ASSERT_TRUE(WaitFor([&] { return QApplication::activeModalWidget() == nullptr; }, 5s));
+        EXPECT_NE(std::find(titles_.begin(), titles_.end(), W("Параметры ключа Message-PRO")), titles_.end());
+        for (const auto& c : boxes_.calls)
+            EXPECT_EQ(c.icon == ui::MbIcon::Error, false) << kestra::cp1251::ToUtf8(c.text);
+    }
+    // An order leaves signed by the key.
+    void ExpectASignedOrder()
+    {
+        const std::string sent = SendOrder("TQBR^KDRE^B^10^145.30");
+        const std::string prefix = "os" + std::string(kestra::kMessageProPrefix);
+        ASSERT_TRUE(sent.starts_with(prefix)) << sent;
+        std::string content;
+        ASSERT_TRUE(kestra::test::VerifySignedData(kestra::test::DecodeBase64(sent.substr(prefix.size())),
+                                                   identity_.certificate.get(), content));
+        EXPECT_NE(content.find("TQBR^KDRE^B^10^145.30"), std::string::npos) << content;
+    }
 
     PrivateConfigHome home_;
     kestra::test::TestIdentity identity_;
@@ -238,19 +259,8 @@ protected:
 
 TEST_F(AssembledToken, TheTokensPasswordOpensTheKeyThatSignsTheOrders)
 {
-    ASSERT_TRUE(WaitFor([&] { return Seen(IDD_TOKEN_PASSWORD) > 0; }, 15s)) << Boxes();
-    ASSERT_TRUE(WaitFor([&] { return QApplication::activeModalWidget() == nullptr; }, 5s));
-    EXPECT_NE(std::find(titles_.begin(), titles_.end(), W("Параметры ключа Message-PRO")), titles_.end());
-    for (const auto& c : boxes_.calls)
-        EXPECT_EQ(c.icon == ui::MbIcon::Error, false) << kestra::cp1251::ToUtf8(c.text);
-
-    const std::string sent = SendOrder("TQBR^KDRE^B^10^145.30");
-    const std::string prefix = "os" + std::string(kestra::kMessageProPrefix);
-    ASSERT_TRUE(sent.starts_with(prefix)) << sent;
-    std::string content;
-    ASSERT_TRUE(kestra::test::VerifySignedData(kestra::test::DecodeBase64(sent.substr(prefix.size())),
-                                               identity_.certificate.get(), content));
-    EXPECT_NE(content.find("TQBR^KDRE^B^10^145.30"), std::string::npos) << content;
+    ASSERT_NO_FATAL_FAILURE(ExpectTheKeyOpenedThrough(IDD_TOKEN_PASSWORD));
+    ExpectASignedOrder();
 }
 
 // The key in a key-carrier folder on disk, protected by a passphrase: the
@@ -275,26 +285,11 @@ protected:
                                                               "\n");
         };
     }
-    // The order leaves signed by the key on disk.
-    void ExpectASignedOrder()
-    {
-        const std::string sent = SendOrder("TQBR^KDRE^B^10^145.30");
-        const std::string prefix = "os" + std::string(kestra::kMessageProPrefix);
-        ASSERT_TRUE(sent.starts_with(prefix)) << sent;
-        std::string content;
-        ASSERT_TRUE(kestra::test::VerifySignedData(kestra::test::DecodeBase64(sent.substr(prefix.size())),
-                                                   identity_.certificate.get(), content));
-        EXPECT_NE(content.find("TQBR^KDRE^B^10^145.30"), std::string::npos) << content;
-    }
 };
 
 TEST_F(AssembledKeyOnDisk, ThePassphraseOpensTheKeyOncePerLoginSession)
 {
-    ASSERT_TRUE(WaitFor([&] { return Seen(IDD_KEY_PASSPHRASE) > 0; }, 15s)) << Boxes();
-    ASSERT_TRUE(WaitFor([&] { return QApplication::activeModalWidget() == nullptr; }, 5s));
-    EXPECT_NE(std::find(titles_.begin(), titles_.end(), W("Параметры ключа Message-PRO")), titles_.end());
-    for (const auto& c : boxes_.calls)
-        EXPECT_EQ(c.icon == ui::MbIcon::Error, false) << kestra::cp1251::ToUtf8(c.text);
+    ASSERT_NO_FATAL_FAILURE(ExpectTheKeyOpenedThrough(IDD_KEY_PASSPHRASE));
     EXPECT_TRUE(masked_) << "the passphrase shows as it is typed";
     ExpectASignedOrder();
     ExpectASignedOrder();
