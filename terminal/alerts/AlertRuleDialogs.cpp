@@ -534,6 +534,9 @@ AlertRuleStandardDlg::AlertRuleStandardDlg(const SpectatorRule& rule, AlertDialo
     grid->addLayout(buttons, 6, 0, 1, 4);
 
     connect(table_, &QComboBox::activated, this, [this](int) { OnTableChange(); });
+    // The trader's own pick takes the place of a stored part the box did not offer.
+    for (int id : {IDC_STANDARD_FIELD, IDC_STANDARD_OPERATOR, IDC_STANDARD_VALUE})
+        connect(Control<QComboBox>(id), &QComboBox::activated, this, [this, id](int) { untaken_.Release(id); });
     connect(chooseRows_, &QPushButton::clicked, this, [this] {
         if (ChooseRows()) rowsText_->setText(Q(RuleRowsText(rule_, services_)));
     });
@@ -567,6 +570,7 @@ void AlertRuleStandardDlg::OnTableChange()
 
 void AlertRuleStandardDlg::FillForTable()
 {
+    untaken_.Clear();
     field_->clear();
     operator_->clear();
     value_->clear();
@@ -605,20 +609,50 @@ void AlertRuleStandardDlg::ShowRule()
     if (rule_.newRowsOnly && condition_.newRowsAllowed) newRow_->setChecked(true);
     if (!rule_.rowKeys.empty()) rowsText_->setText(Q(RuleRowsText(rule_, services_)));
     ShowSound();
-    if (auto comparison = ReadStandardComparison(rule_)) {
-        field_->setCurrentIndex(field_->findData(comparison->column));
-        operator_->setCurrentIndex(operator_->findText(Q(comparison->op), Qt::MatchExactly));
+    // The stored comparison, each part as its box offers it. A part the box
+    // does not offer (a column the table's condition does not test, an
+    // operator it is not tested by, a text its enumeration does not have)
+    // shows none, never the box's first entry or an empty value in its
+    // place, and is kept and named until the trader picks his own. Where
+    // the table offers no condition, OK leaves the stored one as it is.
+    if (auto comparison = ReadStandardComparison(rule_); comparison && condition_.column >= 0) {
+        const int field = field_->findData(comparison->column);
+        field_->setCurrentIndex(field);
+        untaken_.Give(IDC_STANDARD_FIELD,
+                      comparison->caption.empty() ? std::to_string(comparison->column) : comparison->caption,
+                      field >= 0);
+        const int op = operator_->findText(Q(comparison->op), Qt::MatchExactly);
+        operator_->setCurrentIndex(op);
+        untaken_.Give(IDC_STANDARD_OPERATOR, comparison->op, op >= 0);
         const QString value = Q(comparison->value);
         if (value_->isEditable()) {
             value_->setEditText(value);
         } else {
-            value_->setCurrentIndex(value_->findText(value, Qt::MatchExactly));
+            const int at = value_->findText(value, Qt::MatchExactly);
+            value_->setCurrentIndex(at);
+            untaken_.Give(IDC_STANDARD_VALUE, comparison->value, at >= 0);
         }
     }
 }
 
+std::string AlertRuleStandardDlg::UntakenNamed() const
+{
+    std::string named;
+    for (int id : untaken_.Controls()) {
+        const char* caption = id == IDC_STANDARD_FIELD ? "Поле" : id == IDC_STANDARD_OPERATOR ? "Условие" : "Значение";
+        if (!named.empty()) named += '\n';
+        named += untaken_.Named(id, W(caption));
+    }
+    return named;
+}
+
 void AlertRuleStandardDlg::OnOK()
 {
+    // Nothing is stored while a part of the stored comparison is not taken.
+    if (!untaken_.Empty()) {
+        Message(UntakenNamed(), true);
+        return;
+    }
     rule_.detailed = false;
     ReadSound();
     std::shared_ptr<CTableProcess> table = ChosenTable();

@@ -8,6 +8,7 @@
 #include "platform/ui/WinIds.h"
 #include "terminal/alerts/AlertDialogServices.h"
 #include "terminal/alerts/engine/AlertEditing.h"
+#include "terminal/core/UntakenValues.h"
 
 class QCheckBox;
 class QComboBox;
@@ -148,8 +149,14 @@ private:
     void OnTableChange();
     void FillForTable();
     void ShowRule();
+    // What names each part of the stored comparison the boxes do not offer,
+    // a line each; empty when they hold none.
+    std::string UntakenNamed() const;
 
     StandardCondition condition_;
+    // The parts of the stored comparison its boxes do not offer, kept whole
+    // by box until the trader picks that box's entry himself.
+    UntakenValues untaken_;
     QComboBox* field_ = nullptr;
     QComboBox* operator_ = nullptr;
     QComboBox* value_ = nullptr;

@@ -249,6 +249,9 @@ std::optional<StandardComparison> ReadStandardComparison(const SpectatorRule& ru
         const std::size_t next = filter.find(' ', blank + 1);
         c.op = std::string(filter.substr(blank + 1, next == std::string_view::npos ? next : next - blank - 1));
     }
+    if (const std::size_t left = rule.conditionText.find('['); left != std::string::npos)
+        if (const std::size_t right = rule.conditionText.find(']', left + 1); right != std::string::npos)
+            c.caption = rule.conditionText.substr(left + 1, right - left - 1);
     const std::size_t open = rule.conditionText.find('"');
     if (open != std::string::npos) {
         const std::size_t close = rule.conditionText.find('"', open + 1);

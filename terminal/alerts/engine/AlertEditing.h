@@ -100,12 +100,14 @@ StandardCondition StandardConditionFor(std::string_view table, const CTHeader& h
 
 // A standard rule's single comparison read back: the column index before the
 // first blank of the filter, the operator after it, the value between the
-// first two double quotes of the readable text. Nullopt for a detailed rule
-// or an empty filter.
+// first two double quotes of the readable text, and the column's caption as
+// that text names it (between its first "[" and the next "]"; empty when it
+// names none). Nullopt for a detailed rule or an empty filter.
 struct StandardComparison {
     int column = -1;
     std::string op;
     std::string value;
+    std::string caption;
 };
 std::optional<StandardComparison> ReadStandardComparison(const SpectatorRule& rule);
 

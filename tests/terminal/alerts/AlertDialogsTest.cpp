@@ -302,6 +302,60 @@ TEST_F(Dialogs, StandardEditorOffersTheTablesColumnAndReadsItsComparisonBack)
     EXPECT_EQ(script.Problems(), std::vector<std::string>{});
 }
 
+// A stored comparison the editor's lists do not offer (an operator the
+// orders' status is not tested by, a status text its enumeration no longer
+// has, a column the table's condition does not test) is shown as none, never
+// as the list's first entry or an empty value: OK names it and keeps the
+// dialog open, the rule as it was, until the trader picks his own.
+TEST_F(Dialogs, StandardEditorNamesAStoredComparisonItsListsDoNotOffer)
+{
+    struct Case {
+        const char* name;
+        std::string filter;
+        std::string text;
+        int control;          // the box that shows none
+        std::string message;  // what OK says
+        int pick;             // the trader's pick in that box
+        std::string stored;   // the condition OK then stores
+    };
+    const std::vector<Case> cases = {
+        {"an operator the status is not tested by", "3 > \x03O\x03", " [Status] > \"" + W("Активна") + "\" ",
+         IDC_STANDARD_OPERATOR, W("Недопустимое значение \">\" в поле \"Условие\""), 1,
+         " [Status] <> \"" + W("Активна") + "\" "},
+        {"a status its enumeration no longer has", "3 = \x03X\x03", " [Status] = \"" + W("Снята") + "\" ",
+         IDC_STANDARD_VALUE, W("Недопустимое значение \"Снята\" в поле \"Значение\""), 0,
+         " [Status] = \"" + W("Активна") + "\" "},
+        {"a column the condition does not test", "4 = \x03O\x03", " [Price] = \"" + W("Активна") + "\" ",
+         IDC_STANDARD_FIELD, W("Недопустимое значение \"Price\" в поле \"Поле\""), 0,
+         " [Status] = \"" + W("Активна") + "\" "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        services.boxes.calls.clear();
+        SpectatorRule rule;
+        rule.id = 4;
+        rule.table = "SHORDERS";
+        rule.detailed = false;
+        rule.filter = c.filter;
+        rule.conditionText = c.text;
+        script.OnDialog(IDD_ALERT_STANDARD, [&](ui::Dialog& d) {
+            EXPECT_EQ(d.Control<QComboBox>(c.control)->currentIndex(), -1);
+            EXPECT_EQ(d.Control<QComboBox>(c.control)->currentText(), "");
+            Click(d, ui::IDOK);
+            ASSERT_EQ(services.boxes.calls.size(), 1u);
+            EXPECT_EQ(services.boxes.calls[0].text, c.message);
+            EXPECT_TRUE(d.isVisible());
+            Choose(d, c.control, c.pick);
+            Click(d, ui::IDOK);
+        });
+        AlertRuleStandardDlg dlg(rule, services);
+        ASSERT_TRUE(dlg.Run());
+        EXPECT_EQ(dlg.GetEditedRule().conditionText, c.stored);
+        EXPECT_EQ(services.boxes.calls.size(), 1u);
+        EXPECT_EQ(script.Problems(), std::vector<std::string>{});
+    }
+}
+
 TEST_F(Dialogs, SoundControlsShowAndTakeTheRulesSound)
 {
     SpectatorRule rule;

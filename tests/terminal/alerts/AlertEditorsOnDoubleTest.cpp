@@ -346,4 +346,50 @@ TEST_F(AlertEditorsOnDouble, ARepeatBeyondTheSpinsRangeIsShownAndKeptWhole)
     EXPECT_EQ(Rules()[0].repeatMinutes, 89);
 }
 
+// A stored rule on the instruments whose comparison names a column the
+// editor does not test (the table's columns stood otherwise when it was
+// made): "Изменить..." shows no field, never the last price in its place;
+// OK names the stored column and keeps the rule as it was; once the trader
+// picks the field, OK stores his comparison.
+TEST_F(AlertEditorsOnDouble, AStoredColumnTheEditorDoesNotTestIsNamedUntilTheTraderPicks)
+{
+    const int last = LastPriceColumn();
+    ASSERT_GT(last, 0);
+    const std::string other = Caption(0);
+    SpectatorRule stored;
+    stored.table = "SECURITIES";
+    stored.rowKeys = {kKey};
+    stored.detailed = false;
+    stored.filter = "0 > \x03"
+                    "100\x03";
+    stored.conditionText = " [" + other + "] > \"100\" ";
+    ASSERT_GT(alerts->Engine().AddRule(stored), 0);
+
+    ui::testing::DialogScript script;
+    script.OnDialog(IDD_ALERT_RULES, [](ui::Dialog& d) {
+        auto* list = d.Control<ui::ListView>(IDC_RULES_LIST);
+        ASSERT_EQ(list->RowCount(), 1);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->topLevelItem(0)).center());
+        Click(d, IDC_RULES_CHANGE);
+        Click(d, ui::IDOK);
+    });
+    script.OnDialog(IDD_ALERT_STANDARD, [&](ui::Dialog& d) {
+        auto* field = d.Control<QComboBox>(IDC_STANDARD_FIELD);
+        EXPECT_EQ(field->currentIndex(), -1);
+        EXPECT_EQ(d.Control<QComboBox>(IDC_STANDARD_OPERATOR)->currentText(), ">");
+        EXPECT_EQ(d.Control<QComboBox>(IDC_STANDARD_VALUE)->currentText(), "100");
+        boxes.calls.clear();
+        Click(d, ui::IDOK);
+        ASSERT_EQ(boxes.calls.size(), 1u);
+        EXPECT_EQ(boxes.calls[0].text, W("Недопустимое значение \"") + other + W("\" в поле \"Поле\""));
+        EXPECT_TRUE(d.isVisible());
+        Choose(d, IDC_STANDARD_FIELD, field->findData(last));
+        Click(d, ui::IDOK);
+    });
+    ASSERT_TRUE(app->GetMainFrame()->ExecuteCommand(cmd::kAlerts));
+    EXPECT_TRUE(script.Problems().empty()) << script.Problems().front();
+    ASSERT_EQ(Rules().size(), 1u);
+    EXPECT_EQ(Rules()[0].conditionText, " [" + Caption(last) + "] > \"100\" ");
+}
+
 }  // namespace

@@ -256,6 +256,7 @@ TEST(StandardEditorReadBack, TheSingleComparisonOfAStandardRule)
     EXPECT_EQ(c->column, 5);
     EXPECT_EQ(c->op, ">=");
     EXPECT_EQ(c->value, "150");
+    EXPECT_EQ(c->caption, "Last");
     rule.detailed = true;
     EXPECT_FALSE(ReadStandardComparison(rule));
     rule.detailed = false;
