@@ -289,13 +289,18 @@ DlgSmsNotificationSetup::DlgSmsNotificationSetup(SmsPhonesTable& phones, SmsServ
     layout->addWidget(group);
     layout->addLayout(buttons);
 
-    connect(type_, &QComboBox::activated, this, [this](int index) { ChangeType(index); });
+    connect(type_, &QComboBox::activated, this, [this](int index) {
+        untaken_.Release(IDC_SMS_TYPE);
+        ChangeType(index);
+    });
     connect(instrument_, &QComboBox::activated, this, [this] { KeepInstrumentShown(); });
     for (int i = 0; i < 6; ++i)
         connect(radios_[i], &QAbstractButton::clicked, this, [this, i] {
             for (int other = 0; other < 6; ++other)
                 radios_[other]->setChecked(other == i);
             subType_ = i;
+            subTypeNamed_ = S(radios_[i]->text());
+            untaken_.Release(IDC_SMS_SUBTYPE_FIRST);
             EnableByRadios();
         });
     // What the trader types is the value now, whatever the alert held.
@@ -417,8 +422,12 @@ void DlgSmsNotificationSetup::ShowType()
             .index);
     ShowInstrument();
     subType_ = values_.subType;
+    subTypeNamed_ = std::to_string(values_.subType);
     ShowSubTypes(subType_);
-    type_->setCurrentIndex(values_.type);
+    // A type the list does not offer shows none, never another, named at OK.
+    const bool listed = values_.type >= 0 && values_.type < type_->count();
+    type_->setCurrentIndex(listed ? values_.type : -1);
+    untaken_.Give(IDC_SMS_TYPE, SmsAlertTypeName(values_.type), listed);
 
     switch (values_.subType) {
     case 2: {
@@ -507,10 +516,13 @@ void DlgSmsNotificationSetup::ShowSubTypes(int subType)
     // The last two keep their own labels.
     for (int i = 0; i < std::min(enabled, 4); ++i)
         radios_[i]->setText(Q(SmsSubTypeLabel(values_.type, i)));
-    // A sub-type the type does not offer shows the first of its own; the
-    // one chosen comes back with a type that offers it.
-    if (subType >= enabled) subType = 0;
-    if (subType >= 0 && subType < 6) radios_[subType]->setChecked(true);
+    // A sub-type the type does not offer (the alert's own, stored with
+    // another type, or one the trader clicked under the type shown before)
+    // checks none, never the type's first in its place: it is held, named at
+    // OK, and comes back with a type that offers it.
+    const bool offered = subType >= 0 && subType < enabled;
+    if (offered) radios_[subType]->setChecked(true);
+    untaken_.Give(IDC_SMS_SUBTYPE_FIRST, subTypeNamed_, offered);
 }
 
 void DlgSmsNotificationSetup::EnableByRadios()
@@ -535,6 +547,12 @@ void DlgSmsNotificationSetup::OnOK()
         return;
     }
     v.phone = S(phone_->currentText());
+    // A type or sub-type the dialog does not offer goes nowhere: the trader gives his own.
+    for (auto [id, caption] : {std::pair{IDC_SMS_TYPE, "Уведомление"}, std::pair{IDC_SMS_SUBTYPE_FIRST, "Параметры"}})
+        if (untaken_.Holds(id)) {
+            services_.Tell(untaken_.Named(id, W(caption)));
+            return;
+        }
     v.subType = 0;
     for (int i = 1; i < 6; ++i)
         if (radios_[i]->isChecked()) {

@@ -168,7 +168,9 @@ private:
     void ShowInstrument();
     // The trader's pick (or the list's choice he leaves) is the choice kept.
     void KeepInstrumentShown();
-    // The radios of the type shown, `subType` checked where the type offers it.
+    // The radios of the type shown, `subType` checked where the type offers
+    // it; where it does not, none is checked and the sub-type is held, named
+    // at OK, until the trader clicks one or shows a type that offers it.
     void ShowSubTypes(int subType);
     // Shows the alert's target value in the edit `id`, whole or not at all.
     void ShowTarget(int id, const std::string& value);
@@ -188,11 +190,16 @@ private:
     std::string instrumentKey_;
     std::string instrumentShown_;
     bool instrumentGone_ = false;
-    // The sub-type chosen: the alert's, then the radio the trader clicked.
+    // The sub-type chosen: the alert's, then the radio the trader clicked;
+    // and what names it: the label of the radio he clicked, the alert's
+    // code for the alert's own.
     int subType_ = 0;
-    // The alert's target value an edit could not hold whole, by edit: the
-    // edit shows none (never the value cut), and OK names the value and
-    // waits until the trader types one.
+    std::string subTypeNamed_;
+    // What the controls could not take, by control: the alert's target value
+    // an edit could not hold whole (the edit shows none, never the value
+    // cut), a type the list does not offer and a sub-type the type shown
+    // does not offer (the list and the radios show none, never another
+    // entry). OK names each and waits until the trader gives his own.
     UntakenValues untaken_;
     QComboBox* type_ = nullptr;
     QComboBox* phone_ = nullptr;

@@ -78,7 +78,19 @@ struct SmsDialogs : ::testing::Test {
     }
 };
 
-TEST_F(SmsDialogs, ATypeOneAlertWithSubTypeFiveShowsTheFirstSubTypeAndKeepsItOnATypeChange)
+bool AnySubTypeChecked(ui::Dialog& d)
+{
+    for (int i = 0; i < 6; ++i)
+        if (IsChecked(d, IDC_SMS_SUBTYPE_FIRST + i)) return true;
+    return false;
+}
+
+// An alert stored with a sub-type its type does not have (type 1 offers the
+// first four) checks none of them, never the type's first in its place, and
+// OK names it until the trader picks one; a sub-type he picks that the type
+// he changes to does not offer is named too, and is his choice again with a
+// type that offers it.
+TEST_F(SmsDialogs, ATypeOneAlertWithSubTypeFiveShowsNoneAndOkNamesItAsAPickTheTypeLacks)
 {
     DlgSmsNotificationSetup dlg(phones, sms);
     dlg.LoadFromRow(alerts, 0);
@@ -86,26 +98,33 @@ TEST_F(SmsDialogs, ATypeOneAlertWithSubTypeFiveShowsTheFirstSubTypeAndKeepsItOnA
     script.OnDialog(IDD_SMS_NOTIFICATION_SETUP, [&](ui::Dialog& d) {
         EXPECT_EQ(d.Control<QComboBox>(IDC_SMS_TYPE)->currentIndex(), 1);
         EXPECT_EQ(d.Control<QComboBox>(IDC_SMS_PHONE)->currentText().toStdString(), "+7922");
-        EXPECT_TRUE(IsChecked(d, IDC_SMS_SUBTYPE_FIRST));
+        EXPECT_FALSE(AnySubTypeChecked(d));
         EXPECT_EQ(d.Control<QAbstractButton>(IDC_SMS_SUBTYPE_FIRST + 2)->text().toStdString(),
                   "Оценка портфеля на определённое время");
         EXPECT_TRUE(d.Control(IDC_SMS_SUBTYPE_FIRST + 3)->isEnabled());
         EXPECT_FALSE(d.Control(IDC_SMS_SUBTYPE_FIRST + 4)->isEnabled());
         EXPECT_FALSE(d.Control(IDC_SMS_INSTRUMENT)->isEnabled());
         EXPECT_EQ(Text(d, IDC_SMS_DATE), Today());
-        // A clicked sub-type the type changed to does not offer: its first
-        // is shown; the clicked one is checked again with a type that offers it.
+        Click(d, ui::IDOK);
+        ASSERT_EQ(sms.told, std::vector<std::string>{W("Недопустимое значение \"5\" в поле \"Параметры\"")});
+        EXPECT_TRUE(d.isVisible());
+        // A clicked sub-type the type changed to does not offer: none is
+        // shown, and OK names it; the clicked one is checked again with a
+        // type that offers it.
         Click(d, IDC_SMS_SUBTYPE_FIRST + 3);
         Choose(d, IDC_SMS_TYPE, 2);
-        EXPECT_TRUE(IsChecked(d, IDC_SMS_SUBTYPE_FIRST));
-        EXPECT_FALSE(IsChecked(d, IDC_SMS_SUBTYPE_FIRST + 3));
+        EXPECT_FALSE(AnySubTypeChecked(d));
         EXPECT_FALSE(d.Control(IDC_SMS_SUBTYPE_FIRST + 2)->isEnabled());
         EXPECT_EQ(d.Control<QAbstractButton>(IDC_SMS_SUBTYPE_FIRST + 1)->text().toStdString(), "Все сделки за день");
+        Click(d, ui::IDOK);
+        ASSERT_EQ(sms.told.size(), 2u);
+        EXPECT_EQ(sms.told[1],
+                  W("Недопустимое значение \"Оценка портфеля с интервалом  (чч:мм)\" в поле \"Параметры\""));
+        EXPECT_TRUE(d.isVisible());
         Choose(d, IDC_SMS_TYPE, 1);
         EXPECT_TRUE(IsChecked(d, IDC_SMS_SUBTYPE_FIRST + 3));
         EXPECT_FALSE(IsChecked(d, IDC_SMS_SUBTYPE_FIRST));
         // An interval alert: 1:30 from 09:15.
-        Click(d, IDC_SMS_SUBTYPE_FIRST + 3);
         EXPECT_TRUE(d.Control(IDC_SMS_INTERVAL)->isEnabled());
         EXPECT_FALSE(d.Control(IDC_SMS_DATE)->isEnabled());
         Type(d, IDC_SMS_INTERVAL, "1:30");
@@ -114,6 +133,7 @@ TEST_F(SmsDialogs, ATypeOneAlertWithSubTypeFiveShowsTheFirstSubTypeAndKeepsItOnA
     });
     ASSERT_EQ(dlg.DoModal(), ui::IDOK);
     EXPECT_EQ(script.Problems(), std::vector<std::string>{});
+    EXPECT_EQ(sms.told.size(), 2u);
     const SmsAlertValues& v = dlg.Values();
     EXPECT_EQ(v.type, 1);
     EXPECT_EQ(v.subType, 3);
@@ -124,6 +144,36 @@ TEST_F(SmsDialogs, ATypeOneAlertWithSubTypeFiveShowsTheFirstSubTypeAndKeepsItOnA
     EXPECT_EQ(v.phone, "+7922");
 }
 
+// An alert of a type the editor does not list shows none, never another
+// type, and OK names it until the trader picks one.
+TEST_F(SmsDialogs, AnAlertOfATypeTheEditorDoesNotListShowsNoneAndOkNamesIt)
+{
+    SmsAlertsTable stored;
+    SmsPhonesTable listed;
+    ASSERT_TRUE(LoadSmsTables(*Answer(R"({"tables":[{"table":"SMS_PHONES","data":"1^+7911\n2^+7922\n\u0001\n"},)"
+                                      R"({"table":"SMS_ALERTS","data":"12^DEMO^3^^^^0^^+7922^^^0\n)"
+                                      R"(\u0001\n"}]})"),
+                              listed, stored));
+    DlgSmsNotificationSetup dlg(listed, sms);
+    dlg.LoadFromRow(stored, 0);
+    ui::testing::DialogScript script;
+    script.OnDialog(IDD_SMS_NOTIFICATION_SETUP, [&](ui::Dialog& d) {
+        EXPECT_EQ(d.Control<QComboBox>(IDC_SMS_TYPE)->currentIndex(), -1);
+        EXPECT_FALSE(AnySubTypeChecked(d));
+        Click(d, ui::IDOK);
+        ASSERT_EQ(sms.told, std::vector<std::string>{W("Недопустимое значение \"? - 3\" в поле \"Уведомление\"")});
+        EXPECT_TRUE(d.isVisible());
+        Choose(d, IDC_SMS_TYPE, 1);
+        EXPECT_TRUE(IsChecked(d, IDC_SMS_SUBTYPE_FIRST));
+        Click(d, ui::IDOK);
+    });
+    ASSERT_EQ(dlg.DoModal(), ui::IDOK);
+    EXPECT_EQ(script.Problems(), std::vector<std::string>{});
+    EXPECT_EQ(sms.told.size(), 1u);
+    EXPECT_EQ(dlg.Values().type, 1);
+    EXPECT_EQ(dlg.Values().subType, 0);
+}
+
 // The server no longer lists the alert's phone: the dialog shows no phone,
 // never the first one in its place, and OK names the phone and waits until
 // the trader picks one.
@@ -132,7 +182,7 @@ TEST_F(SmsDialogs, AnAlertWhosePhoneIsNoLongerListedShowsNoneAndOkWaitsForOne)
     SmsAlertsTable moved;
     SmsPhonesTable listed;
     ASSERT_TRUE(LoadSmsTables(*Answer(R"({"tables":[{"table":"SMS_PHONES","data":"1^+7911\n2^+7922\n\u0001\n"},)"
-                                      R"({"table":"SMS_ALERTS","data":"9^DEMO^1^10.12.2009 18:45^86400^^5^^+7933^^^0\n)"
+                                      R"({"table":"SMS_ALERTS","data":"9^DEMO^1^10.12.2009 18:45^86400^^1^^+7933^^^0\n)"
                                       R"(\u0001\n"}]})"),
                               listed, moved));
     DlgSmsNotificationSetup dlg(listed, sms);

@@ -710,4 +710,56 @@ INSTANTIATE_TEST_SUITE_P(
                       "Выберите инструмент снова."}),
     [](const ::testing::TestParamInfo<NotChosenCase>& info) { return std::string(info.param.what); });
 
+// An alert of the server's stored with a sub-type its type does not have
+// (a portfolio alert offers the first four): "Изменить..." checks none of
+// the sub-types, never the type's first in its place; OK names the stored
+// one and sends nothing, and the alert goes out with the sub-type the trader
+// then picks, as the double receives it.
+TEST_F(SmsOnDouble, ASubTypeTheAlertsTypeLacksIsNamedAndNothingGoesUntilTheTraderPicks)
+{
+    group->WithSms([&](kestra::testing::SmsStore& s) {
+        Json::Value seed(Json::objectValue);
+        seed["msg"] = "sms_alert";
+        seed["alert_type"] = "1";
+        seed["sub_type"] = "5";
+        seed["phone"] = "+79990000002";
+        return s.Answer("DEMO", seed);
+    });
+    ui::testing::DialogScript script;
+    std::size_t asked = 0;
+    script.OnDialog(IDD_SMS_NOTIFICATION_SETUP, [&](ui::Dialog& d) {
+        for (int i = 0; i < 6; ++i)
+            EXPECT_FALSE(d.Control<QAbstractButton>(IDC_SMS_SUBTYPE_FIRST + i)->isChecked()) << i;
+        asked = RequestsSeen();
+        Click(d, ui::IDOK);
+        ASSERT_EQ(boxes.calls.size(), 1u);
+        EXPECT_EQ(boxes.calls[0].text, W("Недопустимое значение \"5\" в поле \"Параметры\""));
+        EXPECT_TRUE(d.isVisible());
+        EXPECT_EQ(RequestsSeen(), asked) << "the alert went out with a sub-type the trader never chose";
+        Click(d, IDC_SMS_SUBTYPE_FIRST + 1);
+        Click(d, ui::IDOK);
+    });
+    script.OnDialog(IDD_SMS_NOTIFICATIONS, [&](ui::Dialog& d) {
+        auto& dlg = dynamic_cast<DlgSmsNotifications&>(d);
+        ASSERT_TRUE(ui::test::WaitFor([&] { return Enabled(d, IDC_SMS_CHANGE); }, kSmsWait));
+        auto* list = d.Control<ui::ListView>(IDC_SMS_LIST);
+        ASSERT_EQ(list->RowCount(), 2);
+        list->SelectRows({1});
+        Click(d, IDC_SMS_CHANGE);
+        ASSERT_TRUE(ui::test::WaitFor([&] { return !dlg.PendingRequest(); }, kSmsWait));
+        Click(d, ui::IDOK);
+    });
+    ASSERT_TRUE(app->GetMainFrame()->ExecuteCommand(cmd::kSms));
+    for (const std::string& problem : script.Problems())
+        ADD_FAILURE() << problem;
+    const std::vector<Json::Value> requests = group->WithSms([](kestra::testing::SmsStore& s) { return s.Requests(); });
+    std::vector<Json::Value> alertDocs;
+    for (std::size_t i = asked; i < requests.size(); ++i)
+        if (requests[i]["msg"].asString() == "sms_alert") alertDocs.push_back(requests[i]);
+    ASSERT_EQ(alertDocs.size(), 1u);
+    EXPECT_EQ(alertDocs[0]["alert_type"], "1");
+    EXPECT_EQ(alertDocs[0]["sub_type"], "1");
+    EXPECT_FALSE(alertDocs[0]["sms_id"].asString().empty()) << "the server's own alert is changed";
+}
+
 }  // namespace
