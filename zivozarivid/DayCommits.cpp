@@ -1,14 +1,12 @@
 #include "zivozarivid/DayCommits.h"
 
 #include "platform/Cp1251.h"
-#include "zivozarivid/Failure.h"
 #include "zivozarivid/Threads.h"
 
 #include <sys/resource.h>
 
 #include <algorithm>
 #include <new>
-#include <stdexcept>
 #include <utility>
 
 namespace kestra::zivozarivid {
@@ -83,7 +81,9 @@ void DayCommits::Stop()
 
 void DayCommits::ThrowIfBroken() const
 {
-    if (broken_) throw std::runtime_error(W("Запись дней на диск прервана: ") + NoMemoryText());
+    // The thread stops only for want of memory, which the job says as
+    // memory refused anywhere else.
+    if (broken_) throw std::bad_alloc();
 }
 
 void DayCommits::Add(std::int32_t day, platform::AtomicFileWriter file)

@@ -683,8 +683,10 @@ TEST_P(MemoryRefused, EndsTheJobWithALineNeverAHang)
             EXPECT_EQ(log.find("bad_alloc"), std::string::npos) << said;
             if (exit == 1) {
                 ++ended;
+                // Memory, wherever it ran out, is said in the one memory
+                // line; a thread that could not start, by its own.
                 const std::string why = job.LogLine(W("Загрузка прервана ошибкой: "));
-                EXPECT_TRUE(why.find(W("не хватило памяти")) != std::string::npos ||
+                EXPECT_TRUE(why.ends_with(W("Загрузка прервана ошибкой: не хватило памяти")) ||
                             why.find(W("Загрузка прервана ошибкой: Не удалось запустить ")) != std::string::npos)
                     << said;
             }
