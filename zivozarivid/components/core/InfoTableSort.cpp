@@ -6,6 +6,7 @@
 
 #include "platform/AtomicFile.h"
 #include "platform/Cp1251.h"
+#include "platform/FilePath.h"
 #include "zivozarivid/components/core/InfoTableModel.h"
 #include "zivozarivid/components/core/MoneyType.h"
 #include "zivozarivid/components/core/Quicksorts.h"
@@ -514,7 +515,7 @@ bool TInfoTableModel::SaveIndexes(const std::string& fileName) const
         text += ' ';
     }
     text += ")\r\n";
-    return platform::WriteFileAtomically(cp1251::ToUtf8(fileName), text);
+    return platform::WriteFileAtomically(platform::FilePath(fileName), text);
 }
 
 }  // namespace kestra::components

@@ -395,5 +395,22 @@ TEST(InfoTableDumpTest, SaveIndexes)
                             "индексы: ( 0 1 )\r\n"));
 }
 
+// The file's name is a text like any other: a Cyrillic folder, written
+// with the "\\" separator a stored name may have, names that folder.
+TEST(InfoTableDumpTest, SaveIndexesNamesTheFileByItsText)
+{
+    SortTable t;
+    t.EndFillIndexes();
+    t.AddColumn()->STR_ID = "PRICE";
+    const auto base = std::filesystem::temp_directory_path() / ("kestra-indexes-" + std::to_string(::getpid()));
+    const auto folder = base / "Индексы";
+    std::filesystem::create_directories(folder);
+    const bool saved = t.SaveIndexes(W(base.string() + "\\Индексы\\таблица.txt"));
+    const bool there = std::filesystem::is_regular_file(folder / "таблица.txt");
+    std::filesystem::remove_all(base);
+    EXPECT_TRUE(saved);
+    EXPECT_TRUE(there);
+}
+
 }  // namespace
 }  // namespace kestra::components
