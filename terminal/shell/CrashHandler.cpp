@@ -232,7 +232,8 @@ std::optional<std::string> TakeNotice()
 {
     const char* path = std::getenv(kReportVariable);
     if (!path) return std::nullopt;
-    std::string result(path);
+    // The file system's path, told as the program's text.
+    std::string result = platform::PathText(std::filesystem::path(path));
     unsetenv(kReportVariable);
     return result;
 }

@@ -34,7 +34,7 @@ bool IsTraced();
 // Reads and removes the relaunch mark this instance may have been started with.
 bool Install(const std::filesystem::path& programFolder);
 
-// The report a crashed predecessor left, when this instance is its relaunch;
+// The report a crashed predecessor left (its path as text), when this instance is its relaunch;
 // the mark is removed from the environment so programs started later do not see it.
 std::optional<std::string> TakeNotice();
 

@@ -145,17 +145,23 @@ TEST_F(AppFixture, RoleNameOnlyWhileTheSessionIsLoggedIn)
     EXPECT_EQ(app.GetUserRights(), nullptr);
 }
 
+// The report's path comes from the file system (the program folder); the
+// notice names it as text, so a Cyrillic folder reads as it is named.
 TEST_F(AppFixture, NextStartTellsOfTheCrashReport)
 {
-    setenv(kestra::crash::kReportVariable, "/opt/ruzore/broker_crash_77.dmp", 1);
-    CBrokerApp app(Parts());
-    ASSERT_TRUE(Start(app));
-    EXPECT_EQ(std::getenv(kestra::crash::kReportVariable), nullptr);
-    ASSERT_EQ(boxes.calls.size(), 1u);
-    EXPECT_EQ(boxes.calls[0].caption, W("VOVADE - Критическая ошибка"));
-    EXPECT_EQ(boxes.calls[0].text, kestra::crash::NoticeText("/opt/ruzore/broker_crash_77.dmp"));
-    EXPECT_EQ(boxes.calls[0].icon, kestra::ui::MbIcon::Error);
-    app.ExitInstance();
+    for (const std::string folder : {"/opt/ruzore", "/opt/Терминал"}) {
+        SCOPED_TRACE(folder);
+        boxes.calls.clear();
+        setenv(kestra::crash::kReportVariable, (folder + "/broker_crash_77.dmp").c_str(), 1);
+        CBrokerApp app(Parts());
+        ASSERT_TRUE(Start(app));
+        EXPECT_EQ(std::getenv(kestra::crash::kReportVariable), nullptr);
+        ASSERT_EQ(boxes.calls.size(), 1u);
+        EXPECT_EQ(boxes.calls[0].caption, W("VOVADE - Критическая ошибка"));
+        EXPECT_EQ(boxes.calls[0].text, kestra::crash::NoticeText(W(folder + "/broker_crash_77.dmp")));
+        EXPECT_EQ(boxes.calls[0].icon, kestra::ui::MbIcon::Error);
+        app.ExitInstance();
+    }
 }
 
 TEST_F(AppFixture, ClosingTheMainWindowLogsOutOnlyWhileLoggedIn)

@@ -146,6 +146,21 @@ TEST(CrashHandler, CrashWritesReportAndRelaunchesOnce)
     EXPECT_NE(text.find("shell_crash_child"), std::string::npos);  // the frames name the program
 }
 
+// The new instance is told the report's path as text: a program folder
+// with a Cyrillic name reads as it is named.
+TEST(CrashHandler, TheNewInstanceIsToldTheReportInACyrillicFolderAsText)
+{
+    TempDir dir;
+    const std::filesystem::path folder = dir / "Терминал";
+    std::filesystem::create_directories(folder);
+    kestra::test::WriteFile(folder / "crashes_left", "1");
+    RunChildAndDescendants(folder);
+
+    auto starts = ReadStarts(folder);
+    ASSERT_EQ(starts.size(), 2u);
+    EXPECT_EQ(starts[1].notice, W((folder / ("broker_crash_" + starts[0].pid + ".dmp")).string()));
+}
+
 TEST(CrashHandler, SecondCrashSoonAfterRelaunchDoesNotRelaunch)
 {
     TempDir dir;
