@@ -508,10 +508,16 @@ void RunOrderStep(RowOrderStep step, RowOrderSink& sink)
     if (!step.order) return;
     switch (step.what) {
     case RowOrderStep::What::Send: sink.Send(*step.order); return;
-    case RowOrderStep::What::WithdrawThenOpen:
+    case RowOrderStep::What::WithdrawThenOpen: {
+        // The old order is withdrawn before the form opens for its new
+        // entry. A withdrawal that did not go (its signing failed, the
+        // connection was lost, ...) leaves the old order standing: the form
+        // opens for the change it was, never for a second order beside it.
+        const int change = step.order->GetAction();
         step.order->SetAction(orders::kActionWithdraw);
-        sink.Send(*step.order);
-        step.order->SetAction(orders::kActionEnter);
+        const bool withdrawn = sink.Send(*step.order) == orders::SendResult::Sent;
+        step.order->SetAction(withdrawn ? orders::kActionEnter : change);
+    }
         [[fallthrough]];
     case RowOrderStep::What::Open: sink.Open(std::move(step.order)); return;
     }

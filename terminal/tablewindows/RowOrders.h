@@ -152,7 +152,9 @@ enum OrderTableUse : unsigned {
 // The uses of the table's rows (OrderTableUse bits); 0 for other tables.
 unsigned OrderTableUses(std::string_view table);
 
-// Runs a prepared step; call without any rows lock held.
+// Runs a prepared step; call without any rows lock held. A change withdrawn
+// first opens as an entry once its withdrawal went, and as the change it is
+// when the withdrawal did not go.
 void RunOrderStep(RowOrderStep step, RowOrderSink& sink);
 
 // The question of a batch withdrawal of `selected` orders of which

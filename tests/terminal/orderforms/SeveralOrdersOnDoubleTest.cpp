@@ -36,6 +36,7 @@
 #include "tests/terminal/core/TestCertificates.h"
 #include "tests/terminal/orderforms/FormsOnDouble.h"
 #include "tests/terminal/orderforms/FromThePocket.h"
+#include "tests/terminal/orderforms/FromTheRow.h"
 #include "tests/terminal/orders/DemoOrders.h"
 #include "tests/terminal/shell/AssembledShell.h"
 
@@ -262,6 +263,53 @@ TEST_F(SeveralWithAnUnmatchedKeyAndTwoOpenOrders, WithdrawingTwoSelectedOrdersSt
     EXPECT_EQ(OrderTexts(), std::vector<std::string>{}) << "the double received a withdrawal";
     EXPECT_EQ(JournalLines(W("ОШИБКА! Заявка не отправлена: не удалось подписать заявку: ")), 1u);
     EXPECT_EQ(ReadTheSigningsBoxes().size(), 2u);
+}
+
+// With "Сразу снимать заявку при вызове диалога изменения" on.
+struct SeveralWithAnUnmatchedKeyKillingOnEdit : SeveralWithAnUnmatchedKeyAndTwoOpenOrders {
+    void SeedProgramFolder() override
+    {
+        SeveralWithAnUnmatchedKeyAndTwoOpenOrders::SeedProgramFolder();
+        test::WriteFile("Config/_DEMO_0.icf", "[MainWindow]\nSignTrans=1\nKillOrderOnEdit=1\n");
+    }
+};
+
+// F4 on the own open order withdraws it first; the withdrawal's signing
+// fails, so it does not go and the old order stands: the form opens for the
+// change of that order, never for a new entry beside it, and the double
+// receives nothing.
+TEST_F(SeveralWithAnUnmatchedKeyKillingOnEdit, AChangeWhoseWithdrawalIsNotSignedOpensAsTheChange)
+{
+    OrderFormWidget* form = FormFromTheRow(*this, "SHORDERS", kOpenOrder, Qt::Key_F4, orders::kActionChange);
+    ASSERT_NE(form, nullptr);
+    COrderFrame* window = orders->Window().Window();
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(Trim(window->Order()->GetParamValue("OrderNum")), kOpenOrder);
+    ASSERT_TRUE(NextCommandRead());
+    EXPECT_EQ(OrderTexts(), std::vector<std::string>{}) << "the double received a withdrawal";
+    EXPECT_EQ(JournalLines(W("ОШИБКА! Заявка не отправлена: не удалось подписать заявку: ")), 1u);
+    EXPECT_EQ(ReadTheSigningsBoxes().size(), 2u);
+}
+
+// Without signing, the withdrawal goes: the double receives it, and the
+// form opens for the new entry.
+struct SeveralKillingOnEdit : SeveralOnDouble {
+    void SeedProgramFolder() override
+    {
+        std::filesystem::create_directories("Config");
+        test::WriteFile("Config/_DEMO_0.icf", "[MainWindow]\nKillOrderOnEdit=1\n");
+    }
+};
+
+TEST_F(SeveralKillingOnEdit, AChangeWhoseWithdrawalWentOpensAsANewEntry)
+{
+    Mark();
+    OrderFormWidget* form = FormFromTheRow(*this, "SHORDERS", kOpenOrder, Qt::Key_F4, orders::kActionEnter);
+    ASSERT_NE(form, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Received("WD_ORDER_BY_NUMBER").size() == 1; }, kWaitMs))
+        << "the double never received the withdrawal";
+    ASSERT_TRUE(NextCommandRead());
+    EXPECT_EQ(Received("ORDER").size(), 0u);
 }
 
 // A pocket of three: the withdrawal of the own KDRE order by its number,

@@ -423,6 +423,51 @@ TEST_F(RowOrders, ChangesAndWithdrawalsSentNowOrOpened)
     EXPECT_EQ(sink.openedAction, 0);
 }
 
+// A change whose old order is withdrawn first ("KillOrderOnEdit") opens as a
+// new entry only once that withdrawal went: one that did not go, whatever
+// stopped it, leaves the old order standing, and the form opens for the
+// change it was, never for a second order beside it.
+TEST_F(RowOrders, AChangeWithdrawnFirstOpensAsAnEntryOnlyOnceTheWithdrawalWent)
+{
+    const CTRow& row = Row("SHORDERS", {{"ETC_STATUS", "O"}, {"ETC_ORDERNO", "77"}});
+    struct Case {
+        orders::SendResult withdrawal;
+        int opened;
+    };
+    const Case cases[] = {
+        {orders::SendResult::Sent, orders::kActionEnter},
+        {orders::SendResult::Failed, orders::kActionChange},
+        {orders::SendResult::Cancelled, orders::kActionChange},
+    };
+    for (const Case& c : cases) {
+        auto step = PrepareOrderCommand(ID_EDIT_ORDER, &row, "SHORDERS", "Orders", false, true, services,
+                                        RowOrderContext::From(services));
+        ASSERT_TRUE(step);
+        ASSERT_EQ(step->what, RowOrderStep::What::WithdrawThenOpen);
+        struct Sink : RowOrderSink {
+            orders::SendResult result;
+            std::vector<int> sentActions;
+            int openedAction = -1;
+            std::string openedNumber;
+            orders::SendResult Send(orders::COrderData& o) override
+            {
+                sentActions.push_back(o.GetAction());
+                return result;
+            }
+            void Open(std::unique_ptr<orders::COrderData> o) override
+            {
+                openedAction = o->GetAction();
+                openedNumber = o->GetParamValue("OrderNum");
+            }
+        } sink;
+        sink.result = c.withdrawal;
+        RunOrderStep(std::move(*step), sink);
+        EXPECT_EQ(sink.sentActions, std::vector<int>{orders::kActionWithdraw}) << static_cast<int>(c.withdrawal);
+        EXPECT_EQ(sink.openedAction, c.opened) << static_cast<int>(c.withdrawal);
+        EXPECT_EQ(Trim(sink.openedNumber), "77") << static_cast<int>(c.withdrawal);
+    }
+}
+
 TEST(OwnOrders, NetVolumePerPriceAndTheRowColour)
 {
     std::map<std::string, std::unique_ptr<CTRowSet>, std::less<>> tables;
