@@ -459,7 +459,7 @@ public:
                                            dialog.setOption(QFileDialog::ShowDirsOnly);
                                            if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
                                                return std::nullopt;
-                                           return cp1251::FromUtf8(dialog.selectedFiles().front().toStdString());
+                                           return ui::SPath(dialog.selectedFiles().front());
                                        }};
         DlgMessageProKeySetup dialog(settings, std::move(services), MainFrame());
         dialog.DoModal();

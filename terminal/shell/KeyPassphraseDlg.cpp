@@ -5,6 +5,7 @@
 #include <QLineEdit>
 
 #include "platform/Cp1251.h"
+#include "platform/FilePath.h"
 #include "platform/ui/QtConvert.h"
 #include "platform/ui/WinIds.h"
 #include "terminal/shell/DialogParts.h"
@@ -16,7 +17,7 @@ using kestra::ui::Q;
 
 }  // namespace
 
-void KeyPassphrasePresenter::Load() { view_.ShowKeyFile(cp1251::FromUtf8(keyFile_.string())); }
+void KeyPassphrasePresenter::Load() { view_.ShowKeyFile(platform::PathText(keyFile_)); }
 
 void KeyPassphrasePresenter::OnOK() { result_ = view_.TakePassphrase(); }
 

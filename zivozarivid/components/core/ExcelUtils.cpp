@@ -49,12 +49,12 @@ public:
         std::error_code ec;
         if (!Write(temporary)) {
             std::filesystem::remove(temporary, ec);
-            throw std::runtime_error("cannot write " + target.string());
+            throw std::runtime_error("cannot write " + file);
         }
         std::filesystem::rename(temporary, target, ec);
         if (ec) {
             std::filesystem::remove(temporary, ec);
-            throw std::runtime_error("cannot write " + target.string());
+            throw std::runtime_error("cannot write " + file);
         }
     }
 
