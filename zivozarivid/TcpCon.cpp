@@ -15,6 +15,7 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <new>
 
 namespace kestra::zivozarivid {
 
@@ -338,6 +339,9 @@ bool TTcpCon::Connect()
     if (stop_.load()) return false;
 
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    // A socket the system has no memory for is memory refused, as any
+    // other: the job cannot go on, and no server is to blame.
+    if (fd < 0 && (errno == ENOMEM || errno == ENOBUFS)) throw std::bad_alloc();
     if (fd < 0) return false;
     std::shared_ptr<Socket> socket;
     try {

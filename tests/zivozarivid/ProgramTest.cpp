@@ -553,6 +553,44 @@ TEST(ProgramTest, AThreadThatCannotStartFailsTheJobWithALine)
         EXPECT_EQ(job.Day(day), job.Served(day)) << day;
 }
 
+// A socket the system has no memory for is memory refused, not a server
+// that cannot be reached: the job ends at once with the memory line and the
+// exit code of a failure, no request waits out its time-out, and the days
+// already in are in place, whole and named.
+// The server closes every connection after each reply, so that every day
+// needs a socket of its own; each socket in turn is refused, until the job
+// has all it needs and fetches its days.
+TEST(ProgramTest, ASocketTheSystemHasNoMemoryForEndsTheJobWithTheMemoryLine)
+{
+    ProgramJob job(3, 0, 2, false, 1);
+    const std::string folderText = W(std::filesystem::weakly_canonical(job.folder).string() + "/");
+    bool fetched = false;
+    for (int made = 0; made < 16 && !fetched; ++made) {
+        SCOPED_TRACE("sockets made: " + std::to_string(made));
+        std::filesystem::remove_all(job.folder);
+        const int exit = job.Run(FileFaults("sockets:" + std::to_string(made)));
+        const std::string log = ReadFile(job.temp / "ArchiveLoader.log");
+        const std::string said = cp1251::ToUtf8(log);
+        EXPECT_TRUE(log.ends_with(W("Загрузка завершена"))) << said;
+        std::set<std::int32_t> onDisk;
+        for (const auto& [day, bytes] : job.Days()) {
+            EXPECT_EQ(bytes, job.Served(day)) << day;
+            onDisk.insert(day);
+        }
+        EXPECT_EQ(DaysLoggedWritten(log, folderText), onDisk) << said;
+        if (exit == 0) {
+            fetched = true;
+            break;
+        }
+        EXPECT_EQ(exit, 1) << said;
+        EXPECT_NE(job.LogLine(W("Загрузка прервана ошибкой: не хватило памяти")), "") << said;
+        EXPECT_EQ(job.LogLine(W("Превышен таймаут ожидания.")), "") << said;
+    }
+    EXPECT_TRUE(fetched);
+    for (const std::int32_t day : job.days)
+        EXPECT_EQ(job.Day(day), job.Served(day)) << day;
+}
+
 // Memory the program cannot get fails the job, never the program: whichever
 // allocation of the main thread fails (it reads the settings, lists the
 // temporary folder and the job's folder, and runs the job), the program

@@ -28,6 +28,9 @@
 //   "threads:<n>"         the first n threads the program starts start;
 //                         every later one fails as when the system has no
 //                         more to give (EAGAIN)
+//   "sockets:<n>"         the first n sockets the program makes are made;
+//                         every later one fails as when the system has no
+//                         memory for it (ENOBUFS)
 // Beside any of these, KESTRA_PEAK_RSS=<file> writes the most memory the
 // process ever had resident (its VmHWM, in kB) into <file> when it exits.
 #include <dirent.h>
@@ -45,13 +48,15 @@
 
 namespace {
 
-enum class Mode { Off, Trace, NoSpace, Stall, FolderEio, SyncFail, Threads };
+enum class Mode { Off, Trace, NoSpace, Stall, FolderEio, SyncFail, Threads, Sockets };
 
 Mode mode = Mode::Off;
 char day[64];
 char file[4096];
 long threadsLeft = 0;  // threads that may still start, for "threads"
 pthread_mutex_t threadsLock = PTHREAD_MUTEX_INITIALIZER;
+long socketsLeft = 0;  // sockets that may still be made, for "sockets"
+pthread_mutex_t socketsLock = PTHREAD_MUTEX_INITIALIZER;
 
 template <typename F>
 F Next(const char* name)
@@ -101,6 +106,9 @@ __attribute__((constructor)) void ReadSetting()
     } else if (std::strncmp(value, "threads:", 8) == 0) {
         threadsLeft = std::strtol(value + 8, nullptr, 10);
         mode = Mode::Threads;
+    } else if (std::strncmp(value, "sockets:", 8) == 0) {
+        socketsLeft = std::strtol(value + 8, nullptr, 10);
+        mode = Mode::Sockets;
     } else if (std::strncmp(value, "stall:", 6) == 0) {
         const char* rest = Field(value + 6, ':', day, sizeof day);
         if (rest && Field(rest, '\0', file, sizeof file)) mode = Mode::Stall;
@@ -328,6 +336,23 @@ int pthread_create(pthread_t* thread, const pthread_attr_t* attr, void* (*start)
         if (refused) return EAGAIN;
     }
     return real(thread, attr, start, arg);
+}
+
+int socket(int domain, int type, int protocol)
+{
+    using SocketFn = int (*)(int, int, int);
+    static const SocketFn real = Next<SocketFn>("socket");
+    if (mode == Mode::Sockets) {
+        pthread_mutex_lock(&socketsLock);
+        const bool refused = socketsLeft <= 0;
+        if (!refused) --socketsLeft;
+        pthread_mutex_unlock(&socketsLock);
+        if (refused) {
+            errno = ENOBUFS;
+            return -1;
+        }
+    }
+    return real(domain, type, protocol);
 }
 
 int rename(const char* from, const char* to)
