@@ -510,12 +510,16 @@ void RunOrderStep(RowOrderStep step, RowOrderSink& sink)
     case RowOrderStep::What::Send: sink.Send(*step.order); return;
     case RowOrderStep::What::WithdrawThenOpen: {
         // The old order is withdrawn before the form opens for its new
-        // entry. A withdrawal that did not go (its signing failed, the
+        // entry, described as the withdrawal it is, so that the journal says
+        // what went. A withdrawal that did not go (its signing failed, the
         // connection was lost, ...) leaves the old order standing: the form
         // opens for the change it was, never for a second order beside it.
         const int change = step.order->GetAction();
+        const std::string described = step.order->GetDescription();
         step.order->SetAction(orders::kActionWithdraw);
+        step.order->SetDescription(step.order->WithdrawalDescription());
         const bool withdrawn = sink.Send(*step.order) == orders::SendResult::Sent;
+        step.order->SetDescription(described);
         step.order->SetAction(withdrawn ? orders::kActionEnter : change);
     }
         [[fallthrough]];

@@ -291,8 +291,10 @@ TEST_F(SeveralWithAnUnmatchedKeyKillingOnEdit, AChangeWhoseWithdrawalIsNotSigned
     EXPECT_EQ(ReadTheSigningsBoxes().size(), 2u);
 }
 
-// Without signing, the withdrawal goes: the double receives it, and the
-// form opens for the new entry.
+// Without signing, the withdrawal goes: the double receives it, the
+// journal's line of its answer names it as the withdrawal of the order by
+// its number (never with the empty words of a row's order), and the form
+// opens for the new entry.
 struct SeveralKillingOnEdit : SeveralOnDouble {
     void SeedProgramFolder() override
     {
@@ -310,6 +312,15 @@ TEST_F(SeveralKillingOnEdit, AChangeWhoseWithdrawalWentOpensAsANewEntry)
         << "the double never received the withdrawal";
     ASSERT_TRUE(NextCommandRead());
     EXPECT_EQ(Received("ORDER").size(), 0u);
+    ASSERT_EQ(orders->Window().Window()->Order()->GetKind(), 0);
+    // Whatever the double made of it, the answer's line names what went.
+    const auto named = [&] {
+        const std::vector<std::string> journal = Journal();
+        return std::count_if(journal.begin(), journal.end(),
+                             [](const std::string& l) { return l.ends_with(W(": СНЯТЬ  №") + kOpenOrder); });
+    };
+    EXPECT_TRUE(QTest::qWaitFor([&] { return named() == 1; }, kWaitMs))
+        << "no line of the journal names the withdrawal";
 }
 
 // A pocket of three: the withdrawal of the own KDRE order by its number,

@@ -423,8 +423,9 @@ TEST_F(RowOrders, ChangesAndWithdrawalsSentNowOrOpened)
     EXPECT_EQ(sink.openedAction, 0);
 }
 
-// A change whose old order is withdrawn first ("KillOrderOnEdit") opens as a
-// new entry only once that withdrawal went: one that did not go, whatever
+// A change whose old order is withdrawn first ("KillOrderOnEdit") sends that
+// withdrawal described as a withdrawal, and opens as a new entry only once
+// the withdrawal went: one that did not go, whatever
 // stopped it, leaves the old order standing, and the form opens for the
 // change it was, never for a second order beside it.
 TEST_F(RowOrders, AChangeWithdrawnFirstOpensAsAnEntryOnlyOnceTheWithdrawalWent)
@@ -447,11 +448,13 @@ TEST_F(RowOrders, AChangeWithdrawnFirstOpensAsAnEntryOnlyOnceTheWithdrawalWent)
         struct Sink : RowOrderSink {
             orders::SendResult result;
             std::vector<int> sentActions;
+            std::vector<std::string> sentDescriptions;
             int openedAction = -1;
             std::string openedNumber;
             orders::SendResult Send(orders::COrderData& o) override
             {
                 sentActions.push_back(o.GetAction());
+                sentDescriptions.push_back(o.GetDescription());
                 return result;
             }
             void Open(std::unique_ptr<orders::COrderData> o) override
@@ -463,6 +466,8 @@ TEST_F(RowOrders, AChangeWithdrawnFirstOpensAsAnEntryOnlyOnceTheWithdrawalWent)
         sink.result = c.withdrawal;
         RunOrderStep(std::move(*step), sink);
         EXPECT_EQ(sink.sentActions, std::vector<int>{orders::kActionWithdraw}) << static_cast<int>(c.withdrawal);
+        // The withdrawal is described as the forms describe one: "СНЯТЬ <kind> №<number>".
+        EXPECT_EQ(sink.sentDescriptions, std::vector<std::string>{W("СНЯТЬ  №77")}) << static_cast<int>(c.withdrawal);
         EXPECT_EQ(sink.openedAction, c.opened) << static_cast<int>(c.withdrawal);
         EXPECT_EQ(Trim(sink.openedNumber), "77") << static_cast<int>(c.withdrawal);
     }
