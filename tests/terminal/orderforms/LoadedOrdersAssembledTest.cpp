@@ -16,6 +16,7 @@
 #include "terminal/shell/MainFrame.h"
 #include "terminal/shell/ShellOrderWindow.h"
 #include "tests/terminal/orderforms/FromThePocket.h"
+#include "tests/terminal/orderforms/FromTheRow.h"
 #include "tests/terminal/orderforms/GrainOnDouble.h"
 #include "tests/terminal/orderforms/ReferenceReloadsOnDouble.h"
 
@@ -28,44 +29,7 @@ namespace {
 template <class Fixture>
 OrderFormWidget* ChangeFromTheRow(Fixture& f, const std::string& table, const std::string& number)
 {
-    f.app->ShowTableWindow(table);
-    int line = -1;
-    const bool shown = QTest::qWaitFor(
-        [&] {
-            tablewindows::CBrokerDoc* doc = f.Doc(table);
-            if (!doc || !f.Model(table)) return false;
-            CTableData* t = doc->GetTable();
-            std::lock_guard lock(t->GetRowsLock());
-            for (int i = 0; i < t->GetView().GetCount() && line < 0; ++i) {
-                const std::string* cell =
-                    t->GetRowSet()->GetRow(t->GetView().GetRowIndex(i))->GetTextByName("ETC_ORDERNO");
-                if (cell && Trim(*cell) == number) line = i;
-            }
-            return line >= 0 && f.Model(table)->rowCount() > line;
-        },
-        f.kWaitMs);
-    EXPECT_TRUE(shown) << table << " shows no order " << number;
-    if (!shown) return nullptr;
-    shell::CMainFrame* frame = f.app->GetMainFrame();
-    QApplication::setActiveWindow(frame);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == frame; }, f.kWaitMs));
-    f.app->ActivateDocument(f.Doc(table));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return frame->ActiveChild() == f.Doc(table)->GetFrame(); }, f.kWaitMs));
-    ui::GridView* grid = f.Doc(table)->GetView()->GetGrid();
-    grid->setCurrentIndex(grid->model()->index(line, 1));
-    grid->setFocus();
-    QTest::keyClick(grid, Qt::Key_F4);
-    OrderFormWidget* form = nullptr;
-    const bool opened = QTest::qWaitFor(
-        [&] {
-            COrderFrame* window = f.orders->Window().Window();
-            form = window && window->GetFormView() ? dynamic_cast<OrderFormWidget*>(window->GetFormView()->GetForm())
-                                                   : nullptr;
-            return form && window->Order()->GetAction() == orders::kActionChange;
-        },
-        f.kWaitMs);
-    EXPECT_TRUE(opened) << "F4 on order " << number << " of " << table << " opened no change";
-    return opened ? form : nullptr;
+    return FormFromTheRow(f, table, number, Qt::Key_F4, orders::kActionChange);
 }
 
 }  // namespace
