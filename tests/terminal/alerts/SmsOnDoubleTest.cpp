@@ -44,6 +44,24 @@ using ui::testing::Type;
 
 constexpr auto kSmsWait = 20000ms;
 
+// An alert of the user's as the server stores it; one on an instrument names
+// the instrument's board and code.
+Json::Value AlertDoc(const char* type, const char* subType, const char* phone, const char* seccode = "")
+{
+    Json::Value doc(Json::objectValue);
+    doc["msg"] = "sms_alert";
+    doc["alert_type"] = type;
+    doc["sub_type"] = subType;
+    doc["phone"] = phone;
+    if (*seccode) {
+        doc["secboard"] = "TQBR";
+        doc["seccode"] = seccode;
+    }
+    return doc;
+}
+
+bool Enabled(ui::Dialog& d, int id) { return d.Control(id)->isEnabled(); }
+
 struct SmsOnDouble : ::testing::Test {
     void SetUp() override
     {
@@ -65,12 +83,7 @@ struct SmsOnDouble : ::testing::Test {
         server = std::make_unique<kestra::testing::TradingServer>(group, config.hello);
         ASSERT_TRUE(server->Start());
         // One alert of the user's is on the server already.
-        Json::Value seed(Json::objectValue);
-        seed["msg"] = "sms_alert";
-        seed["alert_type"] = "1";
-        seed["sub_type"] = "1";
-        seed["phone"] = "+79990000001";
-        group->WithSms([&](kestra::testing::SmsStore& s) { return s.Answer("DEMO", seed); });
+        StoreAlert(AlertDoc("1", "1", "+79990000001"));
 
         std::filesystem::create_directories(folder / "NetProfiles");
         std::filesystem::create_directories(folder / "Config");
@@ -122,6 +135,44 @@ struct SmsOnDouble : ::testing::Test {
         app->GetMainFrame()->ExecuteCommand(cmd::kReconnect);
         ASSERT_TRUE(ui::test::WaitFor(served, kSmsWait)) << "the reconnect did not load the instruments served";
     }
+    void StoreAlert(const Json::Value& alert)
+    {
+        group->WithSms([&](kestra::testing::SmsStore& s) { return s.Answer("DEMO", alert); });
+    }
+    // The alerts the double was sent (added, changed or deleted), from its
+    // request `from` on.
+    std::vector<Json::Value> AlertsSent(std::size_t from = 0)
+    {
+        const std::vector<Json::Value> requests =
+            group->WithSms([](kestra::testing::SmsStore& s) { return s.Requests(); });
+        std::vector<Json::Value> alerts;
+        for (std::size_t i = from; i < requests.size(); ++i)
+            if (requests[i]["msg"].asString() == "sms_alert") alerts.push_back(requests[i]);
+        return alerts;
+    }
+    // The menu command opens the list; the dialogs answer as `script` says.
+    bool RunSms(ui::testing::DialogScript& script)
+    {
+        const bool ran = app->GetMainFrame()->ExecuteCommand(cmd::kSms);
+        for (const std::string& problem : script.Problems())
+            ADD_FAILURE() << problem;
+        return ran;
+    }
+    // The list, once loaded, changes the last of the `alerts` it shows in the
+    // editor and closes once the server answered the change.
+    static void ChangeTheLastAlert(ui::testing::DialogScript& script, int alerts)
+    {
+        script.OnDialog(IDD_SMS_NOTIFICATIONS, [alerts](ui::Dialog& d) {
+            auto& dlg = dynamic_cast<DlgSmsNotifications&>(d);
+            ASSERT_TRUE(ui::test::WaitFor([&] { return Enabled(d, IDC_SMS_CHANGE); }, kSmsWait));
+            auto* list = d.Control<ui::ListView>(IDC_SMS_LIST);
+            ASSERT_EQ(list->RowCount(), alerts);
+            list->SelectRows({alerts - 1});
+            Click(d, IDC_SMS_CHANGE);
+            ASSERT_TRUE(ui::test::WaitFor([&] { return !dlg.PendingRequest(); }, kSmsWait));
+            Click(d, ui::IDOK);
+        });
+    }
     std::vector<RowValues> StoredAlerts()
     {
         return group->WithSms([](kestra::testing::SmsStore& s) { return s.Alerts("DEMO"); });
@@ -144,8 +195,6 @@ struct SmsOnDouble : ::testing::Test {
     std::unique_ptr<CBrokerApp> app;
     std::unique_ptr<CLoginFlow> login;
 };
-
-bool Enabled(ui::Dialog& d, int id) { return d.Control(id)->isEnabled(); }
 
 TEST_F(SmsOnDouble, ListsAddsAndDeletesAlertsAndShowsTheSentMessages)
 {
@@ -217,15 +266,11 @@ TEST_F(SmsOnDouble, ListsAddsAndDeletesAlertsAndShowsTheSentMessages)
         Click(d, IDC_SMS_SENT);
         Click(d, ui::IDOK);
     });
-    ASSERT_TRUE(app->GetMainFrame()->ExecuteCommand(cmd::kSms));
-    for (const std::string& problem : script.Problems())
-        ADD_FAILURE() << problem;
+    ASSERT_TRUE(RunSms(script));
     EXPECT_GT(instruments, 0);
 
     // What the double was sent for the new alert, and for its deletion.
-    std::vector<Json::Value> alertDocs;
-    for (const Json::Value& request : group->WithSms([](kestra::testing::SmsStore& s) { return s.Requests(); }))
-        if (request["msg"].asString() == "sms_alert") alertDocs.push_back(request);
+    const std::vector<Json::Value> alertDocs = AlertsSent();
     ASSERT_EQ(alertDocs.size(), 3u);  // the seed, the new alert, its deletion
     const Json::Value& added = alertDocs[1];
     EXPECT_FALSE(added.isMember("sms_id"));
@@ -265,9 +310,7 @@ TEST_F(SmsOnDouble, AClosedDialogNeverHearsItsAnswerAndARepeatedRequestReplacesT
         closed = dlg.PendingRequest();
         Click(d, ui::IDOK);
     });
-    ASSERT_TRUE(app->GetMainFrame()->ExecuteCommand(cmd::kSms));
-    for (const std::string& problem : script.Problems())
-        ADD_FAILURE() << problem;
+    ASSERT_TRUE(RunSms(script));
     ASSERT_TRUE(first && second && closed);
     EXPECT_NE(first, second);
     EXPECT_EQ(first->GetState(), kestra::TaskState::Cancelled);
@@ -350,9 +393,7 @@ TEST_F(SmsOnDouble, TheEditorsInstrumentIsFoundByItsKeyAfterTheInstrumentsReload
         Click(d, IDC_SMS_ADD);
         Click(d, ui::IDOK);
     });
-    ASSERT_TRUE(app->GetMainFrame()->ExecuteCommand(cmd::kSms));
-    for (const std::string& problem : script.Problems())
-        ADD_FAILURE() << problem;
+    ASSERT_TRUE(RunSms(script));
 
     const std::vector<RowValues> stored = StoredAlerts();
     ASSERT_EQ(stored.size(), 2u) << "the second alert was not sent";
@@ -371,12 +412,7 @@ TEST_F(SmsOnDouble, TheEditorsInstrumentIsFoundByItsKeyAfterTheInstrumentsReload
 // Once the session is named, OK sends the alert for the instrument chosen.
 TEST_F(SmsOnDouble, AnInstrumentAlertWaitsUntilTheServerNamesItsSession)
 {
-    const auto alertRequests = [&] {
-        std::size_t n = 0;
-        for (const Json::Value& r : group->WithSms([](kestra::testing::SmsStore& s) { return s.Requests(); }))
-            n += r["msg"].asString() == "sms_alert" ? 1 : 0;
-        return n;
-    };
+    const auto alertRequests = [&] { return AlertsSent().size(); };
     const auto known = [&] { return app->HoldReferenceSets(true).Whole(); };
     ui::testing::DialogScript script;
     bool stayed = false;
@@ -410,9 +446,7 @@ TEST_F(SmsOnDouble, AnInstrumentAlertWaitsUntilTheServerNamesItsSession)
         ASSERT_TRUE(ui::test::WaitFor([&] { return !dlg.PendingRequest() && StoredAlerts().size() == 2; }, kSmsWait));
         Click(d, ui::IDOK);
     });
-    ASSERT_TRUE(app->GetMainFrame()->ExecuteCommand(cmd::kSms));
-    for (const std::string& problem : script.Problems())
-        ADD_FAILURE() << problem;
+    ASSERT_TRUE(RunSms(script));
 
     EXPECT_TRUE(stayed) << "the editor closed on the old session's row";
     EXPECT_EQ(told, std::vector<std::string>{W("списки обновляются, повторите попытку")});
@@ -438,17 +472,7 @@ struct SmsTypeSwitch : SmsOnDouble, ::testing::WithParamInterface<TypeSwitchCase
 TEST_P(SmsTypeSwitch, ThePhoneInstrumentAndSubTypeChosenComeBackWithTheType)
 {
     const TypeSwitchCase& c = GetParam();
-    if (c.existing)
-        group->WithSms([&](kestra::testing::SmsStore& s) {
-            Json::Value seed(Json::objectValue);
-            seed["msg"] = "sms_alert";
-            seed["alert_type"] = "0";
-            seed["sub_type"] = "1";
-            seed["phone"] = "+79990000002";
-            seed["secboard"] = "TQBR";
-            seed["seccode"] = "GRAN";
-            return s.Answer("DEMO", seed);
-        });
+    if (c.existing) StoreAlert(AlertDoc("0", "1", "+79990000002", "GRAN"));
     ui::testing::DialogScript script;
     script.OnDialog(IDD_SMS_NOTIFICATION_SETUP, [&](ui::Dialog& d) {
         auto* phones = d.Control<QComboBox>(IDC_SMS_PHONE);
@@ -493,9 +517,7 @@ TEST_P(SmsTypeSwitch, ThePhoneInstrumentAndSubTypeChosenComeBackWithTheType)
         Click(d, ui::IDOK);
     });
     const std::size_t asked = RequestsSeen();
-    ASSERT_TRUE(app->GetMainFrame()->ExecuteCommand(cmd::kSms));
-    for (const std::string& problem : script.Problems())
-        ADD_FAILURE() << problem;
+    ASSERT_TRUE(RunSms(script));
     ASSERT_GT(RequestsSeen(), asked);
     const std::vector<RowValues> stored = StoredAlerts();
     ASSERT_EQ(stored.size(), 2u) << "the alert was not sent";
@@ -555,19 +577,8 @@ TEST_P(SmsGoneChoice, TheAlertGoesOutOnlyWithWhatTheTraderPicks)
         Choose(d, c.combo, at);
         Click(d, ui::IDOK);
     });
-    script.OnDialog(IDD_SMS_NOTIFICATIONS, [&](ui::Dialog& d) {
-        auto& dlg = dynamic_cast<DlgSmsNotifications&>(d);
-        ASSERT_TRUE(ui::test::WaitFor([&] { return Enabled(d, IDC_SMS_CHANGE); }, kSmsWait));
-        auto* list = d.Control<ui::ListView>(IDC_SMS_LIST);
-        ASSERT_EQ(list->RowCount(), c.alerts);
-        list->SelectRows({c.alerts - 1});
-        Click(d, IDC_SMS_CHANGE);
-        ASSERT_TRUE(ui::test::WaitFor([&] { return !dlg.PendingRequest(); }, kSmsWait));
-        Click(d, ui::IDOK);
-    });
-    ASSERT_TRUE(app->GetMainFrame()->ExecuteCommand(cmd::kSms));
-    for (const std::string& problem : script.Problems())
-        ADD_FAILURE() << problem;
+    ChangeTheLastAlert(script, c.alerts);
+    ASSERT_TRUE(RunSms(script));
     const std::vector<RowValues> stored = StoredAlerts();
     ASSERT_EQ(stored.size(), static_cast<std::size_t>(c.alerts));
     for (const auto& [column, value] : c.stored)
@@ -589,14 +600,7 @@ INSTANTIATE_TEST_SUITE_P(
                                      {{"phone", "+79990000008"}}},
                       GoneChoiceCase{"instrument",
                                      [](kestra::testing::SmsStore& s) {
-                                         Json::Value seed(Json::objectValue);
-                                         seed["msg"] = "sms_alert";
-                                         seed["alert_type"] = "0";
-                                         seed["sub_type"] = "1";
-                                         seed["phone"] = "+79990000001";
-                                         seed["secboard"] = "TQBR";
-                                         seed["seccode"] = "ZZZZ";
-                                         s.Answer("DEMO", seed);
+                                         s.Answer("DEMO", AlertDoc("0", "1", "+79990000001", "ZZZZ"));
                                      },
                                      IDC_SMS_INSTRUMENT,
                                      "Инструмента ZZZZ (TQBR) больше нет в списке инструментов. Выберите инструмент.",
@@ -626,18 +630,7 @@ struct SmsInstrumentNotChosen : SmsOnDouble, ::testing::WithParamInterface<NotCh
 TEST_P(SmsInstrumentNotChosen, OkNamesItAndSendsNothingUntilTheTraderPicks)
 {
     const NotChosenCase& c = GetParam();
-    group->WithSms([&](kestra::testing::SmsStore& s) {
-        Json::Value seed(Json::objectValue);
-        seed["msg"] = "sms_alert";
-        seed["alert_type"] = c.type;
-        seed["sub_type"] = "1";
-        seed["phone"] = "+79990000002";
-        if (*c.seccode) {
-            seed["secboard"] = "TQBR";
-            seed["seccode"] = c.seccode;
-        }
-        return s.Answer("DEMO", seed);
-    });
+    StoreAlert(AlertDoc(c.type, "1", "+79990000002", c.seccode));
     ui::testing::DialogScript script;
     std::size_t asked = 0;
     script.OnDialog(IDD_SMS_NOTIFICATION_SETUP, [&](ui::Dialog& d) {
@@ -658,24 +651,10 @@ TEST_P(SmsInstrumentNotChosen, OkNamesItAndSendsNothingUntilTheTraderPicks)
         Choose(d, IDC_SMS_INSTRUMENT, instruments->findText(QString::fromUtf8("Гранит"), Qt::MatchStartsWith));
         Click(d, ui::IDOK);
     });
-    script.OnDialog(IDD_SMS_NOTIFICATIONS, [&](ui::Dialog& d) {
-        auto& dlg = dynamic_cast<DlgSmsNotifications&>(d);
-        ASSERT_TRUE(ui::test::WaitFor([&] { return Enabled(d, IDC_SMS_CHANGE); }, kSmsWait));
-        auto* list = d.Control<ui::ListView>(IDC_SMS_LIST);
-        ASSERT_EQ(list->RowCount(), 2);
-        list->SelectRows({1});
-        Click(d, IDC_SMS_CHANGE);
-        ASSERT_TRUE(ui::test::WaitFor([&] { return !dlg.PendingRequest(); }, kSmsWait));
-        Click(d, ui::IDOK);
-    });
-    ASSERT_TRUE(app->GetMainFrame()->ExecuteCommand(cmd::kSms));
-    for (const std::string& problem : script.Problems())
-        ADD_FAILURE() << problem;
+    ChangeTheLastAlert(script, 2);
+    ASSERT_TRUE(RunSms(script));
     // What the double received after the trader's OKs: the alert with the instrument he picked.
-    const std::vector<Json::Value> requests = group->WithSms([](kestra::testing::SmsStore& s) { return s.Requests(); });
-    std::vector<Json::Value> alertDocs;
-    for (std::size_t i = asked; i < requests.size(); ++i)
-        if (requests[i]["msg"].asString() == "sms_alert") alertDocs.push_back(requests[i]);
+    const std::vector<Json::Value> alertDocs = AlertsSent(asked);
     ASSERT_EQ(alertDocs.size(), 1u);
     EXPECT_EQ(alertDocs[0]["alert_type"], "0");
     EXPECT_EQ(alertDocs[0]["secboard"], "TQBR");
@@ -717,14 +696,7 @@ INSTANTIATE_TEST_SUITE_P(
 // then picks, as the double receives it.
 TEST_F(SmsOnDouble, ASubTypeTheAlertsTypeLacksIsNamedAndNothingGoesUntilTheTraderPicks)
 {
-    group->WithSms([&](kestra::testing::SmsStore& s) {
-        Json::Value seed(Json::objectValue);
-        seed["msg"] = "sms_alert";
-        seed["alert_type"] = "1";
-        seed["sub_type"] = "5";
-        seed["phone"] = "+79990000002";
-        return s.Answer("DEMO", seed);
-    });
+    StoreAlert(AlertDoc("1", "5", "+79990000002"));
     ui::testing::DialogScript script;
     std::size_t asked = 0;
     script.OnDialog(IDD_SMS_NOTIFICATION_SETUP, [&](ui::Dialog& d) {
@@ -739,23 +711,9 @@ TEST_F(SmsOnDouble, ASubTypeTheAlertsTypeLacksIsNamedAndNothingGoesUntilTheTrade
         Click(d, IDC_SMS_SUBTYPE_FIRST + 1);
         Click(d, ui::IDOK);
     });
-    script.OnDialog(IDD_SMS_NOTIFICATIONS, [&](ui::Dialog& d) {
-        auto& dlg = dynamic_cast<DlgSmsNotifications&>(d);
-        ASSERT_TRUE(ui::test::WaitFor([&] { return Enabled(d, IDC_SMS_CHANGE); }, kSmsWait));
-        auto* list = d.Control<ui::ListView>(IDC_SMS_LIST);
-        ASSERT_EQ(list->RowCount(), 2);
-        list->SelectRows({1});
-        Click(d, IDC_SMS_CHANGE);
-        ASSERT_TRUE(ui::test::WaitFor([&] { return !dlg.PendingRequest(); }, kSmsWait));
-        Click(d, ui::IDOK);
-    });
-    ASSERT_TRUE(app->GetMainFrame()->ExecuteCommand(cmd::kSms));
-    for (const std::string& problem : script.Problems())
-        ADD_FAILURE() << problem;
-    const std::vector<Json::Value> requests = group->WithSms([](kestra::testing::SmsStore& s) { return s.Requests(); });
-    std::vector<Json::Value> alertDocs;
-    for (std::size_t i = asked; i < requests.size(); ++i)
-        if (requests[i]["msg"].asString() == "sms_alert") alertDocs.push_back(requests[i]);
+    ChangeTheLastAlert(script, 2);
+    ASSERT_TRUE(RunSms(script));
+    const std::vector<Json::Value> alertDocs = AlertsSent(asked);
     ASSERT_EQ(alertDocs.size(), 1u);
     EXPECT_EQ(alertDocs[0]["alert_type"], "1");
     EXPECT_EQ(alertDocs[0]["sub_type"], "1");
