@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <ctime>
+#include <optional>
 
 #include "platform/Cp1251.h"
 #include "platform/ui/Controls.h"
@@ -75,6 +76,34 @@ struct SmsDialogs : ::testing::Test {
                                   R"({"table":"SMS_ALERTS","data":"9^DEMO^1^10.12.2009 18:45^86400^^5^^+7922^^^0\n)"
                                   R"(10^DEMO^0^10.12.2009 10:30:00^86400^^2^^+7922^TQBR^SBER^0\n\u0001\n"}]})"),
                           phones, alerts));
+    }
+
+    // The editor opened on the one alert the server's tables list, as the
+    // `row` of its table, with the phones +7911 and +7922, and answered by
+    // `edit`: what it read at OK (none, with a failure, where it did not
+    // close by OK).
+    std::optional<SmsAlertValues> EditStoredAlert(const std::string& row, ui::testing::DialogScript::Steps edit)
+    {
+        SmsAlertsTable stored;
+        SmsPhonesTable listed;
+        const std::string tables = R"({"tables":[{"table":"SMS_PHONES","data":"1^+7911\n2^+7922\n\u0001\n"},)"
+                                   R"({"table":"SMS_ALERTS","data":")" +
+                                   row + R"(\n\u0001\n"}]})";
+        if (!LoadSmsTables(*Answer(tables.c_str()), listed, stored)) {
+            ADD_FAILURE() << tables;
+            return std::nullopt;
+        }
+        DlgSmsNotificationSetup dlg(listed, sms);
+        dlg.LoadFromRow(stored, 0);
+        ui::testing::DialogScript script;
+        script.OnDialog(IDD_SMS_NOTIFICATION_SETUP, std::move(edit));
+        const int closed = dlg.DoModal();
+        EXPECT_EQ(script.Problems(), std::vector<std::string>{});
+        if (closed != ui::IDOK) {
+            ADD_FAILURE() << "the editor closed by " << closed;
+            return std::nullopt;
+        }
+        return dlg.Values();
     }
 };
 
@@ -148,16 +177,7 @@ TEST_F(SmsDialogs, ATypeOneAlertWithSubTypeFiveShowsNoneAndOkNamesItAsAPickTheTy
 // type, and OK names it until the trader picks one.
 TEST_F(SmsDialogs, AnAlertOfATypeTheEditorDoesNotListShowsNoneAndOkNamesIt)
 {
-    SmsAlertsTable stored;
-    SmsPhonesTable listed;
-    ASSERT_TRUE(LoadSmsTables(*Answer(R"({"tables":[{"table":"SMS_PHONES","data":"1^+7911\n2^+7922\n\u0001\n"},)"
-                                      R"({"table":"SMS_ALERTS","data":"12^DEMO^3^^^^0^^+7922^^^0\n)"
-                                      R"(\u0001\n"}]})"),
-                              listed, stored));
-    DlgSmsNotificationSetup dlg(listed, sms);
-    dlg.LoadFromRow(stored, 0);
-    ui::testing::DialogScript script;
-    script.OnDialog(IDD_SMS_NOTIFICATION_SETUP, [&](ui::Dialog& d) {
+    const std::optional<SmsAlertValues> v = EditStoredAlert("12^DEMO^3^^^^0^^+7922^^^0", [&](ui::Dialog& d) {
         EXPECT_EQ(d.Control<QComboBox>(IDC_SMS_TYPE)->currentIndex(), -1);
         EXPECT_FALSE(AnySubTypeChecked(d));
         Click(d, ui::IDOK);
@@ -167,11 +187,10 @@ TEST_F(SmsDialogs, AnAlertOfATypeTheEditorDoesNotListShowsNoneAndOkNamesIt)
         EXPECT_TRUE(IsChecked(d, IDC_SMS_SUBTYPE_FIRST));
         Click(d, ui::IDOK);
     });
-    ASSERT_EQ(dlg.DoModal(), ui::IDOK);
-    EXPECT_EQ(script.Problems(), std::vector<std::string>{});
+    ASSERT_TRUE(v);
     EXPECT_EQ(sms.told.size(), 1u);
-    EXPECT_EQ(dlg.Values().type, 1);
-    EXPECT_EQ(dlg.Values().subType, 0);
+    EXPECT_EQ(v->type, 1);
+    EXPECT_EQ(v->subType, 0);
 }
 
 // The server no longer lists the alert's phone: the dialog shows no phone,
@@ -179,59 +198,41 @@ TEST_F(SmsDialogs, AnAlertOfATypeTheEditorDoesNotListShowsNoneAndOkNamesIt)
 // the trader picks one.
 TEST_F(SmsDialogs, AnAlertWhosePhoneIsNoLongerListedShowsNoneAndOkWaitsForOne)
 {
-    SmsAlertsTable moved;
-    SmsPhonesTable listed;
-    ASSERT_TRUE(LoadSmsTables(*Answer(R"({"tables":[{"table":"SMS_PHONES","data":"1^+7911\n2^+7922\n\u0001\n"},)"
-                                      R"({"table":"SMS_ALERTS","data":"9^DEMO^1^10.12.2009 18:45^86400^^1^^+7933^^^0\n)"
-                                      R"(\u0001\n"}]})"),
-                              listed, moved));
-    DlgSmsNotificationSetup dlg(listed, sms);
-    dlg.LoadFromRow(moved, 0);
-    ui::testing::DialogScript script;
-    script.OnDialog(IDD_SMS_NOTIFICATION_SETUP, [&](ui::Dialog& d) {
-        auto* phone = d.Control<QComboBox>(IDC_SMS_PHONE);
-        ASSERT_EQ(phone->count(), 2);
-        EXPECT_EQ(phone->currentIndex(), -1) << phone->currentText().toStdString();
-        // A type change shows the alert's phone again: still none.
-        Choose(d, IDC_SMS_TYPE, 2);
-        EXPECT_EQ(phone->currentIndex(), -1) << phone->currentText().toStdString();
-        Click(d, ui::IDOK);
-        ASSERT_EQ(sms.told,
-                  std::vector<std::string>{W("Телефона +7933 больше нет в списке телефонов. Выберите телефон.")});
-        Choose(d, IDC_SMS_PHONE, 1);
-        Click(d, ui::IDOK);
-    });
-    ASSERT_EQ(dlg.DoModal(), ui::IDOK);
-    EXPECT_EQ(script.Problems(), std::vector<std::string>{});
-    EXPECT_EQ(dlg.Values().phone, "+7922");
-    EXPECT_EQ(dlg.Values().type, 2);
+    const std::optional<SmsAlertValues> v =
+        EditStoredAlert("9^DEMO^1^10.12.2009 18:45^86400^^1^^+7933^^^0", [&](ui::Dialog& d) {
+            auto* phone = d.Control<QComboBox>(IDC_SMS_PHONE);
+            ASSERT_EQ(phone->count(), 2);
+            EXPECT_EQ(phone->currentIndex(), -1) << phone->currentText().toStdString();
+            // A type change shows the alert's phone again: still none.
+            Choose(d, IDC_SMS_TYPE, 2);
+            EXPECT_EQ(phone->currentIndex(), -1) << phone->currentText().toStdString();
+            Click(d, ui::IDOK);
+            ASSERT_EQ(sms.told,
+                      std::vector<std::string>{W("Телефона +7933 больше нет в списке телефонов. Выберите телефон.")});
+            Choose(d, IDC_SMS_PHONE, 1);
+            Click(d, ui::IDOK);
+        });
+    ASSERT_TRUE(v);
+    EXPECT_EQ(v->phone, "+7922");
+    EXPECT_EQ(v->type, 2);
 }
 
 // An alert of the server's that names no phone is no new alert: it shows
 // none, never the first phone, and OK waits until the trader picks one.
 TEST_F(SmsDialogs, AnAlertWithoutAPhoneShowsNoneAndOkWaitsForOne)
 {
-    SmsAlertsTable stored;
-    SmsPhonesTable listed;
-    ASSERT_TRUE(LoadSmsTables(*Answer(R"({"tables":[{"table":"SMS_PHONES","data":"1^+7911\n2^+7922\n\u0001\n"},)"
-                                      R"({"table":"SMS_ALERTS","data":"9^DEMO^1^10.12.2009 18:45^86400^^1^^^^^0\n)"
-                                      R"(\u0001\n"}]})"),
-                              listed, stored));
-    DlgSmsNotificationSetup dlg(listed, sms);
-    dlg.LoadFromRow(stored, 0);
-    ui::testing::DialogScript script;
-    script.OnDialog(IDD_SMS_NOTIFICATION_SETUP, [&](ui::Dialog& d) {
-        auto* phone = d.Control<QComboBox>(IDC_SMS_PHONE);
-        ASSERT_EQ(phone->count(), 2);
-        EXPECT_EQ(phone->currentIndex(), -1) << phone->currentText().toStdString();
-        Click(d, ui::IDOK);
-        ASSERT_EQ(sms.told, std::vector<std::string>{W("Выберите телефон.")});
-        Choose(d, IDC_SMS_PHONE, 1);
-        Click(d, ui::IDOK);
-    });
-    ASSERT_EQ(dlg.DoModal(), ui::IDOK);
-    EXPECT_EQ(script.Problems(), std::vector<std::string>{});
-    EXPECT_EQ(dlg.Values().phone, "+7922");
+    const std::optional<SmsAlertValues> v =
+        EditStoredAlert("9^DEMO^1^10.12.2009 18:45^86400^^1^^^^^0", [&](ui::Dialog& d) {
+            auto* phone = d.Control<QComboBox>(IDC_SMS_PHONE);
+            ASSERT_EQ(phone->count(), 2);
+            EXPECT_EQ(phone->currentIndex(), -1) << phone->currentText().toStdString();
+            Click(d, ui::IDOK);
+            ASSERT_EQ(sms.told, std::vector<std::string>{W("Выберите телефон.")});
+            Choose(d, IDC_SMS_PHONE, 1);
+            Click(d, ui::IDOK);
+        });
+    ASSERT_TRUE(v);
+    EXPECT_EQ(v->phone, "+7922");
 }
 
 // An alert whose target value is longer than its edit holds: the edit shows
@@ -239,30 +240,20 @@ TEST_F(SmsDialogs, AnAlertWithoutAPhoneShowsNoneAndOkWaitsForOne)
 // trader types one, which is what goes out.
 TEST_F(SmsDialogs, ATargetValueLongerThanItsEditIsNamedAndNeverCut)
 {
-    SmsAlertsTable stored;
-    SmsPhonesTable listed;
-    ASSERT_TRUE(
-        LoadSmsTables(*Answer(R"({"tables":[{"table":"SMS_PHONES","data":"1^+7911\n2^+7922\n\u0001\n"},)"
-                              R"({"table":"SMS_ALERTS","data":"11^DEMO^0^^^123456789012345678.5^4^1^+7922^^^0\n)"
-                              R"(\u0001\n"}]})"),
-                      listed, stored));
-    DlgSmsNotificationSetup dlg(listed, sms);
-    dlg.LoadFromRow(stored, 0);
-    ui::testing::DialogScript script;
-    script.OnDialog(IDD_SMS_NOTIFICATION_SETUP, [&](ui::Dialog& d) {
-        EXPECT_TRUE(IsChecked(d, IDC_SMS_SUBTYPE_FIRST + 4));
-        EXPECT_EQ(Text(d, IDC_SMS_PRICE_CHANGE), "") << "the value cut";
-        Click(d, ui::IDOK);
-        ASSERT_EQ(sms.told, std::vector<std::string>{W("Значение \"123456789012345678.5\" не помещается в поле "
-                                                       "\"Изменение цены последней сделки\" (17 знаков)")});
-        EXPECT_TRUE(d.isVisible());
-        Type(d, IDC_SMS_PRICE_CHANGE, "250,5");
-        Click(d, ui::IDOK);
-    });
-    ASSERT_EQ(dlg.DoModal(), ui::IDOK);
-    EXPECT_EQ(script.Problems(), std::vector<std::string>{});
-    EXPECT_EQ(dlg.Values().subType, 4);
-    EXPECT_EQ(dlg.Values().targetValue, "250.5");
+    const std::optional<SmsAlertValues> v =
+        EditStoredAlert("11^DEMO^0^^^123456789012345678.5^4^1^+7922^^^0", [&](ui::Dialog& d) {
+            EXPECT_TRUE(IsChecked(d, IDC_SMS_SUBTYPE_FIRST + 4));
+            EXPECT_EQ(Text(d, IDC_SMS_PRICE_CHANGE), "") << "the value cut";
+            Click(d, ui::IDOK);
+            ASSERT_EQ(sms.told, std::vector<std::string>{W("Значение \"123456789012345678.5\" не помещается в поле "
+                                                           "\"Изменение цены последней сделки\" (17 знаков)")});
+            EXPECT_TRUE(d.isVisible());
+            Type(d, IDC_SMS_PRICE_CHANGE, "250,5");
+            Click(d, ui::IDOK);
+        });
+    ASSERT_TRUE(v);
+    EXPECT_EQ(v->subType, 4);
+    EXPECT_EQ(v->targetValue, "250.5");
     EXPECT_EQ(sms.told.size(), 1u);
 }
 
