@@ -42,10 +42,14 @@ struct LimitFixture {
                           {"ETC_DEPACCID"},
                           {"ETC_SECNAME"}});
     }
+    CTRowSet& TagTable()
+    {
+        return MakeTable(services.referenceSets, "tags",
+                         {{"etc_currcode"}, {"etc_tag"}, {"etc_bankaccid"}, {"etc_description"}});
+    }
     void Tags(const std::vector<std::pair<std::string, std::string>>& pairs)
     {
-        CTRowSet& tags = MakeTable(services.referenceSets, "tags",
-                                   {{"etc_currcode"}, {"etc_tag"}, {"etc_bankaccid"}, {"etc_description"}});
+        CTRowSet& tags = TagTable();
         int n = 0;
         for (const auto& [currency, tag] : pairs) {
             const std::string number = std::to_string(++n);
@@ -53,6 +57,41 @@ struct LimitFixture {
         }
         CTRowSet& names = MakeTable(services.referenceSets, "currency", {{"etc_currcode"}, {"etc_name"}});
         AddRow(names, "USD", {{"etc_currcode", "USD"}, {"etc_name", "Dollar"}});
+    }
+    // The positions of kind 26's currency tests: SUR's EQTV and EQDB, USD's EQTV.
+    CTRowSet& SurAndUsdTags()
+    {
+        CTRowSet& tags = TagTable();
+        AddRow(tags, "1", {{"etc_currcode", "SUR"}, {"etc_tag", "EQTV"}, {"etc_bankaccid", "NC0011100000"}});
+        AddRow(tags, "2", {{"etc_currcode", "SUR"}, {"etc_tag", "EQTV"}, {"etc_bankaccid", "NC0011100001"}});
+        AddRow(tags, "3", {{"etc_currcode", "SUR"}, {"etc_tag", "EQDB"}, {"etc_bankaccid", "NC0011100003"}});
+        AddRow(tags, "4", {{"etc_currcode", "SUR"}, {"etc_tag", "EQDB"}, {"etc_bankaccid", "NC0011100004"}});
+        AddRow(tags, "5", {{"etc_currcode", "USD"}, {"etc_tag", "EQTV"}, {"etc_bankaccid", "NC0011100002"}});
+        return tags;
+    }
+    // Kind 28's holdings: account L01's GAZP and LKOH, L02's SBER.
+    CTRowSet& L01AndL02Holdings()
+    {
+        CTRowSet& positions = Positions();
+        AddRow(positions, "1", {{"CURRCODE", "L01"}, {"ETC_SECCODE", "GAZP"}, {"ETC_DEPACCID", "D1"}});
+        AddRow(positions, "2", {{"CURRCODE", "L01"}, {"ETC_SECCODE", "LKOH"}, {"ETC_DEPACCID", "D1"}});
+        AddRow(positions, "3", {{"CURRCODE", "L02"}, {"ETC_SECCODE", "SBER"}, {"ETC_DEPACCID", "D2"}});
+        return positions;
+    }
+    CTRowSet& Accounts(std::initializer_list<const char*> codes)
+    {
+        CTRowSet& accounts = MakeTable(services.referenceSets, "accounts", {{"firmaccount"}});
+        for (const char* code : codes)
+            AddRow(accounts, code, {{"firmaccount", code}});
+        return accounts;
+    }
+    // Kind 30's assets: gold and oil.
+    CTRowSet& GoldAndOil()
+    {
+        CTRowSet& assets = MakeTable(services.referenceSets, "assetinfo", {{"etc_shortname"}});
+        AddRow(assets, "GOLD", {{"etc_shortname", "Gold"}});
+        AddRow(assets, "OIL", {{"etc_shortname", "Oil"}});
+        return assets;
     }
 };
 
@@ -158,9 +197,7 @@ TEST(FirmLimitForms, HoldingLimitNeedsThePositionsTable)
 TEST(FirmLimitForms, ChoiceSurvivesTheSend)
 {
     LimitFixture f(29);
-    CTRowSet& accounts = MakeTable(f.services.referenceSets, "accounts", {{"firmaccount"}});
-    for (const char* a : {"L01", "l01", "L02"})
-        AddRow(accounts, a, {{"firmaccount", a}});
+    f.Accounts({"L01", "l01", "L02"});
     f.form.InitialUpdate();
     EXPECT_EQ(f.view.Items(l::kAccount), (std::vector<std::string>{"L01", "L02"}));
     f.view.Pick(f.form, l::kAccount, 1);
@@ -179,9 +216,7 @@ TEST(FirmLimitForms, ChoiceSurvivesTheSend)
 TEST(FirmLimitForms, AnAccountThatLeftIsNeitherSentNorTakenForAnother)
 {
     LimitFixture f(29);
-    CTRowSet& accounts = MakeTable(f.services.referenceSets, "accounts", {{"firmaccount"}});
-    for (const char* a : {"L01", "L02", "L03"})
-        AddRow(accounts, a, {{"firmaccount", a}});
+    CTRowSet& accounts = f.Accounts({"L01", "L02", "L03"});
     f.form.InitialUpdate();
     f.view.Pick(f.form, l::kAccount, 1);
     accounts.DeleteRowByKey("L02");
@@ -209,8 +244,7 @@ TEST(FirmLimitForms, AnAccountThatLeftIsNeitherSentNorTakenForAnother)
 TEST(FirmLimitForms, AnotherCurrencyListsItsOwnPositionCodes)
 {
     LimitFixture f(26);
-    CTRowSet& tags = MakeTable(f.services.referenceSets, "tags",
-                               {{"etc_currcode"}, {"etc_tag"}, {"etc_bankaccid"}, {"etc_description"}});
+    CTRowSet& tags = f.TagTable();
     AddRow(tags, "1", {{"etc_currcode", "SUR"}, {"etc_tag", "EQTV"}, {"etc_bankaccid", "NCO001"}});
     AddRow(tags, "2", {{"etc_currcode", "USD"}, {"etc_tag", "EQTV"}, {"etc_bankaccid", "NCO002"}});
     f.form.InitialUpdate();
@@ -243,13 +277,7 @@ TEST(FirmLimitForms, AnotherCurrencyListsItsOwnPositionCodes)
 TEST(FirmLimitForms, AnotherCurrencyAndBackBringsBackTheTradersPositionAndCode)
 {
     LimitFixture f(26);
-    CTRowSet& tags = MakeTable(f.services.referenceSets, "tags",
-                               {{"etc_currcode"}, {"etc_tag"}, {"etc_bankaccid"}, {"etc_description"}});
-    AddRow(tags, "1", {{"etc_currcode", "SUR"}, {"etc_tag", "EQTV"}, {"etc_bankaccid", "NC0011100000"}});
-    AddRow(tags, "2", {{"etc_currcode", "SUR"}, {"etc_tag", "EQTV"}, {"etc_bankaccid", "NC0011100001"}});
-    AddRow(tags, "3", {{"etc_currcode", "SUR"}, {"etc_tag", "EQDB"}, {"etc_bankaccid", "NC0011100003"}});
-    AddRow(tags, "4", {{"etc_currcode", "SUR"}, {"etc_tag", "EQDB"}, {"etc_bankaccid", "NC0011100004"}});
-    AddRow(tags, "5", {{"etc_currcode", "USD"}, {"etc_tag", "EQTV"}, {"etc_bankaccid", "NC0011100002"}});
+    f.SurAndUsdTags();
     f.form.InitialUpdate();
     ASSERT_EQ(f.view.Items(l::kTag), (std::vector<std::string>{"EQTV", "EQDB"}));
     f.view.Pick(f.form, l::kTag, 1);
@@ -267,19 +295,6 @@ TEST(FirmLimitForms, AnotherCurrencyAndBackBringsBackTheTradersPositionAndCode)
     ASSERT_EQ(f.host.sent.size(), 1u);
     EXPECT_EQ(f.host.sent[0][2].substr(0, 20), "SUR EQDBNC0011100004");
     EXPECT_EQ(f.order.GetDescription(), W("Изменить внутреннее ограничение SUR/EQDB/NC0011100004"));
-}
-
-// The positions of kind 26's tests: SUR's EQTV and EQDB, USD's EQTV.
-CTRowSet& SurAndUsdTags(LimitFixture& f)
-{
-    CTRowSet& tags = MakeTable(f.services.referenceSets, "tags",
-                               {{"etc_currcode"}, {"etc_tag"}, {"etc_bankaccid"}, {"etc_description"}});
-    AddRow(tags, "1", {{"etc_currcode", "SUR"}, {"etc_tag", "EQTV"}, {"etc_bankaccid", "NC0011100000"}});
-    AddRow(tags, "2", {{"etc_currcode", "SUR"}, {"etc_tag", "EQTV"}, {"etc_bankaccid", "NC0011100001"}});
-    AddRow(tags, "3", {{"etc_currcode", "SUR"}, {"etc_tag", "EQDB"}, {"etc_bankaccid", "NC0011100003"}});
-    AddRow(tags, "4", {{"etc_currcode", "SUR"}, {"etc_tag", "EQDB"}, {"etc_bankaccid", "NC0011100004"}});
-    AddRow(tags, "5", {{"etc_currcode", "USD"}, {"etc_tag", "EQTV"}, {"etc_bankaccid", "NC0011100002"}});
-    return tags;
 }
 
 // A choice the trader made under one currency or account that left its list
@@ -308,7 +323,7 @@ TEST(FirmLimitForms, AChoiceThatLeftWhileAnotherWasShownIsNamedNeverTheFirstEntr
         {"the position code, as seen: SUR/EQDB/NC0011100004, USD, the code left, SUR again",
          26,
          [](LimitFixture& f) {
-             CTRowSet& tags = SurAndUsdTags(f);
+             CTRowSet& tags = f.SurAndUsdTags();
              f.form.InitialUpdate();
              f.view.Pick(f.form, l::kTag, 1);
              f.view.Pick(f.form, l::kBankAccount, 1);
@@ -328,7 +343,7 @@ TEST(FirmLimitForms, AChoiceThatLeftWhileAnotherWasShownIsNamedNeverTheFirstEntr
         {"the position",
          26,
          [](LimitFixture& f) {
-             CTRowSet& tags = SurAndUsdTags(f);
+             CTRowSet& tags = f.SurAndUsdTags();
              f.form.InitialUpdate();
              f.view.Pick(f.form, l::kTag, 1);
              f.view.Pick(f.form, l::kCurrency, 1);
@@ -347,10 +362,7 @@ TEST(FirmLimitForms, AChoiceThatLeftWhileAnotherWasShownIsNamedNeverTheFirstEntr
         {"kind 28's instrument",
          28,
          [](LimitFixture& f) {
-             CTRowSet& positions = f.Positions();
-             AddRow(positions, "1", {{"CURRCODE", "L01"}, {"ETC_SECCODE", "GAZP"}, {"ETC_DEPACCID", "D1"}});
-             AddRow(positions, "2", {{"CURRCODE", "L01"}, {"ETC_SECCODE", "LKOH"}, {"ETC_DEPACCID", "D1"}});
-             AddRow(positions, "3", {{"CURRCODE", "L02"}, {"ETC_SECCODE", "SBER"}, {"ETC_DEPACCID", "D2"}});
+             CTRowSet& positions = f.L01AndL02Holdings();
              f.form.InitialUpdate();
              f.view.Pick(f.form, l::kInstrument, 1);
              f.view.Pick(f.form, l::kAccount, 1);
@@ -366,12 +378,8 @@ TEST(FirmLimitForms, AChoiceThatLeftWhileAnotherWasShownIsNamedNeverTheFirstEntr
         {"kind 30's asset",
          30,
          [](LimitFixture& f) {
-             CTRowSet& accounts = MakeTable(f.services.referenceSets, "accounts", {{"firmaccount"}});
-             AddRow(accounts, "L01", {{"firmaccount", "L01"}});
-             AddRow(accounts, "L02", {{"firmaccount", "L02"}});
-             CTRowSet& assets = MakeTable(f.services.referenceSets, "assetinfo", {{"etc_shortname"}});
-             AddRow(assets, "GOLD", {{"etc_shortname", "Gold"}});
-             AddRow(assets, "OIL", {{"etc_shortname", "Oil"}});
+             f.Accounts({"L01", "L02"});
+             CTRowSet& assets = f.GoldAndOil();
              f.form.InitialUpdate();
              f.view.Pick(f.form, l::kAsset, 1);
              f.view.Pick(f.form, l::kAccount, 1);
@@ -420,10 +428,7 @@ TEST(FirmLimitForms, AChoiceThatLeftWhileAnotherWasShownIsNamedNeverTheFirstEntr
 TEST(FirmLimitForms, AnotherAccountAndBackBringsBackTheTradersInstrument)
 {
     LimitFixture f(28);
-    CTRowSet& positions = f.Positions();
-    AddRow(positions, "1", {{"CURRCODE", "L01"}, {"ETC_SECCODE", "GAZP"}, {"ETC_DEPACCID", "D1"}});
-    AddRow(positions, "2", {{"CURRCODE", "L01"}, {"ETC_SECCODE", "LKOH"}, {"ETC_DEPACCID", "D1"}});
-    AddRow(positions, "3", {{"CURRCODE", "L02"}, {"ETC_SECCODE", "SBER"}, {"ETC_DEPACCID", "D2"}});
+    f.L01AndL02Holdings();
     f.form.InitialUpdate();
     f.view.Pick(f.form, l::kInstrument, 1);
     f.view.Pick(f.form, l::kAccount, 1);
@@ -437,11 +442,8 @@ TEST(FirmLimitForms, AnotherAccountAndBackBringsBackTheTradersInstrument)
 TEST(FirmLimitForms, RiskParametersNeedAPositiveCoefficient)
 {
     LimitFixture f(30);
-    CTRowSet& accounts = MakeTable(f.services.referenceSets, "accounts", {{"firmaccount"}});
-    AddRow(accounts, "L01", {{"firmaccount", "L01"}});
-    CTRowSet& assets = MakeTable(f.services.referenceSets, "assetinfo", {{"etc_shortname"}});
-    AddRow(assets, "GOLD", {{"etc_shortname", "Gold"}});
-    AddRow(assets, "OIL", {{"etc_shortname", "Oil"}});
+    f.Accounts({"L01"});
+    f.GoldAndOil();
     f.form.InitialUpdate();
     EXPECT_FALSE(f.view.IsEnabled(ids::kSend));
     for (auto [typed, on] : {std::pair{"0", false}, std::pair{"1.25", true}}) {
