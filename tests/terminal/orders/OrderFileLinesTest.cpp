@@ -112,12 +112,27 @@ TEST(ExportLine, ReadsBackAsTheSameOrder)
         {"Account", "C1"},      {"BrokerRef", "note"}, {"MarketLimit", "L"}, {"ImmCancel", "W"}, {"MMaker", "M"}};
     const std::vector<std::pair<const char*, std::string>> stop = {
         {"StopCondition", "G"}, {"StopPrice", "99.5"}, {"StopDate", "20261231"}};
-    auto with = [&](std::vector<std::pair<const char*, std::string>> more, bool stops = false) {
-        auto all = base;
-        if (stops) all.insert(all.end(), stop.begin(), stop.end());
+    auto join = [](std::vector<std::pair<const char*, std::string>> all,
+                   const std::vector<std::pair<const char*, std::string>>& more) {
         all.insert(all.end(), more.begin(), more.end());
         return all;
     };
+    auto with = [&](const std::vector<std::pair<const char*, std::string>>& more, bool stops = false) {
+        return join(stops ? join(base, stop) : base, more);
+    };
+    // A REPO with the central counterparty entered by its sum, on its own or
+    // for a portfolio.
+    const std::vector<std::pair<const char*, std::string>> repoBySum = {{"SecurityKey", "EQRCSBER        "},
+                                                                        {"BuySell", "B"},
+                                                                        {"Price", "7.5"},
+                                                                        {"Sum", "10000"},
+                                                                        {"ValueEntryType", "V"},
+                                                                        {"FirmAccount", "L01"},
+                                                                        {"Account", "C1"},
+                                                                        {"BrokerRef", "r"},
+                                                                        {"MarketLimit", "L"},
+                                                                        {"ImmCancel", " "},
+                                                                        {"MMaker", " "}};
     const Trip trips[] = {
         {"limit order", 0, with({{"Hidden", "2"}, {"ActivationType", "T"}, {"ActivationTime", "101500"}})},
         {"portfolio", 3, with({{"AccGroup", "G1"}, {"StrategyFix", "1"}, {"VolumePFree", "10"}, {"VolumePPortf", ""}})},
@@ -217,37 +232,9 @@ TEST(ExportLine, ReadsBackAsTheSameOrder)
           {"SettleCode", "T0"},
           {"MatchRef", "M1"},
           {"Repo", "1"}}},
-        {"REPO with CCP by sum",
-         22,
-         {{"SecurityKey", "EQRCSBER        "},
-          {"BuySell", "B"},
-          {"Price", "7.5"},
-          {"Sum", "10000"},
-          {"ValueEntryType", "V"},
-          {"FirmAccount", "L01"},
-          {"Account", "C1"},
-          {"BrokerRef", "r"},
-          {"MarketLimit", "L"},
-          {"ImmCancel", " "},
-          {"MMaker", " "},
-          {"LSecCode", "GC1"}}},
-        {"REPO portfolio by its sum",
-         4,
-         {{"SecurityKey", "EQRCSBER        "},
-          {"BuySell", "B"},
-          {"Price", "7.5"},
-          {"Sum", "10000"},
-          {"ValueEntryType", "V"},
-          {"FirmAccount", "L01"},
-          {"Account", "C1"},
-          {"BrokerRef", "r"},
-          {"MarketLimit", "L"},
-          {"ImmCancel", " "},
-          {"MMaker", " "},
-          {"AccGroup", "G1"},
-          {"StrategyFix", "0"},
-          {"VolumePFree", ""},
-          {"VolumePPortf", ""}}},
+        {"REPO with CCP by sum", 22, join(repoBySum, {{"LSecCode", "GC1"}})},
+        {"REPO portfolio by its sum", 4,
+         join(repoBySum, {{"AccGroup", "G1"}, {"StrategyFix", "0"}, {"VolumePFree", ""}, {"VolumePPortf", ""}})},
         {"addressed REPO with CCP",
          23,
          {{"SecurityKey", "PSRCSBER        "},
