@@ -13,6 +13,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
+#include <functional>
 #include <map>
 #include <ostream>
 #include <set>
@@ -591,6 +592,18 @@ TEST(ProgramTest, ASocketTheSystemHasNoMemoryForEndsTheJobWithTheMemoryLine)
         EXPECT_EQ(job.Day(day), job.Served(day)) << day;
 }
 
+// Runs `sweep` for each of `lanes` lanes, on a thread each, side by side;
+// each lane counts itself in `swept` once it went through its whole share.
+void SweepSideBySide(int lanes, const std::function<void(int lane)>& sweep, const std::atomic<int>& swept)
+{
+    std::vector<std::thread> jobs;
+    for (int lane = 0; lane < lanes; ++lane)
+        jobs.emplace_back(sweep, lane);
+    for (std::thread& job : jobs)
+        job.join();
+    EXPECT_EQ(swept.load(), lanes);
+}
+
 // Memory the program cannot get fails the job, never the program: whichever
 // allocation of the main thread fails (it reads the settings, lists the
 // temporary folder and the job's folder, and runs the job), the program
@@ -655,12 +668,7 @@ TEST(ProgramTest, AnAllocationThatFailsEndsTheJobWithALineNeverAnAbort)
         }
         ++swept;
     };
-    std::vector<std::thread> jobs;
-    for (int lane = 0; lane < kJobs; ++lane)
-        jobs.emplace_back(sweep, lane);
-    for (std::thread& job : jobs)
-        job.join();
-    EXPECT_EQ(swept.load(), kJobs);
+    SweepSideBySide(kJobs, sweep, swept);
     EXPECT_GT(failedRuns.load(), 0);
 }
 
@@ -749,12 +757,7 @@ TEST_P(MemoryRefused, EndsTheJobWithALineNeverAHang)
         }
         ++swept;
     };
-    std::vector<std::thread> jobs;
-    for (int lane = 0; lane < kJobs; ++lane)
-        jobs.emplace_back(sweep, lane);
-    for (std::thread& job : jobs)
-        job.join();
-    EXPECT_EQ(swept.load(), kJobs);
+    SweepSideBySide(kJobs, sweep, swept);
     // The threads that help put days on disk only wait and flush: they
     // take no memory, and none is refused them.
     if (std::string_view(c.thread) != "zivo-flush-help") {
