@@ -66,6 +66,23 @@ struct FormsOnDouble : OrderFormsOnDouble {
 // A firm's staff member, who may change the firm's limits.
 struct FirmFormsOnDouble : FormsOnDouble {
     void EditConfig(testing::TradingConfig& config) override { AsFirmUser(config); }
+
+    // "Изменение ограничений фирмы..." chosen as the trader chooses it: the
+    // limit form it opened (null, with a failure, when it opened none).
+    OrderFormWidget* FirmLimitFromTheMenu()
+    {
+        if (!app->OnCmdMsg(33283)) {
+            ADD_FAILURE() << "the command did not run";
+            return nullptr;
+        }
+        COrderFrame* frame = window->Window();
+        auto* form = frame ? dynamic_cast<OrderFormWidget*>(frame->GetFormView()->GetForm()) : nullptr;
+        if (!form || form->FormId() != 450) {
+            ADD_FAILURE() << "the command opened no limit form";
+            return nullptr;
+        }
+        return form;
+    }
 };
 
 // "Новая заявка РТС..." of the running terminal opens the RTS form.
@@ -242,14 +259,10 @@ TEST_F(FirmFormsOnDouble, AccountTransferFromItsForm)
 // form; the change sent from it reaches the double.
 TEST_F(FirmFormsOnDouble, FirmLimitCommandOpensItsForm)
 {
-    ASSERT_TRUE(app->OnCmdMsg(33283));
-    COrderFrame* frame = window->Window();
-    ASSERT_NE(frame, nullptr);
-    ASSERT_NE(frame->Order(), nullptr);
-    EXPECT_EQ(frame->Order()->GetKind(), 26);
-    auto* form = dynamic_cast<OrderFormWidget*>(frame->GetFormView()->GetForm());
+    OrderFormWidget* form = FirmLimitFromTheMenu();
     ASSERT_NE(form, nullptr);
-    EXPECT_EQ(form->FormId(), 450);
+    ASSERT_NE(window->Window()->Order(), nullptr);
+    EXPECT_EQ(window->Window()->Order()->GetKind(), 26);
     ui::testing::Type(*form, ids::limits::kLimit, "250");
     ui::testing::Click(*form, ids::limits::kCheckLimit);
     script.Answer(IDD_SUBMIT, ui::IDOK);
@@ -268,12 +281,8 @@ TEST_F(FirmFormsOnDouble, ASeventeenDigitLimitGoesOutAsTyped)
     const char* const typed[] = {"12345678901234567", "99999999999999999", "10000000000000001"};
     for (std::size_t i = 0; i < std::size(typed); ++i) {
         SCOPED_TRACE(typed[i]);
-        ASSERT_TRUE(app->OnCmdMsg(33283));
-        COrderFrame* frame = window->Window();
-        ASSERT_NE(frame, nullptr);
-        auto* form = dynamic_cast<OrderFormWidget*>(frame->GetFormView()->GetForm());
+        OrderFormWidget* form = FirmLimitFromTheMenu();
         ASSERT_NE(form, nullptr);
-        ASSERT_EQ(form->FormId(), 450);
         ASSERT_TRUE(TypeAtFocus(*form, ids::limits::kLimit, typed[i]));
         EXPECT_EQ(form->Text(ids::limits::kLimit), typed[i]);
         ASSERT_TRUE(form->Control<QPushButton>(ids::kSend)->isEnabled());
@@ -293,10 +302,7 @@ TEST_F(FirmFormsOnDouble, ASeventeenDigitLimitGoesOutAsTyped)
 // the dialog shows.
 TEST_F(FirmFormsOnDouble, TheConfirmationShowsASeventeenDigitLimitWhole)
 {
-    ASSERT_TRUE(app->OnCmdMsg(33283));
-    COrderFrame* frame = window->Window();
-    ASSERT_NE(frame, nullptr);
-    auto* form = dynamic_cast<OrderFormWidget*>(frame->GetFormView()->GetForm());
+    OrderFormWidget* form = FirmLimitFromTheMenu();
     ASSERT_NE(form, nullptr);
     ASSERT_TRUE(TypeAtFocus(*form, ids::limits::kLimit, "12345678901234567"));
     ASSERT_TRUE(form->Control<QPushButton>(ids::kSend)->isEnabled());
@@ -431,12 +437,8 @@ TEST_F(LimitCodesOnDouble, ACodeThatLeftUnderAnotherCurrencyIsNamedAndNothingIsS
 {
     namespace lim = ids::limits;
     KeepTheOrderWindowAfterASend();
-    ASSERT_TRUE(app->OnCmdMsg(33283));
-    COrderFrame* frame = window->Window();
-    ASSERT_NE(frame, nullptr);
-    auto* form = dynamic_cast<OrderFormWidget*>(frame->GetFormView()->GetForm());
+    OrderFormWidget* form = FirmLimitFromTheMenu();
     ASSERT_NE(form, nullptr);
-    ASSERT_EQ(form->FormId(), 450);
     auto* currencies = form->Control<QComboBox>(lim::kCurrency);
     auto* tags = form->Control<QComboBox>(lim::kTag);
     auto* codes = form->Control<QComboBox>(lim::kBankAccount);
