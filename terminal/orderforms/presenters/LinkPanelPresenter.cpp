@@ -1,5 +1,7 @@
 #include "terminal/orderforms/presenters/LinkPanelPresenter.h"
 
+#include <initializer_list>
+
 #include "platform/Cp1251.h"
 #include "terminal/orders/FieldCaptions.h"
 
@@ -63,6 +65,16 @@ void LinkPanelPresenter::LoadFromHost()
         SetCondition(m_view, link::kGreater3, link::kLess3, v.condition2);
         SetSide(m_view, link::kBuy2, link::kSell2, v.side);
         SetSide(m_view, link::kBuy3, link::kSell3, v.side2);
+        // A flag the form could not take shows none of its choices.
+        const auto none = [&](const char* param, std::initializer_list<int> controls) {
+            if (v.held.count(param) == 0) return;
+            for (int id : controls)
+                m_view.SetChecked(id, false);
+        };
+        none("Link_BuySell", {link::kBuy2, link::kSell2});
+        none("Link_Compare", {link::kGreater2, link::kLess2});
+        none("Link_BuySell2", {link::kBuy3, link::kSell3});
+        none("Link_Compare2", {link::kGreater3, link::kLess3});
         m_view.Combo(link::kReference2).Select(0);
         m_view.Combo(link::kReference3).Select(0);
         for (int id : {link::kBuy3, link::kSell3, link::kGreater3, link::kLess3})
@@ -95,10 +107,17 @@ void LinkPanelPresenter::StoreToHost()
         v.volume2 = Value(link::kVolume3);
         v.stopPrice2 = Value(link::kStopPrice3);
         v.third = m_view.Checked(link::kThird);
-        v.side = m_view.Checked(link::kSell2) ? 1 : 0;
-        v.side2 = m_view.Checked(link::kSell3) ? 1 : 0;
-        v.condition = m_view.Checked(link::kLess2) ? 1 : 0;
-        v.condition2 = m_view.Checked(link::kLess3) ? 1 : 0;
+        // A flag the form could not take is the trader's once he checks
+        // one of its choices; until then it stays as the order holds it.
+        const auto given = [&](const char* param, int first, int second, int& value) {
+            if (v.held.count(param) != 0 && !m_view.Checked(first) && !m_view.Checked(second)) return;
+            v.held.erase(param);
+            value = m_view.Checked(second) ? 1 : 0;
+        };
+        given("Link_BuySell", link::kBuy2, link::kSell2, v.side);
+        given("Link_BuySell2", link::kBuy3, link::kSell3, v.side2);
+        given("Link_Compare", link::kGreater2, link::kLess2, v.condition);
+        given("Link_Compare2", link::kGreater3, link::kLess3, v.condition2);
     } else {
         return;
     }
@@ -124,6 +143,8 @@ void LinkPanelPresenter::OnTextChanged(int id)
 void LinkPanelPresenter::OnCommand(int id)
 {
     if (!m_loading && m_kind == 9 && id == link::kThird) {
+        // His click says whether there is a third order.
+        m_host.LinkValues().held.erase("Link_Ext2");
         StoreToHost();
         UpdatePanel();
     }

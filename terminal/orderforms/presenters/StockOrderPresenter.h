@@ -3,6 +3,8 @@
 // quantity, price and sum kept consistent as the user types.
 #pragma once
 #include <algorithm>
+#include <map>
+#include <string>
 
 #include "terminal/core/ExactNumber.h"
 #include "terminal/orderforms/presenters/OrderFormPresenter.h"
@@ -67,6 +69,10 @@ public:
         bool third = false;
         int side = 0, side2 = 0;            // 0 buy, 1 sell
         int condition = 0, condition2 = 0;  // 0 ">=", 1 "<="
+        // The flags above as the order stores them where the build refuses
+        // them (by parameter): kept whole, named, and shown as none of their
+        // choices until the trader gives one in the panel.
+        std::map<std::string, std::string, std::less<>> held;
     };
     Link& LinkValues() { return m_link; }
     void SyncLinkFields();
@@ -100,6 +106,10 @@ private:
     // The linked orders' values, which their panel edits: true when each is
     // empty or a number of its edit; otherwise the form names it.
     bool LinkNumbersFit();
+    // The linked orders' flags the build refuses that the trader is to give
+    // in the panel: true when there is none; otherwise the form names the
+    // first as the build does.
+    bool LinkFlagsTaken();
     // Quantity, hidden quantity and price, which the sum is computed from,
     // are empty or numbers (of their edits' notation or not).
     bool SumInputsFit() const;

@@ -568,7 +568,9 @@ struct LinkFixture : Fixture {
     FakeView panelView;
     LinkPanelPresenter panel;
 
-    explicit LinkFixture(int kind) : Fixture(kind), panel(panelView, form, kind)
+    explicit LinkFixture(int kind) : Fixture(kind), panel(panelView, form, kind) { Load(); }
+    // The form and its panel show the order.
+    void Load()
     {
         form.LoadFromOrder();
         Choose();
@@ -668,6 +670,85 @@ TEST(LinkPanels, ThirdOrderForcesBothSidesToSell)
         f.form.SaveToOrder();
         EXPECT_EQ(f.order.GetParamValue("Link_Ext2"), c.third ? "2" : "1");
     }
+}
+
+// A linked order's flag stored as the build refuses it (the second order's
+// side or stop condition, whether there is a third order) checks none of its
+// choices in the panel: the form names it as the build does, keeps it whole
+// and sends nothing until the trader gives one there, which the order then
+// carries.
+TEST(LinkPanels, AStoredFlagTheBuildRefusesIsNamedUntilTheTraderGivesOne)
+{
+    namespace link = ids::link;
+    struct Case {
+        const char* param;
+        const char* stored;
+        std::vector<int> controls;
+        int click;            // the choice the trader clicks
+        const char* given;    // what the order carries then
+        const char* refusal;  // UTF-8
+    } cases[] = {
+        {"Link_BuySell",
+         "X",
+         {link::kBuy2, link::kSell2},
+         link::kBuy2,
+         "B",
+         "Недопустимое значение \"X\" в поле \"Заявка 2 - Операция\""},
+        {"Link_Compare",
+         "Q",
+         {link::kGreater2, link::kLess2},
+         link::kLess2,
+         "L",
+         "Недопустимое значение \"Q\" в поле \"Заявка 2 - Сравнение\""},
+        {"Link_Ext2",
+         "3",
+         {link::kThird},
+         link::kThird,
+         "2",
+         "Недопустимое значение \"3\" в поле \"Заявки по исполнении\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.param);
+        LinkFixture f(9);
+        f.order.SetParam(c.param, std::string_view(c.stored));
+        // Every value of both linked orders typed, as the panel leaves them.
+        const auto typeAll = [&f] {
+            for (int id : {link::kVolume2, link::kVolume3})
+                f.Type(id, "3");
+            for (int id : {link::kStopPrice2, link::kStopPrice3})
+                f.Type(id, "101");
+        };
+        f.Load();
+        typeAll();
+        for (int id : c.controls)
+            EXPECT_FALSE(f.panelView.Checked(id)) << id;
+        EXPECT_EQ(f.view.problem, W(c.refusal));
+        EXPECT_FALSE(f.view.IsEnabled(ids::kSend));
+        f.form.SaveToOrder();
+        EXPECT_EQ(f.order.GetParamValue(c.param), c.stored) << "kept whole";
+        // Shown again (a reload of the lists) it is still none, named.
+        f.Load();
+        typeAll();
+        EXPECT_EQ(f.view.problem, W(c.refusal));
+        // The trader's click reaches the form with the panel's next store.
+        f.panelView.checks[c.click] = true;
+        f.panel.OnCommand(c.click);
+        f.Type(link::kVolume2, "4");
+        EXPECT_EQ(f.view.problem, "");
+        EXPECT_TRUE(f.view.IsEnabled(ids::kSend));
+        f.form.SaveToOrder();
+        EXPECT_EQ(f.order.GetParamValue(c.param), c.given);
+    }
+    // A side the kind forces is the kind's: a linked order's follows the form's.
+    LinkFixture linked(8);
+    linked.order.SetParam("Link_BuySell", std::string_view("X"));
+    linked.Load();
+    linked.Type(ids::link::kVolume, "7");
+    linked.Type(ids::link::kStopPrice, "95");
+    EXPECT_TRUE(linked.panelView.Checked(ids::link::kSell));
+    EXPECT_EQ(linked.view.problem, "");
+    linked.form.SaveToOrder();
+    EXPECT_EQ(linked.order.GetParamValue("Link_BuySell"), "S");
 }
 
 // The trailing stop's step typed in the panel goes into the order.
