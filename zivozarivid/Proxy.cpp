@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <new>
 
 namespace kestra::zivozarivid {
 
@@ -56,6 +57,7 @@ IoResult SendAll(int fd, const void* data, std::size_t size, Clock::time_point d
         const ssize_t n = send(fd, p + r.count, size - r.count, MSG_NOSIGNAL);
         if (n < 0) {
             if (errno == EINTR || errno == EAGAIN) continue;
+            ThrowIfNoMemory(errno);
             r.error = errno;
             return r;
         }
@@ -73,6 +75,7 @@ IoResult ReadExact(int fd, std::uint8_t* data, std::size_t size, Clock::time_poi
         const ssize_t n = recv(fd, data + r.count, size - r.count, 0);
         if (n < 0) {
             if (errno == EINTR || errno == EAGAIN) continue;
+            ThrowIfNoMemory(errno);
             r.error = errno;
             return r;
         }
@@ -172,6 +175,11 @@ std::string HttpConnectRequest(const ProxyParams& params)
     return text + "\r\n";
 }
 
+void ThrowIfNoMemory(int error)
+{
+    if (error == ENOMEM || error == ENOBUFS) throw std::bad_alloc();
+}
+
 std::optional<std::array<std::uint8_t, 4>> ResolveIPv4(const std::string& host)
 {
     in_addr a{};
@@ -231,6 +239,7 @@ bool ConnectTcp(int fd, const std::string& host, std::int32_t port, std::chrono:
         }
     }
     fcntl(fd, F_SETFL, flags);
+    ThrowIfNoMemory(err);
     if (err != 0 && error) *error = SystemMessage(err);
     return err == 0;
 }
@@ -339,6 +348,7 @@ ProxyResult HttpHandshake(int fd, const ProxyParams& params, std::chrono::millis
         if (Wait(fd, POLLIN, deadline) != 0) break;
         const ssize_t n = recv(fd, chunk, kMaxReply - head.size(), 0);
         if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+        if (n < 0) ThrowIfNoMemory(errno);
         if (n <= 0) break;
         head.append(chunk, static_cast<std::size_t>(n));
     }

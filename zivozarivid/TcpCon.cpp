@@ -341,7 +341,7 @@ bool TTcpCon::Connect()
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     // A socket the system has no memory for is memory refused, as any
     // other: the job cannot go on, and no server is to blame.
-    if (fd < 0 && (errno == ENOMEM || errno == ENOBUFS)) throw std::bad_alloc();
+    if (fd < 0) ThrowIfNoMemory(errno);
     if (fd < 0) return false;
     std::shared_ptr<Socket> socket;
     try {
@@ -432,8 +432,12 @@ bool TTcpCon::send_data(Socket& socket, ByteView bytes)
         const ssize_t n = ::send(socket.fd(), bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
-            Net("send(...) == SOCKET_ERROR " + SystemMessage(n < 0 ? errno : EPIPE));
+            const int err = n < 0 ? errno : EPIPE;
+            // Part of the frame may be out, whatever the reason: the stream
+            // can carry no other.
             Disconnect(&socket);
+            ThrowIfNoMemory(err);
+            Net("send(...) == SOCKET_ERROR " + SystemMessage(err));
             return false;
         }
         sent += static_cast<std::size_t>(n);
@@ -729,8 +733,11 @@ std::size_t TTcpCon::recv_data(Socket& socket, std::uint8_t* buffer, std::size_t
         if (n > 0) return static_cast<std::size_t>(n);
         if (n < 0 && errno == EINTR) continue;
         const int err = n == 0 ? ECONNRESET : errno;
-        if (!stop_.load()) Net(W("Соединение разорвано. Con.Id = ") + std::to_string(Id) + "\n" + SystemMessage(err));
+        // The frame being read cannot be read to its end, whatever the
+        // reason: the stream is lost.
         Disconnect(&socket);
+        ThrowIfNoMemory(err);
+        if (!stop_.load()) Net(W("Соединение разорвано. Con.Id = ") + std::to_string(Id) + "\n" + SystemMessage(err));
         return 0;
     }
 }

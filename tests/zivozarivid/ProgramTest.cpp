@@ -3,6 +3,7 @@
 #include "platform/Cp1251.h"
 #include "testing/ArchiveFixture.h"
 #include "testing/ArchiveServerDouble.h"
+#include "testing/ProxyDouble.h"
 #include "tests/common/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +16,7 @@
 #include <fcntl.h>
 #include <functional>
 #include <map>
+#include <optional>
 #include <ostream>
 #include <set>
 #include <spawn.h>
@@ -225,6 +227,15 @@ public:
         kestra::test::WriteFile(temp / "KestraArchiveLoader.ini",
                                 "[Network]\nHID=102\nIP=127.0.0.1\nPort=" + std::to_string(server.Port()) +
                                     "\n[Output]\nDirectory=" + directory + "\n");
+    }
+    // Writes the settings file as the terminal does for a server reached
+    // through a proxy of the type given (the settings' own word for it).
+    void SetProxy(const std::string& type, std::uint16_t port) const
+    {
+        kestra::test::WriteFile(temp / "KestraArchiveLoader.ini",
+                                "[Network]\nHID=102\nIP=127.0.0.1\nPort=" + std::to_string(server.Port()) +
+                                    "\n[Proxy]\nUseProxy=1\nProxyIP=127.0.0.1\nProxyPort=" + std::to_string(port) +
+                                    "\nProxyType=" + type + "\n[Output]\nDirectory=Archive\n");
     }
     // Runs the program in the terminal's archive folder; its exit code.
     int Run(const std::vector<std::string>& extra = {}, long addressSpaceKb = 0)
@@ -603,6 +614,74 @@ void SweepSideBySide(int lanes, const std::function<void(int lane)>& sweep, cons
         job.join();
     EXPECT_EQ(swept.load(), lanes);
 }
+
+// Where a sweep below has the system refuse a socket call its memory.
+struct SocketCallCase {
+    const char* name;
+    const char* calls;  // the calls refused, as the test library counts them
+    const char* proxy;  // the proxy type the settings name; straight to the server when empty
+};
+
+void PrintTo(const SocketCallCase& c, std::ostream* os) { *os << c.name; }
+
+class SocketCallWithoutMemory : public ::testing::TestWithParam<SocketCallCase> {};
+
+// A connect, a send or a receive the system has no memory for is memory
+// refused, not a server or a proxy that cannot be reached nor a connection
+// that broke: the job ends at once with the memory line and the exit code
+// of a failure, no request waits out its time-out, and the days already in
+// are in place, whole and named. The server closes every connection after
+// each reply, so that every day needs a connection (and a proxy's
+// handshake) of its own; each call in turn is refused, and every one after
+// it, until the job has all it needs and fetches its days.
+TEST_P(SocketCallWithoutMemory, EndsTheJobWithTheMemoryLine)
+{
+    const SocketCallCase& c = GetParam();
+    ProgramJob job(3, 0, 2, false, 1);
+    std::optional<testing::ProxyDouble> proxy;
+    if (*c.proxy) {
+        proxy.emplace(std::string_view(c.proxy) == "SOCKS5" ? testing::ProxyKind::Socks5 : testing::ProxyKind::Http);
+        ASSERT_TRUE(proxy->Start());
+        job.SetProxy(c.proxy, proxy->Port());
+    }
+    const std::string folderText = W(std::filesystem::weakly_canonical(job.folder).string() + "/");
+    bool fetched = false;
+    for (int passed = 0; passed < 64 && !fetched; ++passed) {
+        SCOPED_TRACE(std::string(c.calls) + " passed: " + std::to_string(passed));
+        std::filesystem::remove_all(job.folder);
+        const int exit = job.Run(FileFaults(std::string(c.calls) + ":" + std::to_string(passed)));
+        const std::string log = ReadFile(job.temp / "ArchiveLoader.log");
+        const std::string said = cp1251::ToUtf8(log);
+        EXPECT_TRUE(log.ends_with(W("Загрузка завершена"))) << said;
+        std::set<std::int32_t> onDisk;
+        for (const auto& [day, bytes] : job.Days()) {
+            EXPECT_EQ(bytes, job.Served(day)) << day;
+            onDisk.insert(day);
+        }
+        EXPECT_EQ(DaysLoggedWritten(log, folderText), onDisk) << said;
+        EXPECT_EQ(job.LogLine(W("Превышен таймаут ожидания.")), "") << said;
+        if (exit == 0) {
+            fetched = true;
+            break;
+        }
+        EXPECT_EQ(exit, 1) << said;
+        EXPECT_NE(job.LogLine(W("Загрузка прервана ошибкой: не хватило памяти")), "") << said;
+        if (::testing::Test::HasFailure()) return;
+    }
+    EXPECT_TRUE(fetched);
+    for (const std::int32_t day : job.days)
+        EXPECT_EQ(job.Day(day), job.Served(day)) << day;
+}
+
+INSTANTIATE_TEST_SUITE_P(Calls, SocketCallWithoutMemory,
+                         ::testing::Values(SocketCallCase{"a connect to the server", "connects", ""},
+                                           SocketCallCase{"a send to the server", "sends", ""},
+                                           SocketCallCase{"a receive from the server", "receives", ""},
+                                           SocketCallCase{"a connect to a SOCKS5 proxy", "connects", "SOCKS5"},
+                                           SocketCallCase{"a send through a SOCKS5 proxy", "sends", "SOCKS5"},
+                                           SocketCallCase{"a receive through a SOCKS5 proxy", "receives", "SOCKS5"},
+                                           SocketCallCase{"a send through an HTTP proxy", "sends", "HTTP"},
+                                           SocketCallCase{"a receive through an HTTP proxy", "receives", "HTTP"}));
 
 // Memory the program cannot get fails the job, never the program: whichever
 // allocation of the main thread fails (it reads the settings, lists the

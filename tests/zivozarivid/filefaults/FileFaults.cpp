@@ -31,12 +31,22 @@
 //   "sockets:<n>"         the first n sockets the program makes are made;
 //                         every later one fails as when the system has no
 //                         memory for it (ENOBUFS)
+//   "connects:<n>"        the first n connects of the program's sockets
+//                         begin; every later one fails as when the system
+//                         has no memory for the connection (ENOBUFS)
+//   "sends:<n>"           the first n sends on the program's sockets pass;
+//                         every later one fails as when the system has no
+//                         memory for the bytes (ENOBUFS)
+//   "receives:<n>"        the first n receives on the program's sockets
+//                         pass; every later one fails as when the system has
+//                         no memory for the call (ENOMEM)
 // Beside any of these, KESTRA_PEAK_RSS=<file> writes the most memory the
 // process ever had resident (its VmHWM, in kB) into <file> when it exits.
 #include <dirent.h>
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <pthread.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -48,15 +58,15 @@
 
 namespace {
 
-enum class Mode { Off, Trace, NoSpace, Stall, FolderEio, SyncFail, Threads, Sockets };
+enum class Mode { Off, Trace, NoSpace, Stall, FolderEio, SyncFail, Threads, Sockets, Connects, Sends, Receives };
 
 Mode mode = Mode::Off;
 char day[64];
 char file[4096];
 long threadsLeft = 0;  // threads that may still start, for "threads"
 pthread_mutex_t threadsLock = PTHREAD_MUTEX_INITIALIZER;
-long socketsLeft = 0;  // sockets that may still be made, for "sockets"
-pthread_mutex_t socketsLock = PTHREAD_MUTEX_INITIALIZER;
+long callsLeft = 0;  // socket calls that may still pass, for "sockets", "connects", "sends" and "receives"
+pthread_mutex_t callsLock = PTHREAD_MUTEX_INITIALIZER;
 
 template <typename F>
 F Next(const char* name)
@@ -107,8 +117,17 @@ __attribute__((constructor)) void ReadSetting()
         threadsLeft = std::strtol(value + 8, nullptr, 10);
         mode = Mode::Threads;
     } else if (std::strncmp(value, "sockets:", 8) == 0) {
-        socketsLeft = std::strtol(value + 8, nullptr, 10);
+        callsLeft = std::strtol(value + 8, nullptr, 10);
         mode = Mode::Sockets;
+    } else if (std::strncmp(value, "connects:", 9) == 0) {
+        callsLeft = std::strtol(value + 9, nullptr, 10);
+        mode = Mode::Connects;
+    } else if (std::strncmp(value, "sends:", 6) == 0) {
+        callsLeft = std::strtol(value + 6, nullptr, 10);
+        mode = Mode::Sends;
+    } else if (std::strncmp(value, "receives:", 9) == 0) {
+        callsLeft = std::strtol(value + 9, nullptr, 10);
+        mode = Mode::Receives;
     } else if (std::strncmp(value, "stall:", 6) == 0) {
         const char* rest = Field(value + 6, ':', day, sizeof day);
         if (rest && Field(rest, '\0', file, sizeof file)) mode = Mode::Stall;
@@ -223,6 +242,18 @@ int Open(const char* name, const char* path, int flags, mode_t bits)
         return -1;
     }
     return Next<OpenFn>(name)(path, flags, bits);
+}
+
+// Whether the socket call the mode counts is refused: each passes while
+// the count lasts.
+bool RefusedCall(Mode counted)
+{
+    if (mode != counted) return false;
+    pthread_mutex_lock(&callsLock);
+    const bool refused = callsLeft <= 0;
+    if (!refused) --callsLeft;
+    pthread_mutex_unlock(&callsLock);
+    return refused;
 }
 
 }  // namespace
@@ -342,17 +373,44 @@ int socket(int domain, int type, int protocol)
 {
     using SocketFn = int (*)(int, int, int);
     static const SocketFn real = Next<SocketFn>("socket");
-    if (mode == Mode::Sockets) {
-        pthread_mutex_lock(&socketsLock);
-        const bool refused = socketsLeft <= 0;
-        if (!refused) --socketsLeft;
-        pthread_mutex_unlock(&socketsLock);
-        if (refused) {
-            errno = ENOBUFS;
-            return -1;
-        }
+    if (RefusedCall(Mode::Sockets)) {
+        errno = ENOBUFS;
+        return -1;
     }
     return real(domain, type, protocol);
+}
+
+int connect(int fd, const sockaddr* address, socklen_t length)
+{
+    using ConnectFn = int (*)(int, const sockaddr*, socklen_t);
+    static const ConnectFn real = Next<ConnectFn>("connect");
+    if (RefusedCall(Mode::Connects)) {
+        errno = ENOBUFS;
+        return -1;
+    }
+    return real(fd, address, length);
+}
+
+ssize_t send(int fd, const void* data, size_t size, int flags)
+{
+    using SendFn = ssize_t (*)(int, const void*, size_t, int);
+    static const SendFn real = Next<SendFn>("send");
+    if (RefusedCall(Mode::Sends)) {
+        errno = ENOBUFS;
+        return -1;
+    }
+    return real(fd, data, size, flags);
+}
+
+ssize_t recv(int fd, void* data, size_t size, int flags)
+{
+    using RecvFn = ssize_t (*)(int, void*, size_t, int);
+    static const RecvFn real = Next<RecvFn>("recv");
+    if (RefusedCall(Mode::Receives)) {
+        errno = ENOMEM;
+        return -1;
+    }
+    return real(fd, data, size, flags);
 }
 
 int rename(const char* from, const char* to)
