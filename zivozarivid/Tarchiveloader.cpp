@@ -16,7 +16,9 @@
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
+#include <new>
 #include <sys/uio.h>
+#include <system_error>
 #include <unistd.h>
 #include <vector>
 
@@ -26,6 +28,13 @@ namespace {
 constexpr std::string_view kSettingsSuffix = "ArchiveLoader.ini";
 constexpr std::string_view kRunLogName = "ArchiveLoader.log";
 constexpr std::string_view kCaption = "Archive Loader";
+
+// Memory the system refused a look at a file is memory refused, as any
+// other: the file is not missing for want of it, and no other file stands in.
+void ThrowIfMemoryRefused(const std::error_code& error)
+{
+    if (error == std::errc::not_enough_memory) throw std::bad_alloc();
+}
 
 void ShowOnStderr(const std::string& caption, const std::string& text)
 {
@@ -149,8 +158,11 @@ std::filesystem::path TArchiveLoader::SettingsFileName() const
         if (!cp1251::EqualNoCase(platform::PathText(std::filesystem::path(entry)), name)) continue;
         const std::filesystem::path file = *folder / entry;
         std::error_code fileError;
-        if (!std::filesystem::is_regular_file(file, fileError)) continue;
+        const bool regular = std::filesystem::is_regular_file(file, fileError);
+        ThrowIfMemoryRefused(fileError);
+        if (!regular) continue;
         const auto written = std::filesystem::last_write_time(file, fileError);
+        ThrowIfMemoryRefused(fileError);
         if (fileError) continue;
         // Equal times: the first name in byte order, so the choice is repeatable.
         if (!newest || written > newestTime || (written == newestTime && entry < *newest)) {
@@ -166,8 +178,11 @@ int TArchiveLoader::RandomPort() { return std::uniform_int_distribution<int>(102
 void TArchiveLoader::WriteDefaultSettings()
 {
     const std::filesystem::path name = SettingsFileName();
+    if (name.empty()) return;
     std::error_code ec;
-    if (name.empty() || std::filesystem::exists(std::filesystem::symlink_status(name, ec))) return;
+    const std::filesystem::file_status status = std::filesystem::symlink_status(name, ec);
+    ThrowIfMemoryRefused(ec);
+    if (std::filesystem::exists(status)) return;
     TIniFile ini(name);
     ini.WriteInteger("Network", "HID", 102);
     ini.WriteString("Network", "IP", "127.0.0.1");

@@ -615,6 +615,51 @@ void SweepSideBySide(int lanes, const std::function<void(int lane)>& sweep, cons
     EXPECT_EQ(swept.load(), lanes);
 }
 
+// Where a case below has the system refuse memory to a look at the
+// terminal's settings file.
+struct SettingsCase {
+    const char* name;
+    const char* calls;  // the calls refused, as the test library names them
+};
+
+void PrintTo(const SettingsCase& c, std::ostream* os) { *os << c.name; }
+
+class SettingsWithoutMemory : public ::testing::TestWithParam<SettingsCase> {};
+
+// The settings file the system has no memory to open or to look at is
+// memory refused at the start of the job, not a file to read as empty nor
+// one missing, for which defaults would be written anew: the job ends with
+// the memory line and the exit code of a failure, asks nothing with
+// settings it has not read, and leaves the terminal's settings as they
+// were and no other beside them, so that the next run reads them.
+TEST_P(SettingsWithoutMemory, EndTheJobWithTheMemoryLine)
+{
+    ProgramJob job(3, 0, 2);
+    const std::filesystem::path settings = job.temp / "KestraArchiveLoader.ini";
+    const std::string written = ReadFile(settings);
+    const int exit = job.Run(FileFaults("nomemory:" + std::string(GetParam().calls) + ":KestraArchiveLoader.ini"));
+    const std::string log = ReadFile(job.temp / "ArchiveLoader.log");
+    const std::string said = cp1251::ToUtf8(log);
+    EXPECT_EQ(exit, 1) << said;
+    EXPECT_NE(job.LogLine(W("Загрузка прервана ошибкой: не хватило памяти")), "") << said;
+    EXPECT_TRUE(log.ends_with(W("Загрузка завершена"))) << said;
+    EXPECT_EQ(ReadFile(settings), written);
+    std::set<std::string> settingsFiles;
+    for (const auto& entry : std::filesystem::directory_iterator(job.temp.path()))
+        if (entry.path().filename().string().ends_with("ArchiveLoader.ini"))
+            settingsFiles.insert(entry.path().filename().string());
+    EXPECT_EQ(settingsFiles, std::set<std::string>{"KestraArchiveLoader.ini"});
+    EXPECT_EQ(job.server.Requests().size(), 0u);
+    EXPECT_EQ(job.Run(), 0) << "the run after it";
+    for (const std::int32_t day : job.days)
+        EXPECT_EQ(job.Day(day), job.Served(day)) << day;
+}
+
+INSTANTIATE_TEST_SUITE_P(Looks, SettingsWithoutMemory,
+                         ::testing::Values(SettingsCase{"looking for it", "open+stat+lstat"},
+                                           SettingsCase{"looking at it as a link", "lstat"},
+                                           SettingsCase{"opening it", "open"}));
+
 // Where a sweep below has the system refuse a socket call its memory.
 struct SocketCallCase {
     const char* name;

@@ -5,7 +5,9 @@
 
 #include <charconv>
 #include <cstdio>
+#include <new>
 #include <optional>
+#include <system_error>
 
 namespace kestra::zivozarivid {
 namespace {
@@ -26,7 +28,10 @@ TIniFile::TIniFile(std::filesystem::path fileName) : fileName_(std::move(fileNam
 {
     // Read whole with the system's calls: a stream that runs out of memory
     // just stops, and the rest of the settings would read as their defaults.
-    const std::optional<std::string> text = platform::ReadWholeFile(fileName_);
+    std::error_code error;
+    const std::optional<std::string> text = platform::ReadWholeFile(fileName_, &error);
+    // Memory the system refused the reading leaves the file unread, not empty.
+    if (error == std::errc::not_enough_memory) throw std::bad_alloc();
     std::string_view rest = text ? std::string_view(*text) : std::string_view();
     while (!rest.empty()) {
         const std::size_t end = rest.find('\n');

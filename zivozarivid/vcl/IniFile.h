@@ -11,7 +11,8 @@ namespace kestra::zivozarivid {
 
 class TIniFile {
 public:
-    // Reads the file when it exists; a missing or unreadable file reads as empty.
+    // Reads the file when it exists; a missing or unreadable file reads as
+    // empty. Memory the system refuses the reading throws std::bad_alloc.
     explicit TIniFile(std::filesystem::path fileName);
 
     const std::filesystem::path& FileName() const { return fileName_; }

@@ -40,6 +40,10 @@
 //   "receives:<n>"        the first n receives on the program's sockets
 //                         pass; every later one fails as when the system has
 //                         no memory for the call (ENOMEM)
+//   "nomemory:<calls>:<name>"  the calls named (any of "open", "stat" and
+//                         "lstat", joined by "+") fail for a file named
+//                         <name> (the last part of its path) as when the
+//                         system has no memory for the call (ENOMEM)
 // Beside any of these, KESTRA_PEAK_RSS=<file> writes the most memory the
 // process ever had resident (its VmHWM, in kB) into <file> when it exits.
 #include <dirent.h>
@@ -58,11 +62,25 @@
 
 namespace {
 
-enum class Mode { Off, Trace, NoSpace, Stall, FolderEio, SyncFail, Threads, Sockets, Connects, Sends, Receives };
+enum class Mode {
+    Off,
+    Trace,
+    NoSpace,
+    Stall,
+    FolderEio,
+    SyncFail,
+    Threads,
+    Sockets,
+    Connects,
+    Sends,
+    Receives,
+    NoMemory
+};
 
 Mode mode = Mode::Off;
 char day[64];
 char file[4096];
+char calls[64];        // for "nomemory": the calls refused, joined by "+"
 long threadsLeft = 0;  // threads that may still start, for "threads"
 pthread_mutex_t threadsLock = PTHREAD_MUTEX_INITIALIZER;
 long callsLeft = 0;  // socket calls that may still pass, for "sockets", "connects", "sends" and "receives"
@@ -128,6 +146,9 @@ __attribute__((constructor)) void ReadSetting()
     } else if (std::strncmp(value, "receives:", 9) == 0) {
         callsLeft = std::strtol(value + 9, nullptr, 10);
         mode = Mode::Receives;
+    } else if (std::strncmp(value, "nomemory:", 9) == 0) {
+        const char* rest = Field(value + 9, ':', calls, sizeof calls);
+        if (rest && Field(rest, '\0', file, sizeof file)) mode = Mode::NoMemory;
     } else if (std::strncmp(value, "stall:", 6) == 0) {
         const char* rest = Field(value + 6, ':', day, sizeof day);
         if (rest && Field(rest, '\0', file, sizeof file)) mode = Mode::Stall;
@@ -235,10 +256,30 @@ bool IsFolder(int fd)
 
 using OpenFn = int (*)(const char*, int, ...);
 
+// Whether "nomemory" refuses the call (its name) for the path.
+bool NoMemoryFor(const char* call, const char* path)
+{
+    if (mode != Mode::NoMemory || !path) return false;
+    const char* slash = std::strrchr(path, '/');
+    if (std::strcmp(slash ? slash + 1 : path, file) != 0) return false;
+    const size_t length = std::strlen(call);
+    for (const char* at = calls; *at;) {
+        const char* end = std::strchr(at, '+');
+        const size_t n = end ? static_cast<size_t>(end - at) : std::strlen(at);
+        if (n == length && std::strncmp(at, call, n) == 0) return true;
+        at += end ? n + 1 : n;
+    }
+    return false;
+}
+
 int Open(const char* name, const char* path, int flags, mode_t bits)
 {
     if ((mode == Mode::NoSpace || mode == Mode::SyncFail) && (flags & O_TMPFILE) == O_TMPFILE) {
         errno = EOPNOTSUPP;
+        return -1;
+    }
+    if (NoMemoryFor("open", path)) {
+        errno = ENOMEM;
         return -1;
     }
     return Next<OpenFn>(name)(path, flags, bits);
@@ -411,6 +452,28 @@ ssize_t recv(int fd, void* data, size_t size, int flags)
         return -1;
     }
     return real(fd, data, size, flags);
+}
+
+int stat(const char* path, struct stat* st)
+{
+    using StatFn = int (*)(const char*, struct stat*);
+    static const StatFn real = Next<StatFn>("stat");
+    if (NoMemoryFor("stat", path)) {
+        errno = ENOMEM;
+        return -1;
+    }
+    return real(path, st);
+}
+
+int lstat(const char* path, struct stat* st)
+{
+    using StatFn = int (*)(const char*, struct stat*);
+    static const StatFn real = Next<StatFn>("lstat");
+    if (NoMemoryFor("lstat", path)) {
+        errno = ENOMEM;
+        return -1;
+    }
+    return real(path, st);
 }
 
 int rename(const char* from, const char* to)
