@@ -25,6 +25,9 @@ constexpr std::array<int, 4> kFilterIds{rp::kSecurity, rp::kAccount, rp::kPartne
 // The order's parameter each filter stands for.
 constexpr std::array<const char*, 4> kFilterParams{"SecurityKey", "FirmAccount", "Partner", "PartnerFirmAccount"};
 
+// The clearing type's entry text by its item data (1 or 2).
+std::string ClearingTypeName(int type) { return type == 1 ? W("Простой") : W("Многосторонний"); }
+
 std::string Shown(const CTRow& row, std::string_view column)
 {
     const int index = row.GetHeader().FindColumn(column);
@@ -69,8 +72,8 @@ void DealReportPresenter::Start()
     clearing.Select(clearing.AddItem("", 0));
     m_clearingOffered = AtoI(order->Services().SessionParameter("MicexMarket")) == 0 && Version() > SVersion(15);
     if (m_clearingOffered) {
-        clearing.AddItem(W("Простой"), 1);
-        clearing.AddItem(W("Многосторонний"), 2);
+        clearing.AddItem(ClearingTypeName(1), 1);
+        clearing.AddItem(ClearingTypeName(2), 2);
     }
     // A report loaded from the pocket shows its own clearing type, read as
     // the build reads it: one the build refuses is none of the list's,
@@ -115,8 +118,18 @@ void DealReportPresenter::OnCommand(int id)
         OnActionSelected();
         break;
     case rp::kClearingType:
-        if (const orders::IOrderCombo& clearing = m_view.Combo(rp::kClearingType); clearing.Selection() >= 0)
+        if (orders::IOrderCombo& clearing = m_view.Combo(rp::kClearingType); clearing.Selection() >= 0) {
             m_clearing = clearing.ItemData(clearing.Selection());
+            // A list left open for a type it did not offer closes with the choice.
+            m_clearingUnlisted = false;
+            clearing.Enable(m_clearingOffered && Order()->GetKind() == 18);
+            UpdateControls();
+        }
+        break;
+    case ids::kSend:
+        // A report whose clearing type is not the trader's yet waits for it.
+        if (m_clearingUnlisted) break;
+        OrderFormPresenter::OnCommand(id);
         break;
     default: OrderFormPresenter::OnCommand(id); break;
     }
@@ -334,7 +347,9 @@ void DealReportPresenter::UpdateControls()
     // written there: the form names it before it can be sent.
     DefineNumber(rp::kCompensation, "Сумма", {2, false, 16});
     const bool numbersFit = NumbersFit();
-    m_view.Enable(ids::kSend, numbersFit && n >= 1 && fewEnough);
+    if (numbersFit && m_clearingUnlisted)
+        m_view.ShowProblem(orders::RowGoneText(W("Тип клиринга"), ClearingTypeName(m_clearing)));
+    m_view.Enable(ids::kSend, numbersFit && n >= 1 && fewEnough && !m_clearingUnlisted);
     m_view.Enable(ids::kPocket, false);
 }
 
@@ -361,10 +376,16 @@ void DealReportPresenter::ApplyKindLayout(bool)
     orders::IOrderCombo& clearing = m_view.Combo(rp::kClearingType);
     // The refusal shows the empty clearing type; the report, the one chosen for it.
     const int wanted = kind == 19 ? 0 : m_clearing;
-    if (wanted < 0) clearing.Select(-1);
+    int at = -1;
     for (int i = 0; i < clearing.Count(); ++i)
-        if (clearing.ItemData(i) == wanted) clearing.Select(i);
-    clearing.Enable(m_clearingOffered && kind == 18);
+        if (clearing.ItemData(i) == wanted) at = i;
+    // A report's type this session's list does not offer (one loaded from
+    // the pocket of a session that offered it) is none, never the empty
+    // entry in its place: it is named, and the list stays open for the
+    // trader to choose from until he does.
+    m_clearingUnlisted = wanted > 0 && at < 0 && order->GetAction() != orders::kActionWithdraw;
+    if (at >= 0 || wanted < 0 || m_clearingUnlisted) clearing.Select(at);
+    clearing.Enable((m_clearingOffered || m_clearingUnlisted) && kind == 18);
     const bool compensation = kind == 19 && Version() >= SVersion(23);
     for (int id : {rp::kCompensation, rp::kPay, rp::kReceive})
         m_view.Enable(id, compensation);
@@ -399,7 +420,7 @@ void DealReportPresenter::SaveToOrder()
         if (type == 1 || type == 2) {
             o.AddDisplaySeparator();
             deal::Put(o, "ClearingType", type == 1 ? "S" : "M");
-            deal::Put(o, "ClearingTypeStr", type == 1 ? W("Простой") : W("Многосторонний"), "Тип клиринга");
+            deal::Put(o, "ClearingTypeStr", ClearingTypeName(type), "Тип клиринга");
         } else {
             deal::Put(o, "ClearingType", " ");
         }

@@ -111,6 +111,10 @@ private:
     // none): the order's, then the trader's choice. The refusal (kind 19)
     // shows none, and the report's comes back with kind 18.
     int m_clearing = 0;
+    // The report's type is one the list does not offer (stored in the pocket
+    // under a session that offered it): the list shows none and names it,
+    // and the report waits for the trader's choice.
+    bool m_clearingUnlisted = false;
     std::string m_reportNumber;
     std::vector<std::string> m_deals;
     ExactNumber m_totalValue;

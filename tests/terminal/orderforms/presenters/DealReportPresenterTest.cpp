@@ -382,6 +382,56 @@ TEST(DealReportForm, AStoredClearingTypeTheBuildRefusesIsNamedUntilChosen)
     EXPECT_EQ(f.order.GetParamValue("ClearingType"), "S");
 }
 
+// A report loaded from the pocket of a session that offered clearing types,
+// opened where the list offers only the empty one: its type is none, named,
+// never the empty entry (written as a blank) in its place, and nothing goes
+// until the trader chooses from the list, which stays open for him; the
+// refusal shows the empty type, and back to the report names it again.
+TEST(DealReportForm, ALoadedClearingTypeTheSessionDoesNotOfferIsNamedUntilChosen)
+{
+    struct Case {
+        const char* type;
+        const char* named;
+    };
+    for (const Case& c : {Case{"S", "Тип клиринга Простой больше не доступен"},
+                          Case{"M", "Тип клиринга Многосторонний больше не доступен"}}) {
+        SCOPED_TRACE(c.type);
+        ReportFixture f;
+        f.services.session["MicexMarket"] = "2";
+        f.order.SetLoaded(true);
+        f.order.SetParam("Partner", std::string_view("MC2"));
+        f.order.SetParam("SecurityKey", std::string_view("TQOBGRN02"));
+        f.order.SetParam("ClearingType", std::string_view(c.type));
+        f.form.Start();
+        f.grid.SetSelected(0, true);
+        f.form.OnCommand(rp::kGrid);
+        EXPECT_EQ(f.view.Items(rp::kClearingType), std::vector<std::string>{""});
+        EXPECT_EQ(f.view.combos[rp::kClearingType].selection, -1);
+        EXPECT_TRUE(f.view.combos[rp::kClearingType].enabled);
+        EXPECT_EQ(f.view.problem, W(c.named));
+        EXPECT_FALSE(f.view.IsEnabled(ids::kSend));
+        f.form.OnCommand(ids::kSend);
+        EXPECT_TRUE(f.host.sent.empty());
+
+        f.view.combos[ids::kKind].items = {{"18", 18}, {"19", 19}};
+        f.view.Pick(f.form, ids::kKind, 1);
+        EXPECT_EQ(f.view.combos[rp::kClearingType].selection, 0);
+        EXPECT_EQ(f.view.problem, "");
+        f.view.Pick(f.form, ids::kKind, 0);
+        EXPECT_EQ(f.view.combos[rp::kClearingType].selection, -1);
+        EXPECT_EQ(f.view.problem, W(c.named));
+
+        f.view.Pick(f.form, rp::kClearingType, 0);
+        EXPECT_EQ(f.view.problem, "");
+        EXPECT_FALSE(f.view.combos[rp::kClearingType].enabled);
+        f.grid.SetSelected(0, true);
+        f.form.OnCommand(rp::kGrid);
+        EXPECT_TRUE(f.view.IsEnabled(ids::kSend));
+        f.form.SaveToOrder();
+        EXPECT_EQ(f.order.GetParamValue("ClearingType"), " ");
+    }
+}
+
 // A report loaded from a row of the reports tables keeps the partner and
 // instrument it names, or none: never the lists' first partner and first
 // instrument, which a new report takes and the order would then carry. A
