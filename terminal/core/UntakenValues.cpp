@@ -1,6 +1,7 @@
 #include "terminal/core/UntakenValues.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "platform/Cp1251.h"
 #include "terminal/core/StrUtils.h"
@@ -45,7 +46,43 @@ bool UntakenValues::Give(int id, const std::string& value, bool taken, int width
     return taken;
 }
 
-bool UntakenValues::Release(int id) { return m_held.erase(id) != 0; }
+bool UntakenValues::Give(const std::string& name, std::vector<int> ids, const std::string& value, bool taken)
+{
+    if (taken)
+        m_shared.erase(name);
+    else
+        m_shared[name] = {name, std::move(ids), value};
+    return taken;
+}
+
+namespace {
+
+bool ShowsIt(const UntakenValues::Shared& shared, int id)
+{
+    return std::find(shared.ids.begin(), shared.ids.end(), id) != shared.ids.end();
+}
+
+}  // namespace
+
+bool UntakenValues::Release(int id)
+{
+    const bool own = m_held.erase(id) != 0;
+    return std::erase_if(m_shared, [id](const auto& shared) { return ShowsIt(shared.second, id); }) != 0 || own;
+}
+
+bool UntakenValues::Release(std::string_view name)
+{
+    const auto shared = m_shared.find(name);
+    if (shared == m_shared.end()) return false;
+    m_shared.erase(shared);
+    return true;
+}
+
+bool UntakenValues::Holds(int id) const
+{
+    return HoldsOwn(id) || std::any_of(m_shared.begin(), m_shared.end(),
+                                       [id](const auto& shared) { return ShowsIt(shared.second, id); });
+}
 
 std::vector<int> UntakenValues::Controls() const
 {
@@ -65,6 +102,14 @@ std::string UntakenValues::Named(int id, const std::string& caption) const
 {
     const auto held = m_held.find(id);
     return held != m_held.end() ? NotTakenText(held->second.value, caption, held->second.width) : std::string();
+}
+
+std::vector<UntakenValues::Shared> UntakenValues::SharedValues() const
+{
+    std::vector<Shared> shared;
+    for (const auto& [name, value] : m_shared)
+        shared.push_back(value);
+    return shared;
 }
 
 }  // namespace kestra

@@ -1,15 +1,18 @@
 // The values a window gave its controls that the controls could not take
 // whole (an order's twelve-character client code in a five-character edit,
 // an alert's target value longer than its edit, a stored date no picker
-// shows). One place keeps them, for the order forms, their linked-order
-// panels, the position set-up and the SMS alert editor alike: each value is
-// kept whole by its control's number while the control shows none, it is
-// named in the trader's words, it is released when the trader gives the
-// control a value of his own, and while one is kept what the window sends
-// waits. No control ever cuts or changes what it was given.
+// shows, a stored side neither of a pair of radios stands for). One place
+// keeps them, for the order forms, their linked-order panels, the position
+// set-up and the SMS alert editor alike: each value is kept whole by its
+// control's number (or, shown by several controls together, by its name)
+// while the controls show none, it is named in the trader's words, it is
+// released when the trader gives a control of it a value of his own, and
+// while one is kept what the window sends waits. No control ever cuts or
+// changes what it was given.
 #pragma once
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace kestra {
@@ -39,21 +42,50 @@ public:
     // no date that does not exist); a value taken releases what the control
     // held. Returns `taken`.
     bool Give(int id, const std::string& value, bool taken, int width = 0);
-    // The trader gave the control his own value (he typed, he picked): what
-    // it held is no longer the window's. True when it held one.
+    // The controls `ids` show one value together (a pair of radios, check
+    // boxes, a list of codes), `value`, which the window calls `name`: one
+    // they show none of (not `taken`) is kept whole for all of them alike;
+    // one taken releases what they held. Returns `taken`.
+    bool Give(const std::string& name, std::vector<int> ids, const std::string& value, bool taken);
+    // The trader gave the control his own value (he typed, he picked, he
+    // clicked): what it held, alone or with the controls it shows it with,
+    // is no longer the window's. True when it held one.
     bool Release(int id);
-    void Clear() { m_held.clear(); }
+    // The window gave the value it calls `name` itself: the one kept is no
+    // longer the window's. True when one was kept.
+    bool Release(std::string_view name);
+    void Clear()
+    {
+        m_held.clear();
+        m_shared.clear();
+    }
 
-    bool Holds(int id) const { return m_held.count(id) != 0; }
-    bool Empty() const { return m_held.empty(); }
-    // The controls holding a value, by number.
+    // Whether the control holds a value, its own or one it shows with others.
+    bool Holds(int id) const;
+    // Whether the control holds a value of its own.
+    bool HoldsOwn(int id) const { return m_held.count(id) != 0; }
+    // Whether the value the window calls `name` is kept.
+    bool Holds(std::string_view name) const { return m_shared.find(name) != m_shared.end(); }
+    bool Empty() const { return m_held.empty() && m_shared.empty(); }
+    // The controls holding a value of their own, by number.
     std::vector<int> Controls() const;
-    // The value the control stands for: the one it could not take, else
-    // `shown`, what it shows.
+    // The value the control stands for: the one of its own it could not
+    // take, else `shown`, what it shows.
     std::string ValueOr(int id, std::string shown) const;
-    // What names the value the control `id` holds, under the control's
-    // `caption`; empty when it holds none.
+    // What names the value of its own the control `id` holds, under the
+    // control's `caption`; empty when it holds none.
     std::string Named(int id, const std::string& caption) const;
+
+    // A value kept for several controls: what the window calls it, the
+    // controls that show it, and the value whole.
+    struct Shared {
+        std::string name;
+        std::vector<int> ids;
+        std::string value;
+    };
+    // The values kept for several controls, by name. The window names each
+    // as its own reader of the value words it.
+    std::vector<Shared> SharedValues() const;
 
 private:
     struct Held {
@@ -61,6 +93,7 @@ private:
         int width = 0;
     };
     std::map<int, Held> m_held;
+    std::map<std::string, Shared, std::less<>> m_shared;
 };
 
 }  // namespace kestra

@@ -265,11 +265,7 @@ void OrderFormPresenter::OnUserCommand(int id)
         if (std::find(buttons.begin(), buttons.end(), id) != buttons.end() && !m_view.IsEnabled(id)) return;
     }
     // His click or choice in the controls of a flag not taken gives it.
-    const std::size_t held = m_heldFlags.size();
-    std::erase_if(m_heldFlags, [id](const auto& flag) {
-        return std::find(flag.second.ids.begin(), flag.second.ids.end(), id) != flag.second.ids.end();
-    });
-    if (m_heldFlags.size() != held) m_guard.Apply();
+    if (m_untaken.Release(id)) m_guard.Apply();
     const bool gone = !m_gone.empty();
     OnCommand(id);
     if (!gone) return;
@@ -481,19 +477,20 @@ std::string OrderFormPresenter::GoneChoicesText() const
         text += m_untaken.Named(id, ControlCaption(id));
     }
     const int kind = Order() ? Order()->GetKind() : 0;
-    for (const auto& [param, flag] : ShownHeldFlags()) {
+    // A flag is named as the transaction's build reads it.
+    for (const UntakenValues::Shared& flag : ShownHeldFlags()) {
         if (!text.empty()) text += "\n";
-        text += orders::CarriedValueRefusal(kind, param, flag->value);
+        text += orders::CarriedValueRefusal(kind, flag.name, flag.value);
     }
     return text;
 }
 
-std::vector<std::pair<std::string, const OrderFormPresenter::HeldFlag*>> OrderFormPresenter::ShownHeldFlags() const
+std::vector<UntakenValues::Shared> OrderFormPresenter::ShownHeldFlags() const
 {
-    std::vector<std::pair<std::string, const HeldFlag*>> shown;
-    for (const auto& [param, flag] : m_heldFlags)
-        if (std::any_of(flag.ids.begin(), flag.ids.end(), [this](int id) { return m_view.IsVisible(id); }))
-            shown.emplace_back(param, &flag);
+    std::vector<UntakenValues::Shared> shown = m_untaken.SharedValues();
+    std::erase_if(shown, [this](const UntakenValues::Shared& flag) {
+        return std::none_of(flag.ids.begin(), flag.ids.end(), [this](int id) { return m_view.IsVisible(id); });
+    });
     return shown;
 }
 
@@ -503,33 +500,25 @@ void OrderFormPresenter::SaveForm()
     // What the form could not take goes back whole, never what its controls
     // show in its place.
     if (COrderData* order = Order())
-        for (const auto& [param, flag] : m_heldFlags)
-            order->SetValue(param, flag.value);
+        for (const UntakenValues::Shared& flag : m_untaken.SharedValues())
+            order->SetValue(flag.name, flag.value);
 }
 
 std::optional<std::string> OrderFormPresenter::StoredFlag(std::string_view param, std::initializer_list<int> ids)
 {
     COrderData* order = Order();
     const std::string value = order ? order->GetParamValue(param) : std::string();
-    const auto held = m_heldFlags.find(param);
-    if (orders::CarriedValueRefusal(order ? order->GetKind() : 0, param, value).empty()) {
-        if (held != m_heldFlags.end()) {
-            m_heldFlags.erase(held);
-            m_guard.Apply();
-        }
-        return value;
-    }
-    m_heldFlags[std::string(param)] = HeldFlag{ids, value};
-    m_guard.Apply();
-    return std::nullopt;
+    const bool held = m_untaken.Holds(param);
+    const bool taken = orders::CarriedValueRefusal(order ? order->GetKind() : 0, param, value).empty();
+    m_untaken.Give(std::string(param), ids, value, taken);
+    if (held || !taken) m_guard.Apply();
+    if (!taken) return std::nullopt;
+    return value;
 }
 
 void OrderFormPresenter::KindGivesFlag(std::string_view param)
 {
-    if (const auto held = m_heldFlags.find(param); held != m_heldFlags.end()) {
-        m_heldFlags.erase(held);
-        m_guard.Apply();
-    }
+    if (m_untaken.Release(param)) m_guard.Apply();
 }
 
 std::vector<int> OrderFormPresenter::ShownUntaken() const
@@ -587,7 +576,8 @@ void OrderFormPresenter::GuardedView::SetText(int id, const std::string& text)
 {
     const bool held = m_inner.Holds(id, text);
     m_inner.SetText(id, held ? text : std::string());
-    const bool was = m_owner.m_untaken.Holds(id);
+    // A control showing a flag not taken (a radio given its caption) keeps it.
+    const bool was = m_owner.m_untaken.HoldsOwn(id);
     m_owner.m_untaken.Give(id, text, held, m_inner.TextLimit(id));
     if (held)
         m_owner.m_opened.erase(id);
@@ -606,7 +596,7 @@ void OrderFormPresenter::GuardedView::Enable(int id, bool on)
         if (m_owner.FindGone(id) && order && order->GetAction() == orders::kActionEnter)
             on = m_inner.Combo(id).Count() > 0;
         // A control that could not take its value takes the trader's.
-        if (m_owner.m_opened.count(id) != 0 || m_owner.HoldsFlagOn(id)) on = true;
+        if (m_owner.m_opened.count(id) != 0 || m_owner.m_untaken.Holds(id)) on = true;
         m_inner.Enable(id, on);
         return;
     }
@@ -638,7 +628,7 @@ void OrderFormPresenter::GuardedView::Apply()
             m_inner.Enable(gone.list.id, m_inner.Combo(gone.list.id).Count() > 0);
     for (int id : m_owner.m_opened)
         m_inner.Enable(id, true);
-    for (const auto& [param, flag] : m_owner.m_heldFlags)
+    for (const UntakenValues::Shared& flag : m_owner.m_untaken.SharedValues())
         for (int id : flag.ids)
             m_inner.Enable(id, true);
     for (int id : m_owner.SendButtons()) {

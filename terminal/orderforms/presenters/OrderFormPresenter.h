@@ -271,7 +271,7 @@ protected:
     // one not taken is the order's no longer.
     void KindGivesFlag(std::string_view param);
     // Whether the stored `param` is one the form could not take.
-    bool FlagHeld(std::string_view param) const { return m_heldFlags.find(param) != m_heldFlags.end(); }
+    bool FlagHeld(std::string_view param) const { return m_untaken.Holds(param); }
     // True while a refill shows the order again and finds each list's choice
     // again by its key: a handler that runs meanwhile leaves the other
     // choices and the values entered as they are (what it does for the
@@ -444,8 +444,10 @@ private:
     std::vector<GoneChoice> m_gone;
     // The values written into a control that could not hold them whole (an
     // order's twelve-character client code in the five-character edit), by
-    // control: the control shows none, the form names each, and nothing is
-    // sent until the trader types into it.
+    // control, and the stored flags and codes not taken (StoredFlag), by
+    // parameter with the controls that show them: the controls show none,
+    // the form names each, and nothing is sent until the trader types into
+    // the control or clicks or chooses one of the flag's.
     UntakenValues m_untaken;
     // The controls that could not take a value: open to the trader's input
     // (enabled, whatever the form asks: a change's client code too) until
@@ -453,22 +455,8 @@ private:
     std::set<int> m_opened;
     // The client code a kind without a client put aside (KeepClientCodeFor).
     std::string m_clientCodeAside;
-    // The stored flags and codes not taken (StoredFlag), by parameter: the
-    // controls that show them, and the value the order keeps.
-    struct HeldFlag {
-        std::vector<int> ids;
-        std::string value;
-    };
-    std::map<std::string, HeldFlag, std::less<>> m_heldFlags;
-    // Whether the control `id` shows a flag not taken, which it is open to give.
-    bool HoldsFlagOn(int id) const
-    {
-        return std::any_of(m_heldFlags.begin(), m_heldFlags.end(), [id](const auto& flag) {
-            return std::find(flag.second.ids.begin(), flag.second.ids.end(), id) != flag.second.ids.end();
-        });
-    }
     // The held flags the trader sees, and so can give.
-    std::vector<std::pair<std::string, const HeldFlag*>> ShownHeldFlags() const;
+    std::vector<UntakenValues::Shared> ShownHeldFlags() const;
     std::vector<Held> m_held;
     bool m_refilling = false;
     unsigned m_refills = 0;  // the refills the form has had

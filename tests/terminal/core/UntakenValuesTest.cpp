@@ -43,6 +43,36 @@ TEST(UntakenValues, AValueTakenReleasesWhatTheControlHeld)
     EXPECT_TRUE(held.Empty());
 }
 
+// A stored side neither of a pair of radios stands for: kept whole for both,
+// released by the trader's click on either, and by nothing written to one
+// of them as its own (a caption).
+TEST(UntakenValues, AValueShownByTwoControlsIsKeptForBothAndReleasedByEither)
+{
+    for (const int clicked : {1011, 1012}) {
+        SCOPED_TRACE(clicked);
+        UntakenValues held;
+        EXPECT_FALSE(held.Give("BuySell", {1011, 1012}, "X", false));
+        EXPECT_TRUE(held.Holds("BuySell"));
+        EXPECT_TRUE(held.Holds(1011));
+        EXPECT_TRUE(held.Holds(1012));
+        EXPECT_FALSE(held.Holds(1013));
+        EXPECT_FALSE(held.Empty());
+        EXPECT_TRUE(held.Controls().empty()) << "neither holds a value of its own";
+        ASSERT_EQ(held.SharedValues().size(), 1u);
+        EXPECT_EQ(held.SharedValues()[0].name, "BuySell");
+        EXPECT_EQ(held.SharedValues()[0].ids, (std::vector<int>{1011, 1012}));
+        EXPECT_EQ(held.SharedValues()[0].value, "X") << "kept whole";
+        EXPECT_TRUE(held.Give(1011, "Buy", true));
+        EXPECT_TRUE(held.Holds("BuySell")) << "a radio's caption gives no side";
+        EXPECT_TRUE(held.Release(clicked));
+        EXPECT_FALSE(held.Holds("BuySell"));
+        EXPECT_FALSE(held.Holds(1011));
+        EXPECT_FALSE(held.Holds(1012));
+        EXPECT_FALSE(held.Release(clicked));
+        EXPECT_TRUE(held.Empty());
+    }
+}
+
 struct NamedCase {
     const char* value;
     int width;
