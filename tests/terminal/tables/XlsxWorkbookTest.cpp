@@ -830,7 +830,7 @@ TEST(XlsxWorkbookTest, ALargeBookIsWrittenAtItsPaceWhateverItsName)
         {
             std::string own;
             for (int n = 0; own.size() < 47'500'000; ++n)
-                own += "<r>" + std::to_string(n * 7919 % 1000003) + "</r>";
+                own += "<r>" + std::to_string(static_cast<long long>(n) * 7919 % 1000003) + "</r>";
             zip_t* zip = zip_open(file.c_str(), 0, nullptr);
             ASSERT_NE(zip, nullptr);
             const zip_int64_t index =
