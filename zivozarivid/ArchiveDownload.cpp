@@ -118,6 +118,7 @@ void RemoveDayFile(const fs::path& day, const RunLogFn& log)
 {
     std::error_code removeError;
     const bool removed = fs::remove(day, removeError);
+    ThrowIfMemoryRefused(removeError);
     log(W("Удаление ") + day.filename().string() + (removed ? W(" ОК") : W(" Ошибка!")));
 }
 
@@ -450,7 +451,9 @@ private:
         if (fetched_.count(id) != 0) return true;
         if (params_.Reload) return false;
         std::error_code ec;
-        return fs::exists(DayPath(id), ec);
+        const bool onDisk = fs::exists(DayPath(id), ec);
+        ThrowIfMemoryRefused(ec);
+        return onDisk;
     }
 
     // Hands the day's new file over to be put in place. On a reload a day
@@ -467,7 +470,9 @@ private:
         if (params_.Reload && reply.BlockLength() == 0) {
             fetched_.insert(id);
             std::error_code ec;
-            if (fs::exists(DayPath(id), ec)) RemoveDayFile(DayPath(id), log_);
+            const bool onDisk = fs::exists(DayPath(id), ec);
+            ThrowIfMemoryRefused(ec);
+            if (onDisk) RemoveDayFile(DayPath(id), log_);
             return true;
         }
         if (!file.IsOpen()) {
@@ -589,7 +594,10 @@ int DownloadArchive(TCommunicator& communicator, const TDownloadParams& params, 
     log(W("Создание каталога ") + folderText);
     std::error_code ec;
     fs::create_directories(folder, ec);
-    if (ec || !fs::is_directory(folder, ec)) {
+    ThrowIfMemoryRefused(ec);
+    const bool made = !ec && fs::is_directory(folder, ec);
+    ThrowIfMemoryRefused(ec);
+    if (!made) {
         log(W("Ошибка в процессе создание каталога! Код -3."));
         return zivozarivid::kDownloadNoFolder;
     }

@@ -6,6 +6,11 @@ namespace kestra::zivozarivid {
 
 std::string NoMemoryText() { return std::string(kNoMemory.View()); }
 
+void ThrowIfMemoryRefused(const std::error_code& error)
+{
+    if (error == std::errc::not_enough_memory) throw std::bad_alloc();
+}
+
 std::string FailureText(const std::exception& e)
 {
     if (dynamic_cast<const std::bad_alloc*>(&e)) return NoMemoryText();

@@ -7,6 +7,7 @@
 #include <exception>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 namespace kestra::zivozarivid {
 
@@ -56,5 +57,10 @@ std::string NoMemoryText();
 // The failure's text (Windows-1251): NoMemoryText for memory that could not
 // be had, else what the exception says.
 std::string FailureText(const std::exception& e);
+
+// Throws std::bad_alloc when a call on a file or folder failed because the
+// system had no memory for it: that is memory refused, as any other, not a
+// file that is missing nor a disk that failed.
+void ThrowIfMemoryRefused(const std::error_code& error);
 
 }  // namespace kestra::zivozarivid

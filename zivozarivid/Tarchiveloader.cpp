@@ -29,13 +29,6 @@ constexpr std::string_view kSettingsSuffix = "ArchiveLoader.ini";
 constexpr std::string_view kRunLogName = "ArchiveLoader.log";
 constexpr std::string_view kCaption = "Archive Loader";
 
-// Memory the system refused a look at a file is memory refused, as any
-// other: the file is not missing for want of it, and no other file stands in.
-void ThrowIfMemoryRefused(const std::error_code& error)
-{
-    if (error == std::errc::not_enough_memory) throw std::bad_alloc();
-}
-
 void ShowOnStderr(const std::string& caption, const std::string& text)
 {
     const std::string line = caption + ": " + cp1251::ToUtf8(text) + "\n";
@@ -157,6 +150,8 @@ std::filesystem::path TArchiveLoader::SettingsFileName() const
     for (const std::string& entry : platform::FolderNames(*folder)) {
         if (!cp1251::EqualNoCase(platform::PathText(std::filesystem::path(entry)), name)) continue;
         const std::filesystem::path file = *folder / entry;
+        // A file the system has no memory to look at is not missing for it:
+        // no other spelling stands in.
         std::error_code fileError;
         const bool regular = std::filesystem::is_regular_file(file, fileError);
         ThrowIfMemoryRefused(fileError);

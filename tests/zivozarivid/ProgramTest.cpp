@@ -660,6 +660,67 @@ INSTANTIATE_TEST_SUITE_P(Looks, SettingsWithoutMemory,
                                            SettingsCase{"looking at it as a link", "lstat"},
                                            SettingsCase{"opening it", "open"}));
 
+// Where a case below has the system refuse memory to a call on the job's
+// folder or one of its days.
+struct FolderCallCase {
+    const char* name;
+    const char* calls;  // the calls refused, as the test library names them
+    bool onDay;         // on the job's second day; on the job's folder when not
+    bool reload;        // a reload of the days fetched, the second no longer served
+};
+
+void PrintTo(const FolderCallCase& c, std::ostream* os) { *os << c.name; }
+
+class FolderCallWithoutMemory : public ::testing::TestWithParam<FolderCallCase> {};
+
+// A call on the job's folder or its days that the system has no memory for
+// is memory refused, not a folder that cannot be made, a day that is not on
+// disk nor one that cannot be removed: the job ends with the memory line
+// and the exit code of a failure; every day on disk is whole, the days in
+// place named written, and the next run fetches every day.
+TEST_P(FolderCallWithoutMemory, EndsTheJobWithTheMemoryLine)
+{
+    const FolderCallCase& c = GetParam();
+    ProgramJob job(3, 0, 2);
+    std::map<std::int32_t, std::string> before;
+    if (c.reload) {
+        ASSERT_EQ(job.Run(), 0);
+        before = job.Days();
+        std::filesystem::remove(job.served / std::to_string(job.days[1]));
+        job.args.back() = "-reload";
+    }
+    const std::string name = c.onDay ? std::to_string(job.days[1]) : job.folder.filename().string();
+    const int exit = job.Run(FileFaults("nomemory:" + std::string(c.calls) + ":" + name));
+    const std::string log = ReadFile(job.temp / "ArchiveLoader.log");
+    const std::string said = cp1251::ToUtf8(log);
+    EXPECT_EQ(exit, 1) << said;
+    EXPECT_NE(job.LogLine(W("Загрузка прервана ошибкой: не хватило памяти")), "") << said;
+    EXPECT_TRUE(log.ends_with(W("Загрузка завершена"))) << said;
+    const std::string folderText = W(std::filesystem::weakly_canonical(job.folder).string() + "/");
+    std::set<std::int32_t> written;
+    for (const auto& [day, bytes] : job.Days()) {
+        const auto old = before.find(day);
+        EXPECT_TRUE(bytes == job.Served(day) || (old != before.end() && bytes == old->second)) << day;
+        if (old == before.end()) written.insert(day);
+    }
+    if (!c.reload) {
+        EXPECT_EQ(DaysLoggedWritten(log, folderText), written) << said;
+    }
+    EXPECT_EQ(job.Run(), 0) << "the run after it";
+    for (const std::int32_t day : job.days) {
+        if (std::filesystem::exists(job.served / std::to_string(day))) {
+            EXPECT_EQ(job.Day(day), job.Served(day)) << day;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Calls, FolderCallWithoutMemory,
+    ::testing::Values(FolderCallCase{"looking at the job's folder to make it", "stat", false, false},
+                      FolderCallCase{"making the job's folder", "mkdir", false, false},
+                      FolderCallCase{"looking for a day on disk", "stat", true, false},
+                      FolderCallCase{"removing a day the server no longer lists", "remove", true, true}));
+
 // Where a sweep below has the system refuse a socket call its memory.
 struct SocketCallCase {
     const char* name;

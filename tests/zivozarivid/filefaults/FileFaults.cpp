@@ -40,10 +40,11 @@
 //   "receives:<n>"        the first n receives on the program's sockets
 //                         pass; every later one fails as when the system has
 //                         no memory for the call (ENOMEM)
-//   "nomemory:<calls>:<name>"  the calls named (any of "open", "stat" and
-//                         "lstat", joined by "+") fail for a file named
-//                         <name> (the last part of its path) as when the
-//                         system has no memory for the call (ENOMEM)
+//   "nomemory:<calls>:<name>"  the calls named (any of "open", "stat",
+//                         "lstat", "mkdir" and "remove", joined by "+") fail
+//                         for a file named <name> (the last part of its
+//                         path) as when the system has no memory for the
+//                         call (ENOMEM)
 // Beside any of these, KESTRA_PEAK_RSS=<file> writes the most memory the
 // process ever had resident (its VmHWM, in kB) into <file> when it exits.
 #include <dirent.h>
@@ -474,6 +475,28 @@ int lstat(const char* path, struct stat* st)
         return -1;
     }
     return real(path, st);
+}
+
+int mkdir(const char* path, mode_t bits)
+{
+    using MkdirFn = int (*)(const char*, mode_t);
+    static const MkdirFn real = Next<MkdirFn>("mkdir");
+    if (NoMemoryFor("mkdir", path)) {
+        errno = ENOMEM;
+        return -1;
+    }
+    return real(path, bits);
+}
+
+int remove(const char* path)
+{
+    using RemoveFn = int (*)(const char*);
+    static const RemoveFn real = Next<RemoveFn>("remove");
+    if (NoMemoryFor("remove", path)) {
+        errno = ENOMEM;
+        return -1;
+    }
+    return real(path);
 }
 
 int rename(const char* from, const char* to)
