@@ -33,13 +33,13 @@ void FillSettleCodes(const COrderData& o, orders::IOrderCombo& combo)
     int match = -1, n = 0;
     if (const CEnumData* codes = o.Services().Enumeration("SettleCodes"))
         for (const auto& [code, text] : codes->GetEntries()) {
-            const int entry = combo.AddItem(code, n++);
+            const int entry = combo.AddItem(code, n++, code);
             if (code == wanted && match < 0) match = entry;
         }
     combo.Select(match);
 }
 
-bool SelectSettleCode(const COrderData& o, orders::IOrderCombo& combo, const std::string& code)
+bool SelectSettleCode(COrderData& o, orders::IOrderCombo& combo, const std::string& code)
 {
     const CEnumData* codes = o.Services().Enumeration("SettleCodes");
     if (!codes) return false;
@@ -47,6 +47,7 @@ bool SelectSettleCode(const COrderData& o, orders::IOrderCombo& combo, const std
     for (const auto& entry : codes->GetEntries()) {
         if (entry.first == code && n < combo.Count()) {
             combo.Select(n);
+            if (o.NothingChosen("SettleCode")) o.ChoiceMade("SettleCode");
             return true;
         }
         ++n;
@@ -168,7 +169,8 @@ void DealFormPresenter::OnCommand(int id)
 
 std::vector<RowList> DealFormPresenter::CodeLists() const
 {
-    return {{deal::kPartner, {}, {}, W("Партнер"), "Partner"}};
+    return {{deal::kPartner, {}, {}, W("Партнер"), "Partner"},
+            {deal::kSettleCode, {}, {}, W("Код расчетов"), "SettleCode"}};
 }
 
 void DealFormPresenter::UserEdit()
@@ -182,6 +184,7 @@ void DealFormPresenter::LoadHead(bool ownFirmRule, bool firstPartner)
     COrderData& o = *Order();
     orders::OrderServices& s = o.Services();
     deal::FillSettleCodes(o, m_view.Combo(deal::kSettleCode));
+    SettleStoredCode(deal::kSettleCode, "SettleCode");
     const bool own = ownFirmRule && deal::OwnFirmOnly(s);
     m_partners.Fill(o, m_view.Combo(deal::kPartner), own ? deal::OwnFirmCode(s) : o.GetParamValue("Partner"),
                     firstPartner, own);

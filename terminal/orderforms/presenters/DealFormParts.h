@@ -24,12 +24,15 @@ void Put(orders::COrderData& o, std::string_view name, const std::string& value,
 // The trading interface the session announced ("MicexInterface").
 SVersion InterfaceVersion(const orders::OrderServices& s);
 
-// Fills the list from the "SettleCodes" dictionary in its own order and
-// chooses the order's "SettleCode" (trailing blanks dropped).
+// Fills the list from the "SettleCodes" dictionary in its own order, each
+// entry keyed by its code, and chooses the order's "SettleCode" (trailing
+// blanks dropped) when the list has it. A form then settles the list by the
+// code (OrderFormPresenter::SettleCode, SettleStoredCode): one the
+// dictionary lacks is none of the list's, held as gone and named.
 void FillSettleCodes(const orders::COrderData& o, orders::IOrderCombo& combo);
-// Chooses the code in a list FillSettleCodes filled; a code it does not
-// hold leaves the choice as it was. False then.
-bool SelectSettleCode(const orders::COrderData& o, orders::IOrderCombo& combo, const std::string& code);
+// Chooses the code in a list FillSettleCodes filled, which is the order's
+// choice then; a code it does not hold leaves the choice as it was. False then.
+bool SelectSettleCode(orders::COrderData& o, orders::IOrderCombo& combo, const std::string& code);
 // The chosen code's text; empty when none is chosen.
 std::string ChosenText(IOrderFormView& view, int id);
 

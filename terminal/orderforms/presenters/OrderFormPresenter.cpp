@@ -442,6 +442,13 @@ void OrderFormPresenter::SettleCode(int id, std::string_view param, const std::s
     order.SetNothingChosen(param, key, key);
 }
 
+void OrderFormPresenter::SettleStoredCode(int id, std::string_view param)
+{
+    const COrderData& order = *Order();
+    const std::string code = TrimRight(order.GetParamValue(param));
+    if (!code.empty() || order.NothingChosen(param)) SettleCode(id, param, code);
+}
+
 const OrderFormPresenter::GoneChoice* OrderFormPresenter::FindGone(int id) const
 {
     for (const GoneChoice& gone : m_gone)

@@ -289,6 +289,11 @@ protected:
     // (orders::TakesFirstEntry); an order loaded from a row, the pocket or a
     // file holds none, named.
     void SettleCode(int id, std::string_view param, const std::string& code);
+    // Settles a code list just filled that chooses nothing for an order that
+    // names no code (a new order's too) by the order's `param` (trailing
+    // blanks dropped) as SettleCode does, where the order names a code or
+    // holds one as gone.
+    void SettleStoredCode(int id, std::string_view param);
     // The choices the order holds as gone whose lists show none (a form
     // opened on the order after a change of kind, a code its list lacks):
     // named, and the send buttons held off, as a refill's gone rows are.

@@ -84,7 +84,8 @@ void SwapOrderPresenter::ConfirmationBecomesEntry()
 std::vector<RowList> SwapOrderPresenter::CodeLists() const
 {
     if (!m_addressed) return {};
-    return {{sw::kPartner, {}, {}, W("Партнер"), "Partner"}};
+    return {{sw::kPartner, {}, {}, W("Партнер"), "Partner"},
+            {sw::kSettleCode, {}, {}, W("Код расчетов"), "SettleCode"}};
 }
 
 void SwapOrderPresenter::FillPartners()
@@ -106,6 +107,7 @@ void SwapOrderPresenter::LoadFromOrder()
     m_loading = m_addressed;
     if (m_addressed) {
         deal::FillSettleCodes(o, m_view.Combo(sw::kSettleCode));
+        SettleStoredCode(sw::kSettleCode, "SettleCode");
         FillPartners();
     }
     m_view.Combo(ids::kClient).Clear();

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <set>
 
 #include "platform/Cp1251.h"
@@ -543,6 +544,52 @@ TEST(DealForms, ASideTheBuildRefusesIsNamedUntilTheTraderClicksOne)
             } f(kind);
             ExpectStoredSideNamedUntilClicked(f, stored);
         }
+    }
+}
+
+// A settlement code the order names that the dictionary lacks (a pocket
+// entry's, an order file's) is none of the list's, never a blank in its
+// place: the form names it as a code gone, keeps it as the order's, and
+// nothing goes until the trader chooses one, which the order then carries.
+TEST(DealForms, ASettlementCodeTheListLacksIsNamedUntilTheTraderChoosesOne)
+{
+    const auto expect = [](auto& f, const std::function<void()>& fill) {
+        f.order.SetParam("SettleCode", std::string_view("Z9"));
+        f.form.InitialUpdate();
+        fill();
+        EXPECT_EQ(f.view.combos[deal::kSettleCode].Selection(), -1);
+        EXPECT_EQ(f.view.problem, W("Код расчетов Z9 больше не доступен"));
+        EXPECT_FALSE(f.view.IsEnabled(ids::kSend));
+        EXPECT_FALSE(f.form.Pocket());
+        f.form.SaveToOrder();
+        EXPECT_TRUE(f.order.NothingChosen("SettleCode"));
+        EXPECT_EQ(f.order.GoneKey("SettleCode"), "Z9") << "kept as the order's";
+        f.view.Pick(f.form, deal::kSettleCode, 0);
+        EXPECT_EQ(f.view.problem, "");
+        f.form.SaveToOrder();
+        EXPECT_FALSE(f.order.NothingChosen("SettleCode"));
+        EXPECT_EQ(f.order.GetParamValue("SettleCode"), "B0");
+    };
+    for (int kind : {15, 16, 17}) {
+        SCOPED_TRACE(kind);
+        DealFormFixture f(kind);
+        expect(f, [&f, kind] {
+            if (kind == 17) {
+                f.view.Type(f.form, ids::kSum, "1000");
+                return;
+            }
+            f.view.Type(f.form, ids::kPrice, "101.5");
+            f.view.Type(f.form, ids::kQuantity, "3");
+        });
+        EXPECT_TRUE(f.view.IsEnabled(ids::kSend));
+    }
+    for (int kind : {21, 23}) {
+        SCOPED_TRACE(kind);
+        RepoMFixture f(kind);
+        expect(f, [&f] {
+            f.view.Type(f.form, d::kTerm, "7");
+            f.view.Type(f.form, d::kRate, "6.5");
+        });
     }
 }
 

@@ -273,5 +273,26 @@ TEST(SwapOrderForm, ClientsDealWithTheirOwnFirm)
     EXPECT_EQ(f.order.GetParamValue("SettleCode"), "Y0");
 }
 
+// An addressed swap's settlement code that the dictionary lacks is none of
+// the list's, named and kept as the order's until the trader chooses one,
+// never a blank sent or pocketed in its place.
+TEST(SwapOrderForm, ASettlementCodeTheListLacksIsNamedUntilTheTraderChoosesOne)
+{
+    SwapFixture f(true, "USD000TODTOM", nullptr);
+    f.order.SetParam("SettleCode", std::string_view("Z9"));
+    f.form.InitialUpdate();
+    f.view.Type(f.form, ids::kQuantity, "1");
+    f.view.Type(f.form, ids::kPrice, "-0.0123");
+    EXPECT_EQ(f.view.combos[s::kSettleCode].Selection(), -1);
+    EXPECT_EQ(f.view.problem, W("Код расчетов Z9 больше не доступен"));
+    EXPECT_FALSE(f.view.IsEnabled(ids::kSend));
+    f.form.SaveToOrder();
+    EXPECT_EQ(f.order.GoneKey("SettleCode"), "Z9") << "kept as the order's";
+    f.view.Pick(f.form, s::kSettleCode, 1);
+    EXPECT_EQ(f.view.problem, "");
+    f.form.SaveToOrder();
+    EXPECT_EQ(f.order.GetParamValue("SettleCode"), "Y0");
+}
+
 }  // namespace
 }  // namespace kestra::orderforms
