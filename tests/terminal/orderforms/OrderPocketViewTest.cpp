@@ -38,6 +38,8 @@ public:
     explicit FakeSend(FakePocket& pocket) : pocket_(pocket) {}
     std::vector<std::vector<std::string>> sent;
     std::vector<std::string> errors;
+    // The session's answers to the hand-overs, in turn; all go once they run out.
+    std::vector<orders::CommandsSent> handed;
     bool IsLoggedIn() const override { return true; }
     bool DelayedOrders() const override { return false; }
     bool SubmitFlag() const override { return true; }
@@ -48,6 +50,11 @@ public:
     std::uint64_t Connection() const override { return 1; }
     orders::CommandsSent SendOrderCommands(std::vector<std::vector<std::string>> commands, std::uint64_t) override
     {
+        if (!handed.empty()) {
+            const orders::CommandsSent answer = handed.front();
+            handed.erase(handed.begin());
+            if (answer != orders::CommandsSent::Sent) return answer;
+        }
         for (std::vector<std::string>& args : commands)
             sent.push_back(std::move(args));
         return orders::CommandsSent::Sent;
@@ -285,6 +292,59 @@ TEST_F(PocketViewTest, ExecuteKeepsWhatCouldNotBeSent)
     EXPECT_EQ(send.sent.size(), 2u);
     EXPECT_EQ(pocket.texts.size(), 1u);
     EXPECT_EQ(Accounts(), (std::vector<std::string>{"A2"}));
+}
+
+// Where only orders to be confirmed may go, a change from the pocket goes as
+// the old order's withdrawal and a new order. The withdrawal went and the new
+// order's signing failed: what did not go is the new order, and that is what
+// stays in the pocket, so that the next try enters it alone, never withdrawing
+// the old order again. The trader reads that the old order was withdrawn and
+// why the new one was not sent.
+TEST_F(PocketViewTest, AChangeWhoseWithdrawalWentButNotItsNewOrderStaysAsTheNewOrder)
+{
+    services.rights.insert("only_confirmtrans");
+    orders::COrderData change(services);
+    change.SetKind(0);
+    for (auto [n, v] : std::initializer_list<std::pair<const char*, const char*>>{{"FirmAccount", "A1"},
+                                                                                  {"BuySell", "B"},
+                                                                                  {"MarketLimit", "L"},
+                                                                                  {"ImmCancel", " "},
+                                                                                  {"Price", "101"},
+                                                                                  {"Volume", "4"},
+                                                                                  {"Account", "C1"},
+                                                                                  {"MMaker", " "},
+                                                                                  {"OrderNum", "77"},
+                                                                                  {"OldVolume", "5"}})
+        change.SetParam(n, std::string_view(v));
+    change.SetParam("SecurityKey", std::string_view("TQBRSBER        "));
+    change.SetAction(orders::kActionChange);
+    ASSERT_TRUE(orders::PutToPocket(change, send));
+    view->Reload();
+    ASSERT_EQ(view->Grid().RowCount(), 4);
+
+    DialogScript script;
+    script.AnswerBox(ui::IDYES);
+    send.handed = {orders::CommandsSent::Sent, orders::CommandsSent::SigningFailed};
+    view->Grid().SelectRows({3});
+    EXPECT_TRUE(view->OnCommand(ID_POCKET_EXECUTE));
+    ASSERT_EQ(send.sent.size(), 1u);
+    EXPECT_EQ(send.sent[0][1], "WD_ORDER_BY_NUMBER");
+    EXPECT_EQ(send.errors,
+              std::vector<std::string>{W("Заявка №77 снята, новая заявка не отправлена: не удалось подписать заявку")});
+    ASSERT_EQ(pocket.texts.size(), 4u);
+    orders::COrderData stayed(services);
+    ASSERT_TRUE(stayed.LoadFromString(pocket.texts[3]));
+    EXPECT_EQ(stayed.GetAction(), orders::kActionEnter);
+    EXPECT_EQ(stayed.GetParamValue("Volume"), "4");
+    EXPECT_EQ(stayed.GetParamValue("Price"), "101");
+
+    // The next try sends the new order alone.
+    script.AnswerBox(ui::IDYES);
+    view->Grid().SelectRows({3});
+    EXPECT_TRUE(view->OnCommand(ID_POCKET_EXECUTE));
+    ASSERT_EQ(send.sent.size(), 2u);
+    EXPECT_EQ(send.sent[1][1], "ORDER");
+    EXPECT_EQ(pocket.texts.size(), 3u);
 }
 
 TEST_F(PocketViewTest, DeleteOnlyAfterAYes)
