@@ -1,7 +1,8 @@
 // One action of the trader that sends several orders, in the terminal as
 // main puts it together against the trading double: the pocket's
-// "Выполнить операции..." and the orders generator go on only while the
-// means of sending hold. A signing that fails, or the connection lost,
+// "Выполнить операции...", the orders generator and a table window's orders
+// (withdrawals, price changes, the sale of every position) go on only while
+// the means of sending hold. A signing that fails, or the connection lost,
 // stops them at that order: nothing goes unsigned after a failed signing,
 // nothing goes on a connection that came up since, the entries that did not
 // go stay in the pocket, and one box says how many went and how many
@@ -261,6 +262,85 @@ TEST_F(SeveralWithAnUnmatchedKeyAndTwoOpenOrders, WithdrawingTwoSelectedOrdersSt
     EXPECT_EQ(told, std::vector<std::string>{OrdersBox(0, 2, kNotSigned)});
     ASSERT_TRUE(NextCommandRead());
     EXPECT_EQ(OrderTexts(), std::vector<std::string>{}) << "the double received a withdrawal";
+    EXPECT_EQ(JournalLines(W("ОШИБКА! Заявка не отправлена: не удалось подписать заявку: ")), 1u);
+    EXPECT_EQ(ReadTheSigningsBoxes().size(), 2u);
+}
+
+// Both open orders moved to another price as one action, as the order
+// book's commands move the own orders of a level, with signing on and a key
+// that does not match: the first change's signing fails, and the second
+// does not go unsigned, nor at all; one box says that neither went and why.
+TEST_F(SeveralWithAnUnmatchedKeyAndTwoOpenOrders, MovingTwoOrdersToAnotherPriceStopsAtTheFailedSigning)
+{
+    app->ShowTableWindow("SHORDERS");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return LineOfOrderNumber(kOpenOrder) >= 0 && LineOfOrderNumber("900005") >= 0; },
+                                kWaitMs))
+        << "the open orders are not shown";
+    tablewindows::CBrokerDoc* doc = Doc("SHORDERS");
+    std::vector<std::string> keys;
+    {
+        CTableData* t = doc->GetTable();
+        std::lock_guard lock(t->GetRowsLock());
+        for (int i = 0; i < t->GetRowSet()->GetCount(); ++i) {
+            const CTRow* row = t->GetRowSet()->GetRow(i);
+            const std::string* number = row->GetTextByName("ETC_ORDERNO");
+            if (number && (Trim(*number) == kOpenOrder || Trim(*number) == "900005")) keys.push_back(row->GetKey());
+        }
+    }
+    ASSERT_EQ(keys.size(), 2u);
+    const std::size_t shown = boxes.calls.size(), aside = boxes.asideCalls.size();
+    doc->RunOrderPriceChanges(doc->PrepareOrderPriceChanges("SHORDERS", keys, "144.50"), "144.50", true);
+    std::vector<std::string> told;
+    for (std::size_t i = shown; i < boxes.calls.size(); ++i)
+        told.push_back(boxes.calls[i].text);
+    for (std::size_t i = aside; i < boxes.asideCalls.size(); ++i)
+        if (auto at = std::find(told.begin(), told.end(), boxes.asideCalls[i].text); at != told.end()) told.erase(at);
+    EXPECT_EQ(told, std::vector<std::string>{OrdersBox(0, 2, kNotSigned)});
+    ASSERT_TRUE(NextCommandRead());
+    EXPECT_EQ(OrderTexts(), std::vector<std::string>{}) << "the double received a change";
+    EXPECT_EQ(JournalLines(W("ОШИБКА! Заявка не отправлена: не удалось подписать заявку: ")), 1u);
+    EXPECT_EQ(ReadTheSigningsBoxes().size(), 2u);
+}
+
+// The demo client may sell every position, and holds KDRE and VLZV it may
+// sell; the bonds it may not.
+struct SeveralWithAnUnmatchedKeyAndTwoPositions : SeveralWithAnUnmatchedKey {
+    void EditConfig(testing::TradingConfig& config) override { config.group.SetParameter("right_DU", "1"); }
+    void EditMarket(testing::MarketData& market) override
+    {
+        for (testing::TableDef& table : market.tables) {
+            if (table.name != "MEMBERSPOSITIONS") continue;
+            for (const char* column : {"CURRCODE^Торг. счет^12^0^0^T", "PLANNEDPOSSELL^Можно продать^10^1^0^T"})
+                table.columns.push_back(testing::ParseColumnDef(cp1251::FromUtf8(column)));
+            table.rows = {"TQBR^KDRE^L01-00000F00^150000^MC0000100000^L01-00000F00^150000",
+                          "TQBR^VLZV^L01-00000F00^120000^MC0000100000^L01-00000F00^120000",
+                          "TQOB^GRN02^L01-00000F00^40^MC0000100000^L01-00000F00^0"};
+        }
+    }
+};
+
+// Every position sold as one action, with signing on and a key that does
+// not match: the first sale's signing fails, and the second does not go
+// unsigned, nor at all; one box says that neither went and why.
+TEST_F(SeveralWithAnUnmatchedKeyAndTwoPositions, SellingEveryPositionStopsAtTheFailedSigning)
+{
+    app->ShowTableWindow("MEMBERSPOSITIONS");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Model("MEMBERSPOSITIONS") && Model("MEMBERSPOSITIONS")->rowCount() >= 3; },
+                                kWaitMs))
+        << "the positions are not shown";
+    AwaitGrid("MEMBERSPOSITIONS");
+    if (HasFatalFailure()) return;
+    const std::size_t shown = boxes.calls.size(), aside = boxes.asideCalls.size();
+    boxes.Script(ui::IDYES);  // "Вы уверены, что хотите ПРОДАТЬ все ЦБ по рыночной стоимости?"
+    EXPECT_TRUE(Doc("MEMBERSPOSITIONS")->GetView()->OnCmdMsg(tablewindows::ID_SELL_ALL));
+    std::vector<std::string> told;
+    for (std::size_t i = shown + 1; i < boxes.calls.size(); ++i)
+        told.push_back(boxes.calls[i].text);
+    for (std::size_t i = aside; i < boxes.asideCalls.size(); ++i)
+        if (auto at = std::find(told.begin(), told.end(), boxes.asideCalls[i].text); at != told.end()) told.erase(at);
+    EXPECT_EQ(told, std::vector<std::string>{OrdersBox(0, 2, kNotSigned)});
+    ASSERT_TRUE(NextCommandRead());
+    EXPECT_EQ(OrderTexts(), std::vector<std::string>{}) << "the double received a sale";
     EXPECT_EQ(JournalLines(W("ОШИБКА! Заявка не отправлена: не удалось подписать заявку: ")), 1u);
     EXPECT_EQ(ReadTheSigningsBoxes().size(), 2u);
 }
