@@ -4,6 +4,7 @@
 #include <QLineEdit>
 
 #include "platform/Cp1251.h"
+#include "platform/ui/Controls.h"
 #include "terminal/orderforms/presenters/FortsOrderPresenters.h"
 
 namespace kestra::orderforms {
@@ -58,8 +59,9 @@ FortsAddressForm::FortsAddressForm(IOrderFormHost& host, bool multiLeg)
     AddLabel(1665, "Контрагент", ++r, 0);
     AddCombo(f::kPartner, r, 1);
     auto* partner = Control<QComboBox>(f::kPartner);
-    partner->setEditable(true);
-    partner->setInsertPolicy(QComboBox::NoInsert);
+    // Typing completes nothing: a code typed or loaded stays as it is, never
+    // made an entry it resembles when the focus leaves or Enter is pressed.
+    ui::SetValueTyping(partner, true);
     // A typed code is the counterparty as typed, whatever entry was chosen before.
     connect(partner->lineEdit(), &QLineEdit::textEdited, this, [this, partner](const QString& text) {
         if (partner->currentIndex() >= 0 && partner->itemText(partner->currentIndex()) != text) {

@@ -2,6 +2,7 @@
 // and the command forms that refuse while on screen but not at their end.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QTest>
@@ -61,6 +62,41 @@ TEST(FortsAddressFormView, ACounterpartyIsChosenOrTyped)
     EXPECT_EQ(partner->currentIndex(), -1);
     form->Presenter().SaveToOrder();
     EXPECT_EQ(order.GetParamValue("Partner"), "ZZ9");
+}
+
+// The counterparty's text is the order's or the trader's: focus passing
+// through the list, or Enter, never makes it an entry the text only
+// resembles (a code in other letters' case).
+TEST(FortsAddressFormView, FocusLeavesTheCounterpartysTextAsItIs)
+{
+    FortsServices services;
+    services.enumerations["FutFirms"].SetEntry("F0003", "");
+    orders::COrderData order(services);
+    order.SetKind(37);
+    order.SetParam("Partner", std::string_view("f0003"));
+    fakes::Host host;
+    host.order = &order;
+    OrderFormRegistry forms;
+    RegisterFortsOrderForms(forms);
+    std::unique_ptr<ui::Form> made = forms.Create("FormOrderFortsAddress", host);
+    ASSERT_NE(made, nullptr);
+    auto* form = static_cast<FortsAddressForm*>(made.get());
+    form->OnInitialUpdate();
+    form->show();
+    form->activateWindow();
+    auto* partner = form->Control<QComboBox>(f::kPartner);
+    ASSERT_EQ(partner->itemText(2).toStdString(), "F0003");
+    ASSERT_EQ(partner->currentText().toStdString(), "f0003");
+    auto* quantity = form->Control<QWidget>(f::kQuantity);
+    partner->setFocus(Qt::TabFocusReason);
+    QApplication::processEvents();
+    QTest::keyClick(partner->lineEdit(), Qt::Key_End);
+    quantity->setFocus(Qt::TabFocusReason);
+    QApplication::processEvents();
+    EXPECT_EQ(partner->currentText().toStdString(), "f0003") << "focus in and out";
+    EXPECT_EQ(partner->currentIndex(), -1);
+    form->Presenter().SaveToOrder();
+    EXPECT_EQ(order.GetParamValue("Partner"), "f0003");
 }
 
 TEST(FortsCommandFormView, RefusesOnScreenButNotAtItsEnd)
