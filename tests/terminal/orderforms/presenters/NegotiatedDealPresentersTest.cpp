@@ -10,6 +10,7 @@
 #include "platform/Cp1251.h"
 #include "terminal/orderforms/presenters/NegotiatedDealPresenters.h"
 #include "tests/terminal/orderforms/presenters/FormFakes.h"
+#include "tests/terminal/orderforms/presenters/StoredSide.h"
 #include "tests/terminal/orders/OrderFixtures.h"
 
 namespace kestra::orderforms {
@@ -509,32 +510,13 @@ TEST(NegotiatedDealForm, TheSumIsGroupedInItsWholePartOnly)
 // text of a table's cell that no pre-fill made a code, "К/П") checks neither
 // direction, is named, kept whole, and nothing goes until the trader clicks
 // one; never a purchase in its place.
-template <class Fixture>
-void ExpectStoredSideNamedUntilClicked(Fixture& f, const char* stored)
-{
-    SCOPED_TRACE(stored);
-    f.order.SetParam("BuySell", std::string_view(W(stored)));
-    f.Ready();
-    EXPECT_FALSE(f.view.Checked(ids::kBuy));
-    EXPECT_FALSE(f.view.Checked(ids::kSell));
-    EXPECT_EQ(f.view.problem, W("Недопустимое значение \"") + W(stored) + W("\" в поле \"Операция\""));
-    EXPECT_FALSE(f.view.IsEnabled(ids::kSend));
-    EXPECT_FALSE(f.form.Pocket());
-    EXPECT_EQ(f.order.GetParamValue("BuySell"), W(stored)) << "kept whole";
-    f.view.checks[ids::kSell] = true;
-    f.form.OnUserCommand(ids::kSell);
-    EXPECT_EQ(f.view.problem, "");
-    f.form.SaveToOrder();
-    EXPECT_EQ(f.order.GetParamValue("BuySell"), "S");
-}
-
 TEST(DealForms, ASideTheBuildRefusesIsNamedUntilTheTraderClicksOne)
 {
     for (const char* stored : {"К/П", "X"}) {
         for (int kind : {15, 16, 17}) {
             SCOPED_TRACE(kind);
             DealFormFixture f(kind);
-            ExpectStoredSideNamedUntilClicked(f, stored);
+            test::ExpectStoredSideNamedUntilClicked(f, stored, [&] { f.Ready(); });
         }
         for (int kind : {21, 23}) {
             SCOPED_TRACE(kind);
@@ -542,7 +524,7 @@ TEST(DealForms, ASideTheBuildRefusesIsNamedUntilTheTraderClicksOne)
                 using RepoMFixture::RepoMFixture;
                 void Ready() { Fill(); }
             } f(kind);
-            ExpectStoredSideNamedUntilClicked(f, stored);
+            test::ExpectStoredSideNamedUntilClicked(f, stored, [&] { f.Ready(); });
         }
     }
 }

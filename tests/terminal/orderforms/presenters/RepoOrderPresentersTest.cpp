@@ -7,6 +7,7 @@
 #include "platform/Cp1251.h"
 #include "terminal/orderforms/presenters/RepoOrderPresenters.h"
 #include "tests/terminal/orderforms/presenters/FormFakes.h"
+#include "tests/terminal/orderforms/presenters/StoredSide.h"
 #include "tests/terminal/orders/OrderFixtures.h"
 
 namespace kestra::orderforms {
@@ -316,24 +317,15 @@ TEST(RepoCcpForm, MarketMakerMarkByRoleAndMarket)
 TEST(RepoCcpForm, ASideTheBuildRefusesIsNamedUntilTheTraderClicksOne)
 {
     for (const char* stored : {"К/П", "П/К", "X"}) {
-        SCOPED_TRACE(stored);
         CcpFixture f("300");
-        f.order.SetParam("BuySell", std::string_view(W(stored)));
-        f.form.InitialUpdate();
-        f.view.Type(f.form, ids::kQuantity, "2");
-        f.view.Type(f.form, ids::repo::kRate, "6.5");
-        EXPECT_FALSE(f.view.Checked(ids::kBuy));
-        EXPECT_FALSE(f.view.Checked(ids::kSell));
-        EXPECT_EQ(f.view.problem, W("Недопустимое значение \"") + W(stored) + W("\" в поле \"Операция\""));
-        EXPECT_FALSE(f.view.IsEnabled(ids::kSend));
-        EXPECT_FALSE(f.form.Pocket());
-        EXPECT_EQ(f.order.GetParamValue("BuySell"), W(stored)) << "kept whole";
-        f.view.checks[ids::kSell] = true;
-        f.form.OnUserCommand(ids::kSell);
-        EXPECT_EQ(f.view.problem, "");
-        EXPECT_TRUE(f.view.IsEnabled(ids::kSend));
-        f.form.SaveToOrder();
-        EXPECT_EQ(f.order.GetParamValue("BuySell"), "S");
+        test::ExpectStoredSideNamedUntilClicked(
+            f, stored,
+            [&] {
+                f.form.InitialUpdate();
+                f.view.Type(f.form, ids::kQuantity, "2");
+                f.view.Type(f.form, ids::repo::kRate, "6.5");
+            },
+            [&] { EXPECT_TRUE(f.view.IsEnabled(ids::kSend)); });
     }
     // The codes themselves.
     for (auto [stored, sell] : {std::pair{"S", true}, {"B", false}, {"", false}}) {
