@@ -162,18 +162,24 @@ struct OrdersOnDouble : tablewindows::AssembledTerminal {
         }
         return -1;
     }
+    // The orders generator's dialog set to two limit buys a tick, and started.
+    static DlgTestOrders& StartTwoLimitBuys(ui::Dialog& d)
+    {
+        auto& dlg = static_cast<DlgTestOrders&>(d);
+        dlg.SetAutoStop(std::time(nullptr) + 3600);
+        ui::testing::Type(d, IDC_TEST_PER_TICK, "2");
+        ui::testing::Type(d, IDC_TEST_MARKET_PROB, "0");
+        ui::testing::Type(d, IDC_TEST_BUY_PROB, "1");
+        ui::testing::Click(d, IDC_TEST_START);
+        return dlg;
+    }
     // The orders generator on the form's order, two limit buys a tick,
     // started and ticked once, as its command opens it: what its status said.
     std::vector<std::string> GenerateTwoLimitBuys()
     {
         std::vector<std::string> status;
         script.OnDialog(IDD_TEST_ORDERS, [&](ui::Dialog& d) {
-            auto& dlg = static_cast<DlgTestOrders&>(d);
-            dlg.SetAutoStop(std::time(nullptr) + 3600);
-            ui::testing::Type(d, IDC_TEST_PER_TICK, "2");
-            ui::testing::Type(d, IDC_TEST_MARKET_PROB, "0");
-            ui::testing::Type(d, IDC_TEST_BUY_PROB, "1");
-            ui::testing::Click(d, IDC_TEST_START);
+            DlgTestOrders& dlg = StartTwoLimitBuys(d);
             dlg.OnTick();
             status.assign(dlg.Generator().Status().begin(), dlg.Generator().Status().end());
             ui::testing::Click(d, ui::IDCANCEL);

@@ -499,12 +499,7 @@ TEST_F(SeveralOnDouble, TheOrdersGeneratorStopsWhenItsConnectionIsLost)
     bool running = true;
     std::vector<std::string> status;
     script.OnDialog(IDD_TEST_ORDERS, [&](ui::Dialog& d) {
-        auto& dlg = static_cast<DlgTestOrders&>(d);
-        dlg.SetAutoStop(std::time(nullptr) + 3600);
-        ui::testing::Type(d, IDC_TEST_PER_TICK, "2");
-        ui::testing::Type(d, IDC_TEST_MARKET_PROB, "0");
-        ui::testing::Type(d, IDC_TEST_BUY_PROB, "1");
-        ui::testing::Click(d, IDC_TEST_START);
+        DlgTestOrders& dlg = StartTwoLimitBuys(d);
         dlg.OnTick();
         ASSERT_TRUE(QTest::qWaitFor([&] { return OrderTexts().size() >= before + 2; }, kWaitMs));
         afterFirstTick = OrderTexts().size();
