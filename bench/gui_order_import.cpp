@@ -238,6 +238,30 @@ struct Run {
     std::string result;
 };
 
+// A timer that wants to run every 5 ms shows how long the event loop was
+// held: the longest time between two of its turns, from its start on.
+class LongestTurn {
+public:
+    LongestTurn()
+    {
+        timer_.setInterval(5);
+        QObject::connect(&timer_, &QTimer::timeout, [this] { longest_ = std::max(longest_, sinceTurn_.restart()); });
+        sinceTurn_.start();
+        timer_.start();
+    }
+    // The longest so far, the turn still running counted.
+    qint64 Ms()
+    {
+        longest_ = std::max(longest_, sinceTurn_.elapsed());
+        return longest_;
+    }
+
+private:
+    QElapsedTimer sinceTurn_;
+    qint64 longest_ = 0;
+    QTimer timer_;
+};
+
 Run Import(Terminal& t, const std::filesystem::path& file)
 {
     Run run;
@@ -249,19 +273,11 @@ Run Import(Terminal& t, const std::filesystem::path& file)
         run.result = d.Control<QLabel>(orderforms::IDC_IMPORT_RESULT)->text().toStdString();
         ok->click();
     });
-    // A timer that wants to run every 5 ms shows how long the loop was held.
-    QElapsedTimer sinceTurn;
-    qint64 longest = 0;
-    QTimer turns;
-    turns.setInterval(5);
-    QObject::connect(&turns, &QTimer::timeout, [&] { longest = std::max(longest, sinceTurn.restart()); });
-    sinceTurn.start();
-    turns.start();
+    LongestTurn turns;
     const auto start = Clock::now();
     t.app->GetMainFrame()->ExecuteCommand(shell::cmd::kImportOrders);
     run.seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    longest = std::max(longest, sinceTurn.elapsed());
-    run.longestTurnMs = static_cast<double>(longest);
+    run.longestTurnMs = static_cast<double>(turns.Ms());
     return run;
 }
 
@@ -361,16 +377,10 @@ void BM_OpenOrderWindow(benchmark::State& state)
         CloseOrderWindow(t);
         for (int turn = 0; turn < 50; ++turn)
             QCoreApplication::processEvents();
-        QElapsedTimer sinceTurn;
-        qint64 longest = 0;
-        QTimer turns;
-        turns.setInterval(5);
-        QObject::connect(&turns, &QTimer::timeout, [&] { longest = std::max(longest, sinceTurn.restart()); });
-        sinceTurn.start();
-        turns.start();
+        LongestTurn turns;
         const auto start = Clock::now();
         t.app->GetMainFrame()->ExecuteCommand(kNewOrderCommand);
-        longest = std::max(longest, sinceTurn.elapsed());
+        turns.Ms();  // the command's own turn
         orderforms::COrderFrame* window = t.orders->Window().Window();
         if (!window) {
             state.SkipWithError("no order window");
@@ -385,7 +395,7 @@ void BM_OpenOrderWindow(benchmark::State& state)
         // What the paint left queued runs too.
         for (int turn = 0; turn < 20; ++turn)
             QCoreApplication::processEvents();
-        longest = std::max(longest, sinceTurn.elapsed());
+        const qint64 longest = turns.Ms();
         list.viewport()->removeEventFilter(&paints);
         state.SetIterationTime(seconds);
         longestMs = std::max(longestMs, static_cast<double>(longest));
