@@ -158,14 +158,7 @@ TEST_F(ImportOnDouble, ThePocketListTakesEachImportedOrderOnce)
     files.Script(platform::PathText(OrderFile(400)));
     Imported shown;
     script.AnswerMenu(ID_POCKET_IMPORT);
-    script.OnDialog(IDD_IMPORT_ORDERS, [&](ui::Dialog& d) {
-        ASSERT_TRUE(QTest::qWaitFor([&] { return d.Control<QPushButton>(ui::IDOK)->isEnabled(); }, kWaitMs));
-        shown.result = d.Control<QLabel>(IDC_IMPORT_RESULT)->text();
-        auto* refused = d.Control<ui::ListView>(IDC_IMPORT_REFUSED);
-        for (int r = 0; r < refused->RowCount(); ++r)
-            shown.refused.push_back({refused->Text(r, 0), refused->Text(r, 1), refused->Text(r, 2)});
-        ui::testing::Click(d, ui::IDOK);
-    });
+    script.OnDialog(IDD_IMPORT_ORDERS, [&](ui::Dialog& d) { ReadImportResult(d, shown); });
     pocket.TrackMenu(QPoint(10, 10));
     EXPECT_TRUE(script.Problems().empty()) << script.Problems().front();
 
@@ -376,12 +369,7 @@ TEST_F(ImportOnDouble, AFileStillBeingWrittenGivesNoOrderItDidNotHoldWhole)
     script.OnDialog(IDD_IMPORT_ORDERS, [&](ui::Dialog& d) {
         // The import has opened the file; its writer goes on.
         std::ofstream(file, std::ios::binary | std::ios::app) << "4" + tail + "\r\n" + order("5") + tail + "\r\n";
-        ASSERT_TRUE(QTest::qWaitFor([&] { return d.Control<QPushButton>(ui::IDOK)->isEnabled(); }, kWaitMs));
-        shown.result = d.Control<QLabel>(IDC_IMPORT_RESULT)->text();
-        auto* refused = d.Control<ui::ListView>(IDC_IMPORT_REFUSED);
-        for (int r = 0; r < refused->RowCount(); ++r)
-            shown.refused.push_back({refused->Text(r, 0), refused->Text(r, 1), refused->Text(r, 2)});
-        ui::testing::Click(d, ui::IDOK);
+        ReadImportResult(d, shown);
     });
     pocket.TrackMenu(QPoint(10, 10));
     EXPECT_TRUE(script.Problems().empty()) << script.Problems().front();

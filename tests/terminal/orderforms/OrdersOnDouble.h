@@ -207,6 +207,17 @@ struct OrdersOnDouble : tablewindows::AssembledTerminal {
         QString result;
         std::vector<std::vector<std::string>> refused;
     };
+    // The import's result dialog, once the file is read (it is read in
+    // slices; OK comes once it has been read): what it shows, then OK.
+    static void ReadImportResult(ui::Dialog& d, Imported& shown)
+    {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return d.Control<QPushButton>(ui::IDOK)->isEnabled(); }, kWaitMs));
+        shown.result = d.Control<QLabel>(IDC_IMPORT_RESULT)->text();
+        auto* refused = d.Control<ui::ListView>(IDC_IMPORT_REFUSED);
+        for (int r = 0; r < refused->RowCount(); ++r)
+            shown.refused.push_back({refused->Text(r, 0), refused->Text(r, 1), refused->Text(r, 2)});
+        ui::testing::Click(d, ui::IDOK);
+    }
     // Writes the bytes as an order file and imports it with "Импорт заявок...".
     Imported Import(const std::string& name, const std::string& bytes)
     {
@@ -216,15 +227,7 @@ struct OrdersOnDouble : tablewindows::AssembledTerminal {
         // The answer owns what it fills: the script keeps it after this
         // function, until the dialog runs or the answer is taken back.
         auto shown = std::make_shared<Imported>();
-        script.OnDialog(IDD_IMPORT_ORDERS, [shown](ui::Dialog& d) {
-            // The file is read in slices; OK comes once it has been read.
-            ASSERT_TRUE(QTest::qWaitFor([&] { return d.Control<QPushButton>(ui::IDOK)->isEnabled(); }, kWaitMs));
-            shown->result = d.Control<QLabel>(IDC_IMPORT_RESULT)->text();
-            auto* refused = d.Control<ui::ListView>(IDC_IMPORT_REFUSED);
-            for (int r = 0; r < refused->RowCount(); ++r)
-                shown->refused.push_back({refused->Text(r, 0), refused->Text(r, 1), refused->Text(r, 2)});
-            ui::testing::Click(d, ui::IDOK);
-        });
+        script.OnDialog(IDD_IMPORT_ORDERS, [shown](ui::Dialog& d) { ReadImportResult(d, *shown); });
         EXPECT_TRUE(app->GetMainFrame()->ExecuteCommand(shell::cmd::kImportOrders));
         EXPECT_EQ(script.DropUnused(IDD_IMPORT_ORDERS), 0u) << "the import's result dialog did not open";
         EXPECT_TRUE(script.Problems().empty()) << script.Problems().front();
