@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include "ExportTestTable.h"
@@ -751,6 +752,53 @@ TEST(XlsxWorkbookTest, TheBookAsksToBeCalculatedWhenItIsOpened)
     }
 }
 
+// A table of one row exported to a sheet of a book on a clock the test
+// sets, in whole seconds; `least`, where given, is the shortest wait between
+// two writes.
+struct TickingExport {
+    TickingExport(const std::string& folder, const std::string& book, const std::string& sheet,
+                  std::optional<std::chrono::milliseconds> least = std::nullopt)
+    {
+        if (least) pacing.least = *least;
+        pacing.clock = [this] { return ExcelWritePacing::Clock::time_point(std::chrono::seconds(seconds.load())); };
+        queue = std::make_unique<ExcelExportQueue>(ExcelExportQueue::WorkbookFactory{}, pacing);
+        AddExportColumns(set);
+        AddExportRow(set, "A", "a", "1", "10");
+        exporter = std::make_unique<CTableExport>(set, CTableExport::Services{&host, queue.get(), &exportLock, {}});
+        STableExportSettings s;
+        s.excelExport = true;
+        s.excelDir = folder;
+        s.excelBook = book;
+        s.excelSheet = sheet;
+        exporter->ApplySettings(s);
+    }
+    // At `second`, the row's name changes to `name` and the table exports;
+    // returns once the queue carried out what it was given.
+    void Tick(int second, const std::string& name)
+    {
+        seconds = second;
+        CTRow* row = set.GetRow(0);
+        row->SetText(1, name);
+        row->SetChanged(true);
+        exporter->RunExport();
+        queue->WaitCarriedOut();
+    }
+    // The table closes, and the queue ends with the program.
+    void End()
+    {
+        exporter.reset();
+        queue.reset();
+    }
+
+    std::atomic<int> seconds{0};
+    ExcelWritePacing pacing;
+    std::unique_ptr<ExcelExportQueue> queue;
+    Host host;
+    CTRowSet set;
+    std::mutex exportLock;
+    std::unique_ptr<CTableExport> exporter;
+};
+
 // A table whose cells change every second is written at most once in a
 // while: the changes that come meanwhile wait for their time and go in one
 // write; a change after a quiet time is written at once, and the last one
@@ -759,53 +807,28 @@ TEST(XlsxWorkbookTest, ATickingTableIsWrittenAtMostOnceInAWhileAndItsLastChangeA
 {
     kestra::test::TempDir dir;
     const std::filesystem::path file = dir / "book.xlsx";
-    std::atomic<int> seconds{0};
-    ExcelWritePacing pacing;
-    pacing.least = std::chrono::seconds(5);
-    pacing.clock = [&] { return ExcelWritePacing::Clock::time_point(std::chrono::seconds(seconds.load())); };
-    auto queue = std::make_unique<ExcelExportQueue>(ExcelExportQueue::WorkbookFactory{}, pacing);
-    Host host;
-    CTRowSet set;
-    AddExportColumns(set);
-    AddExportRow(set, "A", "a", "1", "10");
-    std::mutex exportLock;
-    auto exporter = std::make_unique<CTableExport>(set, CTableExport::Services{&host, queue.get(), &exportLock, {}});
-    STableExportSettings s;
-    s.excelExport = true;
-    s.excelDir = dir.path().string() + "/";
-    s.excelBook = "book";
-    s.excelSheet = "S";
-    exporter->ApplySettings(s);
-    const auto tick = [&](int second, const std::string& name) {
-        seconds = second;
-        CTRow* row = set.GetRow(0);
-        row->SetText(1, name);
-        row->SetChanged(true);
-        exporter->RunExport();
-        queue->WaitCarriedOut();
-    };
+    TickingExport ticking(dir.path().string() + "/", "book", "S", std::chrono::seconds(5));
     const auto sheetHolds = [&](const std::string& name) {
         return Unzipped(file, "xl/worksheets/sheet1.xml").find("<t>" + name + "</t>") != std::string::npos;
     };
 
-    tick(0, "t0");  // the first write: at once
+    ticking.Tick(0, "t0");  // the first write: at once
     ASSERT_TRUE(sheetHolds("t0"));
     FileState written = StateOf(file);
     for (int second = 1; second < 5; ++second) {
-        tick(second, "t" + std::to_string(second));
+        ticking.Tick(second, "t" + std::to_string(second));
         EXPECT_TRUE(StateOf(file) == written) << second;
     }
-    tick(5, "t5");  // five seconds after the last write: the changes held back go, with this one
+    ticking.Tick(5, "t5");  // five seconds after the last write: the changes held back go, with this one
     EXPECT_TRUE(sheetHolds("t5"));
     EXPECT_FALSE(StateOf(file) == written);
     written = StateOf(file);
-    tick(6, "t6");
+    ticking.Tick(6, "t6");
     EXPECT_TRUE(StateOf(file) == written);
     // The table closes, and the queue ends with the program: nothing is lost.
-    exporter.reset();
-    queue.reset();
+    ticking.End();
     EXPECT_TRUE(sheetHolds("t6"));
-    EXPECT_EQ(host.stopped, std::vector<std::string>{});
+    EXPECT_EQ(ticking.host.stopped, std::vector<std::string>{});
 }
 
 // A book the trader keeps large is written the less often the larger it
@@ -839,34 +862,13 @@ TEST(XlsxWorkbookTest, ALargeBookIsWrittenAtItsPaceWhateverItsName)
             zip_set_file_compression(zip, static_cast<zip_uint64_t>(index), ZIP_CM_STORE, 0);
             ASSERT_EQ(zip_close(zip), 0);
         }
-        std::atomic<int> seconds{0};
-        ExcelWritePacing pacing;
-        pacing.clock = [&] { return ExcelWritePacing::Clock::time_point(std::chrono::seconds(seconds.load())); };
-        auto queue = std::make_unique<ExcelExportQueue>(ExcelExportQueue::WorkbookFactory{}, pacing);
-        Host host;
-        CTRowSet set;
-        AddExportColumns(set);
-        AddExportRow(set, "A", "a", "1", "10");
-        std::mutex exportLock;
-        auto exporter =
-            std::make_unique<CTableExport>(set, CTableExport::Services{&host, queue.get(), &exportLock, {}});
-        STableExportSettings s;
-        s.excelExport = true;
-        s.excelDir = kestra::platform::PathText(folder) + "/";
-        s.excelBook = W(c.book);
-        s.excelSheet = W("Котировки");
-        exporter->ApplySettings(s);
+        TickingExport ticking(kestra::platform::PathText(folder) + "/", W(c.book), W("Котировки"));
         // A change each second; the seconds at which the file was written.
         std::vector<int> written;
         struct stat last {};
         ::stat(file.c_str(), &last);
         for (int second = 0; second <= 10; ++second) {
-            seconds = second;
-            CTRow* row = set.GetRow(0);
-            row->SetText(1, "t" + std::to_string(second));
-            row->SetChanged(true);
-            exporter->RunExport();
-            queue->WaitCarriedOut();
+            ticking.Tick(second, "t" + std::to_string(second));
             struct stat now {};
             ::stat(file.c_str(), &now);
             if (now.st_ino != last.st_ino || now.st_mtim.tv_sec != last.st_mtim.tv_sec ||
@@ -875,9 +877,8 @@ TEST(XlsxWorkbookTest, ALargeBookIsWrittenAtItsPaceWhateverItsName)
             last = now;
         }
         EXPECT_EQ(written, (std::vector<int>{0, 10}));
-        exporter.reset();
-        queue.reset();
-        EXPECT_EQ(host.stopped, std::vector<std::string>{});
+        ticking.End();
+        EXPECT_EQ(ticking.host.stopped, std::vector<std::string>{});
     }
 }
 
