@@ -333,18 +333,24 @@ struct BoxWhileTyping : Trader, ::testing::WithParamInterface<BoxComes> {
         test::WriteFile("Config/_DEMO_0.icf", "[MainWindow]\r\nLastMsgShow=2\r\n");
         test::WriteFile("Config/main.icfm", "[Startup]\r\nFirstStart_DEMO=0\r\n");
     }
+    // The login's line, "Соединение установлено.", came in a box of its
+    // own: once it has, the boxes shown so far are closed.
+    void BoxesOfTheLoginClosed()
+    {
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                return Main().GetStatusPanes().Bar().PaneText(1).find(W("Соединение установлено.")) !=
+                       std::string::npos;
+            },
+            kWaitMs));
+        ASSERT_NO_FATAL_FAILURE(Delivered());
+        ASSERT_NO_FATAL_FAILURE(CloseShownBoxes());
+    }
 };
 
 TEST_P(BoxWhileTyping, ItStandsOverTheMainWindowAndTheKeysGoOnIntoTheForm)
 {
-    // The login's line, "Соединение установлено.", came in a box of its own.
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-            return Main().GetStatusPanes().Bar().PaneText(1).find(W("Соединение установлено.")) != std::string::npos;
-        },
-        kWaitMs));
-    ASSERT_NO_FATAL_FAILURE(Delivered());
-    ASSERT_NO_FATAL_FAILURE(CloseShownBoxes());
+    ASSERT_NO_FATAL_FAILURE(BoxesOfTheLoginClosed());
     const std::string line = W("Сервер недоступен.");
     QLineEdit* field = nullptr;  // where he types, when he has clicked into one
     const char* keys = nullptr;
@@ -420,13 +426,7 @@ struct BoxOverAFullForm : BoxWhileTyping {};
 
 TEST_F(BoxOverAFullForm, ItHidesTheLeastOfTheFields)
 {
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-            return Main().GetStatusPanes().Bar().PaneText(1).find(W("Соединение установлено.")) != std::string::npos;
-        },
-        kWaitMs));
-    ASSERT_NO_FATAL_FAILURE(Delivered());
-    ASSERT_NO_FATAL_FAILURE(CloseShownBoxes());
+    ASSERT_NO_FATAL_FAILURE(BoxesOfTheLoginClosed());
     Main().showNormal();
     Main().setGeometry(40, 40, 682, 512);
     ASSERT_NE(TypingAPrice(), nullptr);
