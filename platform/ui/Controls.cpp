@@ -43,6 +43,18 @@ private:
 
 void KeepNoRowOnFocus(QAbstractItemView& view) { view.installEventFilter(new NoRowOnFocus(&view)); }
 
+void ShowAsRowList(QTreeView& view)
+{
+    view.setRootIsDecorated(false);
+    view.setItemsExpandable(false);
+    view.setUniformRowHeights(true);
+    view.setAllColumnsShowFocus(true);
+    view.setSelectionBehavior(QAbstractItemView::SelectRows);
+    view.setSelectionMode(QAbstractItemView::SingleSelection);
+    view.setSortingEnabled(false);
+    KeepNoRowOnFocus(view);
+}
+
 void ForgetRowsLeaving(QAbstractItemView& view, int first, int last)
 {
     QItemSelectionModel* selection = view.selectionModel();
@@ -82,19 +94,12 @@ void SetValueTyping(QComboBox* combo, bool typing)
 
 ListView::ListView(QWidget* parent) : QTreeWidget(parent)
 {
-    setRootIsDecorated(false);
-    setItemsExpandable(false);
-    setUniformRowHeights(true);
-    setAllColumnsShowFocus(true);
-    setSelectionBehavior(QAbstractItemView::SelectRows);
-    setSelectionMode(QAbstractItemView::SingleSelection);
-    setSortingEnabled(false);
+    ShowAsRowList(*this);
     header()->setSectionsClickable(true);
     header()->setSortIndicatorShown(false);
     connect(header(), &QHeaderView::sectionClicked, this, &ListView::HeaderClicked);
     connect(this, &QTreeWidget::itemActivated, this,
             [this](QTreeWidgetItem* item, int) { emit RowActivated(indexOfTopLevelItem(item)); });
-    KeepNoRowOnFocus(*this);
 }
 
 void ListView::SetColumns(const std::vector<ListColumn>& columns)

@@ -37,6 +37,11 @@ void SetValueTyping(QComboBox* combo, bool typing);
 // key or the program makes one current.
 // GridView needs no call: its own focusInEvent and moveCursor keep every grid so, the focus-in keeping its reason.
 void KeepNoRowOnFocus(QAbstractItemView& view);
+// A view shown as a list of rows in columns: flat rows, all as high as the
+// first (the view lays out any number of rows without asking for their
+// cells), a row chosen whole and one at a time, in the order its owner gives
+// them, and no row current until one is chosen (KeepNoRowOnFocus).
+void ShowAsRowList(QTreeView& view);
 // To be called just before rows `first` to `last` of `view` go: the current
 // row among them takes its choice along. The toolkit would make the next row
 // current as the current one goes (and select it in a one-row list), so a

@@ -84,21 +84,12 @@ SourceListView::SourceListView(ListSource& source, QWidget* parent)
     : QTreeView(parent), source_(source), model_(new Model(source, this))
 {
     setModel(model_);
-    setRootIsDecorated(false);
-    setItemsExpandable(false);
-    // Every row as high as the first: the view lays out any number of rows
-    // without asking for their cells.
-    setUniformRowHeights(true);
-    setAllColumnsShowFocus(true);
-    setSelectionBehavior(QAbstractItemView::SelectRows);
-    setSelectionMode(QAbstractItemView::SingleSelection);
-    setSortingEnabled(false);
+    ShowAsRowList(*this);
     // A column sized to its contents is sized to the rows on screen.
     header()->setResizeContentsPrecision(0);
     connect(this, &QAbstractItemView::activated, this, [this](const QModelIndex& index) {
         if (index.isValid()) emit RowActivated(index.row());
     });
-    KeepNoRowOnFocus(*this);
 }
 
 SourceListView::~SourceListView() = default;
