@@ -36,7 +36,11 @@ Refusal FindTempFolder(char* name, std::size_t size, int* err)
     if (const char* xdg = std::getenv("XDG_RUNTIME_DIR"); xdg && *xdg) {
         if (!put(xdg)) return Refusal::TooLong;
         struct stat st {};
-        if (::stat(xdg, &st) != 0 || !S_ISDIR(st.st_mode)) return Refusal::NoRuntimeFolder;
+        if (::stat(xdg, &st) != 0) {
+            *err = errno;
+            return Refusal::NoRuntimeFolder;
+        }
+        if (!S_ISDIR(st.st_mode)) return Refusal::NoRuntimeFolder;
         // Settings with a proxy password pass through this folder.
         if (st.st_uid != ::getuid()) return Refusal::RuntimeFolderNotOurs;
         return Refusal::None;
@@ -63,11 +67,12 @@ Refusal FindTempFolder(char* name, std::size_t size, int* err)
 
 }  // namespace
 
-std::optional<std::filesystem::path> TempFolder(std::string* error)
+std::optional<std::filesystem::path> TempFolder(std::string* error, std::error_code* reason)
 {
     char name[PATH_MAX];
     int err = 0;
     const Refusal refusal = FindTempFolder(name, sizeof name, &err);
+    if (reason) *reason = err != 0 ? std::error_code(err, std::generic_category()) : std::error_code();
     if (refusal == Refusal::None) return std::filesystem::path(name);
     if (error) {
         const std::string folder = name;

@@ -7,12 +7,15 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <system_error>
 
 namespace kestra::platform {
 
 // The folder, created when missing; nullopt (with a reason in *error) when it
-// cannot be made or is not safely ours.
-std::optional<std::filesystem::path> TempFolder(std::string* error = nullptr);
+// cannot be made or is not safely ours. *reason gets the system's reason when
+// a call on the folder failed (cleared otherwise): a folder the system had no
+// memory to look at is not a missing one.
+std::optional<std::filesystem::path> TempFolder(std::string* error = nullptr, std::error_code* reason = nullptr);
 
 // The same folder, made and checked the same way, its name written into
 // `name` (zero-ended, at most `size` bytes with the zero) without taking

@@ -136,7 +136,11 @@ int TArchiveLoader::SetRequest(const std::string& code, const std::string& board
 
 std::filesystem::path TArchiveLoader::SettingsFileName() const
 {
-    const auto folder = platform::TempFolder();
+    std::error_code reason;
+    const auto folder = platform::TempFolder(nullptr, &reason);
+    // A folder the system has no memory to look at holds the settings all
+    // the same: they are not to be taken for defaults.
+    ThrowIfMemoryRefused(reason);
     if (!folder) return {};
     // The caller's name is a text: the file system's names are compared as texts too.
     const std::string name = Caller + std::string(kSettingsSuffix);

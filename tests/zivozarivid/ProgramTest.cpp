@@ -660,6 +660,25 @@ INSTANTIATE_TEST_SUITE_P(Looks, SettingsWithoutMemory,
                                            SettingsCase{"looking at it as a link", "lstat"},
                                            SettingsCase{"opening it", "open"}));
 
+// The shared temporary folder the system has no memory to look at is memory
+// refused at the start of the job, not a folder without settings: the job
+// ends with the exit code of a failure (the run log, in that folder, cannot
+// be had either) and asks nothing with settings it has not read, never the
+// code that would have the terminal run it again.
+TEST(ProgramTest, ATemporaryFolderTheSystemHasNoMemoryToLookAtEndsTheJob)
+{
+    ProgramJob job(3, 0, 2);
+    const std::filesystem::path settings = job.temp / "KestraArchiveLoader.ini";
+    const std::string written = ReadFile(settings);
+    EXPECT_EQ(job.Run(FileFaults("nomemory:stat:" + job.temp.path().filename().string())), 1);
+    EXPECT_EQ(ReadFile(settings), written);
+    EXPECT_FALSE(std::filesystem::exists(job.folder));
+    EXPECT_EQ(job.server.Requests().size(), 0u);
+    EXPECT_EQ(job.Run(), 0) << "the run after it";
+    for (const std::int32_t day : job.days)
+        EXPECT_EQ(job.Day(day), job.Served(day)) << day;
+}
+
 // Where a case below has the system refuse memory to a call on the job's
 // folder or one of its days.
 struct FolderCallCase {
