@@ -386,6 +386,17 @@ void DataExchange::MaxChars(int id, const std::string& value, int maxChars)
         Fail(id, cp1251::FromUtf8("Введите не более ") + std::to_string(maxChars) + cp1251::FromUtf8(" символов."));
 }
 
+std::optional<std::string> TextWithin(QWidget& root, int id, int maxChars)
+{
+    std::string text;
+    if (!ExchangeData(root, true, [&](DataExchange& dx) {
+            dx.Text(id, text);
+            dx.MaxChars(id, text, maxChars);
+        }))
+        return std::nullopt;
+    return text;
+}
+
 bool ExchangeData(QWidget& root, bool saving, const std::function<void(DataExchange&)>& exchange)
 {
     DataExchange dx(root, saving);

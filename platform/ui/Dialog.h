@@ -142,6 +142,9 @@ private:
 // shown (through the current ModalRunner) and the failing control gets the
 // focus. False when it failed.
 bool ExchangeData(QWidget& root, bool saving, const std::function<void(DataExchange&)>& exchange);
+// The text of control `id` of `root`, read whole in one such pass; none when
+// it is longer than `maxChars` characters, once the message named it.
+std::optional<std::string> TextWithin(QWidget& root, int id, int maxChars);
 
 class Dialog : public QDialog {
     Q_OBJECT

@@ -249,16 +249,7 @@ void CFormSchemes::UpdateProfileControls()
     Control(IDC_PROFILE_SAVE_NAME)->setEnabled(true);
 }
 
-std::optional<std::string> CFormSchemes::TextWithin(int id, int limit)
-{
-    std::string text;
-    if (!ui::ExchangeData(*this, true, [&](ui::DataExchange& dx) {
-            dx.Text(id, text);
-            dx.MaxChars(id, text, limit);
-        }))
-        return std::nullopt;
-    return text;
-}
+std::optional<std::string> CFormSchemes::TextWithin(int id, int limit) { return ui::TextWithin(*this, id, limit); }
 
 void CFormSchemes::OnSaveName()
 {

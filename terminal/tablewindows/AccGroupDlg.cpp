@@ -186,16 +186,7 @@ void CDlgAccGroup::UpdateButtons()
     Control<QPushButton>(kRemove)->setEnabled(!List(kChosen)->SelectedRows().empty());
 }
 
-std::optional<std::string> CDlgAccGroup::ReadName()
-{
-    std::string name;
-    if (!ui::ExchangeData(*this, true, [&](ui::DataExchange& dx) {
-            dx.Text(kName, name);
-            dx.MaxChars(kName, name, kMaxGroupName);
-        }))
-        return std::nullopt;
-    return name;
-}
+std::optional<std::string> CDlgAccGroup::ReadName() { return ui::TextWithin(*this, kName, kMaxGroupName); }
 
 void CDlgAccGroup::Create()
 {
