@@ -14,7 +14,9 @@
 #include "terminal/orderforms/OrderFormWidget.h"
 #include "terminal/orderforms/OrderPocketView.h"
 #include "terminal/orderforms/OrderWindow.h"
+#include "terminal/orderforms/SubmitDlg.h"
 #include "terminal/orders/OrderSend.h"
+#include "tests/terminal/orderforms/ParsedByDouble.h"
 
 namespace kestra::orderforms {
 
@@ -49,6 +51,19 @@ inline void TryToSend(OrderFormWidget& form)
 {
     ui::testing::Click(form, ids::kSend);
     QTest::keyClick(&form, Qt::Key_Return);
+}
+
+// The trader tries to send a form that holds its order back: no confirmation
+// is asked for (the one the fixture's script would give is left unused, else
+// `why` is said) and nothing reaches the double.
+template <class Fixture>
+void ExpectNothingSent(Fixture& f, OrderFormWidget& form, const char* why)
+{
+    const std::size_t before = ReceivedCount(*f.group);
+    f.script.Answer(IDD_SUBMIT, ui::IDOK);
+    TryToSend(form);
+    EXPECT_EQ(f.script.DropUnused(IDD_SUBMIT), 1u) << why;
+    EXPECT_EQ(ReceivedCount(*f.group), before);
 }
 
 }  // namespace kestra::orderforms

@@ -120,11 +120,7 @@ TEST_F(LoadedOrders, EveryFamilysFormFillsAnOrderFromThePocketWithNoFirstEntry)
             << problem;
         EXPECT_FALSE(See(*form, formClass).sendable);
         FillTheRest(*form, formClass, {ids::kSecurity}, kind);
-        const std::size_t before = ReceivedCount(*group);
-        script.Answer(IDD_SUBMIT, ui::IDOK);
-        TryToSend(*form);
-        EXPECT_EQ(script.DropUnused(IDD_SUBMIT), 1u) << "a send was asked for on an instrument nobody chose";
-        EXPECT_EQ(ReceivedCount(*group), before);
+        ExpectNothingSent(*this, *form, "a send was asked for on an instrument nobody chose");
         // The entry stays in the pocket for the form it was taken into: done with it.
         ASSERT_TRUE(QTest::qWaitFor([&] { return !ui::WorkWaiting(); }, kWaitMs));
     }
@@ -284,11 +280,7 @@ TEST_F(LoadedOrders, AFileLinesInstrumentItsKindDoesNotOfferIsNoneAndNamed)
     EXPECT_EQ(ProblemSaid(*form),
               W("Инструмент OFZ32 - РЕПО не торгуется в этом виде заявки") + "\n" + ClientCodeNotTaken(kLongClient));
     EXPECT_FALSE(form->Control<QPushButton>(ids::kSend)->isEnabled());
-    const std::size_t before = ReceivedCount(*group);
-    script.Answer(IDD_SUBMIT, ui::IDOK);
-    TryToSend(*form);
-    EXPECT_EQ(script.DropUnused(IDD_SUBMIT), 1u) << "a send was asked for on an instrument nobody chose";
-    EXPECT_EQ(ReceivedCount(*group), before);
+    ExpectNothingSent(*this, *form, "a send was asked for on an instrument nobody chose");
 
     ChooseEntry(*form, ids::kSecurity, EntryStarting(*form, ids::kSecurity, "Кедр-Энерго - "));
     EXPECT_EQ(ProblemSaid(*form), ClientCodeNotTaken(kLongClient));
@@ -356,11 +348,7 @@ void LoadEach(Fixture& f, const LoadedList (&cases)[N])
             EXPECT_NE(("\n" + problem + "\n").find("\n" + FromUtf8(c.problem) + "\n"), std::string::npos) << problem;
             FillTheRest(*form, formClass, {c.list}, c.kind);
             EXPECT_FALSE(See(*form, formClass).sendable);
-            const std::size_t before = ReceivedCount(*f.group);
-            f.script.Answer(IDD_SUBMIT, ui::IDOK);
-            TryToSend(*form);
-            EXPECT_EQ(f.script.DropUnused(IDD_SUBMIT), 1u) << "a send was asked for on a choice nobody made";
-            EXPECT_EQ(ReceivedCount(*f.group), before);
+            ExpectNothingSent(f, *form, "a send was asked for on a choice nobody made");
             ASSERT_TRUE(list->isEnabled()) << "the trader cannot choose";
             ui::testing::Choose(*form, c.list, 0);
         }
@@ -552,11 +540,7 @@ TEST_F(LoadedOrderRows, AChangeFromARowWhoseChoiceIsNotOfferedChoosesNoneUntilCh
             << cp1251::ToUtf8(problem);
         FillTheRest(*form, formClass, {c.list}, c.kind);
         EXPECT_FALSE(See(*form, formClass).sendable);
-        const std::size_t before = ReceivedCount(*group);
-        script.Answer(IDD_SUBMIT, ui::IDOK);
-        TryToSend(*form);
-        EXPECT_EQ(script.DropUnused(IDD_SUBMIT), 1u) << "a change was asked for on a choice nobody made";
-        EXPECT_EQ(ReceivedCount(*group), before);
+        ExpectNothingSent(*this, *form, "a change was asked for on a choice nobody made");
 
         // A change keeps the order's instrument and account: their lists
         // stay off, and the order can be withdrawn only.
@@ -595,11 +579,7 @@ void NamedUntilTheTraderTypesOne(LoadedOrders& f, OrderFormWidget& form, int kin
     EXPECT_NE(("\n" + ProblemSaid(form) + "\n").find(named), std::string::npos) << ProblemSaid(form);
     FillTheRest(form, formClass, {ids::kClientCode}, kind);
     EXPECT_FALSE(See(form, formClass).sendable);
-    const std::size_t before = ReceivedCount(*f.group);
-    f.script.Answer(IDD_SUBMIT, ui::IDOK);
-    TryToSend(form);
-    EXPECT_EQ(f.script.DropUnused(IDD_SUBMIT), 1u) << "a send was asked for with a client code nobody gave";
-    EXPECT_EQ(ReceivedCount(*f.group), before);
+    ExpectNothingSent(f, form, "a send was asked for with a client code nobody gave");
 
     // A reload of the reference answer shows the order again: still none, still named.
     f.Reconnect(false);
@@ -731,11 +711,7 @@ TEST_F(LoadedOrders, ACommentTheFormCouldNotHoldIsKeptThroughAFortsKindAndBack)
     EXPECT_NE(("\n" + ProblemSaid(*form) + "\n").find("\n" + named + "\n"), std::string::npos)
         << "the comment is named no more: " << ProblemSaid(*form);
     FillTheRest(*form, "CFormOrderOrder", {}, 0);
-    const std::size_t before = ReceivedCount(*group);
-    script.Answer(IDD_SUBMIT, ui::IDOK);
-    TryToSend(*form);
-    EXPECT_EQ(script.DropUnused(IDD_SUBMIT), 1u) << "a send was asked for with a comment nobody gave";
-    EXPECT_EQ(ReceivedCount(*group), before);
+    ExpectNothingSent(*this, *form, "a send was asked for with a comment nobody gave");
 
     ASSERT_TRUE(edit->isEnabled()) << "the trader cannot give a comment";
     ui::testing::Type(*form, ids::kComment, "NOTE1");
@@ -953,10 +929,7 @@ TEST_F(GrainOrderRows, AChangeFromARowWithoutTheInstrumentsKeyChoosesNone)
     EXPECT_EQ(form->Text(ids::grain::kLot), "") << "the lot of no instrument";
     EXPECT_FALSE(form->Control<QPushButton>(ids::kSend)->isEnabled());
     const std::size_t before = ReceivedCount(*group);
-    script.Answer(IDD_SUBMIT, ui::IDOK);
-    TryToSend(*form);
-    EXPECT_EQ(script.DropUnused(IDD_SUBMIT), 1u) << "a change was asked for on an instrument nobody chose";
-    EXPECT_EQ(ReceivedCount(*group), before);
+    ExpectNothingSent(*this, *form, "a change was asked for on an instrument nobody chose");
 
     auto* instruments = form->Control<QComboBox>(ids::kSecurity);
     ui::testing::Choose(*form, ids::kSecurity, instruments->findText(QString::fromUtf8("Пшеница 3 кл.")));

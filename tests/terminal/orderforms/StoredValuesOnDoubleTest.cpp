@@ -32,6 +32,19 @@ namespace {
 
 struct StoredValues : OrderFormsOnDouble {
     void EditMarket(testing::MarketData& market) override { ListShortClient(market); }
+
+    // The form's order kept in the pocket with `param` stored as `value`, as
+    // a saved pocket edited by hand holds it, and taken back into the form:
+    // the form it is shown in, or null.
+    OrderFormWidget* BackFromThePocketWith(COrderFrame& frame, OrderFormWidget& form, const char* param,
+                                           std::string_view value)
+    {
+        form.Presenter().SaveToOrder();
+        orders::COrderData kept(*services);
+        kept.CopyFrom(*frame.Order());
+        kept.SetParam(param, value);
+        return FromThePocket(frame, kept, orders->Sender());
+    }
 };
 
 TEST_F(StoredValues, AStopOrdersShortDateIsNamedAndNothingGoesUntilTheTraderPicksOne)
@@ -57,13 +70,8 @@ TEST_F(StoredValues, AStopOrdersShortDateIsNamedAndNothingGoesUntilTheTraderPick
     ui::testing::Type(*form, ids::kStopPrice, PriceText(last + 20));
     ASSERT_TRUE(form->Control<QPushButton>(ids::kPocket)->isEnabled());
 
-    // The pocket keeps the order with a date written short, as a saved
-    // pocket edited by hand holds it.
-    form->Presenter().SaveToOrder();
-    orders::COrderData kept(*services);
-    kept.CopyFrom(*frame->Order());
-    kept.SetParam("StopDate", std::string_view("2026123"));
-    form = FromThePocket(*frame, kept, orders->Sender());
+    // The pocket keeps the order with a date written short.
+    form = BackFromThePocketWith(*frame, *form, "StopDate", "2026123");
     ASSERT_NE(form, nullptr);
     ASSERT_EQ(frame->Order()->GetKind(), 7);
     auto* picker = form->Control<QDateEdit>(ids::kStopDate);
@@ -75,11 +83,7 @@ TEST_F(StoredValues, AStopOrdersShortDateIsNamedAndNothingGoesUntilTheTraderPick
         EXPECT_EQ(picker->text(), "");
         EXPECT_EQ(ProblemSaid(*form), named);
         EXPECT_FALSE(form->Control<QPushButton>(ids::kSend)->isEnabled());
-        const std::size_t before = ReceivedCount(*group);
-        script.Answer(IDD_SUBMIT, ui::IDOK);
-        TryToSend(*form);
-        EXPECT_EQ(script.DropUnused(IDD_SUBMIT), 1u) << "a send was asked for with a date nobody gave";
-        EXPECT_EQ(ReceivedCount(*group), before);
+        ExpectNothingSent(*this, *form, "a send was asked for with a date nobody gave");
     };
     holdsItBack("loaded");
     ASSERT_TRUE(picker->isEnabled()) << "the trader cannot pick a date";
@@ -122,11 +126,7 @@ TEST_F(StoredValues, AnOrdersSideTheBuildRefusesIsNamedAndNothingGoesUntilTheTra
     ui::testing::Type(*form, ids::kQuantity, "3");
     ui::testing::Type(*form, ids::kPrice, PriceText(last));
     ASSERT_TRUE(form->Control<QPushButton>(ids::kPocket)->isEnabled());
-    form->Presenter().SaveToOrder();
-    orders::COrderData kept(*services);
-    kept.CopyFrom(*frame->Order());
-    kept.SetParam("BuySell", std::string_view("X"));
-    form = FromThePocket(*frame, kept, orders->Sender());
+    form = BackFromThePocketWith(*frame, *form, "BuySell", "X");
     ASSERT_NE(form, nullptr);
     ASSERT_EQ(frame->Order()->GetKind(), 0);
     EXPECT_FALSE(form->Checked(ids::kBuy));
@@ -134,10 +134,7 @@ TEST_F(StoredValues, AnOrdersSideTheBuildRefusesIsNamedAndNothingGoesUntilTheTra
     EXPECT_EQ(ProblemSaid(*form), W("Недопустимое значение \"X\" в поле \"Операция\""));
     EXPECT_FALSE(form->Control<QPushButton>(ids::kSend)->isEnabled());
     const std::size_t before = ReceivedCount(*group);
-    script.Answer(IDD_SUBMIT, ui::IDOK);
-    TryToSend(*form);
-    EXPECT_EQ(script.DropUnused(IDD_SUBMIT), 1u) << "a send was asked for with a side nobody gave";
-    EXPECT_EQ(ReceivedCount(*group), before);
+    ExpectNothingSent(*this, *form, "a send was asked for with a side nobody gave");
 
     ui::testing::Click(*form, ids::kSell);
     EXPECT_EQ(ProblemSaid(*form), "");
