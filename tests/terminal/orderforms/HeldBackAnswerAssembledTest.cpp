@@ -89,23 +89,6 @@ struct AnswerHeldBack : OrderFormsOnDouble {
                                    "\x02");
         return o;
     }
-    // Every entry of the pocket executed, its question answered yes: the
-    // boxes that told why an entry stayed.
-    std::vector<std::string> ExecuteThePocket(COrderFrame& frame)
-    {
-        ui::SourceListView& grid = frame.GetPocketView()->Grid();
-        std::vector<int> all;
-        for (int r = 0; r < grid.RowCount(); ++r)
-            all.push_back(r);
-        grid.SelectRows(all);
-        const std::size_t shown = boxes.calls.size();
-        script.AnswerBox(ui::IDYES);
-        EXPECT_TRUE(frame.OnCmdMsg(ID_POCKET_EXECUTE));
-        std::vector<std::string> told;
-        for (std::size_t i = shown; i < boxes.calls.size(); ++i)
-            told.push_back(boxes.calls[i].text);
-        return told;
-    }
     // Whatever the terminal sent has reached the double by its next command:
     // from the command `from` on, only the withdrawal of the own KDRE order
     // (its number) and the plain KDRE order.
@@ -265,7 +248,7 @@ TEST_F(AnswerHeldBack, NothingGoesOutUntilTheNewSessionsAnswerIsReadThenTheGoneI
     EXPECT_EQ(form->Text(ids::kQuantity), "1");
     // The pocket: every entry stays, and one box says so: the first is
     // refused, and the others, which need the lists too, wait with it.
-    EXPECT_EQ(ExecuteThePocket(*frame), std::vector<std::string>{PocketBox(0, 3, {updating})});
+    EXPECT_EQ(ExecuteWholePocket(*frame), std::vector<std::string>{PocketBox(0, 3, {updating})});
     EXPECT_EQ(frame->GetPocketView()->Grid().RowCount(), 3);
     // The own order dropped on another level of its book; then taken again
     // (the book shows it until the answer is read).
@@ -309,7 +292,7 @@ TEST_F(AnswerHeldBack, NothingGoesOutUntilTheNewSessionsAnswerIsReadThenTheGoneI
     // The pocket: the plain KDRE order goes out; the plain VLZV order and
     // the basket are refused naming VLZV and stay.
     const std::string gone = W("Заявка не отправлена: Инструмент VLZV (TQBR) больше не доступен");
-    EXPECT_EQ(ExecuteThePocket(*frame), std::vector<std::string>{PocketBox(1, 2, {gone})});
+    EXPECT_EQ(ExecuteWholePocket(*frame), std::vector<std::string>{PocketBox(1, 2, {gone})});
     EXPECT_EQ(frame->GetPocketView()->Grid().RowCount(), 2);
     ASSERT_TRUE(QTest::qWaitFor([&] { return OrdersReceived() > before; }, kWaitMs));
     // The own order is not moved: its instrument left.
@@ -447,7 +430,7 @@ TEST_F(FirstPollHeldBack, NothingGoesOutUntilTheServerSaysWhichSessionItIsThenTh
     EXPECT_EQ(window->Window(), frame) << "the window is kept";
     EXPECT_EQ(form->Text(ids::kQuantity), "1");
     // The pocket: both entries stay, and one box says so.
-    EXPECT_EQ(ExecuteThePocket(*frame), std::vector<std::string>{PocketBox(0, 2, {updating})});
+    EXPECT_EQ(ExecuteWholePocket(*frame), std::vector<std::string>{PocketBox(0, 2, {updating})});
     EXPECT_EQ(frame->GetPocketView()->Grid().RowCount(), 2);
     // An imported line of KDRE.
     const Imported imported = Import("kdre.txt", KdreLine());
@@ -482,7 +465,7 @@ TEST_F(FirstPollHeldBack, NothingGoesOutUntilTheServerSaysWhichSessionItIsThenTh
     EXPECT_EQ(script.DropUnused(IDD_SUBMIT), 1u);
     // The pocket: VLZV is refused naming it and stays; KDRE goes out.
     const std::string gone = W("Заявка не отправлена: Инструмент VLZV (TQBR) больше не доступен");
-    EXPECT_EQ(ExecuteThePocket(*frame), std::vector<std::string>{PocketBox(1, 1, {gone})});
+    EXPECT_EQ(ExecuteWholePocket(*frame), std::vector<std::string>{PocketBox(1, 1, {gone})});
     EXPECT_EQ(frame->GetPocketView()->Grid().RowCount(), 1);
     // An imported VLZV line names the instrument the server does not list.
     const Imported again = Import("vlzv.txt", VlzvLine());

@@ -162,6 +162,33 @@ struct OrdersOnDouble : tablewindows::AssembledTerminal {
         }
         return -1;
     }
+    // Every entry of the window's pocket chosen and executed, its question
+    // answered yes: the boxes shown from then on.
+    std::vector<std::string> ExecuteWholePocket(COrderFrame& window)
+    {
+        ui::SourceListView& grid = window.GetPocketView()->Grid();
+        std::vector<int> all;
+        for (int r = 0; r < grid.RowCount(); ++r)
+            all.push_back(r);
+        grid.SelectRows(all);
+        const std::size_t shown = boxes.calls.size();
+        script.AnswerBox(ui::IDYES);  // "Совершить N выбранных операций из кармана заявок?"
+        EXPECT_TRUE(window.OnCmdMsg(ID_POCKET_EXECUTE));
+        std::vector<std::string> told;
+        for (std::size_t i = shown; i < boxes.calls.size(); ++i)
+            told.push_back(boxes.calls[i].text);
+        return told;
+    }
+    // The next login's certificate choice: it starts by itself; the trader
+    // takes the certificate listed.
+    void ChooseTheCertificateAtTheLogin()
+    {
+        script.OnDialog(0, [](ui::Dialog& d) {
+            EXPECT_EQ(d.windowTitle(), QString::fromUtf8("Выбор сертификата"));
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !d.isVisible(); }, kWaitMs));
+        });
+        script.Answer(0, ui::IDOK);
+    }
     // The orders generator's dialog set to two limit buys a tick, and started.
     static DlgTestOrders& StartTwoLimitBuys(ui::Dialog& d)
     {

@@ -77,18 +77,9 @@ struct SeveralOnDouble : OrdersOnDouble {
     // boxes shown after it that wait for an answer (not those shown aside).
     std::vector<std::string> ExecuteAll(COrderFrame& window)
     {
-        ui::SourceListView& grid = window.GetPocketView()->Grid();
-        std::vector<int> all;
-        for (int r = 0; r < grid.RowCount(); ++r)
-            all.push_back(r);
-        grid.SelectRows(all);
-        const std::size_t shown = boxes.calls.size(), aside = boxes.asideCalls.size();
-        script.AnswerBox(ui::IDYES);  // "Совершить N выбранных операций из кармана заявок?"
-        EXPECT_TRUE(window.OnCmdMsg(ID_POCKET_EXECUTE));
+        const std::size_t aside = boxes.asideCalls.size();
+        std::vector<std::string> told = ExecuteWholePocket(window);
         EXPECT_EQ(script.Problems(), std::vector<std::string>{});
-        std::vector<std::string> told;
-        for (std::size_t i = shown; i < boxes.calls.size(); ++i)
-            told.push_back(boxes.calls[i].text);
         for (std::size_t i = aside; i < boxes.asideCalls.size(); ++i)
             if (auto at = std::find(told.begin(), told.end(), boxes.asideCalls[i].text); at != told.end())
                 told.erase(at);
@@ -129,12 +120,7 @@ struct SeveralWithAnUnmatchedKey : SeveralOnDouble {
         test::WriteKeyPem(store / "trader.key", test::MakeIdentity("Someone else").key.get());
         std::filesystem::create_directories("Config");
         test::WriteFile("Config/_DEMO_0.icf", "[MainWindow]\nSignTrans=1\n");
-        // The choice starts by itself; the trader takes the certificate listed.
-        script.OnDialog(0, [](ui::Dialog& d) {
-            EXPECT_EQ(d.windowTitle(), QString::fromUtf8("Выбор сертификата"));
-            EXPECT_TRUE(QTest::qWaitFor([&] { return !d.isVisible(); }, kWaitMs));
-        });
-        script.Answer(0, ui::IDOK);
+        ChooseTheCertificateAtTheLogin();
     }
     void SetUp() override
     {

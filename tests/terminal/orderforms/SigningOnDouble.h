@@ -53,16 +53,6 @@ struct SigningOnDouble : OrdersOnDouble {
         test::WriteFile("Config/_DEMO_0.icf", "[MainWindow]\nSignTrans=1\n");
         ChooseTheCertificateAtTheLogin();
     }
-    // The next login's certificate choice: it starts by itself; the trader
-    // takes the certificate listed.
-    void ChooseTheCertificateAtTheLogin()
-    {
-        script.OnDialog(0, [](ui::Dialog& d) {
-            EXPECT_EQ(d.windowTitle(), QString::fromUtf8("Выбор сертификата"));
-            EXPECT_TRUE(QTest::qWaitFor([&] { return !d.isVisible(); }, kWaitMs));
-        });
-        script.Answer(0, ui::IDOK);
-    }
     void SetUp() override
     {
         OrdersOnDouble::SetUp();
