@@ -111,6 +111,19 @@ struct ProtectedKeyOnDouble : SigningOnDouble {
         return read;
     }
 
+    // A buy of `quantity` entered on the form goes out signed, the double's
+    // `orders`-th order, the passphrase asked for `asked` times by then.
+    void ASignedBuyGoes(const char* quantity, std::size_t orders, int asked)
+    {
+        ASSERT_NE(EnterABuy(quantity), nullptr);
+        EXPECT_EQ(script.Problems(), std::vector<std::string>{});
+        ASSERT_TRUE(NextCommandRead());
+        EXPECT_EQ(prompts, asked);
+        const std::vector<std::string> sent = OrderCommands();
+        ASSERT_EQ(sent.size(), orders);
+        ExpectASignedBuy(sent.back());
+    }
+
     int prompts = 0;
 };
 
@@ -118,24 +131,12 @@ TEST_F(ProtectedKeyOnDouble, ThePassphraseIsAskedOncePerLoginSessionAndTheOrders
 {
     // The first order of the session asks for the passphrase.
     AnswerThePassphrase(W(kPassphrase), ui::IDOK);
-    ASSERT_NE(EnterABuy("7"), nullptr);
-    EXPECT_EQ(script.Problems(), std::vector<std::string>{});
-    ASSERT_TRUE(NextCommandRead());
-    EXPECT_EQ(prompts, 1);
-    std::vector<std::string> sent = OrderCommands();
-    ASSERT_EQ(sent.size(), 1u);
-    ExpectASignedBuy(sent[0]);
+    ASSERT_NO_FATAL_FAILURE(ASignedBuyGoes("7", 1, 1));
     EXPECT_TRUE(Settings().Config().Main().signTrans) << "signing went off";
 
     // The next one signs with the passphrase of the session, unasked (a
     // prompt now would be a dialog without an answer).
-    ASSERT_NE(EnterABuy("5"), nullptr);
-    EXPECT_EQ(script.Problems(), std::vector<std::string>{});
-    ASSERT_TRUE(NextCommandRead());
-    EXPECT_EQ(prompts, 1);
-    sent = OrderCommands();
-    ASSERT_EQ(sent.size(), 2u);
-    ExpectASignedBuy(sent[1]);
+    ASSERT_NO_FATAL_FAILURE(ASignedBuyGoes("5", 2, 1));
 
     // The log-out ends the session and its passphrase: the next login's
     // first order asks again.
@@ -144,13 +145,7 @@ TEST_F(ProtectedKeyOnDouble, ThePassphraseIsAskedOncePerLoginSessionAndTheOrders
     if (HasFatalFailure()) return;
     ASSERT_TRUE(Settings().Config().Main().signTrans);
     AnswerThePassphrase(W(kPassphrase), ui::IDOK);
-    ASSERT_NE(EnterABuy("3"), nullptr);
-    EXPECT_EQ(script.Problems(), std::vector<std::string>{});
-    ASSERT_TRUE(NextCommandRead());
-    EXPECT_EQ(prompts, 2);
-    sent = OrderCommands();
-    ASSERT_EQ(sent.size(), 3u);
-    ExpectASignedBuy(sent[2]);
+    ASSERT_NO_FATAL_FAILURE(ASignedBuyGoes("3", 3, 2));
 }
 
 // A wrong passphrase, or the prompt cancelled: the order is not sent and
@@ -234,13 +229,7 @@ TEST_F(ProtectedKeyOnDouble, AWrongOrCancelledPassphraseKeepsTheOrderAndSaysWhic
     // Signing on again, the right passphrase: the order goes, signed.
     Settings().Config().Main().signTrans = true;
     AnswerThePassphrase(W(kPassphrase), ui::IDOK);
-    ASSERT_NE(EnterABuy("9"), nullptr);
-    EXPECT_EQ(script.Problems(), std::vector<std::string>{});
-    ASSERT_TRUE(NextCommandRead());
-    EXPECT_EQ(prompts, 5);
-    const std::vector<std::string> sent = OrderCommands();
-    ASSERT_EQ(sent.size(), 1u);
-    ExpectASignedBuy(sent[0]);
+    ASSERT_NO_FATAL_FAILURE(ASignedBuyGoes("9", 1, 5));
 }
 
 }  // namespace
