@@ -333,7 +333,10 @@ void GroupOrderPresenter::LoadFromOrder()
     m_view.SetText(g::kPortfolioShare, o.GetParamValue("VolumePPortf"));
     m_view.SetText(ids::kPrice, o.GetParamValue("Price"));
     if (m_repo) {
-        const std::string entry = o.GetParamValue("ValueEntryType");
+        // An entry type the build refuses leads by neither edit: the form
+        // names it, keeps it whole and sends nothing until the trader types
+        // the quantity or the sum.
+        const std::string entry = StoredFlag("ValueEntryType", {ids::kQuantity, ids::kSum}).value_or("");
         SetLeading(entry == "Q" ? ids::kQuantity : entry == "V" ? ids::kSum : 0);
         m_view.SetText(ids::kSum, NoBlanks(o.GetParamValue("Sum")));
         if (Leading() == 0) {

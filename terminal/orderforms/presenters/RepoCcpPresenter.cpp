@@ -162,7 +162,10 @@ void RepoCcpPresenter::LoadValues()
     m_view.Enable(r::kImmediate, !m_view.Checked(r::kKillBalance));
     const std::string mm = StoredFlag("MMaker", {r::kMarketMaker}).value_or("");
     m_view.SetChecked(r::kMarketMaker, mm == "M" || mm == "Y");
-    const std::string entry = o.GetParamValue("ValueEntryType");
+    // An entry type the build refuses leads by neither edit: the form names
+    // it, keeps it whole and sends nothing until the trader types the
+    // quantity or the sum.
+    const std::string entry = StoredFlag("ValueEntryType", {ids::kQuantity, ids::kSum}).value_or("");
     o.SetAmountFieldId(entry == "Q" ? ids::kQuantity : entry == "V" ? ids::kSum : 0);
     m_view.SetText(r::kRate, o.GetParamValue("Price"));
     const std::string quantity = NoBlanks(o.GetParamValue("Volume")), sum = NoBlanks(o.GetParamValue("Sum"));

@@ -218,6 +218,33 @@ TEST(GroupRepoForm, TheSideNotTypedIsAnEstimate)
     EXPECT_TRUE(f.view.IsEnabled(g::kFreeShare));
 }
 
+// A stored entry type the build refuses (neither "Q" nor "V") is neither
+// edit's: the form names it as the build does, keeps it whole, and sends
+// nothing until the trader types the quantity or the sum, which then leads.
+TEST(GroupRepoForm, AnEntryTypeTheBuildRefusesIsNamedUntilTheTraderTypesAnAmount)
+{
+    for (auto [typed, given] : {std::pair{ids::kQuantity, "Q"}, {ids::kSum, "V"}}) {
+        SCOPED_TRACE(given);
+        GroupFixture f(true);
+        f.order.SetParam("ValueEntryType", std::string_view("X"));
+        f.order.SetParam("Volume", std::string_view("3"));
+        f.form.InitialUpdate();
+        f.order.SetSecurityInfo(*f.services.referenceSets["securities"]->GetRow(0));
+        f.view.Pick(f.form, ids::kSecurity, 0);
+        f.view.Type(f.form, ids::kPrice, "7.5");
+        EXPECT_EQ(f.view.problem, W("Недопустимое значение \"X\" в поле \"Ввод объема\""));
+        EXPECT_FALSE(f.view.IsEnabled(ids::kSend));
+        EXPECT_FALSE(f.form.Pocket());
+        f.form.RefillLists();
+        EXPECT_EQ(f.order.GetParamValue("ValueEntryType"), "X") << "kept whole";
+        f.view.Type(f.form, typed, "10000");
+        EXPECT_EQ(f.view.problem, "");
+        EXPECT_TRUE(f.view.IsEnabled(ids::kSend));
+        f.form.SaveToOrder();
+        EXPECT_EQ(f.order.GetParamValue("ValueEntryType"), given);
+    }
+}
+
 TEST(GroupOrderForm, AWithdrawalIsSentAtOnce)
 {
     GroupFixture f;

@@ -272,6 +272,31 @@ TEST(RepoCcpForm, TheValueTypedLastIsSentAndTheOtherIsReadOnly)
     EXPECT_EQ(f.order.GetParamValue("Volume"), "4");
 }
 
+// A stored entry type the build refuses (neither "Q" nor "V") is neither
+// edit's: the form names it as the build does, keeps it whole, and sends
+// nothing until the trader types the quantity or the sum, which then leads.
+TEST(RepoCcpForm, AnEntryTypeTheBuildRefusesIsNamedUntilTheTraderTypesAnAmount)
+{
+    for (auto [typed, given] : {std::pair{ids::kQuantity, "Q"}, {ids::kSum, "V"}}) {
+        SCOPED_TRACE(given);
+        CcpFixture f("300");
+        f.order.SetParam("ValueEntryType", std::string_view("X"));
+        f.order.SetParam("Volume", std::string_view("2"));
+        f.form.InitialUpdate();
+        f.view.Type(f.form, ids::repo::kRate, "6.5");
+        EXPECT_EQ(f.view.problem, W("Недопустимое значение \"X\" в поле \"Ввод объема\""));
+        EXPECT_FALSE(f.view.IsEnabled(ids::kSend));
+        EXPECT_FALSE(f.form.Pocket());
+        f.form.RefillLists();
+        EXPECT_EQ(f.order.GetParamValue("ValueEntryType"), "X") << "kept whole";
+        f.view.Type(f.form, typed, "1000");
+        EXPECT_EQ(f.view.problem, "");
+        EXPECT_TRUE(f.view.IsEnabled(ids::kSend));
+        f.form.SaveToOrder();
+        EXPECT_EQ(f.order.GetParamValue("ValueEntryType"), given);
+    }
+}
+
 // A market order takes no rate and no execution condition.
 TEST(RepoCcpForm, MarketOrderNeedsNoRate)
 {
