@@ -80,10 +80,24 @@ struct SeveralOnDouble : OrdersOnDouble {
         const std::size_t aside = boxes.asideCalls.size();
         std::vector<std::string> told = ExecuteWholePocket(window);
         EXPECT_EQ(script.Problems(), std::vector<std::string>{});
+        return NotAside(std::move(told), aside);
+    }
+    // `told` without the boxes shown aside since there were `aside` of them.
+    std::vector<std::string> NotAside(std::vector<std::string> told, std::size_t aside)
+    {
         for (std::size_t i = aside; i < boxes.asideCalls.size(); ++i)
             if (auto at = std::find(told.begin(), told.end(), boxes.asideCalls[i].text); at != told.end())
                 told.erase(at);
         return told;
+    }
+    // The boxes shown from the `shown`-th on that waited for an answer, the
+    // boxes shown aside since there were `aside` of them left out.
+    std::vector<std::string> WaitedFor(std::size_t shown, std::size_t aside)
+    {
+        std::vector<std::string> told;
+        for (std::size_t i = shown; i < boxes.calls.size(); ++i)
+            told.push_back(boxes.calls[i].text);
+        return NotAside(std::move(told), aside);
     }
     CNetNova& Net() { return dynamic_cast<shell::NetNovaSession&>(*app->DataStore()->Session()).Net(); }
     // The session is up on a connection after `lost`, and the server has
@@ -148,6 +162,16 @@ struct SeveralWithAnUnmatchedKey : SeveralOnDouble {
         }
         return read;
     }
+    // After a failed signing: nothing reached the double (`what` would have),
+    // the journal has the failure's one line, and the signing's two boxes
+    // are read.
+    void NothingWentForTheFailedSigning(const char* what)
+    {
+        ASSERT_TRUE(NextCommandRead());
+        EXPECT_EQ(OrderTexts(), std::vector<std::string>{}) << "the double received " << what;
+        EXPECT_EQ(JournalLines(W("ОШИБКА! Заявка не отправлена: не удалось подписать заявку: ")), 1u);
+        EXPECT_EQ(ReadTheSigningsBoxes().size(), 2u);
+    }
 
     shell::PrivateConfigHome home;
     test::TestIdentity trader = test::MakeIdentity("Trader");
@@ -189,10 +213,7 @@ TEST_F(SeveralWithAnUnmatchedKey, TheOrdersGeneratorStopsAtAFailedSigningAndSend
     ASSERT_GE(status.size(), 3u);
     EXPECT_TRUE(status[0].starts_with("Stopped at ")) << status[0];
     EXPECT_TRUE(status[1].starts_with("OrdersGen ")) << status[1];
-    ASSERT_TRUE(NextCommandRead());
-    EXPECT_EQ(OrderTexts(), std::vector<std::string>{}) << "the double received an order";
-    EXPECT_EQ(JournalLines(W("ОШИБКА! Заявка не отправлена: не удалось подписать заявку: ")), 1u);
-    EXPECT_EQ(ReadTheSigningsBoxes().size(), 2u);
+    NothingWentForTheFailedSigning("an order");
 }
 
 // The demo client has a second open order on KDRE.
@@ -240,16 +261,8 @@ TEST_F(SeveralWithAnUnmatchedKeyAndTwoOpenOrders, WithdrawingTwoSelectedOrdersSt
     const std::size_t shown = boxes.calls.size(), aside = boxes.asideCalls.size();
     boxes.Script(ui::IDYES);  // the question naming both orders
     EXPECT_TRUE(view->OnCmdMsg(tablewindows::ID_WITHDRAW_SELECTED));
-    std::vector<std::string> told;
-    for (std::size_t i = shown + 1; i < boxes.calls.size(); ++i)
-        told.push_back(boxes.calls[i].text);
-    for (std::size_t i = aside; i < boxes.asideCalls.size(); ++i)
-        if (auto at = std::find(told.begin(), told.end(), boxes.asideCalls[i].text); at != told.end()) told.erase(at);
-    EXPECT_EQ(told, std::vector<std::string>{OrdersBox(0, 2, kNotSigned)});
-    ASSERT_TRUE(NextCommandRead());
-    EXPECT_EQ(OrderTexts(), std::vector<std::string>{}) << "the double received a withdrawal";
-    EXPECT_EQ(JournalLines(W("ОШИБКА! Заявка не отправлена: не удалось подписать заявку: ")), 1u);
-    EXPECT_EQ(ReadTheSigningsBoxes().size(), 2u);
+    EXPECT_EQ(WaitedFor(shown + 1, aside), std::vector<std::string>{OrdersBox(0, 2, kNotSigned)});
+    NothingWentForTheFailedSigning("a withdrawal");
 }
 
 // Both open orders moved to another price as one action, as the order
@@ -276,16 +289,8 @@ TEST_F(SeveralWithAnUnmatchedKeyAndTwoOpenOrders, MovingTwoOrdersToAnotherPriceS
     ASSERT_EQ(keys.size(), 2u);
     const std::size_t shown = boxes.calls.size(), aside = boxes.asideCalls.size();
     doc->RunOrderPriceChanges(doc->PrepareOrderPriceChanges("SHORDERS", keys, "144.50"), "144.50", true);
-    std::vector<std::string> told;
-    for (std::size_t i = shown; i < boxes.calls.size(); ++i)
-        told.push_back(boxes.calls[i].text);
-    for (std::size_t i = aside; i < boxes.asideCalls.size(); ++i)
-        if (auto at = std::find(told.begin(), told.end(), boxes.asideCalls[i].text); at != told.end()) told.erase(at);
-    EXPECT_EQ(told, std::vector<std::string>{OrdersBox(0, 2, kNotSigned)});
-    ASSERT_TRUE(NextCommandRead());
-    EXPECT_EQ(OrderTexts(), std::vector<std::string>{}) << "the double received a change";
-    EXPECT_EQ(JournalLines(W("ОШИБКА! Заявка не отправлена: не удалось подписать заявку: ")), 1u);
-    EXPECT_EQ(ReadTheSigningsBoxes().size(), 2u);
+    EXPECT_EQ(WaitedFor(shown, aside), std::vector<std::string>{OrdersBox(0, 2, kNotSigned)});
+    NothingWentForTheFailedSigning("a change");
 }
 
 // The demo client may sell every position, and holds KDRE and VLZV it may
@@ -319,16 +324,8 @@ TEST_F(SeveralWithAnUnmatchedKeyAndTwoPositions, SellingEveryPositionStopsAtTheF
     const std::size_t shown = boxes.calls.size(), aside = boxes.asideCalls.size();
     boxes.Script(ui::IDYES);  // "Вы уверены, что хотите ПРОДАТЬ все ЦБ по рыночной стоимости?"
     EXPECT_TRUE(Doc("MEMBERSPOSITIONS")->GetView()->OnCmdMsg(tablewindows::ID_SELL_ALL));
-    std::vector<std::string> told;
-    for (std::size_t i = shown + 1; i < boxes.calls.size(); ++i)
-        told.push_back(boxes.calls[i].text);
-    for (std::size_t i = aside; i < boxes.asideCalls.size(); ++i)
-        if (auto at = std::find(told.begin(), told.end(), boxes.asideCalls[i].text); at != told.end()) told.erase(at);
-    EXPECT_EQ(told, std::vector<std::string>{OrdersBox(0, 2, kNotSigned)});
-    ASSERT_TRUE(NextCommandRead());
-    EXPECT_EQ(OrderTexts(), std::vector<std::string>{}) << "the double received a sale";
-    EXPECT_EQ(JournalLines(W("ОШИБКА! Заявка не отправлена: не удалось подписать заявку: ")), 1u);
-    EXPECT_EQ(ReadTheSigningsBoxes().size(), 2u);
+    EXPECT_EQ(WaitedFor(shown + 1, aside), std::vector<std::string>{OrdersBox(0, 2, kNotSigned)});
+    NothingWentForTheFailedSigning("a sale");
 }
 
 // With "Сразу снимать заявку при вызове диалога изменения" on.
@@ -351,10 +348,7 @@ TEST_F(SeveralWithAnUnmatchedKeyKillingOnEdit, AChangeWhoseWithdrawalIsNotSigned
     COrderFrame* window = orders->Window().Window();
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(Trim(window->Order()->GetParamValue("OrderNum")), kOpenOrder);
-    ASSERT_TRUE(NextCommandRead());
-    EXPECT_EQ(OrderTexts(), std::vector<std::string>{}) << "the double received a withdrawal";
-    EXPECT_EQ(JournalLines(W("ОШИБКА! Заявка не отправлена: не удалось подписать заявку: ")), 1u);
-    EXPECT_EQ(ReadTheSigningsBoxes().size(), 2u);
+    NothingWentForTheFailedSigning("a withdrawal");
 }
 
 // Without signing, the withdrawal goes: the double receives it, the
