@@ -33,21 +33,40 @@ struct FortsServices : orders::test::FakeOrderServices {
     }
 };
 
+// The address form of kind 37 on screen, over an order of its own.
+struct AddressFormOnScreen {
+    FortsServices services;
+    orders::COrderData order{services};
+    fakes::Host host;
+    OrderFormRegistry forms;
+    std::unique_ptr<ui::Form> made;
+
+    // The form made on the order whose counterparty is `partner`, loaded and
+    // shown; null, with a failure, where none was made.
+    FortsAddressForm* Open(const char* partner)
+    {
+        order.SetKind(37);
+        order.SetParam("Partner", std::string_view(partner));
+        host.order = &order;
+        RegisterFortsOrderForms(forms);
+        made = forms.Create("FormOrderFortsAddress", host);
+        if (!made) {
+            ADD_FAILURE() << "no address form was made";
+            return nullptr;
+        }
+        auto* form = static_cast<FortsAddressForm*>(made.get());
+        form->OnInitialUpdate();
+        form->show();
+        return form;
+    }
+};
+
 TEST(FortsAddressFormView, ACounterpartyIsChosenOrTyped)
 {
-    FortsServices services;
-    orders::COrderData order(services);
-    order.SetKind(37);
-    order.SetParam("Partner", std::string_view("ABC"));
-    fakes::Host host;
-    host.order = &order;
-    OrderFormRegistry forms;
-    RegisterFortsOrderForms(forms);
-    std::unique_ptr<ui::Form> made = forms.Create("FormOrderFortsAddress", host);
-    ASSERT_NE(made, nullptr);
-    auto* form = static_cast<FortsAddressForm*>(made.get());
-    form->OnInitialUpdate();
-    form->show();
+    AddressFormOnScreen screen;
+    orders::COrderData& order = screen.order;
+    FortsAddressForm* form = screen.Open("ABC");
+    ASSERT_NE(form, nullptr);
     auto* partner = form->Control<QComboBox>(f::kPartner);
     ASSERT_EQ(partner->count(), 2);
     EXPECT_EQ(partner->itemText(0), QString::fromUtf8("Брокер-Один (F0001)"));
@@ -69,20 +88,11 @@ TEST(FortsAddressFormView, ACounterpartyIsChosenOrTyped)
 // resembles (a code in other letters' case).
 TEST(FortsAddressFormView, FocusLeavesTheCounterpartysTextAsItIs)
 {
-    FortsServices services;
-    services.enumerations["FutFirms"].SetEntry("F0003", "");
-    orders::COrderData order(services);
-    order.SetKind(37);
-    order.SetParam("Partner", std::string_view("f0003"));
-    fakes::Host host;
-    host.order = &order;
-    OrderFormRegistry forms;
-    RegisterFortsOrderForms(forms);
-    std::unique_ptr<ui::Form> made = forms.Create("FormOrderFortsAddress", host);
-    ASSERT_NE(made, nullptr);
-    auto* form = static_cast<FortsAddressForm*>(made.get());
-    form->OnInitialUpdate();
-    form->show();
+    AddressFormOnScreen screen;
+    screen.services.enumerations["FutFirms"].SetEntry("F0003", "");
+    orders::COrderData& order = screen.order;
+    FortsAddressForm* form = screen.Open("f0003");
+    ASSERT_NE(form, nullptr);
     form->activateWindow();
     auto* partner = form->Control<QComboBox>(f::kPartner);
     ASSERT_EQ(partner->itemText(2).toStdString(), "F0003");
