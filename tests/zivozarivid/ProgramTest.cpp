@@ -354,6 +354,17 @@ std::set<std::int32_t> DaysLoggedWritten(const std::string& log, const std::stri
     return days;
 }
 
+// The days on disk after a run, each checked whole: as the server serves it.
+std::set<std::int32_t> WholeDaysOnDisk(ProgramJob& job)
+{
+    std::set<std::int32_t> onDisk;
+    for (const auto& [day, bytes] : job.Days()) {
+        EXPECT_EQ(bytes, job.Served(day)) << day;
+        onDisk.insert(day);
+    }
+    return onDisk;
+}
+
 // As the terminal runs a job: started in its archive folder with the settings
 // it wrote, the day files land in "Archive" below that folder.
 TEST(ProgramTest, AJobFetchesTheMissingDaysOfItsRange)
@@ -584,11 +595,7 @@ TEST(ProgramTest, ASocketTheSystemHasNoMemoryForEndsTheJobWithTheMemoryLine)
         const std::string log = ReadFile(job.temp / "ArchiveLoader.log");
         const std::string said = cp1251::ToUtf8(log);
         EXPECT_TRUE(log.ends_with(W("Загрузка завершена"))) << said;
-        std::set<std::int32_t> onDisk;
-        for (const auto& [day, bytes] : job.Days()) {
-            EXPECT_EQ(bytes, job.Served(day)) << day;
-            onDisk.insert(day);
-        }
+        const std::set<std::int32_t> onDisk = WholeDaysOnDisk(job);
         EXPECT_EQ(DaysLoggedWritten(log, folderText), onDisk) << said;
         if (exit == 0) {
             fetched = true;
@@ -778,11 +785,7 @@ TEST_P(SocketCallWithoutMemory, EndsTheJobWithTheMemoryLine)
         const std::string log = ReadFile(job.temp / "ArchiveLoader.log");
         const std::string said = cp1251::ToUtf8(log);
         EXPECT_TRUE(log.ends_with(W("Загрузка завершена"))) << said;
-        std::set<std::int32_t> onDisk;
-        for (const auto& [day, bytes] : job.Days()) {
-            EXPECT_EQ(bytes, job.Served(day)) << day;
-            onDisk.insert(day);
-        }
+        const std::set<std::int32_t> onDisk = WholeDaysOnDisk(job);
         EXPECT_EQ(DaysLoggedWritten(log, folderText), onDisk) << said;
         EXPECT_EQ(job.LogLine(W("Превышен таймаут ожидания.")), "") << said;
         if (exit == 0) {
@@ -940,11 +943,7 @@ TEST_P(MemoryRefused, EndsTheJobWithALineNeverAHang)
                             why.find(W("Загрузка прервана ошибкой: Не удалось запустить ")) != std::string::npos)
                     << said;
             }
-            std::set<std::int32_t> onDisk;
-            for (const auto& [day, bytes] : job.Days()) {
-                EXPECT_EQ(bytes, job.Served(day)) << day;
-                onDisk.insert(day);
-            }
+            const std::set<std::int32_t> onDisk = WholeDaysOnDisk(job);
             if (exit == 0) {
                 EXPECT_EQ(onDisk.size(), job.days.size());
             }
