@@ -9,6 +9,7 @@
 #include "platform/Cp1251.h"
 #include "terminal/orderforms/presenters/GroupOrderPresenter.h"
 #include "tests/terminal/orderforms/presenters/FormFakes.h"
+#include "tests/terminal/orderforms/presenters/RefusedStoredChoices.h"
 #include "tests/terminal/orders/OrderFixtures.h"
 
 namespace kestra::orderforms {
@@ -224,24 +225,16 @@ TEST(GroupRepoForm, TheSideNotTypedIsAnEstimate)
 TEST(GroupRepoForm, AnEntryTypeTheBuildRefusesIsNamedUntilTheTraderTypesAnAmount)
 {
     for (auto [typed, given] : {std::pair{ids::kQuantity, "Q"}, {ids::kSum, "V"}}) {
-        SCOPED_TRACE(given);
         GroupFixture f(true);
-        f.order.SetParam("ValueEntryType", std::string_view("X"));
-        f.order.SetParam("Volume", std::string_view("3"));
-        f.form.InitialUpdate();
-        f.order.SetSecurityInfo(*f.services.referenceSets["securities"]->GetRow(0));
-        f.view.Pick(f.form, ids::kSecurity, 0);
-        f.view.Type(f.form, ids::kPrice, "7.5");
-        EXPECT_EQ(f.view.problem, W("Недопустимое значение \"X\" в поле \"Ввод объема\""));
-        EXPECT_FALSE(f.view.IsEnabled(ids::kSend));
-        EXPECT_FALSE(f.form.Pocket());
-        f.form.RefillLists();
-        EXPECT_EQ(f.order.GetParamValue("ValueEntryType"), "X") << "kept whole";
-        f.view.Type(f.form, typed, "10000");
-        EXPECT_EQ(f.view.problem, "");
-        EXPECT_TRUE(f.view.IsEnabled(ids::kSend));
-        f.form.SaveToOrder();
-        EXPECT_EQ(f.order.GetParamValue("ValueEntryType"), given);
+        test::ExpectStoredEntryTypeNamedUntilTyped(
+            f, "3",
+            [&] {
+                f.form.InitialUpdate();
+                f.order.SetSecurityInfo(*f.services.referenceSets["securities"]->GetRow(0));
+                f.view.Pick(f.form, ids::kSecurity, 0);
+                f.view.Type(f.form, ids::kPrice, "7.5");
+            },
+            typed, "10000", given);
     }
 }
 

@@ -10,7 +10,7 @@
 #include "platform/Cp1251.h"
 #include "terminal/orderforms/presenters/NegotiatedDealPresenters.h"
 #include "tests/terminal/orderforms/presenters/FormFakes.h"
-#include "tests/terminal/orderforms/presenters/StoredSide.h"
+#include "tests/terminal/orderforms/presenters/RefusedStoredChoices.h"
 #include "tests/terminal/orders/OrderFixtures.h"
 
 namespace kestra::orderforms {

@@ -7,7 +7,7 @@
 #include "platform/Cp1251.h"
 #include "terminal/orderforms/presenters/RepoOrderPresenters.h"
 #include "tests/terminal/orderforms/presenters/FormFakes.h"
-#include "tests/terminal/orderforms/presenters/StoredSide.h"
+#include "tests/terminal/orderforms/presenters/RefusedStoredChoices.h"
 #include "tests/terminal/orders/OrderFixtures.h"
 
 namespace kestra::orderforms {
@@ -278,22 +278,14 @@ TEST(RepoCcpForm, TheValueTypedLastIsSentAndTheOtherIsReadOnly)
 TEST(RepoCcpForm, AnEntryTypeTheBuildRefusesIsNamedUntilTheTraderTypesAnAmount)
 {
     for (auto [typed, given] : {std::pair{ids::kQuantity, "Q"}, {ids::kSum, "V"}}) {
-        SCOPED_TRACE(given);
         CcpFixture f("300");
-        f.order.SetParam("ValueEntryType", std::string_view("X"));
-        f.order.SetParam("Volume", std::string_view("2"));
-        f.form.InitialUpdate();
-        f.view.Type(f.form, ids::repo::kRate, "6.5");
-        EXPECT_EQ(f.view.problem, W("Недопустимое значение \"X\" в поле \"Ввод объема\""));
-        EXPECT_FALSE(f.view.IsEnabled(ids::kSend));
-        EXPECT_FALSE(f.form.Pocket());
-        f.form.RefillLists();
-        EXPECT_EQ(f.order.GetParamValue("ValueEntryType"), "X") << "kept whole";
-        f.view.Type(f.form, typed, "1000");
-        EXPECT_EQ(f.view.problem, "");
-        EXPECT_TRUE(f.view.IsEnabled(ids::kSend));
-        f.form.SaveToOrder();
-        EXPECT_EQ(f.order.GetParamValue("ValueEntryType"), given);
+        test::ExpectStoredEntryTypeNamedUntilTyped(
+            f, "2",
+            [&] {
+                f.form.InitialUpdate();
+                f.view.Type(f.form, ids::repo::kRate, "6.5");
+            },
+            typed, "1000", given);
     }
 }
 
