@@ -19,7 +19,6 @@
 #include <QScrollBar>
 #include <QTimeEdit>
 #include <QVBoxLayout>
-#include <QValidator>
 #include <QVariant>
 #include <algorithm>
 #include <utility>
@@ -42,17 +41,6 @@ constexpr const char* kRadioPartner = "radioPartner";
 }  // namespace
 
 namespace {
-
-// Letters typed or pasted come out in capitals.
-class UpperCaseValidator final : public QValidator {
-public:
-    using QValidator::QValidator;
-    State validate(QString& input, int&) const override
-    {
-        input = input.toUpper();
-        return Acceptable;
-    }
-};
 
 // A caption clicked like a button: the address it opens is the form's business.
 class LinkLabel final : public QLabel {
@@ -291,6 +279,15 @@ void OrderFormWidget::AddEdit(int id, int maxLength, int row, int column)
 
 void OrderFormWidget::UserChanged(int id)
 {
+    // What the trader types or pastes into a capitals edit comes out in
+    // capitals before the form reads it; a text the form writes (the code
+    // the order names) stays in the letters it has.
+    if (m_upperCase.count(id) != 0)
+        if (auto* edit = qobject_cast<QLineEdit*>(Find(id)); edit && edit->text() != edit->text().toUpper()) {
+            const int at = edit->cursorPosition();
+            edit->setText(edit->text().toUpper());
+            edit->setCursorPosition(at);
+        }
     m_editing = id;
     ControlTextChanged(id);
     m_editing = 0;
@@ -613,10 +610,7 @@ void OrderFormWidget::SetReadOnly(int id, bool on) { SetEditReadOnly(Find(id), o
 
 bool OrderFormWidget::IsReadOnly(int id) const { return IsEditReadOnly(Find(id)); }
 
-void OrderFormWidget::UpperCase(int id)
-{
-    if (auto* edit = qobject_cast<QLineEdit*>(Find(id))) edit->setValidator(new UpperCaseValidator(edit));
-}
+void OrderFormWidget::UpperCase(int id) { m_upperCase.insert(id); }
 
 void OrderFormWidget::SetFocus(int id) { FocusControl(Find(id)); }
 

@@ -4,6 +4,7 @@
 #pragma once
 #include <map>
 #include <memory>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -112,7 +113,8 @@ protected:
     int AddCompactHead();
     // The send, withdraw and pocket buttons on the two rows after `row`.
     void AddSendButtons(int& row);
-    // The edit upper-cases what is typed or pasted into it.
+    // The edit upper-cases what is typed or pasted into it; a text the form
+    // writes into it stays as it is.
     void UpperCase(int id);
     // The button that Enter presses (the send button of the forms that have one).
     void SetDefaultButton(int id);
@@ -142,6 +144,8 @@ private:
     std::map<int, std::unique_ptr<ComboAdapter>> m_combos;
     std::map<int, bool> m_visible;
     int m_editing = 0;
+    // The edits whose letters the trader types come out in capitals.
+    std::set<int> m_upperCase;
     int m_defaultButton = 0;
     bool m_writing = false;  // the form writes a picker's value, which is no user's change
 };

@@ -146,6 +146,37 @@ struct FormBehaviour : ::testing::Test {
     ui::FormView view;
 };
 
+// The client code the swap form shows from the order stays as the order
+// names it, in the letters it has; what the trader types comes out in capitals.
+TEST(SwapFormView, TheClientCodeShownIsTheOrdersAndWhatIsTypedComesInCapitals)
+{
+    test::AllBoardsServices services;
+    services.role = "FIRMA";
+    orders::COrderData order(services);
+    order.SetKind(42);
+    order.SetParam("Account", std::string_view("ab12"));
+    test::FakeHost host;
+    host.order = &order;
+    OrderFormRegistry forms;
+    RegisterSwapOrderForms(forms);
+    ui::FormView view;
+    auto* form = dynamic_cast<OrderFormWidget*>(view.SetForm(forms.Create("FormOrderSwap", host)));
+    ASSERT_NE(form, nullptr);
+    view.show();
+    auto* code = form->Control<QLineEdit>(ids::kClientCode);
+    ASSERT_NE(code, nullptr);
+    EXPECT_EQ(code->text().toStdString(), "ab12");
+    form->Presenter().SaveToOrder();
+    EXPECT_EQ(order.GetParamValue("Account"), "ab12");
+    code->setFocus();
+    code->end(false);
+    QTest::keyClicks(code, "z");
+    EXPECT_EQ(code->text().toStdString(), "AB12Z");
+    form->Presenter().SaveToOrder();
+    EXPECT_EQ(order.GetParamValue("Account"), "AB12Z");
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
 TEST_F(FormBehaviour, EachFormKeepsWhatItsDescriptionKeepsOfTheCommonBehaviour)
 {
     for (const Keeps& k : kFamilies) {
