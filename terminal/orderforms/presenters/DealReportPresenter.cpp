@@ -62,9 +62,8 @@ void DealReportPresenter::Start()
 {
     COrderData* order = Order();
     if (!order) return;
-    m_view.SetChecked(rp::kPay, true);
-    m_view.SetChecked(rp::kReceive, false);
     LoadFromOrder();
+    ShowCompensationSide();
     TakeGoneFromOrder();
     m_view.SetFocus(Traits().initialFocus);
     orders::IOrderCombo& clearing = m_view.Combo(rp::kClearingType);
@@ -368,6 +367,16 @@ void DealReportPresenter::OnActionSelected()
     UpdateControls();
 }
 
+void DealReportPresenter::ShowCompensationSide()
+{
+    // The way stored with a refusal (from the pocket) is read as the build
+    // reads it: one it refuses checks neither radio, is named and kept
+    // whole until the trader clicks one; a refusal that has none pays.
+    const std::optional<std::string> side = StoredFlag("CompBuySell", {rp::kPay, rp::kReceive});
+    m_view.SetChecked(rp::kPay, side && *side != "S");
+    m_view.SetChecked(rp::kReceive, side && *side == "S");
+}
+
 void DealReportPresenter::ApplyKindLayout(bool)
 {
     COrderData* order = Order();
@@ -391,8 +400,13 @@ void DealReportPresenter::ApplyKindLayout(bool)
         m_view.Enable(id, compensation);
     if (compensation) {
         m_view.SetText(rp::kCompensation, order->GetParamValue("CompVal"));
+        // A way the trader has not given yet is the order's again.
+        if (!m_view.Checked(rp::kPay) && !m_view.Checked(rp::kReceive)) ShowCompensationSide();
     } else {
         m_view.SetText(rp::kCompensation, "");
+        // No compensation is written here: a stored way the build would
+        // refuse holds nothing back, and the order keeps it as it is.
+        KindGivesFlag("CompBuySell");
     }
     UpdateControls();
 }
@@ -431,7 +445,9 @@ void DealReportPresenter::SaveToOrder()
     if (compensation) {
         o.AddDisplaySeparator();
         deal::Put(o, "CompVal", amount, "Сумма отступного");
-        deal::Put(o, "CompBuySell", receive ? "S" : "B");
+        // With neither way checked the order keeps the one it carries.
+        const bool given = receive || m_view.Checked(rp::kPay);
+        deal::Put(o, "CompBuySell", given ? std::string(receive ? "S" : "B") : o.GetParamValue("CompBuySell"));
     }
     const bool noConfirmation = m_view.Checked(rp::kNoConfirmation);
     deal::Put(o, "ComplexReport", noConfirmation ? "Y" : "N");

@@ -90,6 +90,8 @@ public:
 private:
     enum Filter { kInstrument, kAccount, kPartner, kPartnerAccount, kFilters };
     void OnActionSelected();
+    // The radios of the compensation's way show the order's.
+    void ShowCompensationSide();
     void ShowTotals();
     int ChosenPosition(Filter f) const;
     // The key the order names for a filter (held as gone or not).

@@ -306,6 +306,74 @@ TEST(DealReportForm, RefusalAndItsCompensation)
     EXPECT_EQ(f.order.GetDescription(), W("Отступной за отказ от исполнения сделки: получить сумму 1 500.25"));
 }
 
+// A refusal loaded from the pocket shows the way of its compensation it
+// carries ("B" pays, "S" receives) and goes with it; a refusal that carries
+// none pays. One the build refuses checks neither radio, is named as the
+// build names it and kept whole, and nothing goes until the trader clicks one.
+TEST(DealReportForm, ARefusalShowsTheWayOfItsCompensationItCarries)
+{
+    struct Case {
+        const char* stored;
+        bool pay, receive;
+        const char* saved;
+        const char* named;
+    };
+    for (const Case& c :
+         {Case{"", true, false, "B", ""}, Case{"B", true, false, "B", ""}, Case{"S", false, true, "S", ""},
+          Case{"X", false, false, "X", "Недопустимое значение \"X\" в поле \"Отступное\""}}) {
+        SCOPED_TRACE(c.stored);
+        ReportFixture f(19);
+        f.order.SetParam("CompVal", std::string_view("50"));
+        if (*c.stored) f.order.SetParam("CompBuySell", std::string_view(c.stored));
+        f.form.Start();
+        f.grid.SetSelected(0, true);
+        f.form.SelectionChanged();
+        EXPECT_EQ(f.view.Checked(rp::kPay), c.pay);
+        EXPECT_EQ(f.view.Checked(rp::kReceive), c.receive);
+        EXPECT_EQ(f.view.problem, W(c.named));
+        EXPECT_EQ(f.view.IsEnabled(ids::kSend), *c.named == '\0');
+        f.form.RefillLists();
+        f.form.SaveToOrder();
+        EXPECT_EQ(f.order.GetParamValue("CompBuySell"), c.saved);
+    }
+
+    ReportFixture f(19);
+    f.order.SetParam("CompVal", std::string_view("50"));
+    f.order.SetParam("CompBuySell", std::string_view("X"));
+    f.form.Start();
+    f.grid.SetSelected(0, true);
+    f.form.SelectionChanged();
+    f.form.OnCommand(ids::kSend);
+    EXPECT_TRUE(f.host.sent.empty());
+    f.view.checks[rp::kReceive] = true;
+    f.form.OnUserCommand(rp::kReceive);
+    EXPECT_EQ(f.view.problem, "");
+    EXPECT_TRUE(f.view.IsEnabled(ids::kSend));
+    f.form.SaveToOrder();
+    EXPECT_EQ(f.order.GetParamValue("CompBuySell"), "S");
+}
+
+// A report writes no compensation: a way stored with it that the build would
+// refuse holds nothing back and stays as it is; the refusal names it.
+TEST(DealReportForm, AReportIsNotHeldBackByAWayOfCompensationItDoesNotWrite)
+{
+    ReportFixture f(18);
+    f.order.SetParam("CompBuySell", std::string_view("X"));
+    f.form.Start();
+    f.grid.SetSelected(0, true);
+    f.form.SelectionChanged();
+    EXPECT_EQ(f.view.problem, "");
+    EXPECT_TRUE(f.view.IsEnabled(ids::kSend));
+    f.form.SaveToOrder();
+    EXPECT_EQ(f.order.GetParamValue("CompBuySell"), "X");
+    f.view.combos[ids::kKind].items = {{"18", 18}, {"19", 19}};
+    f.view.Pick(f.form, ids::kKind, 1);
+    EXPECT_FALSE(f.view.Checked(rp::kPay));
+    EXPECT_FALSE(f.view.Checked(rp::kReceive));
+    EXPECT_EQ(f.view.problem, W("Недопустимое значение \"X\" в поле \"Отступное\""));
+    EXPECT_FALSE(f.view.IsEnabled(ids::kSend));
+}
+
 // A compensation the order brought that is no amount of the field is named
 // and keeps "ВВОД" disabled until an amount is typed in its place.
 TEST(DealReportForm, AMalformedCompensationIsNamed)
