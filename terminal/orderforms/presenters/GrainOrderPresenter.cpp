@@ -107,11 +107,11 @@ void GrainOrderPresenter::LoadFromOrder()
     m_view.Show(ids::kClientCode, false);
     orders::FillFirmAccountCombo(o, m_view.Combo(ids::kClient), m_view.Combo(ids::kFirmAccount));
 
-    // A stored date that is no calendar date loads as none: the form stays
-    // whole instead of keeping half of the order.
-    const std::string date = o.GetParamValue("PostDate");
-    const std::int64_t stored = date.empty() ? -1 : GrainDeliveryDate(date);
-    m_date = stored >= 0 ? stored : static_cast<std::int64_t>(std::time(nullptr));
+    // A stored date that is no calendar date loads as none and goes back
+    // as it was stored: no control gives the date, so none is put in its
+    // place, and the rest of the order still loads.
+    m_storedDate = o.GetParamValue("PostDate");
+    m_date = m_storedDate.empty() ? static_cast<std::int64_t>(std::time(nullptr)) : GrainDeliveryDate(m_storedDate);
 
     // A stored flag the build refuses checks none of its choices, named.
     const auto choice = [this](std::string_view param, std::initializer_list<int> controls, const char* second) {
@@ -321,7 +321,7 @@ void GrainOrderPresenter::SaveToOrder()
     Put(o, "PostBasis", m_basis == 1 ? "D" : "S");
     Put(o, "CarOrder", m_wagons == 1 ? "S" : "B");
     Put(o, "PostCond", m_condition == 0 ? "F" : "E");
-    Put(o, "PostDate", GrainDateText(m_date));
+    Put(o, "PostDate", m_date >= 0 ? GrainDateText(m_date) : m_storedDate);
     if (kind != 32) o.BeginDisplayList(false);
     o.AddDisplaySeparator();
     Put(o, "BrokerRef", m_view.Text(ids::kComment));

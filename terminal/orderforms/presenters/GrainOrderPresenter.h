@@ -54,7 +54,8 @@ public:
     // The elevator, and the addressed order's partner firm, by their codes.
     std::vector<RowList> CodeLists() const override;
 
-    // The radio choices (-1: none) and the date carried from loading to saving.
+    // The radio choices (-1: none) and the date carried from loading to
+    // saving (-1: the stored text is no date, and is carried whole).
     int Direction() const { return m_direction; }
     int DeliveryCondition() const { return m_condition; }
     std::int64_t DeliveryDate() const { return m_date; }
@@ -77,6 +78,7 @@ private:
     std::vector<std::string> m_partnerCodes, m_elevatorCodes;
     int m_direction = -1, m_basis = -1, m_condition = -1, m_wagons = -1;
     std::int64_t m_date = 0;
+    std::string m_storedDate;
 };
 
 }  // namespace kestra::orderforms

@@ -136,20 +136,21 @@ TEST(GrainOrderForm, HiddenTermsAreCarried)
         EXPECT_EQ(f.order.GetParamValue(name), value) << name;
 }
 
-// A stored date that is no calendar date loads as today; the rest of the
-// order still loads.
-TEST(GrainOrderForm, InvalidDeliveryDateLoadsAsToday)
+// A stored date that is no calendar date is no date the form takes, and
+// none stands in its place (no today): the order keeps the text as it was
+// stored, and the rest of the order still loads.
+TEST(GrainOrderForm, ADeliveryDateThatIsNoDateIsKeptWhole)
 {
     for (const char* date : {"20241301", "18991231", "2024AB01", "20240230", "202403", "20240000"}) {
         GrainFixture f;
         f.Set({{"PostDate", date}, {"Elevator", "E2"}, {"Price", "100"}, {"Volume", "3"}, {"BuySell", "S"}});
-        const std::time_t before = std::time(nullptr);
         f.form.InitialUpdate();
-        EXPECT_GE(f.form.DeliveryDate(), before) << date;
-        EXPECT_LE(f.form.DeliveryDate(), std::time(nullptr)) << date;
+        EXPECT_EQ(f.form.DeliveryDate(), -1) << date;
         EXPECT_EQ(f.view.Text(gn::kElevator), W("Северный")) << date;
         EXPECT_TRUE(f.view.Checked(ids::kSell)) << date;
         EXPECT_EQ(f.view.Text(gn::kSum), "18000") << date;
+        f.form.SaveToOrder();
+        EXPECT_EQ(f.order.GetParamValue("PostDate"), date);
     }
     EXPECT_EQ(GrainDateText(GrainDeliveryDate("2024031")), "20240310") << "a short text is filled with 0";
     EXPECT_EQ(GrainDeliveryDate("20241301"), -1);
