@@ -37,6 +37,13 @@ bool SideParam(int kind, std::string_view param)
     return param == "BuySell" || param == "Link_BuySell" || param == "Link_BuySell2";
 }
 
+// The third order's fields of an order by execution.
+bool ThirdOrderField(std::string_view param)
+{
+    return param == "Link_Compare2" || param == "Link_StopPrice2" || param == "Link_BuySell2" ||
+           param == "Link_Volume2";
+}
+
 }  // namespace
 
 TransactionBuild TransactionBuilder::Run()
@@ -231,8 +238,13 @@ bool TransactionBuilder::CarriedValuesTaken()
     if (o.GetAction() == kActionWithdraw || o.GetAction() == kActionExecute) return true;
     const int kind = o.GetKind();
     const FieldContext context = Context();
+    // An order by execution without its third order writes none of the
+    // third's fields: what it still carries of them is never sent, and the
+    // trader has nowhere to give them.
+    const bool thirdWritten = kind != 9 || P("Link_Ext2") != "1";
     for (const FieldRow& row : FieldRows()) {
         if (!InKinds(row.kinds, kind) || row.part || Estimated(row.param)) continue;
+        if (!thirdWritten && ThirdOrderField(row.param)) continue;
         const std::string value = P(row.param);
         if (EmptyValue(value)) continue;
         FieldProblem problem = FieldProblem::None;

@@ -121,6 +121,8 @@ INSTANTIATE_TEST_SUITE_P(
                 "Недопустимое значение \"QQ\" в поле \"Стоп-действие\""},
         Refused{"link comparison X", 9, 0, Set("Link_Compare", "X"),
                 "Недопустимое значение \"X\" в поле \"Заявка 2 - Сравнение\""},
+        Refused{"third order's comparison X", 9, 0, Set("Link_Compare2", "X"),
+                "Недопустимое значение \"X\" в поле \"Заявка 3 - Сравнение\""},
         Refused{"activation type Q", 0, 0, Set("ActivationType", "Q"),
                 "Недопустимое значение \"Q\" в поле \"Активация\""},
         Refused{"REPO flag 7", 16, 0, Set("Repo", "7"), "Недопустимое значение \"7\" в поле \"РЕПО\""},
@@ -184,6 +186,25 @@ INSTANTIATE_TEST_SUITE_P(
                 "Недопустимый символ в поле \"Примечание\""},
         Refused{"a client code holding DEL", 0, 0, Set("Account", "C1\x7F"), "Недопустимый символ в поле \"Клиент\""}),
     [](const ::testing::TestParamInfo<Refused>& info) { return "Case" + std::to_string(info.index); });
+
+// An order by execution without its third order writes none of the third's
+// fields: what it carries of them, whatever it is, does not hold it back.
+TEST(TransactionValues, AnOrderByExecutionWithoutItsThirdOrderGoesWhateverItsThirdHolds)
+{
+    for (const auto& [param, value] : {std::pair{"Link_Compare2", "X"}, std::pair{"Link_BuySell2", "Q"},
+                                       std::pair{"Link_Volume2", "1x"}, std::pair{"Link_StopPrice2", "12,3,4"}}) {
+        SCOPED_TRACE(param);
+        FakeOrderServices services;
+        COrderData order(services);
+        order.SetKind(9);
+        Complete(order, services);
+        order.SetParam("Link_Ext2", std::string_view("1"));
+        order.SetParam(param, std::string_view(value));
+        const TransactionBuild built = order.BuildTransaction();
+        ASSERT_TRUE(built.ok) << built.error;
+        EXPECT_EQ(built.name, "EXTD_ORDER");
+    }
+}
 
 // A time the form takes goes out as typed, without its colons.
 TEST(TransactionValues, AnActivationTimeGoesOutAsTheTimeTyped)
