@@ -104,6 +104,12 @@ std::string UntakenValues::Named(int id, const std::string& caption) const
     return held != m_held.end() ? NotTakenText(held->second.value, caption, held->second.width) : std::string();
 }
 
+std::string UntakenValues::ValueOr(std::string_view name, std::string shown) const
+{
+    const auto shared = m_shared.find(name);
+    return shared != m_shared.end() ? shared->second.value : std::move(shown);
+}
+
 std::vector<UntakenValues::Shared> UntakenValues::SharedValues() const
 {
     std::vector<Shared> shared;

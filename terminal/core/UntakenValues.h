@@ -66,6 +66,9 @@ public:
     bool HoldsOwn(int id) const { return m_held.count(id) != 0; }
     // Whether the value the window calls `name` is kept.
     bool Holds(std::string_view name) const { return m_shared.find(name) != m_shared.end(); }
+    // The value the window calls `name`: the one kept whole, else `shown`,
+    // what its controls give.
+    std::string ValueOr(std::string_view name, std::string shown) const;
     bool Empty() const { return m_held.empty() && m_shared.empty(); }
     // The controls holding a value of their own, by number.
     std::vector<int> Controls() const;

@@ -67,7 +67,7 @@ void LinkPanelPresenter::LoadFromHost()
         SetSide(m_view, link::kBuy3, link::kSell3, v.side2);
         // A flag the form could not take shows none of its choices.
         const auto none = [&](const char* param, std::initializer_list<int> controls) {
-            if (v.held.count(param) == 0) return;
+            if (!m_host.LinkFlagHeld(param)) return;
             for (int id : controls)
                 m_view.SetChecked(id, false);
         };
@@ -110,8 +110,8 @@ void LinkPanelPresenter::StoreToHost()
         // A flag the form could not take is the trader's once he checks
         // one of its choices; until then it stays as the order holds it.
         const auto given = [&](const char* param, int first, int second, int& value) {
-            if (v.held.count(param) != 0 && !m_view.Checked(first) && !m_view.Checked(second)) return;
-            v.held.erase(param);
+            if (m_host.LinkFlagHeld(param) && !m_view.Checked(first) && !m_view.Checked(second)) return;
+            m_host.GiveLinkFlag(param);
             value = m_view.Checked(second) ? 1 : 0;
         };
         given("Link_BuySell", link::kBuy2, link::kSell2, v.side);
@@ -144,7 +144,7 @@ void LinkPanelPresenter::OnCommand(int id)
 {
     if (!m_loading && m_kind == 9 && id == link::kThird) {
         // His click says whether there is a third order.
-        m_host.LinkValues().held.erase("Link_Ext2");
+        m_host.GiveLinkFlag("Link_Ext2");
         StoreToHost();
         UpdatePanel();
     }

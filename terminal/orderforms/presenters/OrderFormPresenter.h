@@ -11,6 +11,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "terminal/core/UntakenValues.h"
@@ -266,12 +267,22 @@ protected:
     // not taken (null): the controls show none of their choices, the form
     // names it as the build does, and nothing is sent until the trader
     // clicks or chooses one of them; until then the order keeps it whole.
+    // One no control of the form shows (no `ids`: a linked order's, which
+    // its panel shows) is kept whole alike until the form gives it
+    // (KindGivesFlag); naming it and holding the send are then the form's
+    // own, as it alone knows where the trader gives it.
     std::optional<std::string> StoredFlag(std::string_view param, std::initializer_list<int> ids);
     // The kind gives the flag its value (a side the kind forces): a stored
     // one not taken is the order's no longer.
     void KindGivesFlag(std::string_view param);
     // Whether the stored `param` is one the form could not take.
     bool FlagHeld(std::string_view param) const { return m_untaken.Holds(param); }
+    // The value the stored `param` stands for: the one the form could not
+    // take, whole, else `shown`, what its controls give.
+    std::string FlagOr(std::string_view param, std::string shown) const
+    {
+        return m_untaken.ValueOr(param, std::move(shown));
+    }
     // True while a refill shows the order again and finds each list's choice
     // again by its key: a handler that runs meanwhile leaves the other
     // choices and the values entered as they are (what it does for the
@@ -452,7 +463,10 @@ private:
     // control, and the stored flags and codes not taken (StoredFlag), by
     // parameter with the controls that show them: the controls show none,
     // the form names each, and nothing is sent until the trader types into
-    // the control or clicks or chooses one of the flag's.
+    // the control or clicks or chooses one of the flag's. A flag no control
+    // of the form shows (a linked order's) is kept by parameter alone: no
+    // click on the form gives it, and the form that knows where it is given
+    // names it.
     UntakenValues m_untaken;
     // The controls that could not take a value: open to the trader's input
     // (enabled, whatever the form asks: a change's client code too) until

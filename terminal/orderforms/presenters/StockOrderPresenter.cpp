@@ -128,12 +128,10 @@ void StockOrderPresenter::LoadFromOrder()
     m_link.condition = o.GetParamValue("Link_Compare") != "G";
     m_link.condition2 = o.GetParamValue("Link_Compare2") != "G";
     // A linked order's flag the build refuses is none of its choices: what
-    // the kind forces it to (SyncLinkFields), or the trader's to give.
-    m_link.held.clear();
+    // the kind forces it to (SyncLinkFields), or the trader's to give. The
+    // panel shows them, in controls of its own: none of the form's gives one.
     for (const char* param : {"Link_Ext2", "Link_BuySell", "Link_Compare", "Link_BuySell2", "Link_Compare2"})
-        if (const std::string value = o.GetParamValue(param);
-            !orders::CarriedValueRefusal(o.GetKind(), param, value).empty())
-            m_link.held[param] = value;
+        StoredFlag(param, {});
     const std::optional<std::string> type = StoredFlag("MarketLimit", {ids::kMarket, ids::kLimit});
     m_view.SetChecked(ids::kMarket, type && *type == "M");
     m_view.SetChecked(ids::kLimit, type && *type != "M");
@@ -429,15 +427,15 @@ void StockOrderPresenter::SyncLinkFields()
         }
         m_link.side = side;
         m_link.condition = m_view.Checked(ids::kStopGreater) ? 1 : 0;
-        m_link.held.erase("Link_BuySell");
-        m_link.held.erase("Link_Compare");
+        KindGivesFlag("Link_BuySell");
+        KindGivesFlag("Link_Compare");
     } else if (k == 9 && m_link.third) {
         m_link.side = 1;
         m_link.side2 = 1;
         m_link.condition = 0;
         m_link.condition2 = 1;
         for (const char* param : {"Link_BuySell", "Link_Compare", "Link_BuySell2", "Link_Compare2"})
-            m_link.held.erase(param);
+            KindGivesFlag(param);
     }
 }
 
@@ -448,9 +446,8 @@ bool StockOrderPresenter::LinkFlagsTaken()
     // side and condition. The others the kind forces or does not send.
     if (Kind() != 9) return true;
     for (const char* param : {"Link_Ext2", "Link_BuySell", "Link_Compare"}) {
-        const auto held = m_link.held.find(param);
-        if (held == m_link.held.end()) continue;
-        m_view.ShowProblem(orders::CarriedValueRefusal(Kind(), param, held->second));
+        if (!FlagHeld(param)) continue;
+        m_view.ShowProblem(orders::CarriedValueRefusal(Kind(), param, FlagOr(param, {})));
         return false;
     }
     return true;
@@ -594,27 +591,22 @@ void StockOrderPresenter::SaveToOrder()
         o.SetParam("StopDate", &date);
     }
     // A linked order's flag the form could not take goes back whole.
-    const auto flag = [this](const char* param, const char* shown) -> std::string_view {
-        const auto held = m_link.held.find(param);
-        if (held != m_link.held.end()) return held->second;
-        return shown;
-    };
     if (k >= 8 && k <= 10) {
         o.AddDisplaySeparator();
-        if (k != 10) o.SetParam("Link_BuySell", flag("Link_BuySell", m_link.side ? "S" : "B"));
-        o.SetParam("Link_Compare", flag("Link_Compare", m_link.condition ? "L" : "G"));
+        if (k != 10) o.SetParam("Link_BuySell", FlagOr("Link_BuySell", m_link.side ? "S" : "B"));
+        o.SetParam("Link_Compare", FlagOr("Link_Compare", m_link.condition ? "L" : "G"));
         if (k != 10) o.SetParam("Link_Volume", &m_link.volume);
         o.SetParam("Link_StopPrice", &m_link.stopPrice);
         if (k == 10) o.SetParam("StopPriceStep", &m_link.stopPriceStep);
     }
     if (k == 9) {
         o.EndDisplayList();
-        o.SetParam("Link_Ext2", flag("Link_Ext2", m_link.third ? "2" : "1"));
+        o.SetParam("Link_Ext2", FlagOr("Link_Ext2", m_link.third ? "2" : "1"));
         o.BeginDisplayList(false);
         if (m_link.third) {
             o.AddDisplaySeparator();
-            o.SetParam("Link_BuySell2", flag("Link_BuySell2", m_link.side2 ? "S" : "B"));
-            o.SetParam("Link_Compare2", flag("Link_Compare2", m_link.condition2 ? "L" : "G"));
+            o.SetParam("Link_BuySell2", FlagOr("Link_BuySell2", m_link.side2 ? "S" : "B"));
+            o.SetParam("Link_Compare2", FlagOr("Link_Compare2", m_link.condition2 ? "L" : "G"));
             o.SetParam("Link_Volume2", &m_link.volume2);
             o.SetParam("Link_StopPrice2", &m_link.stopPrice2);
         }

@@ -3,8 +3,8 @@
 // quantity, price and sum kept consistent as the user types.
 #pragma once
 #include <algorithm>
-#include <map>
 #include <string>
+#include <string_view>
 
 #include "terminal/core/ExactNumber.h"
 #include "terminal/orderforms/presenters/OrderFormPresenter.h"
@@ -69,12 +69,15 @@ public:
         bool third = false;
         int side = 0, side2 = 0;            // 0 buy, 1 sell
         int condition = 0, condition2 = 0;  // 0 ">=", 1 "<="
-        // The flags above as the order stores them where the build refuses
-        // them (by parameter): kept whole, named, and shown as none of their
-        // choices until the trader gives one in the panel.
-        std::map<std::string, std::string, std::less<>> held;
     };
     Link& LinkValues() { return m_link; }
+    // The flags above as the order stores them where the build refuses them
+    // ("Link_BuySell", "Link_Compare", "Link_Ext2", ...), which the form
+    // keeps whole with its own stored flags: the panel shows none of a held
+    // flag's choices, the form names it, and the trader's choice in the
+    // panel gives it.
+    bool LinkFlagHeld(std::string_view param) const { return FlagHeld(param); }
+    void GiveLinkFlag(std::string_view param) { KindGivesFlag(param); }
     void SyncLinkFields();
     // The linked-order panels' view of the form.
     bool HasOrder() const { return Order() != nullptr; }

@@ -73,6 +73,21 @@ TEST(UntakenValues, AValueShownByTwoControlsIsKeptForBothAndReleasedByEither)
     }
 }
 
+// A stored flag kept by name stands for itself whole, whatever its controls
+// show, until it is released; then what they show is the value.
+TEST(UntakenValues, AValueKeptByNameStandsInPlaceOfWhatItsControlsShow)
+{
+    UntakenValues held;
+    EXPECT_EQ(held.ValueOr("Link_Ext2", "1"), "1");
+    held.Give("Link_Ext2", {}, "3", false);
+    EXPECT_TRUE(held.Holds("Link_Ext2"));
+    EXPECT_EQ(held.ValueOr("Link_Ext2", "1"), "3");
+    EXPECT_EQ(held.ValueOr("Link_BuySell", "B"), "B") << "another name holds nothing";
+    EXPECT_FALSE(held.Release(1353)) << "a value no control shows is released by its name alone";
+    EXPECT_TRUE(held.Release("Link_Ext2"));
+    EXPECT_EQ(held.ValueOr("Link_Ext2", "2"), "2");
+}
+
 struct NamedCase {
     const char* value;
     int width;
