@@ -2,13 +2,18 @@
 
 #include "platform/ui/Document.h"
 #include "platform/ui/Form.h"
+#include <QAbstractSlider>
+#include <QAbstractSpinBox>
 #include <QApplication>
+#include <QComboBox>
 #include <QDialog>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMdiSubWindow>
 #include <QScreen>
+#include <QScrollBar>
+#include <QTabBar>
 #include <QTextDocument>
 #include <QWindow>
 #include <algorithm>
@@ -72,6 +77,32 @@ QWidget* KeyboardHeirOf(const QWidget& w)
     return heir;
 }
 
+// A control whose value a turn of the wheel changes: a list or its edit, a
+// spin box, a date or time edit, a slider, the tabs that choose a page. A
+// scroll bar only scrolls.
+bool WheelSetsValue(const QObject& object)
+{
+    if (qobject_cast<const QComboBox*>(&object) || qobject_cast<const QAbstractSpinBox*>(&object) ||
+        qobject_cast<const QTabBar*>(&object))
+        return true;
+    return qobject_cast<const QAbstractSlider*>(&object) && !qobject_cast<const QScrollBar*>(&object);
+}
+
+// The keyboard is in the control (in its own edit, for a list one types into).
+bool HasKeyboard(const QWidget& control)
+{
+    if (control.hasFocus()) return true;
+    const QWidget* focus = QApplication::focusWidget();
+    return focus && control.isAncestorOf(focus);
+}
+
+// A widget the toolkit lets the wheel bring the keyboard to (its lists and
+// spin boxes) takes it by a click or Tab only.
+void KeepKeyboardFromWheel(QWidget& widget)
+{
+    if ((widget.focusPolicy() & Qt::WheelFocus) == Qt::WheelFocus) widget.setFocusPolicy(Qt::StrongFocus);
+}
+
 class Policy : public QObject {
 public:
     explicit Policy(QObject* parent) : QObject(parent) {}
@@ -81,6 +112,17 @@ public:
         switch (event->type()) {
         case QEvent::Polish:
             if (auto* label = qobject_cast<QLabel*>(object)) ApplyLabelMnemonic(*label);
+            if (object->isWidgetType()) KeepKeyboardFromWheel(*static_cast<QWidget*>(object));
+            break;
+        case QEvent::Wheel:
+            // A control the pointer merely passes over while the wheel turns
+            // the form's pane, a dialog's list or a page keeps its value: the
+            // turn goes on to what it stands in, as if the control were not
+            // there.
+            if (object->isWidgetType() && WheelSetsValue(*object) && !HasKeyboard(*static_cast<QWidget*>(object))) {
+                event->ignore();
+                return true;
+            }
             break;
         case QEvent::Show:
             if (object->isWidgetType()) {

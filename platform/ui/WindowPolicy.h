@@ -12,7 +12,12 @@
 //   over, which gives it to the field he left there: the window system
 //   hands it to none (with no window manager, or under one that leaves it
 //   on the desktop). One that goes while the trader is in another program
-//   takes the keyboard from nobody.
+//   takes the keyboard from nobody;
+// - the wheel changes the value of a list, a spin box, a date or time edit,
+//   a slider or a row of tabs only while the keyboard is in it: over one the
+//   trader is not in, the turn goes on to what the control stands in (the
+//   pane of a form or a page scrolls), and the wheel never brings the
+//   keyboard to a control.
 #pragma once
 #include <QString>
 

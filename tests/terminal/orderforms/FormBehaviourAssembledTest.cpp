@@ -3,6 +3,7 @@
 // opens, Enter sending through "ВВОД", the window closed after the send as
 // "AutoCloseOrder" says, and Esc closing the window.
 #include <QApplication>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -15,6 +16,8 @@
 #include "terminal/orders/OrderSend.h"
 #include "terminal/shell/AppCommandRules.h"
 #include "terminal/shell/ConfigSettingsStore.h"
+#include "tests/platform/ui/Keyboard.h"
+#include "tests/platform/ui/Wheel.h"
 #include "tests/terminal/orderforms/OrdersOnDouble.h"
 
 namespace kestra::orderforms {
@@ -96,6 +99,36 @@ TEST_F(FormBehaviourAssembled, EscInTheFormClosesTheOrderWindow)
     QTest::keyClick(quantity, Qt::Key_Escape);
     EXPECT_TRUE(QTest::qWaitFor([&] { return orders->Window().Window() == nullptr; }, kWaitMs));
     EXPECT_TRUE(OrderCommands().empty());
+}
+
+// The wheel turned over the instrument list while the trader works in
+// another field scrolls past it: the form shows and the order holds the
+// instrument he chose. In the list it steps to another, as a key would.
+TEST_F(FormBehaviourAssembled, TheWheelChangesTheInstrumentOnlyInTheListTheTraderIsIn)
+{
+    ui::Form* form = StockForm();
+    ASSERT_NE(form, nullptr);
+    auto* instruments = form->Control<QComboBox>(ids::kSecurity);
+    ASSERT_NE(instruments, nullptr);
+    ASSERT_GT(instruments->count(), 1);
+    orders::COrderData* order = orders->Window().Window()->Order();
+    const std::string shown = instruments->currentText().toStdString();
+    ASSERT_FALSE(shown.empty());
+    ASSERT_EQ(order->GetParamValue("SecurityKey"), "TQBRKDRE        ");
+    auto* quantity = form->Control<QLineEdit>(ids::kQuantity);
+    ASSERT_EQ(ui::test::KeyboardFocus(*quantity), quantity);
+
+    // Towards an entry there is.
+    const int notch = instruments->currentIndex() + 1 < instruments->count() ? -1 : 1;
+    ui::test::TurnWheel(*instruments, notch);
+    EXPECT_EQ(instruments->currentText().toStdString(), shown);
+    EXPECT_EQ(order->GetParamValue("SecurityKey"), "TQBRKDRE        ");
+    EXPECT_EQ(QApplication::focusWidget(), quantity) << "the wheel took the keyboard";
+
+    ASSERT_NE(ui::test::KeyboardFocus(*instruments), nullptr);
+    ui::test::TurnWheel(*instruments, notch);
+    EXPECT_NE(instruments->currentText().toStdString(), shown);
+    EXPECT_NE(order->GetParamValue("SecurityKey"), "TQBRKDRE        ");
 }
 
 // Ctrl+Alt+Shift+O takes the order as the stock form shows it, and the fast
