@@ -69,8 +69,7 @@ void TableSortPresenter::Load()
     const int mode = table_.GetView().GetMode();
     view_.SetRowMode(mode >= 0 && mode <= 2 ? mode : -1);
     shownCount_ = table_.GetView().GetLimit();
-    shownCountText_ = std::to_string(shownCount_);
-    view_.SetRowCountText(shownCountText_);
+    view_.SetRowCountText(std::to_string(shownCount_));
     UpdateButtons();
     initialising_ = false;
 }
@@ -175,7 +174,7 @@ void TableSortPresenter::OnRows()
     const int mode = view_.RowMode();
     if (mode < 0) return;
     const std::string text = view_.RowCountText();
-    const bool typed = text != shownCountText_;
+    const bool typed = text != std::to_string(shownCount_);
     const int n = typed ? ClampRowScope(text) : shownCount_;
     // A typed count out of range: the edit shows the bound it was held to.
     const long long number = std::strtoll(text.c_str(), nullptr, 10);

@@ -95,11 +95,10 @@ private:
     std::vector<std::string> captions_;  // by header index
     bool bidTable_ = false;
     bool initialising_ = true;
-    // The count the table had when the page showed it, and its text: a mode
-    // chosen with that text untouched keeps it whole, however far out of the
-    // range the trader may type.
+    // The count the table had when the page showed it: a mode chosen with
+    // its text untouched keeps it whole, however far out of the range the
+    // trader may type.
     int shownCount_ = 0;
-    std::string shownCountText_;
 };
 
 class CFormCfgTblSort : public ui::SettingsPage, private ITableSortView {
