@@ -249,11 +249,9 @@ void CFormSchemes::UpdateProfileControls()
     Control(IDC_PROFILE_SAVE_NAME)->setEnabled(true);
 }
 
-std::optional<std::string> CFormSchemes::TextWithin(int id, int limit) { return ui::TextWithin(*this, id, limit); }
-
 void CFormSchemes::OnSaveName()
 {
-    const std::optional<std::string> typed = TextWithin(IDC_PROFILE_NAME, kMaxProfileNameLength);
+    const std::optional<std::string> typed = ui::TextWithin(*this, IDC_PROFILE_NAME, kMaxProfileNameLength);
     if (!typed) return;
     const QString name = Q(*typed);
     if (name.isEmpty()) {
@@ -320,7 +318,7 @@ void CFormSchemes::EnablePath()
 void CFormSchemes::OnInFile(bool on)
 {
     if (on) {
-        const std::optional<std::string> checked = TextWithin(IDC_SETTINGS_PATH, kMaxSettingsPathLength);
+        const std::optional<std::string> checked = ui::TextWithin(*this, IDC_SETTINGS_PATH, kMaxSettingsPathLength);
         if (!checked) {
             Control<QCheckBox>(IDC_SETTINGS_IN_FILE)->setChecked(false);
             EnablePath();
@@ -356,7 +354,7 @@ void CFormSchemes::OnBrowse()
 
 void CFormSchemes::OnSaveFile()
 {
-    const std::optional<std::string> path = TextWithin(IDC_SETTINGS_PATH, kMaxSettingsPathLength);
+    const std::optional<std::string> path = ui::TextWithin(*this, IDC_SETTINGS_PATH, kMaxSettingsPathLength);
     if (!path) return;
     WaitCursor wait;
     config_.SetExplicitFile(platform::FilePath(*path));
@@ -367,7 +365,7 @@ void CFormSchemes::OnSaveFile()
 
 void CFormSchemes::OnLoadFile()
 {
-    const std::optional<std::string> path = TextWithin(IDC_SETTINGS_PATH, kMaxSettingsPathLength);
+    const std::optional<std::string> path = ui::TextWithin(*this, IDC_SETTINGS_PATH, kMaxSettingsPathLength);
     if (!path) return;
     {
         WaitCursor wait;

@@ -7,7 +7,6 @@
 #include "platform/ui/SettingsHost.h"
 
 #include <functional>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -90,10 +89,6 @@ private:
     void OnCopyScreen();
     void EnablePath();
     void BringWindowToTop();
-    // The text of the edit, read as the page's limit checks it: a longer one
-    // (a stored name or path, which the edit shows whole) is named by the
-    // validation message, and the command that wanted it does nothing.
-    std::optional<std::string> TextWithin(int id, int limit);
 
     CConfig& config_;
     ui::MessageBoxService& boxes_;
