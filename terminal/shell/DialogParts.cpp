@@ -19,34 +19,41 @@ QString ToQt(std::string_view cp1251) { return ui::Q(cp1251); }
 
 std::string FromQt(const QString& text) { return ui::S(text); }
 
-std::pair<QPushButton*, QPushButton*> AddOkCancel(ui::Dialog& dialog, QGridLayout* grid, int row,
-                                                  std::string_view okText, std::string_view cancelText)
+namespace {
+
+// The dialog's OK (the default, IDOK) and Cancel (IDCANCEL) buttons, wired
+// to its OnOK and OnCancel; the caller places them.
+std::pair<QPushButton*, QPushButton*> MakeOkCancel(ui::Dialog& dialog, std::string_view okText,
+                                                   std::string_view cancelText)
 {
     auto* ok = new QPushButton(ToQt(okText), &dialog);
     ui::SetControlId(ok, ui::IDOK);
     ok->setDefault(true);
     auto* cancel = new QPushButton(ToQt(cancelText), &dialog);
     ui::SetControlId(cancel, ui::IDCANCEL);
-    grid->addWidget(ok, row, 0);
-    grid->addWidget(cancel, row, 1);
     QObject::connect(ok, &QPushButton::clicked, &dialog, [&dialog] { dialog.OnOK(); });
     QObject::connect(cancel, &QPushButton::clicked, &dialog, [&dialog] { dialog.OnCancel(); });
+    return {ok, cancel};
+}
+
+}  // namespace
+
+std::pair<QPushButton*, QPushButton*> AddOkCancel(ui::Dialog& dialog, QGridLayout* grid, int row,
+                                                  std::string_view okText, std::string_view cancelText)
+{
+    const auto [ok, cancel] = MakeOkCancel(dialog, okText, cancelText);
+    grid->addWidget(ok, row, 0);
+    grid->addWidget(cancel, row, 1);
     return {ok, cancel};
 }
 
 QHBoxLayout* OkCancelRow(ui::Dialog& dialog)
 {
     auto* row = new QHBoxLayout;
-    auto* ok = new QPushButton("OK", &dialog);
-    ok->setDefault(true);
-    ui::SetControlId(ok, ui::IDOK);
-    auto* cancel = new QPushButton(ToQt(W("Отмена")), &dialog);
-    ui::SetControlId(cancel, ui::IDCANCEL);
+    const auto [ok, cancel] = MakeOkCancel(dialog, "OK", W("Отмена"));
     row->addStretch();
     row->addWidget(ok);
     row->addWidget(cancel);
-    QObject::connect(ok, &QPushButton::clicked, &dialog, [&dialog] { dialog.OnOK(); });
-    QObject::connect(cancel, &QPushButton::clicked, &dialog, [&dialog] { dialog.OnCancel(); });
     return row;
 }
 
