@@ -1,5 +1,6 @@
 #include "zivozarivid/Failure.h"
 
+#include <cerrno>
 #include <new>
 
 namespace kestra::zivozarivid {
@@ -9,6 +10,11 @@ std::string NoMemoryText() { return std::string(kNoMemory.View()); }
 void ThrowIfMemoryRefused(const std::error_code& error)
 {
     if (error == std::errc::not_enough_memory) throw std::bad_alloc();
+}
+
+void ThrowIfNoMemory(int error)
+{
+    if (error == ENOMEM || error == ENOBUFS) throw std::bad_alloc();
 }
 
 std::string FailureText(const std::exception& e)

@@ -2,6 +2,7 @@
 
 #include "platform/Base64.h"
 #include "platform/Cp1251.h"
+#include "zivozarivid/Failure.h"
 #include "zivozarivid/Logger.h"
 
 #include <arpa/inet.h>
@@ -173,11 +174,6 @@ std::string HttpConnectRequest(const ProxyParams& params)
         text += "Proxy-Authorization: Basic " + platform::EncodeBase64(params.ProxyLogin + ":" + params.ProxyPassword) +
                 "\r\n";
     return text + "\r\n";
-}
-
-void ThrowIfNoMemory(int error)
-{
-    if (error == ENOMEM || error == ENOBUFS) throw std::bad_alloc();
 }
 
 std::optional<std::array<std::uint8_t, 4>> ResolveIPv4(const std::string& host)

@@ -81,19 +81,13 @@ std::optional<Bytes> Socks5Credentials(std::string_view login, std::string_view 
 Bytes Socks5ConnectRequest(const std::array<std::uint8_t, 4>& address, std::int32_t port);
 std::string HttpConnectRequest(const ProxyParams& params);
 
-// Throws std::bad_alloc when a socket call's error number says the system
-// had no memory for it (for the socket's buffers or the call itself): that is
-// memory refused, as any other, for which no server, proxy or connection is
-// to blame.
-void ThrowIfNoMemory(int error);
-
 // The IPv4 address of a dotted text or a host name.
 std::optional<std::array<std::uint8_t, 4>> ResolveIPv4(const std::string& host);
 // Connects the blocking socket to host:port (low 16 bits of port) within the
 // time-out; on failure *error holds the system's message. With stop given,
 // the connect does not begin once stop is set. Memory the system refuses
-// the connect throws std::bad_alloc (see ThrowIfNoMemory), as it does in the
-// handshakes below.
+// the connect throws std::bad_alloc (see ThrowIfNoMemory in Failure.h), as
+// it does in the handshakes below.
 bool ConnectTcp(int fd, const std::string& host, std::int32_t port, std::chrono::milliseconds timeout,
                 std::string* error, const ConnectStop* stop = nullptr);
 

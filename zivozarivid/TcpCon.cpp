@@ -2,6 +2,7 @@
 
 #include "platform/Cp1251.h"
 #include "zivozarivid/Communicator.h"
+#include "zivozarivid/Failure.h"
 #include "zivozarivid/Logger.h"
 #include "zivozarivid/Proxy.h"
 #include "zivozarivid/Threads.h"
@@ -15,7 +16,6 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
-#include <new>
 
 namespace kestra::zivozarivid {
 
