@@ -450,6 +450,13 @@ private:
     {
         if (fetched_.count(id) != 0) return true;
         if (params_.Reload) return false;
+        return OnDisk(id);
+    }
+
+    // Whether the day's file is on disk; memory the system refuses the look
+    // is memory refused, not a file that is missing.
+    bool OnDisk(std::int32_t id) const
+    {
         std::error_code ec;
         const bool onDisk = fs::exists(DayPath(id), ec);
         ThrowIfMemoryRefused(ec);
@@ -469,10 +476,7 @@ private:
         platform::AtomicFileWriter file = reply.TakeFile();
         if (params_.Reload && reply.BlockLength() == 0) {
             fetched_.insert(id);
-            std::error_code ec;
-            const bool onDisk = fs::exists(DayPath(id), ec);
-            ThrowIfMemoryRefused(ec);
-            if (onDisk) RemoveDayFile(DayPath(id), log_);
+            if (OnDisk(id)) RemoveDayFile(DayPath(id), log_);
             return true;
         }
         if (!file.IsOpen()) {
