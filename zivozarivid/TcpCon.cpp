@@ -339,10 +339,12 @@ bool TTcpCon::Connect()
     if (stop_.load()) return false;
 
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    // A socket the system has no memory for is memory refused, as any
-    // other: the job cannot go on, and no server is to blame.
-    if (fd < 0) ThrowIfNoMemory(errno);
-    if (fd < 0) return false;
+    if (fd < 0) {
+        // A socket the system has no memory for is memory refused, as any
+        // other: the job cannot go on, and no server is to blame.
+        ThrowIfNoMemory(errno);
+        return false;
+    }
     std::shared_ptr<Socket> socket;
     try {
         socket = std::make_shared<Socket>(fd);
