@@ -443,9 +443,10 @@ public:
         const std::uint64_t now = send_.Connection();
         return now == began_ ? now : 0;
     }
+    // The connection is the one Connection named, the action's: the
+    // program's sender sends on it or nowhere.
     CommandsSent SendOrderCommands(std::vector<std::vector<std::string>> commands, std::uint64_t connection) override
     {
-        if (connection != began_) return CommandsSent::NotConnected;
         return send_.SendOrderCommands(std::move(commands), connection);
     }
     void ShowInformation(const std::string& text) override { boxes.push_back({text, false}); }
