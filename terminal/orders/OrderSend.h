@@ -152,8 +152,6 @@ public:
     // The orders that went, and those tried that did not.
     int Sent() const { return sent_; }
     int NotSent() const { return notSent_; }
-    // Why orders did not go, each reason once, in the order told.
-    const std::vector<std::string>& Reasons() const { return reasons_; }
     // Once the action is over, of `orders` orders: nothing when all went;
     // for one order, what its send told, as it told it; for several, one
     // box: `summary` (how many went and how many stayed), then each reason.
@@ -169,6 +167,7 @@ private:
     bool unread_ = false;
     int sent_ = 0;
     int notSent_ = 0;
+    // Why orders did not go, each reason once, in the order told.
     std::vector<std::string> reasons_;
 };
 
