@@ -600,7 +600,7 @@ OrderFileReader::OrderFileReader(const std::filesystem::path& file)
     struct stat st {};
     if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) return;
     opened_ = platform::IdentityFromStat(st);
-    size_ = limit_ = opened_.size;
+    limit_ = opened_.size;
     open_ = true;
     // A file that cannot be read at all cannot be opened, as for the trader.
     std::string first;

@@ -60,7 +60,7 @@ public:
     // Bytes of the file behind the lines read so far, and its size when it
     // was opened.
     std::uintmax_t Position() const { return position_; }
-    std::uintmax_t Size() const { return size_; }
+    std::uintmax_t Size() const { return opened_.size; }
 
 private:
     // Appends the next block of the file to `to`; false at its end or on a failure.
@@ -87,7 +87,6 @@ private:
     std::string pending_;  // what the pass read beyond its last whole line
     std::size_t at_ = 0;   // where the next line starts in `pending_`
     std::uintmax_t position_ = 0;
-    std::uintmax_t size_ = 0;
     std::uintmax_t offset_ = 0;  // where the pass reads its next block
     std::uintmax_t limit_ = 0;   // where the reading ends: the size, or less where the file was cut short
 };
