@@ -12,9 +12,11 @@ void ThrowIfMemoryRefused(const std::error_code& error)
     if (error == std::errc::not_enough_memory) throw std::bad_alloc();
 }
 
+bool NoMemoryError(int error) { return error == ENOMEM || error == ENOBUFS; }
+
 void ThrowIfNoMemory(int error)
 {
-    if (error == ENOMEM || error == ENOBUFS) throw std::bad_alloc();
+    if (NoMemoryError(error)) throw std::bad_alloc();
 }
 
 std::string FailureText(const std::exception& e)

@@ -63,6 +63,9 @@ std::string FailureText(const std::exception& e);
 // file that is missing nor a disk that failed.
 void ThrowIfMemoryRefused(const std::error_code& error);
 
+// Whether a socket call's error number says the system had no memory for it.
+bool NoMemoryError(int error);
+
 // Throws std::bad_alloc when a socket call's error number says the system
 // had no memory for it (for the socket's buffers or the call itself): that is
 // memory refused, as any other, for which no server, proxy or connection is

@@ -435,11 +435,13 @@ bool TTcpCon::send_data(Socket& socket, ByteView bytes)
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
             const int err = n < 0 ? errno : EPIPE;
-            // Part of the frame may be out, whatever the reason: the stream
-            // can carry no other.
+            // The failure is written before the close, which ends the query:
+            // whoever sees the query over finds its cause in the log. Part of
+            // the frame may be out, whatever the reason: the stream can carry
+            // no other.
+            if (!NoMemoryError(err)) Net("send(...) == SOCKET_ERROR " + SystemMessage(err));
             Disconnect(&socket);
             ThrowIfNoMemory(err);
-            Net("send(...) == SOCKET_ERROR " + SystemMessage(err));
             return false;
         }
         sent += static_cast<std::size_t>(n);
@@ -736,10 +738,12 @@ std::size_t TTcpCon::recv_data(Socket& socket, std::uint8_t* buffer, std::size_t
         if (n < 0 && errno == EINTR) continue;
         const int err = n == 0 ? ECONNRESET : errno;
         // The frame being read cannot be read to its end, whatever the
-        // reason: the stream is lost.
+        // reason: the stream is lost. As on the sending side, the line goes
+        // before the close that ends the queries.
+        if (!stop_.load() && !NoMemoryError(err))
+            Net(W("Соединение разорвано. Con.Id = ") + std::to_string(Id) + "\n" + SystemMessage(err));
         Disconnect(&socket);
         ThrowIfNoMemory(err);
-        if (!stop_.load()) Net(W("Соединение разорвано. Con.Id = ") + std::to_string(Id) + "\n" + SystemMessage(err));
         return 0;
     }
 }
