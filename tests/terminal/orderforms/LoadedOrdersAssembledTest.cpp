@@ -305,6 +305,9 @@ struct LoadedList {
     const char* problem;  // UTF-8; empty: nothing named
     const char* shown;    // the entry chosen; empty: none
     int pick = 0;
+    // A field the double then reads the picked entry from, and its value there; null: not checked.
+    const char* field = nullptr;
+    const char* read = nullptr;
 };
 
 // Loads each case's order as the trader does (the pocket, or an order file
@@ -350,7 +353,7 @@ void LoadEach(Fixture& f, const LoadedList (&cases)[N])
             EXPECT_FALSE(See(*form, formClass).sendable);
             ExpectNothingSent(f, *form, "a send was asked for on a choice nobody made");
             ASSERT_TRUE(list->isEnabled()) << "the trader cannot choose";
-            ui::testing::Choose(*form, c.list, 0);
+            ui::testing::Choose(*form, c.list, c.pick);
         }
         FillTheRest(*form, formClass, {}, c.kind);
         EXPECT_EQ(ProblemSaid(*form), "");
@@ -364,6 +367,9 @@ void LoadEach(Fixture& f, const LoadedList (&cases)[N])
         f.expected = ReceivedCount(*f.group);
         const std::vector<testing::Transaction> sent = SendThroughTheForm(f, *form, formClass, c.where, true);
         EXPECT_EQ(sent.size(), 1u);
+        if (c.field && sent.size() == 1) {
+            EXPECT_EQ(sent[0].Trimmed(c.field), c.read) << sent[0].text;
+        }
         ASSERT_TRUE(QTest::qWaitFor([&] { return !ui::WorkWaiting(); }, f.kWaitMs));
     }
     EXPECT_EQ(f.script.Problems(), std::vector<std::string>{});
@@ -449,6 +455,44 @@ TEST_F(LoadedOrders, EveryFamilysLoadedListsChooseNoneTheyDoNotNameAndGoOnceChos
          ids::kFirmAccount,
          "",
          "L01-00000F01"},
+    };
+    LoadEach(*this, cases);
+}
+
+// The settlement code list of the negotiated deal, REPO, basket REPO and
+// addressed swap forms.
+constexpr int kSettleCodeList = 1333;
+
+// A deal kept in the pocket with a settlement code the dictionary no longer
+// has ("Z9"; it has "B0" and "Y1"): taken back into its form, the list shows
+// none, never a blank or its first code, the form names the code as gone and
+// nothing goes until the trader picks one; then the code picked goes.
+TEST_F(LoadedOrders, ASettlementCodeTheDictionaryLacksIsNoneAndNamedUntilTheTraderPicksOne)
+{
+    const char* const gone = "Код расчетов Z9 больше не доступен";
+    const auto deal = [&](const char* where, int kind, const char* security) {
+        return LoadedList{where,
+                          kind,
+                          {{"SecurityKey", security},
+                           {"Account", "CL01"},
+                           {"BuySell", "B"},
+                           {"Partner", "MC0000200000"},
+                           {"SettleCode", "Z9"}},
+                          "",
+                          kSettleCodeList,
+                          gone,
+                          "",
+                          1,
+                          "SettleCode",
+                          "Y1"};
+    };
+    const LoadedList cases[] = {
+        deal("negotiated deal", 16, "PSEQSU27        "),
+        deal("negotiated deal by sum", 17, "PSEQSU27        "),
+        deal("REPO deal", 21, "EQRESU32        "),
+        deal("addressed REPO with the central counterparty", 23, "PTRCSU28        "),
+        deal("REPO with a basket", 24, "FBCBGCOLLATERAL "),
+        deal("addressed swap", 43, "CETSUSD000TODTOM"),
     };
     LoadEach(*this, cases);
 }

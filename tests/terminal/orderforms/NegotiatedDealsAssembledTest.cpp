@@ -26,6 +26,7 @@
 #include "terminal/tables/CTRowSet.h"
 #include "testing/trading/DerivativesMarket.h"
 #include "tests/terminal/orderforms/FormsOnDouble.h"
+#include "tests/terminal/orderforms/FromThePocket.h"
 #include "tests/terminal/orderforms/ParsedByDouble.h"
 #include "tests/terminal/orderforms/TypedAtFocus.h"
 
@@ -252,6 +253,64 @@ TEST_F(DealsOnDouble, ARefusalsMalformedCompensationIsNamedBeforeItCanGo)
     EXPECT_EQ(read[0].Field("CompVal"), "0000000000001257");
     EXPECT_EQ(MalformedNumberField(read[0]), "");
     EXPECT_EQ(script.Problems(), std::vector<std::string>{});
+}
+
+// A refusal kept in the pocket with the way of its compensation, taken back
+// into its form: "B" pays and "S" receives, and the refusal goes with the way
+// it carries. One the build refuses checks neither way, is named, and nothing
+// goes until the trader clicks one, which then goes.
+TEST_F(DealsOnDouble, ARefusalFromThePocketGoesWithTheWayOfItsCompensation)
+{
+    ASSERT_TRUE(QTest::qWaitFor([&] { return TerminalRows("RPTRADES") >= 4; }, kWaitMs));
+    KeepTheOrderWindowAfterASend();
+    ASSERT_NE(Open(19), nullptr);
+    COrderFrame* frame = window->Window();
+    ASSERT_NE(frame, nullptr);
+    struct Case {
+        const char* stored;
+        bool pay, receive;
+        const char* named;  // UTF-8; empty: nothing named
+        int click;          // the way the trader clicks; 0: none
+        const char* sent;
+    };
+    const Case cases[] = {
+        {"B", true, false, "", 0, "B"},
+        {"S", false, true, "", 0, "S"},
+        {"X", false, false, "Недопустимое значение \"X\" в поле \"Отступное\"", rp::kReceive, "S"},
+        {"X", false, false, "Недопустимое значение \"X\" в поле \"Отступное\"", rp::kPay, "B"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.stored) + " then " + std::to_string(c.click));
+        orders::COrderData order(*services);
+        order.SetKind(19);
+        order.SetParam("Partner", std::string_view("MC0000200000"));
+        order.SetParam("Reports", std::string_view("700001:B"));
+        order.SetParam("CompVal", std::string_view("50"));
+        order.SetParam("CompBuySell", std::string_view(c.stored));
+        OrderFormWidget* form = FromThePocket(*frame, order, orders->Sender());
+        ASSERT_NE(form, nullptr);
+        ASSERT_EQ(form->FormId(), kDealReportFormId);
+        EXPECT_EQ(form->Checked(rp::kPay), c.pay);
+        EXPECT_EQ(form->Checked(rp::kReceive), c.receive);
+        EXPECT_EQ(ProblemSaid(*form), W(c.named));
+        if (c.click) {
+            EXPECT_FALSE(form->Control<QPushButton>(ids::kSend)->isEnabled());
+            ExpectNothingSent(*this, *form, "a send was asked for with a way of compensation nobody gave");
+            ui::testing::Click(*form, c.click);
+            EXPECT_EQ(ProblemSaid(*form), "");
+        }
+        ASSERT_TRUE(form->Control<QPushButton>(ids::kSend)->isEnabled());
+        const std::size_t before = ReceivedCount(*group);
+        script.Answer(IDD_SUBMIT, ui::IDOK);
+        ui::testing::Click(*form, ids::kSend);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return ReceivedCount(*group) > before; }, kWaitMs));
+        // One deal, the compensation of 50.00, its way, the deal's number and side.
+        EXPECT_EQ(OrderTexts().back(),
+                  std::string("ooCANCEL_TRADE ") + "01" + "0000000000005000" + c.sent + "000000700001" + "B");
+        const testing::Transaction t = ExpectReadOne(*group, {{"CompBuySell", c.sent}}, before);
+        EXPECT_EQ(t.name, "CANCEL_TRADE");
+        EXPECT_EQ(script.Problems(), std::vector<std::string>{});
+    }
 }
 
 // While the user picks deals for a report, the tables of deals and reports

@@ -15,12 +15,18 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "platform/Cp1251.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/testing/DialogScript.h"
+#include "terminal/orderforms/LinkPanelView.h"
 #include "terminal/orderforms/StockOrderForm.h"
 #include "terminal/orderforms/SubmitDlg.h"
 #include "terminal/orderforms/presenters/FormDates.h"
+#include "terminal/orderforms/presenters/LinkPanelPresenter.h"
 #include "terminal/orderforms/presenters/StockOrderPresenter.h"
 #include "terminal/orders/OrderPocket.h"
 #include "tests/terminal/orderforms/FormsOnDouble.h"
@@ -39,11 +45,66 @@ struct StoredValues : OrderFormsOnDouble {
     OrderFormWidget* BackFromThePocketWith(COrderFrame& frame, OrderFormWidget& form, const char* param,
                                            std::string_view value)
     {
+        return BackFromThePocketWith(frame, form, {{param, std::string(value)}});
+    }
+    // The same with several values stored so.
+    OrderFormWidget* BackFromThePocketWith(COrderFrame& frame, OrderFormWidget& form,
+                                           const std::vector<std::pair<const char*, std::string>>& values)
+    {
+        return FromThePocket(frame, KeptWith(frame, form, values), orders->Sender());
+    }
+    // The form's order as the pocket keeps it with the values stored so.
+    orders::COrderData KeptWith(COrderFrame& frame, OrderFormWidget& form,
+                                const std::vector<std::pair<const char*, std::string>>& values)
+    {
         form.Presenter().SaveToOrder();
         orders::COrderData kept(*services);
         kept.CopyFrom(*frame.Order());
-        kept.SetParam(param, value);
-        return FromThePocket(frame, kept, orders->Sender());
+        for (const auto& [param, value] : values)
+            kept.SetParam(param, value);
+        return kept;
+    }
+
+    // A new order by execution on KDRE for the client of five characters
+    // its text takes, as the trader fills it in: a buy of 4 lots at the
+    // last price, stopped above it, and its linked sale of 5 lots below it.
+    // The form it is shown in, or null.
+    StockOrderForm* FillAnOrderByExecution(COrderFrame& frame)
+    {
+        frame.OnChangeKind(9 | 0x10000);
+        auto* form = dynamic_cast<StockOrderForm*>(frame.GetFormView()->GetForm());
+        if (!form) return nullptr;
+        ui::testing::Choose(*form, ids::kSecurity, IndexOf(*form, ids::kSecurity, "Кедр-Энерго - Акции"));
+        if (auto* clients = form->Control<QComboBox>(ids::kClient))
+            for (int i = 0; i < clients->count(); ++i)
+                if (clients->itemText(i).startsWith("MK005")) {
+                    ui::testing::Choose(*form, ids::kClient, i);
+                    break;
+                }
+        const std::int64_t last = Last("KDRE");
+        ui::testing::Click(*form, ids::kBuy);
+        ui::testing::Type(*form, ids::kQuantity, "4");
+        ui::testing::Type(*form, ids::kPrice, PriceText(last));
+        ui::testing::Click(*form, ids::kStopGreater);
+        ui::testing::Type(*form, ids::kStopPrice, PriceText(last + 20));
+        if (!form->OpenPanel()) ui::testing::Click(*form, ids::kLink);
+        LinkPanelView* panel = form->OpenPanel();
+        if (!panel) return nullptr;
+        ui::testing::Click(*panel, ids::link::kSell2);
+        ui::testing::Click(*panel, ids::link::kLess2);
+        ui::testing::Type(*panel, ids::link::kVolume2, "5");
+        ui::testing::Type(*panel, ids::link::kStopPrice2, PriceText(last - 30));
+        return form;
+    }
+    // The third order's values of an order by execution, stored with
+    // `third` as its "Link_Ext2" and a comparison the build refuses.
+    std::vector<std::pair<const char*, std::string>> ThirdOrderWithAComparisonRefused(const char* third)
+    {
+        return {{"Link_Ext2", third},
+                {"Link_BuySell2", "S"},
+                {"Link_Volume2", "2"},
+                {"Link_StopPrice2", PriceText(Last("KDRE") + 40)},
+                {"Link_Compare2", "X"}};
     }
 };
 
@@ -144,6 +205,99 @@ TEST_F(StoredValues, AnOrdersSideTheBuildRefusesIsNamedAndNothingGoesUntilTheTra
     ASSERT_TRUE(QTest::qWaitFor([&] { return ReceivedCount(*group) > before; }, kWaitMs));
     ExpectReadOne(*group, {{"BuySell", "S"}, {"Volume", "0000000003"}}, before);
     EXPECT_EQ(script.Problems(), std::vector<std::string>{});
+}
+
+// An order by execution kept in the pocket with a comparison of its third
+// order the build refuses ("X"), taken back into its form. Without the third
+// order it writes none of the third's fields: the form names nothing and the
+// order goes as it is, its linked order's text alone. With the third order
+// the kind gives both linked orders' sides and comparisons (the second's
+// ">=", the third's "<="), and the order goes with those.
+TEST_F(StoredValues, AnOrderByExecutionGoesWhateverComparisonItsThirdOrderHolds)
+{
+    struct Case {
+        const char* third;  // the stored "Link_Ext2": "1" without the third order, "2" with it
+        const char* name;
+        std::vector<std::pair<const char*, const char*>> fields;
+    };
+    const Case cases[] = {
+        {"1", "EXTD_ORDER", {{"LinkCondition", "L"}, {"LinkBuySell", "S"}, {"LinkVolume", "0000000005"}}},
+        {"2",
+         "COMB_ORDER",
+         {{"LinkCondition", "G"},
+          {"LinkBuySell", "S"},
+          {"LinkVolume", "0000000005"},
+          {"LinkCondition2", "L"},
+          {"LinkBuySell2", "S"},
+          {"LinkVolume2", "0000000002"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.third);
+        COrderFrame* frame = NewOrder();
+        ASSERT_NE(frame, nullptr);
+        StockOrderForm* form = FillAnOrderByExecution(*frame);
+        ASSERT_NE(form, nullptr);
+        ASSERT_TRUE(form->Control<QPushButton>(ids::kPocket)->isEnabled()) << ProblemSaid(*form);
+        OrderFormWidget* back = BackFromThePocketWith(*frame, *form, ThirdOrderWithAComparisonRefused(c.third));
+        ASSERT_NE(back, nullptr);
+        ASSERT_EQ(frame->Order()->GetKind(), 9);
+        EXPECT_EQ(ProblemSaid(*back), "");
+        ASSERT_TRUE(back->Control<QPushButton>(ids::kSend)->isEnabled());
+        const std::size_t before = ReceivedCount(*group);
+        script.Answer(IDD_SUBMIT, ui::IDOK);
+        ui::testing::Click(*back, ids::kSend);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return ReceivedCount(*group) > before; }, kWaitMs));
+        // Read whole by the layout of its name: nothing follows the last linked order.
+        const std::vector<testing::Transaction> read = ParsedByDouble(*group, before);
+        ASSERT_EQ(read.size(), 1u);
+        EXPECT_TRUE(read[0].ok) << read[0].text;
+        EXPECT_EQ(read[0].name, c.name);
+        EXPECT_EQ(read[0].Trimmed("BuySell"), "B");
+        EXPECT_EQ(read[0].Trimmed("StopCondition"), "G");
+        for (const auto& [field, value] : c.fields)
+            EXPECT_EQ(read[0].Trimmed(field), value) << field << " in " << read[0].text;
+        EXPECT_EQ(MalformedNumberField(read[0]), "") << read[0].text;
+        EXPECT_EQ(script.Problems(), std::vector<std::string>{});
+    }
+}
+
+// The same order executed from the pocket ("Выполнить операции...") goes as
+// the build reads it: without the third order it goes, its linked order's
+// text alone; with the third order nothing goes, the entry stays and the box
+// names the comparison.
+TEST_F(StoredValues, ThePocketExecutesAnOrderByExecutionWhoseThirdOrdersComparisonIsRefusedOnlyWithTheThirdOrder)
+{
+    struct Case {
+        const char* third;
+        const char* why;  // UTF-8, what the box names; empty: the order goes
+    };
+    for (const Case& c : {Case{"1", ""}, Case{"2", "Недопустимое значение \"X\" в поле \"Заявка 3 - Сравнение\""}}) {
+        SCOPED_TRACE(c.third);
+        COrderFrame* frame = NewOrder();
+        ASSERT_NE(frame, nullptr);
+        StockOrderForm* form = FillAnOrderByExecution(*frame);
+        ASSERT_NE(form, nullptr);
+        ASSERT_TRUE(form->Control<QPushButton>(ids::kPocket)->isEnabled()) << ProblemSaid(*form);
+        ASSERT_TRUE(
+            orders::PutToPocket(KeptWith(*frame, *form, ThirdOrderWithAComparisonRefused(c.third)), orders->Sender()));
+        ASSERT_EQ(frame->GetPocketView()->Grid().RowCount(), 1);
+        const std::size_t before = ReceivedCount(*group);
+        const std::vector<std::string> told = ExecuteWholePocket(*frame);
+        if (*c.why) {
+            ASSERT_EQ(told.size(), 1u);
+            EXPECT_NE(told[0].find(W(c.why)), std::string::npos) << told[0];
+            EXPECT_EQ(frame->GetPocketView()->Grid().RowCount(), 1);
+            QCoreApplication::processEvents();
+            EXPECT_EQ(ReceivedCount(*group), before);
+            continue;
+        }
+        ASSERT_TRUE(QTest::qWaitFor([&] { return ReceivedCount(*group) > before; }, kWaitMs));
+        const testing::Transaction t =
+            ExpectReadOne(*group, {{"BuySell", "B"}, {"LinkCondition", "L"}, {"LinkVolume", "0000000005"}}, before);
+        EXPECT_EQ(t.name, "EXTD_ORDER");
+        EXPECT_EQ(frame->GetPocketView()->Grid().RowCount(), 0);
+        EXPECT_EQ(script.Problems(), std::vector<std::string>{});
+    }
 }
 
 }  // namespace
