@@ -5,7 +5,6 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <filesystem>
-#include <functional>
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
@@ -177,12 +176,8 @@ std::vector<std::string> COrderPortfolioView::SelectedTexts() const
     return chosen;
 }
 
-namespace {
-
-// Where each of `chosen` is among `count` texts, `at(i)` giving the i-th:
-// the first of its text not found for one before it, npos when none is left.
-std::vector<std::size_t> FindTexts(std::size_t count, const std::function<const std::string&(std::size_t)>& at,
-                                   const std::vector<std::string>& chosen)
+std::vector<std::size_t> COrderPortfolioView::FindEntries(const std::vector<PocketEntry>& entries,
+                                                          const std::vector<std::string>& chosen)
 {
     // Each text is found by its hash; only those of a chosen length are looked at.
     std::unordered_set<std::size_t> lengths;
@@ -191,12 +186,12 @@ std::vector<std::size_t> FindTexts(std::size_t count, const std::function<const 
         lengths.insert(text.size());
         places.try_emplace(text);
     }
-    for (std::size_t i = 0; i < count; ++i) {
-        const std::string& text = at(i);
-        if (!lengths.contains(text.size())) continue;
-        const auto place = places.find(text);
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        if (!entries[i] || !lengths.contains(entries[i]->size())) continue;
+        const auto place = places.find(*entries[i]);
         if (place != places.end()) place->second.first.push_back(i);
     }
+    // The first of its text not found for one before it, npos when none is left.
     std::vector<std::size_t> found;
     found.reserve(chosen.size());
     for (const std::string& text : chosen) {
@@ -204,23 +199,6 @@ std::vector<std::size_t> FindTexts(std::size_t count, const std::function<const 
         found.push_back(next < indices.size() ? indices[next++] : std::string::npos);
     }
     return found;
-}
-
-}  // namespace
-
-std::vector<std::size_t> COrderPortfolioView::FindEntries(const std::vector<std::string>& texts,
-                                                          const std::vector<std::string>& chosen)
-{
-    return FindTexts(
-        texts.size(), [&](std::size_t i) -> const std::string& { return texts[i]; }, chosen);
-}
-
-std::vector<std::size_t> COrderPortfolioView::FindEntries(const std::vector<PocketEntry>& entries,
-                                                          const std::vector<std::string>& chosen)
-{
-    static const std::string none;
-    return FindTexts(
-        entries.size(), [&](std::size_t i) -> const std::string& { return entries[i] ? *entries[i] : none; }, chosen);
 }
 
 void COrderPortfolioView::Drop(const std::vector<std::string>& entries)

@@ -90,10 +90,8 @@ private:
     // The same, an entry with a text after it taking that text in its place.
     // The other entries stay in the pocket as they are.
     void Settle(const std::vector<std::pair<std::string, std::optional<std::string>>>& entries);
-    // Where each of `chosen` is in `texts` (or in the pocket's `entries`),
-    // an entry there twice found twice; npos for one that is no longer there.
-    static std::vector<std::size_t> FindEntries(const std::vector<std::string>& texts,
-                                                const std::vector<std::string>& chosen);
+    // Where each of `chosen` is among the pocket's `entries`, an entry there
+    // twice found twice; npos for one that is no longer there.
     static std::vector<std::size_t> FindEntries(const std::vector<PocketEntry>& entries,
                                                 const std::vector<std::string>& chosen);
 
