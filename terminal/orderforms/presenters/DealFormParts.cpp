@@ -5,6 +5,7 @@
 #include "platform/Cp1251.h"
 #include "terminal/core/ExactNumber.h"
 #include "terminal/core/StrUtils.h"
+#include "terminal/orders/OrderCombos.h"
 #include "terminal/tables/EnumData.h"
 
 namespace kestra::orderforms::deal {
@@ -29,30 +30,20 @@ SVersion InterfaceVersion(const orders::OrderServices& s)
 void FillSettleCodes(const COrderData& o, orders::IOrderCombo& combo)
 {
     combo.Clear();
-    const std::string wanted = TrimRight(o.GetParamValue("SettleCode"));
-    int match = -1, n = 0;
+    int n = 0;
     if (const CEnumData* codes = o.Services().Enumeration("SettleCodes"))
-        for (const auto& [code, text] : codes->GetEntries()) {
-            const int entry = combo.AddItem(code, n++, code);
-            if (code == wanted && match < 0) match = entry;
-        }
-    combo.Select(match);
+        for (const auto& [code, text] : codes->GetEntries())
+            combo.AddItem(code, n++, code);
+    combo.Select(-1);
 }
 
 bool SelectSettleCode(COrderData& o, orders::IOrderCombo& combo, const std::string& code)
 {
-    const CEnumData* codes = o.Services().Enumeration("SettleCodes");
-    if (!codes) return false;
-    int n = 0;
-    for (const auto& entry : codes->GetEntries()) {
-        if (entry.first == code && n < combo.Count()) {
-            combo.Select(n);
-            if (o.NothingChosen("SettleCode")) o.ChoiceMade("SettleCode");
-            return true;
-        }
-        ++n;
-    }
-    return false;
+    const int at = orders::FindItemByKey(combo, code);
+    if (at < 0) return false;
+    combo.Select(at);
+    if (o.NothingChosen("SettleCode")) o.ChoiceMade("SettleCode");
+    return true;
 }
 
 std::string ChosenText(IOrderFormView& view, int id)

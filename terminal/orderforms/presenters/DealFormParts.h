@@ -25,9 +25,8 @@ void Put(orders::COrderData& o, std::string_view name, const std::string& value,
 SVersion InterfaceVersion(const orders::OrderServices& s);
 
 // Fills the list from the "SettleCodes" dictionary in its own order, each
-// entry keyed by its code, and chooses the order's "SettleCode" (trailing
-// blanks dropped) when the list has it. A form then settles the list by the
-// code (OrderFormPresenter::SettleCode, SettleStoredCode): one the
+// entry keyed by its code, choosing none. A form then settles the list by
+// the order's "SettleCode" (OrderFormPresenter::SettleStoredCode): one the
 // dictionary lacks is none of the list's, held as gone and named.
 void FillSettleCodes(const orders::COrderData& o, orders::IOrderCombo& combo);
 // Chooses the code in a list FillSettleCodes filled, which is the order's
