@@ -1,6 +1,7 @@
 #include "zivozarivid/components/panels/PanelManager.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QScrollBar>
 #include <algorithm>
 #include <cinttypes>
@@ -40,15 +41,51 @@ TPanelManager::TPanelManager() : mainTab_(std::make_unique<TTabItem>(kMainTab)),
 {
     snapTimer_.setInterval(400);
     connect(&snapTimer_, &QTimer::timeout, this, [this] { OnSnapTimer(); });
-    // A click into a panel's child makes the panel the active one.
-    if (qApp)
-        connect(qApp, &QApplication::focusChanged, this, [](QWidget*, QWidget* now) {
-            for (QWidget* w = now; w; w = w->parentWidget())
-                if (auto* p = dynamic_cast<TActivePanel*>(w)) {
-                    p->Activate();
-                    return;
-                }
-        });
+    WatchInput();
+}
+
+void TPanelManager::WatchInput()
+{
+    if (watching_ || !qApp) return;
+    watching_ = true;
+    // A press reaches the application's filters before the toolkit hands the
+    // keyboard to the control under the mouse, so the panel is active first
+    // and the control clicked keeps the keys.
+    qApp->installEventFilter(this);
+    // The keyboard moving into a panel's child (Tab) makes the panel the
+    // active one and stays where it went.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        if (TActivePanel* p = PanelOf(now); p && p != now) ActivatePanel(p, false);
+    });
+}
+
+bool TPanelManager::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() != QEvent::MouseButtonPress && event->type() != QEvent::MouseButtonDblClick) return false;
+    if (!watched->isWidgetType()) return false;
+    auto* w = static_cast<QWidget*>(watched);
+    if (TActivePanel* p = PanelOf(w); p && p != active_) ActivatePanel(p, !PressTakesKeys(w, p));
+    return false;
+}
+
+TActivePanel* TPanelManager::PanelOf(QWidget* w)
+{
+    for (; w; w = w->parentWidget()) {
+        if (auto* p = dynamic_cast<TActivePanel*>(w)) return p;
+        if (w->isWindow()) return nullptr;
+    }
+    return nullptr;
+}
+
+bool TPanelManager::PressTakesKeys(QWidget* w, const TActivePanel* panel)
+{
+    // The toolkit gives the keyboard to the first enabled widget from the one
+    // pressed up to its window that takes the focus on a click.
+    for (; w && w != panel; w = w->parentWidget()) {
+        const QWidget* target = w->focusProxy() ? w->focusProxy() : w;
+        if (target->isEnabled() && (target->focusPolicy() & Qt::ClickFocus) == Qt::ClickFocus) return true;
+    }
+    return false;
 }
 
 TPanelManager::~TPanelManager()
@@ -70,11 +107,14 @@ QWidget* TPanelManager::HostClient() const { return Host ? Host->Client() : null
 
 void TPanelManager::AddPanel(TActivePanel* p)
 {
+    WatchInput();
     if (OnPanelsChanged) OnPanelsChanged();
     panels_.push_back(p);
 }
 
-void TPanelManager::ActivatePanel(TActivePanel* p)
+void TPanelManager::ActivatePanel(TActivePanel* p) { ActivatePanel(p, true); }
+
+void TPanelManager::ActivatePanel(TActivePanel* p, bool takeKeys)
 {
     if (p && p == deleting_) {
         if (p == active_) {
@@ -107,7 +147,7 @@ void TPanelManager::ActivatePanel(TActivePanel* p)
             p->show();
             p->update();
         }
-        if (Host && Host->isVisible() && p->isVisible() && p->isEnabled()) FocusControl(p);
+        if (takeKeys && Host && Host->isVisible() && p->isVisible() && p->isEnabled()) FocusControl(p);
         activating_ = nullptr;
     }
     active_ = p;

@@ -61,6 +61,9 @@ public:
 
     void AddPanel(TActivePanel* p);
     void ActivatePanel(TActivePanel* p);
+    // takeKeys false: the keyboard stays where it is (a control of the panel
+    // that a click or Tab gave it to).
+    void ActivatePanel(TActivePanel* p, bool takeKeys);
     void DeletePanel(TActivePanel* p, bool notify);
     void SetActiveTab(TTabItem* t);
     void SetPanelsVisible(TTabItem* t, bool visible);
@@ -93,7 +96,19 @@ public:
     TTabItem* PreviousTab() const { return previous_; }
     const QTimer& SnapTimer() const { return snapTimer_; }
 
+protected:
+    // Presses into panels' children, seen before the control pressed gets the
+    // keyboard.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    void WatchInput();
+    // The panel holding the widget (or the widget itself), within its window.
+    static TActivePanel* PanelOf(QWidget* w);
+    // Whether a press on `w` hands the keyboard to a control of the panel.
+    static bool PressTakesKeys(QWidget* w, const TActivePanel* panel);
+
+    bool watching_ = false;
     std::vector<TActivePanel*> panels_;
     TActivePanel* deleting_ = nullptr;
     TActivePanel* activating_ = nullptr;
