@@ -31,18 +31,20 @@ bool PatternOn(std::uint8_t style, int n)
 
 }  // namespace
 
-TBitmap::TBitmap(int width, int height) : image_(std::max(width, 0), std::max(height, 0), QImage::Format_BGR888)
-{
-    image_.fill(Qt::white);
-}
+TBitmap::TBitmap(int width, int height) { SetSize(width, height); }
 
 void TBitmap::SetSize(int width, int height)
 {
     width = std::max(width, 0);
     height = std::max(height, 0);
-    if (width == image_.width() && height == image_.height()) return;
+    if (width == width_ && height == height_ && (HasImage() || width == 0 || height == 0)) return;
+    width_ = width;
+    height_ = height;
+    image_ = QImage();
+    if (width == 0 || height == 0) return;
+    // The toolkit gives a null image when the memory is refused.
     image_ = QImage(width, height, QImage::Format_BGR888);
-    image_.fill(Qt::white);
+    if (HasImage()) image_.fill(Qt::white);
 }
 
 std::uint32_t TBitmap::PixelAt(int x, int y) const
@@ -157,6 +159,7 @@ int TBitmap::TextHeight(const std::string&) const { return QFontMetrics(MakeFont
 
 void TBitmap::TextOut(int x, int y, const std::string& text)
 {
+    if (!HasImage()) return;
     if (Brush.Style == bsSolid) FillArea(x, y, x + TextWidth(text), y + TextHeight(text), Brush.Color);
     QPainter painter(&image_);
     const QFont font = MakeFont();
@@ -167,6 +170,7 @@ void TBitmap::TextOut(int x, int y, const std::string& text)
 
 void TBitmap::TextRect(const TRect& clip, int x, int y, const std::string& text)
 {
+    if (!HasImage()) return;
     if (Brush.Style == bsSolid) FillArea(clip.Left, clip.Top, clip.Right, clip.Bottom, Brush.Color);
     QPainter painter(&image_);
     painter.setClipRect(QRect(clip.Left, clip.Top, clip.Right - clip.Left, clip.Bottom - clip.Top));
@@ -178,7 +182,7 @@ void TBitmap::TextRect(const TRect& clip, int x, int y, const std::string& text)
 
 void TBitmap::StretchDraw(const TRect& r, const QImage& graphic)
 {
-    if (graphic.isNull()) return;
+    if (graphic.isNull() || !HasImage()) return;
     QPainter painter(&image_);
     painter.drawImage(QRect(r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top), graphic);
 }

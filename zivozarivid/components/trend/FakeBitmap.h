@@ -41,14 +41,17 @@ struct TFontDef {
 // (left, top, right, bottom), right and bottom excluded.
 
 // The off-screen image and its canvas state, shared by all surfaces over it.
+// Its size is set as a whole: an image of no width or no height is no image
+// at all, so the size is kept apart from it, and the image is built again
+// from both sides whenever they change. Without an image (no size, or memory
+// refused) nothing is drawn and nothing is read.
 class TBitmap {
 public:
     TBitmap(int width, int height);
-    int Width() const { return image_.width(); }
-    int Height() const { return image_.height(); }
-    void SetWidth(int width) { SetSize(width, Height()); }
-    void SetHeight(int height) { SetSize(Width(), height); }
+    int Width() const { return width_; }
+    int Height() const { return height_; }
     void SetSize(int width, int height);
+    bool HasImage() const { return !image_.isNull(); }
     QImage& Image() { return image_; }
     const QImage& Image() const { return image_; }
     // The pixel as 0x00BBGGRR; black outside the image.
@@ -74,6 +77,8 @@ public:
 
 private:
     void FillBrush(int left, int top, int right, int bottom);
+    int width_ = 0;
+    int height_ = 0;
     QImage image_;
 };
 

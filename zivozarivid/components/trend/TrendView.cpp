@@ -285,14 +285,11 @@ std::int32_t TTrendView::CalcSplitInterval(std::int32_t period)
 
 void TTrendView::DoResize()
 {
-    if (bitmap_->Width() != width()) {
-        bitmap_->SetWidth(width());
-        control_->SetWidth(width());
-    }
-    if (bitmap_->Height() != height()) {
-        bitmap_->SetHeight(height());
-        control_->SetHeight(height());
-    }
+    // The image takes the control's size as a whole: built from one side at
+    // a time, an image that once had no height would never get one back.
+    bitmap_->SetSize(width(), height());
+    control_->SetWidth(width());
+    control_->SetHeight(height());
     scaleStrip_->SetLeft(borderWidth_);
     scaleStrip_->SetHeight(horizontalScaleHeight_);
     scaleStrip_->SetTop(height() - horizontalScaleHeight_ - borderWidth_);
@@ -347,7 +344,7 @@ void TTrendView::Paint()
 
 void TTrendView::paintEvent(QPaintEvent*)
 {
-    if (updateCount_ != 0) return;
+    if (updateCount_ != 0 || !bitmap_->HasImage()) return;
     QPainter painter(this);
     painter.drawImage(0, 0, bitmap_->Image());
 }
