@@ -12,6 +12,7 @@
 #include <algorithm>
 
 #include "platform/Cp1251.h"
+#include "zivozarivid/components/core/ScreenBounds.h"
 
 namespace kestra::components {
 namespace {
@@ -179,9 +180,12 @@ void TFloatSpinEdit::resizeEvent(QResizeEvent* e)
         resize(width(), GetMinHeight());
         return;
     }
-    const int half = height() / 2;
+    // The buttons share the edit's height; an edit taller than any screen
+    // keeps them at the top, as tall as a screen.
+    const int h = BoundedExtent(height());
+    const int half = h / 2;
     up_->setGeometry(width() - kButtonWidth, 0, kButtonWidth, half);
-    down_->setGeometry(width() - kButtonWidth, half, kButtonWidth, height() - half);
+    down_->setGeometry(width() - kButtonWidth, half, kButtonWidth, h - half);
 }
 
 int TFloatSpinEdit::GetMinHeight() const

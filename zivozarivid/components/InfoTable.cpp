@@ -10,6 +10,7 @@
 #include <QStyle>
 #include <QTimer>
 #include <QWheelEvent>
+#include <new>
 
 #include "platform/Cp1251.h"
 #include "zivozarivid/components/ControlHelpers.h"
@@ -122,7 +123,11 @@ void TInfoTable::DrawRaster()
 void TInfoTable::paintEvent(QPaintEvent*)
 {
     inPaintEvent_ = true;
-    Paint();
+    try {
+        Paint();
+    } catch (const std::bad_alloc&) {
+        // No memory for the buffer: nothing is painted until there is.
+    }
     inPaintEvent_ = false;
 }
 

@@ -6,6 +6,7 @@
 
 #include "zivozarivid/components/TextPainter.h"
 #include "zivozarivid/components/core/InfoTableModel.h"
+#include "zivozarivid/components/core/ScreenBounds.h"
 
 class QScrollBar;
 class QTimer;
@@ -40,8 +41,9 @@ public:
     ~TInfoTable() override;
 
     ITextPainter& GetTextPainter() override { return textPainter_; }
-    int ControlWidth() const override { return width(); }
-    int ControlHeight() const override { return height(); }
+    // The table draws no more than an off-screen image holds.
+    int ControlWidth() const override { return BoundedImageSide(width()); }
+    int ControlHeight() const override { return BoundedImageSide(height()); }
     void DrawRaster() override;
     void ShowError(const std::string& text) override;
     int SystemScrollBarWidth() const override;
@@ -54,8 +56,9 @@ public:
     void LOG(const std::string& text) override;
 
     // The properties as forms set them.
-    void setColsCount(int n) { SetColsCount(n); }
-    void setRowsCount(int n) { SetRowsCount(n); }
+    // A form's count beyond the table's bounds is taken at the bound.
+    void setColsCount(int n) { SetColsCount(std::min(n, kMaxTableColumns)); }
+    void setRowsCount(int n) { SetRowsCount(std::min(n, kMaxTableRows)); }
     void setHasOwnRowHeight(bool b) { SetHasOwnRowHeight(b); }
     bool showCursor() const { return ShowCursor; }
     void setShowCursor(bool b) { ShowCursor = b; }

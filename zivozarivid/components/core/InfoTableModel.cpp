@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/Cp1251.h"
+#include "zivozarivid/components/core/ScreenBounds.h"
 
 namespace kestra::components {
 
@@ -53,7 +54,7 @@ TCol::TCol(TInfoTableModel* table) : Table(table) { TitleCell.Text = Title; }
 void TCol::SetWidth(int n)
 {
     if (n < 0) return;
-    Width = n;
+    Width = std::min(n, kMaxPartExtent);
     Table->CalcColsWidth();
     Table->SetUpScrollBars();
 }
@@ -181,14 +182,14 @@ void TInfoTableModel::SetHasOwnRowHeight(bool b)
 
 void TInfoTableModel::SetDefRowHeight(int n)
 {
-    defRowHeight_ = std::max(n, 1);
+    defRowHeight_ = BoundedExtent(n, 1);
     CalcRowsHeight();
     RePaint();
 }
 
 void TInfoTableModel::SetTitleHeight(int n)
 {
-    titleHeight_ = n;
+    titleHeight_ = BoundedExtent(n);
     RePaint();
 }
 
@@ -243,14 +244,14 @@ void TInfoTableModel::SetUserStyles(const TUserStylesStruct& styles)
 
 TCol* TInfoTableModel::AddColumn()
 {
+    CheckColsCount(GetColsCount() + 1);
     auto col = std::make_unique<TCol>(this);
     col->ColIndex = GenerateColIndex(GetColsCount());
     TCol* added = col.get();
+    const int old = GetColsCount();
     cols_.push_back(std::move(col));
     if (!indexFilling_) RecalculateIndexes();
-    for (auto& row : rows_)
-        row->SetCellsCount(GetColsCount());
-    filler_->SetCellsCount(GetColsCount());
+    SizeCells(old);
     if (autoPaint_) {
         CalcColsWidth();
         SetUpScrollBars();
@@ -258,12 +259,22 @@ TCol* TInfoTableModel::AddColumn()
     return added;
 }
 
+void TInfoTableModel::CheckColsCount(int n) const
+{
+    if (n > kMaxTableColumns)
+        throw EInfoTableExcept(W("SetColsCount(%d): Количество столбцов не может быть больше %d !").c_str(), n,
+                               kMaxTableColumns);
+}
+
 void TInfoTableModel::SetColsCount(int n)
 {
     if (n < 0) return;
+    CheckColsCount(n);
+    const int old = GetColsCount();
     if (n < GetColsCount()) {
         cols_.resize(static_cast<std::size_t>(n));
     } else if (n > GetColsCount()) {
+        cols_.reserve(static_cast<std::size_t>(n));
         while (GetColsCount() < n) {
             auto col = std::make_unique<TCol>(this);
             col->ColIndex = GenerateColIndex(GetColsCount());
@@ -271,11 +282,28 @@ void TInfoTableModel::SetColsCount(int n)
             if (!indexFilling_) RecalculateIndexes();
         }
     }
-    for (auto& row : rows_)
-        row->SetCellsCount(n);
-    filler_->SetCellsCount(n);
+    SizeCells(old);
     CalcColsWidth();
     SetUpScrollBars();
+}
+
+void TInfoTableModel::SizeCells(int old)
+{
+    const int n = GetColsCount();
+    try {
+        for (auto& row : rows_)
+            row->SetCellsCount(n);
+        filler_->SetCellsCount(n);
+    } catch (...) {
+        // Memory refused for a row's cells: every row is given back the
+        // cells of the columns it had, and the columns added go.
+        cols_.resize(static_cast<std::size_t>(old));
+        for (auto& row : rows_)
+            row->SetCellsCount(old);
+        filler_->SetCellsCount(old);
+        if (!indexFilling_) RecalculateIndexes();
+        throw;
+    }
 }
 
 void TInfoTableModel::DeleteColumn(int position)
@@ -438,7 +466,20 @@ void TInfoTableModel::ColumnPropsChanged(int index)
 void TInfoTableModel::SetRowsCount(int n)
 {
     if (n < 0) return;
+    if (n > kMaxTableRows)
+        throw EInfoTableExcept(W("SetRowsCount(%d): Количество строк не может быть больше %d !").c_str(), n,
+                               kMaxTableRows);
     inSetRowsCount_ = true;
+    // Memory refused part way leaves the rows made so far, counted, and the
+    // table in step with them; the refusal goes on to the caller.
+    const auto settle = [this] {
+        CalcVisibleRows();
+        if (selAnchor_ >= GetRowsCount()) {
+            selAnchor_ = selFirst_ = selLast_ = -1;
+        } else if (selLast_ >= GetRowsCount()) {
+            selLast_ = GetRowsCount() - 1;
+        }
+    };
     if (n < GetRowsCount()) {
         for (int i = n; i < GetRowsCount(); ++i)
             totalRowsHeight_ -= rows_[static_cast<std::size_t>(i)]->GetHeight();
@@ -448,19 +489,21 @@ void TInfoTableModel::SetRowsCount(int n)
             CursorChanged();
         }
     } else {
-        while (GetRowsCount() < n) {
-            auto row = std::make_unique<TRow>(this);
-            row->SetCellsCount(GetColsCount());
-            totalRowsHeight_ += row->GetHeight();
-            rows_.push_back(std::move(row));
+        try {
+            rows_.reserve(static_cast<std::size_t>(n));
+            while (GetRowsCount() < n) {
+                auto row = std::make_unique<TRow>(this);
+                row->SetCellsCount(GetColsCount());
+                rows_.push_back(std::move(row));
+                totalRowsHeight_ += rows_.back()->GetHeight();
+            }
+        } catch (...) {
+            settle();
+            inSetRowsCount_ = false;
+            throw;
         }
     }
-    CalcVisibleRows();
-    if (selAnchor_ >= GetRowsCount()) {
-        selAnchor_ = selFirst_ = selLast_ = -1;
-    } else if (selLast_ >= GetRowsCount()) {
-        selLast_ = GetRowsCount() - 1;
-    }
+    settle();
     if (followBottom_) {
         CalcVH_Scroll();
         WMVScroll(7, NoValue);

@@ -33,7 +33,7 @@ public:
     // The width the last visible column is stretched to (RightAlign).
     int StretchedWidth = 0;
 
-    // Negative widths are ignored.
+    // Negative widths are ignored; a wider one is taken at kMaxPartExtent.
     void SetWidth(int n);
     void SetVisible(bool b);
     void SetTitle(const std::string& text);
@@ -117,6 +117,10 @@ public:
     void SetFocus();
 
     // ---- properties ----
+    // Counts: a negative count changes nothing; one above kMaxTableColumns or
+    // kMaxTableRows (ScreenBounds.h) raises EInfoTableExcept. Memory refused
+    // while rows or columns are added raises std::bad_alloc, with the table
+    // holding what was added so far.
     int GetColsCount() const { return static_cast<int>(cols_.size()); }
     void SetColsCount(int n);
     int GetRowsCount() const { return static_cast<int>(rows_.size()); }
@@ -128,9 +132,10 @@ public:
     bool ShowSelecting = true;
     bool FixFirstColumn = false;
     int GetDefRowHeight() const { return defRowHeight_; }
-    // Row positions divide by it: values below 1 become 1.
+    // Row positions divide by it: taken within 1..kMaxPartExtent.
     void SetDefRowHeight(int n);
     int GetTitleHeight() const { return titleHeight_; }
+    // Taken within 0..kMaxPartExtent.
     void SetTitleHeight(int n);
     bool GetRightAlign() const { return rightAlign_; }
     void SetRightAlign(bool b);
@@ -391,6 +396,11 @@ public:
 private:
     friend class TCol;
     friend class TRow;
+    // Raises EInfoTableExcept for a column count above kMaxTableColumns.
+    void CheckColsCount(int n) const;
+    // Gives every row a cell per column; memory refused gives the rows back
+    // their `old` cells and takes the columns past `old` away, then raises.
+    void SizeCells(int old);
     void SetStyle(int n, const TCellStyleStruct& s);
     void FindVisibleColumns();
     void PaintTitle();

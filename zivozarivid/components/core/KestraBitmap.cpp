@@ -52,8 +52,17 @@ void TKestraBitmap::CreateDIB(int width, int height)
 {
     width = std::max(width, 0);
     height = std::max(height, 0);
-    stride_ = (width * 3 + 3) / 4 * 4;
-    data_.assign(static_cast<std::size_t>(stride_) * static_cast<std::size_t>(height), 0);
+    const int stride = (width * 3 + 3) / 4 * 4;
+    try {
+        data_.assign(static_cast<std::size_t>(stride) * static_cast<std::size_t>(height), 0);
+    } catch (...) {
+        // Memory refused: an empty buffer, which the next size asked for
+        // tries again.
+        data_ = {};
+        stride_ = width_ = height_ = appliedWidth_ = appliedHeight_ = 0;
+        throw;
+    }
+    stride_ = stride;
     appliedWidth_ = width;
     appliedHeight_ = height;
     width_ = width;

@@ -47,7 +47,8 @@ public:
     // False when the size is the one remembered; otherwise the buffer is made
     // anew (unless a resize is in progress, which applies it at its end).
     bool SetSize(int width, int height);
-    // A new cleared (black) buffer of the size.
+    // A new cleared (black) buffer of the size. Memory refused leaves an
+    // empty buffer and raises std::bad_alloc.
     void CreateDIB(int width, int height);
     void BeginResize() { resizing_ = true; }
     void EndResize();

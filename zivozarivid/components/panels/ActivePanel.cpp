@@ -8,6 +8,7 @@
 #include <QRegion>
 #include <algorithm>
 #include <limits>
+#include <new>
 
 #include "platform/Cp1251.h"
 #include "platform/ui/QtConvert.h"
@@ -15,6 +16,7 @@
 #include "zivozarivid/components/InfoTable.h"
 #include "zivozarivid/components/QtValues.h"
 #include "zivozarivid/components/TextPainter.h"
+#include "zivozarivid/components/core/ScreenBounds.h"
 #include "zivozarivid/components/panels/KestraTabControl.h"
 #include "zivozarivid/components/panels/PanelManager.h"
 #include "zivozarivid/components/panels/PanelMenuDraw.h"
@@ -183,7 +185,7 @@ void TActivePanel::SetTitle(const std::string& title)
 
 void TActivePanel::SetTitleHeight(int height)
 {
-    titleHeight_ = std::max(1, height);
+    titleHeight_ = BoundedExtent(height, 1);
     titleDirty_ = true;
     ChangeWidth(width());
 }
@@ -513,8 +515,10 @@ void TActivePanel::ShadeButton(TCursoredButton b, bool lit)
 
 void TActivePanel::PrepareTitle()
 {
-    if (titleBitmap_.Width() != width() || titleBitmap_.Height() != titleHeight_) {
-        titleBitmap_.CreateDIB(width(), titleHeight_);
+    // A panel wider than any screen draws the title bar of its first pixels.
+    const int w = BoundedImageSide(width());
+    if (titleBitmap_.Width() != w || titleBitmap_.Height() != titleHeight_) {
+        titleBitmap_.CreateDIB(w, titleHeight_);
         titleDirty_ = true;
     }
     if (!titleDirty_) return;
@@ -527,7 +531,12 @@ void TActivePanel::PrepareTitle()
 
 void TActivePanel::paintEvent(QPaintEvent*)
 {
-    PrepareTitle();
+    try {
+        PrepareTitle();
+    } catch (const std::bad_alloc&) {
+        // No memory for the title bar: it is drawn once there is.
+        titleDirty_ = true;
+    }
     if (titleBitmap_.IsEmpty()) return;
     QPainter p(this);
     const QImage title(titleBitmap_.Bits(), titleBitmap_.Width(), titleBitmap_.Height(), titleBitmap_.Stride(),

@@ -85,6 +85,7 @@ public:
     const std::string& Title() const { return title_; }
     void SetTitle(const std::string& title);
     int TitleHeight() const { return titleHeight_; }
+    // Taken within 1..kMaxPartExtent.
     void SetTitleHeight(int height);
     const TKestraFont& GetTitleFont() const { return titleFont_; }
     void SetTitleFont(const TKestraFont& font);

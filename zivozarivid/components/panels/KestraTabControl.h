@@ -10,6 +10,7 @@
 
 #include "zivozarivid/components/core/KestraBitmap.h"
 #include "zivozarivid/components/core/PanelRules.h"
+#include "zivozarivid/components/core/ScreenBounds.h"
 
 namespace kestra::components {
 
@@ -28,6 +29,8 @@ public:
 
     // The strip draws its tabs itself (set at construction).
     bool OwnerDraw = true;
+    // Kept for forms; the strip draws with neither. The width is taken within
+    // 0..kMaxPartExtent.
     int BorderWidth = 0;
     int BevelInner = 0;
     int BevelOuter = 0;
@@ -42,7 +45,7 @@ public:
     bool ownerDraw() const { return OwnerDraw; }
     void setOwnerDraw(bool on) { OwnerDraw = on; }
     int borderWidth() const { return BorderWidth; }
-    void setBorderWidth(int v) { BorderWidth = v; }
+    void setBorderWidth(int v) { BorderWidth = BoundedExtent(v); }
     int bevelInner() const { return BevelInner; }
     void setBevelInner(int v) { BevelInner = v; }
     int bevelOuter() const { return BevelOuter; }

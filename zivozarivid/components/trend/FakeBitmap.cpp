@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 
 namespace kestra::components {
 
@@ -69,9 +70,14 @@ void TBitmap::FillArea(int left, int top, int right, int bottom, TColor color)
     top = std::max(top, 0);
     right = std::min(right, image_.width());
     bottom = std::min(bottom, image_.height());
-    for (int y = top; y < bottom; ++y)
-        for (int x = left; x < right; ++x)
-            PutPixel(x, y, color);
+    if (left >= right || top >= bottom) return;
+    // One line is filled pixel by pixel, the others are copies of it.
+    for (int x = left; x < right; ++x)
+        PutPixel(x, top, color);
+    const uchar* first = image_.constScanLine(top) + 3 * left;
+    const std::size_t bytes = static_cast<std::size_t>(3) * static_cast<std::size_t>(right - left);
+    for (int y = top + 1; y < bottom; ++y)
+        std::memcpy(image_.scanLine(y) + 3 * left, first, bytes);
 }
 
 void TBitmap::FillBrush(int left, int top, int right, int bottom)

@@ -11,6 +11,7 @@
 
 #include "platform/Cp1251.h"
 #include "zivozarivid/components/QtValues.h"
+#include "zivozarivid/components/core/ScreenBounds.h"
 
 namespace kestra::components {
 
@@ -286,31 +287,34 @@ std::int32_t TTrendView::CalcSplitInterval(std::int32_t period)
 void TTrendView::DoResize()
 {
     // The image takes the control's size as a whole: built from one side at
-    // a time, an image that once had no height would never get one back.
-    bitmap_->SetSize(width(), height());
-    control_->SetWidth(width());
-    control_->SetHeight(height());
+    // a time, an image that once had no height would never get one back. A
+    // control larger than any screen is laid out and drawn at the image's
+    // largest size.
+    const int w = BoundedImageSide(width()), h = BoundedImageSide(height());
+    bitmap_->SetSize(w, h);
+    control_->SetWidth(w);
+    control_->SetHeight(h);
     scaleStrip_->SetLeft(borderWidth_);
     scaleStrip_->SetHeight(horizontalScaleHeight_);
-    scaleStrip_->SetTop(height() - horizontalScaleHeight_ - borderWidth_);
-    scaleStrip_->SetWidth(width() - verticalScaleWidth_ - borderWidth_);
+    scaleStrip_->SetTop(h - horizontalScaleHeight_ - borderWidth_);
+    scaleStrip_->SetWidth(w - verticalScaleWidth_ - borderWidth_);
     if (data_->Scale().Width != scaleStrip_->GetWidth()) data_->Scale().SetWidth(scaleStrip_->GetWidth());
     panesArea_->SetLeft(borderWidth_);
     panesArea_->SetTop(borderWidth_);
-    panesArea_->SetWidth(width() - borderWidth_);
+    panesArea_->SetWidth(w - borderWidth_);
     panesArea_->SetHeight(scaleStrip_->GetTop());
     controlPanel_->SetLeft(scaleStrip_->GetLeft() + scaleStrip_->GetWidth());
     controlPanel_->SetTop(scaleStrip_->GetTop());
     controlPanel_->SetWidth(verticalScaleWidth_);
     controlPanel_->SetHeight(horizontalScaleHeight_);
     const int n = WindowCount();
-    const int h = n ? panesArea_->GetHeight() / n : 0;
+    const int paneHeight = n ? panesArea_->GetHeight() / n : 0;
     int t = 0;
     for (int i = 0; i < n; ++i) {
         TTrendWindow& p = *panes_[static_cast<std::size_t>(i)];
         p.SetTop(t);
         p.SetWidth(panesArea_->GetWidth());
-        p.SetHeight(std::max(h, kMinPaneHeight));
+        p.SetHeight(std::max(paneHeight, kMinPaneHeight));
         p.UpdateScale();
         if (i + 1 < n) t += p.Surface().GetHeight() + borderWidth_;
     }
@@ -456,21 +460,21 @@ void TTrendView::SetAreaColor(TColor c)
 
 void TTrendView::SetVerticalScaleWidth(int v)
 {
-    verticalScaleWidth_ = v;
+    verticalScaleWidth_ = BoundedExtent(v);
     CalcPaint();
     Paint();
 }
 
 void TTrendView::SetHorizontalScaleHeight(int v)
 {
-    horizontalScaleHeight_ = v;
+    horizontalScaleHeight_ = BoundedExtent(v);
     CalcPaint();
     Paint();
 }
 
 void TTrendView::SetBorderWidth(int v)
 {
-    borderWidth_ = v;
+    borderWidth_ = BoundedExtent(v);
     CalcPaint();
     Paint();
 }

@@ -32,8 +32,7 @@ public:
         const xcb_setup_t* setup = xcb_get_setup(connection_);
         root_ = xcb_setup_roots_iterator(setup).data->root;
         std::unique_ptr<xcb_query_extension_reply_t, decltype(&std::free)> ext(
-            xcb_query_extension_reply(connection_, xcb_query_extension(connection_, 5, "XTEST"), nullptr),
-            &std::free);
+            xcb_query_extension_reply(connection_, xcb_query_extension(connection_, 5, "XTEST"), nullptr), &std::free);
         ready_ = ext && ext->present;
         minKeycode_ = setup->min_keycode;
         const int count = setup->max_keycode - setup->min_keycode + 1;
