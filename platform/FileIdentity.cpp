@@ -38,4 +38,11 @@ std::optional<FileIdentity> IdentityOf(const std::filesystem::path& file)
     return IdentityFromStat(st);
 }
 
+std::chrono::system_clock::time_point LastWritten(const FileIdentity& id)
+{
+    const auto since = std::chrono::seconds(id.seconds) + std::chrono::nanoseconds(id.nanoseconds);
+    return std::chrono::system_clock::time_point(
+        std::chrono::duration_cast<std::chrono::system_clock::duration>(since));
+}
+
 }  // namespace kestra::platform

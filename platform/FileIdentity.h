@@ -2,6 +2,7 @@
 // writer that must notice another program writing the file meanwhile, or
 // putting another file in its place.
 #pragma once
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -27,5 +28,7 @@ FileIdentity IdentityFromStat(const struct stat& st);
 FileIdentity IdentityOfOpen(int fd);
 // nullopt: there is no such file.
 std::optional<FileIdentity> IdentityOf(const std::filesystem::path& file);
+// When the file was last written, by the system's clock.
+std::chrono::system_clock::time_point LastWritten(const FileIdentity& id);
 
 }  // namespace kestra::platform

@@ -98,7 +98,14 @@ void CDlgImportOrdRes::RunSlice()
     Control<ui::ListView>(IDC_IMPORT_REFUSED)->AddRows(refused);
     Control<QProgressBar>(IDC_IMPORT_PROGRESS)->setValue(static_cast<int>(import_->Progress() * kProgressSteps));
     if (sliceDone_) sliceDone_();
-    if (import_->Done()) Finish();
+    if (import_->Done()) {
+        Finish();
+    } else if (import_->Waiting()) {
+        // Nothing to read until the file is still: the next look comes
+        // after a pause, the program going on meanwhile.
+        Control<QLabel>(IDC_IMPORT_RESULT)->setText(Q(import_->WaitText()));
+        slices_->setInterval(static_cast<int>(kLookAgain.count()));
+    }
 }
 
 void CDlgImportOrdRes::Finish()
@@ -113,8 +120,13 @@ void CDlgImportOrdRes::Finish()
     auto* ok = Control<QPushButton>(ui::IDOK);
     ok->setEnabled(true);
     ok->setFocus();
-    if (!import_->Opened()) return;
     auto* list = Control<ui::ListView>(IDC_IMPORT_REFUSED);
+    if (!import_->Opened()) {
+        // No line was read: there is no table of lines to show.
+        list->hide();
+        Control<QLabel>(IDC_IMPORT_REFUSED_LABEL)->hide();
+        return;
+    }
     if (list->RowCount() == 0) {
         list->setEnabled(false);
         Control<QLabel>(IDC_IMPORT_REFUSED_LABEL)->setEnabled(false);

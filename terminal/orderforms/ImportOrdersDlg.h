@@ -2,7 +2,8 @@
 // line that parses into the pocket and lists the refused ones with the
 // reason. The file is read in slices between which the program goes on (its
 // windows paint, prices come in); a progress bar shows how far it got, and
-// "Отмена" (or Esc) stops it, what was imported staying in the pocket.
+// "Отмена" (or Esc) stops it, what was imported staying in the pocket. A
+// last line another program may still be writing is waited for, saying so.
 #pragma once
 #include <chrono>
 #include <functional>
@@ -30,6 +31,9 @@ class CDlgImportOrdRes : public ui::Dialog {
 public:
     // A slice of lines takes about this long before the program goes on.
     static constexpr std::chrono::milliseconds kSlice{25};
+    // While the file's last line waits for the file to be still, it is
+    // looked at again after this pause.
+    static constexpr std::chrono::milliseconds kLookAgain{100};
 
     CDlgImportOrdRes(std::string path, orders::OrderServices& services, orders::OrderSendServices& send,
                      QWidget* parent = nullptr);

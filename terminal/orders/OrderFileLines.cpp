@@ -2,12 +2,7 @@
 // positional order record, with the texts the import dialog shows.
 #include "terminal/orders/OrderFileLines.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <utility>
 #include <vector>
 
@@ -95,11 +90,6 @@ bool HasControlBytes(std::string_view line)
         return (b < 0x20 && c != kPocketEscape) || b == 0x7F;
     });
 }
-
-// Windows-1251 defines no character 0x98: a file line holding it holds
-// something the file's text is not, and a character of a UTF-8 file that
-// Windows-1251 lacks is read as it.
-constexpr char kNoCharacter = '\x98';
 
 // The name of the first pair that a line names twice with different
 // values, read as the line's pairs are (names trimmed and in capitals,
@@ -570,166 +560,6 @@ bool GetBoardNegotiatedFlag(const OrderServices& services, std::string_view boar
         market = TrimRight(tables::CellText(*row, "etc_marketid"));
     }
     flag = IsNegotiatedDealBoard(services, market, board);
-    return true;
-}
-
-std::optional<std::vector<std::string>> ReadOrderFileLines(const std::filesystem::path& file)
-{
-    OrderFileReader reader(file);
-    if (!reader.IsOpen()) return std::nullopt;
-    std::vector<std::string> lines;
-    std::string line;
-    while (reader.Next(line))
-        lines.push_back(std::move(line));
-    if (reader.Failed()) return std::nullopt;
-    return lines;
-}
-
-namespace {
-
-constexpr std::size_t kReadBlock = 1 << 16;
-constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
-
-}  // namespace
-
-OrderFileReader::OrderFileReader(const std::filesystem::path& file)
-{
-    // Not waiting for a writer, should the name be a pipe's.
-    fd_ = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd_ < 0) return;
-    struct stat st {};
-    if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) return;
-    opened_ = platform::IdentityFromStat(st);
-    limit_ = opened_.size;
-    open_ = true;
-    // A file that cannot be read at all cannot be opened, as for the trader.
-    std::string first;
-    if (!ReadBlock(first) && failed_) {
-        open_ = false;
-        return;
-    }
-    mark_ = first.starts_with(kByteOrderMark);
-    pending_ = std::move(first);
-    // With its mark the file is UTF-8, whatever it holds.
-    if (mark_) scanned_ = true;
-}
-
-OrderFileReader::~OrderFileReader()
-{
-    if (fd_ >= 0) ::close(fd_);
-}
-
-bool OrderFileReader::ReadBlock(std::string& to)
-{
-    // What another program writes after the open is not read: the file
-    // ends where it ended then.
-    if (failed_ || offset_ >= limit_) return false;
-    const std::size_t had = to.size();
-    const auto want = static_cast<std::size_t>(std::min<std::uintmax_t>(kReadBlock, limit_ - offset_));
-    to.resize(had + want);
-    ssize_t n = 0;
-    do
-        n = ::pread(fd_, to.data() + had, want, static_cast<off_t>(offset_));
-    while (n < 0 && errno == EINTR);
-    if (n < 0) {
-        failed_ = true;
-        to.resize(had);
-        return false;
-    }
-    to.resize(had + static_cast<std::size_t>(n));
-    offset_ += static_cast<std::uintmax_t>(n);
-    // A file cut short meanwhile ends, for both passes, where it ends now.
-    if (n == 0) limit_ = offset_;
-    return n > 0;
-}
-
-bool OrderFileReader::Scan(Clock::time_point until)
-{
-    while (!scanned_) {
-        // The pass reads whole lines: a UTF-8 character never holds a line
-        // end, so lines read one by one are UTF-8 just when the file is.
-        const bool more = ReadBlock(pending_);
-        const std::size_t end = more ? pending_.find_last_of("\r\n") : pending_.size();
-        if (end != std::string::npos) {
-            const std::string_view lines(pending_.data(), end);
-            const bool ascii =
-                std::none_of(lines.begin(), lines.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
-            beyondAscii_ = beyondAscii_ || !ascii;
-            // Lines of ASCII alone are UTF-8 as they are.
-            valid_ = valid_ && (ascii || cp1251::IsUtf8(lines));
-            pending_.erase(0, end);
-        }
-        scanned_ = !more || !valid_;
-        if (!scanned_ && Clock::now() >= until) return false;
-    }
-    if (!rewound_) Rewind();
-    return true;
-}
-
-void OrderFileReader::Rewind()
-{
-    rewound_ = true;
-    // An order file is Windows-1251; one written in UTF-8 (with its byte
-    // order mark, or valid UTF-8 holding characters beyond ASCII) is read
-    // as such and converted.
-    utf8_ = mark_ || (valid_ && beyondAscii_);
-    pending_.clear();
-    at_ = 0;
-    offset_ = 0;
-    if (failed_) return;
-    if (ReadBlock(pending_) && mark_ && pending_.starts_with(kByteOrderMark)) {
-        at_ = kByteOrderMark.size();
-        position_ = at_;
-    }
-}
-
-void OrderFileReader::Ended()
-{
-    // Once, when the last byte has been read: what is written later is no
-    // change to what was read.
-    if (checked_ || !ended_) return;
-    checked_ = true;
-    changed_ = !(platform::IdentityOfOpen(fd_) == opened_);
-}
-
-bool OrderFileReader::Next(std::string& line)
-{
-    torn_ = false;
-    if (!open_) return false;
-    if (!rewound_) Scan(Clock::time_point::max());
-    // A line ends at CR LF, at LF, or at a CR alone: a CR that ends what is
-    // read so far waits for the next byte, which may be its LF.
-    const auto unsettled = [this](std::size_t end) {
-        return end == std::string::npos || (pending_[end] == '\r' && end + 1 == pending_.size());
-    };
-    std::size_t end = pending_.find_first_of("\r\n", at_);
-    while (unsettled(end) && !ended_) {
-        pending_.erase(0, at_);
-        if (end != std::string::npos) end -= at_;
-        at_ = 0;
-        const std::size_t searched = end == std::string::npos ? pending_.size() : end;
-        if (ReadBlock(pending_))
-            end = pending_.find_first_of("\r\n", searched);
-        else
-            ended_ = true;
-    }
-    if (failed_) return false;
-    Ended();
-    if (end == std::string::npos) {
-        // The last line, without a line end: in a file that changed while
-        // it was read, perhaps one its writer had not finished.
-        if (at_ >= pending_.size()) return false;
-        end = pending_.size();
-        torn_ = changed_;
-    }
-    std::size_t next = end;
-    if (next < pending_.size()) next += pending_.compare(next, 2, "\r\n") == 0 ? 2 : 1;
-    line.assign(pending_, at_, end - at_);
-    position_ += next - at_;
-    at_ = next;
-    // A character Windows-1251 lacks, and a byte that is no UTF-8, becomes
-    // the byte it does not define, which refuses its line.
-    if (utf8_) line = cp1251::FromUtf8(line, kNoCharacter);
     return true;
 }
 

@@ -12,8 +12,8 @@
 namespace kestra::orderforms {
 
 OrderFileImport::OrderFileImport(const std::filesystem::path& file, orders::OrderServices& services,
-                                 orders::OrderSendServices& send)
-    : services_(services), send_(send), reader_(file)
+                                 orders::OrderSendServices& send, const orders::FileWatch& watch)
+    : services_(services), send_(send), reader_(file, orders::OrderFileReader::LastLine::OnceStill, watch)
 {
     done_ = !reader_.IsOpen();
 }
@@ -26,7 +26,9 @@ void OrderFileImport::Step(Clock::time_point until)
     std::string raw;
     do {
         if (!reader_.Next(raw)) {
-            done_ = true;
+            // The last line waits for the file to be still: the next step
+            // looks again.
+            done_ = !reader_.Waiting();
             return;
         }
         ++line_;
@@ -87,9 +89,18 @@ double OrderFileImport::Progress() const
 
 std::vector<OrderFileImport::Refusal> OrderFileImport::TakeRefusals() { return std::exchange(refusals_, {}); }
 
+std::string OrderFileImport::WaitText() const
+{
+    return FormatStr(W("Ожидание окончания записи файла: строка %d ещё может дописываться...").c_str(), line_ + 1);
+}
+
 std::string OrderFileImport::ResultText() const
 {
-    if (!reader_.IsOpen()) return W("Ошибка при открытии файла.");
+    if (!reader_.IsOpen()) {
+        // A pipe or a device would never end, and a folder holds no lines.
+        if (reader_.NotAFile()) return W("Ошибка при открытии файла. Это не обычный файл.");
+        return W("Ошибка при открытии файла.");
+    }
     std::string text = FormatStr(W("Импортировано %d заявок.").c_str(), imported_);
     // The lines after the last one read are not in the pocket: the trader
     // reads where the import ended.

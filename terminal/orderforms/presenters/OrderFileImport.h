@@ -5,8 +5,10 @@
 // program's event loop turns: prices are painted and the trader may stop it.
 // What was imported before a stop stays in the pocket. A file another
 // program still writes is read to the size it had when the import began; a
-// last line without its line end in a file that changed meanwhile is
-// refused, and the result says the file changed.
+// last line without its line end in a file written within the last two
+// seconds waits until the file has been still that long (the dialog says it
+// waits, and may be stopped meanwhile); in a file that changed meanwhile it
+// is refused, and the result says the file changed.
 #pragma once
 #include <chrono>
 #include <filesystem>
@@ -28,8 +30,8 @@ public:
         std::string text;   // the line trimmed on the right
     };
 
-    OrderFileImport(const std::filesystem::path& file, orders::OrderServices& services,
-                    orders::OrderSendServices& send);
+    OrderFileImport(const std::filesystem::path& file, orders::OrderServices& services, orders::OrderSendServices& send,
+                    const orders::FileWatch& watch = orders::SystemFileWatch());
 
     // False when the file cannot be opened: nothing is imported.
     bool Opened() const { return reader_.IsOpen(); }
@@ -42,6 +44,11 @@ public:
     // Nothing more to read: the file was read to its end, could not be
     // read further, or the import was stopped.
     bool Done() const { return done_; }
+    // The file's last line, without its line end, waits until the file has
+    // been still for a while: a later step looks at it again.
+    bool Waiting() const { return !done_ && reader_.Waiting(); }
+    // What the dialog says while the import waits.
+    std::string WaitText() const;
     bool Stopped() const { return stopped_; }
     int Imported() const { return imported_; }
     // The number of the last line read, 0 before the first.

@@ -4,7 +4,8 @@
 // imported order once and is never listed anew; a long file is read while
 // the terminal goes on (its prices come in and are shown), with a progress
 // bar, and "Отмена" stops it keeping what was imported. A file another
-// program still writes is read to the size it had when the import began. A
+// program still writes is read to the size it had when the import began,
+// and its last line, when unfinished, never gives an order. A
 // pocket of 55,000 orders, as such imports leave it: the order window opens
 // on it (by F2, again after each order, or at an import's first order)
 // reading the entries on screen only, while the prices go on coming in and
@@ -12,9 +13,14 @@
 #include <QAbstractItemModel>
 #include <QProgressBar>
 
+#include <sys/stat.h>
+
+#include <chrono>
 #include <fstream>
+#include <thread>
 
 #include "platform/FilePath.h"
+#include "terminal/orders/OrderFileReader.h"
 #include "tests/terminal/orderforms/OrdersOnDouble.h"
 
 namespace kestra::orderforms {
@@ -340,50 +346,140 @@ TEST_F(ImportOnDouble, TheOrderWindowOpensOnALargePocketWhilePricesComeIn)
     EXPECT_TRUE(script.Problems().empty()) << script.Problems().front();
 }
 
-// A robot writes the order file while the trader imports it: when the
-// import begins, its last line stops after the first digit of
-// "QUANTITY=44"; the robot then finishes it and writes more lines. The
-// pocket gets the whole lines' orders and no order of 4 or 44 lots; the
-// torn line is listed by its number, and the result names it.
+// A robot writes a UTF-8 order file, Cyrillic comments and all, each line in
+// two pieces, while the trader imports it; its machine's clock runs a
+// minute ahead of the terminal's (a folder shared between the two), so the
+// import waits for the file by its own clock, however long it took to come
+// to the last line. When the import begins, the last line stops inside the
+// comment's first letter, and the robot finishes it as the import opens;
+// or it stops after the first digit of "QUANTITY=44": the import says it
+// waits, and the robot goes on after a pause of 0.7 s, or the trader stops
+// the import. The pocket gets the whole lines' orders, their comments as
+// written, and no order of 4 or 44 lots; the unfinished line is listed by
+// its number, and the result names it.
 TEST_F(ImportOnDouble, AFileStillBeingWrittenGivesNoOrderItDidNotHoldWhole)
 {
-    COrderFrame* window = NewOrder();
-    ASSERT_NE(window, nullptr);
-    COrderPortfolioView& pocket = *window->GetPocketView();
-    ASSERT_EQ(Store().PocketSize(), 0u);
     if (price.empty()) price = PriceText(Last("KDRE"));
-    const auto order = [&](const std::string& lots) {
-        return "CLASSCODE=TQBR;SECCODE=KDRE;ACTION=NEW_ORDER;OPERATION=B;PRICE=" + price + ";QUANTITY=" + lots;
-    };
+    const std::string head = "CLASSCODE=TQBR;SECCODE=KDRE;ACTION=NEW_ORDER;OPERATION=B;PRICE=" + price;
+    const std::string comment = ";COMMENT=\xD0\xA2\xD0\xB5\xD1\x81\xD1\x82";  // "Тест" in UTF-8
     const std::string tail = ";ACCOUNT=L01-00000F00;CLIENT_CODE=MC0000100000;TYPE=L";
-    std::string bytes;
+    const auto line = [&](int lots) { return head + comment + ";QUANTITY=" + std::to_string(lots) + tail + "\r\n"; };
+    std::string whole;
     for (int n = 0; n < 30; ++n)
-        bytes += order(std::to_string(n % 3 + 1)) + tail + "\r\n";
-    const std::string torn = order("4");
-    const auto file = dir / "orders.txt";
-    kestra::test::WriteFile(file, bytes + torn);
+        whole += line(n % 3 + 1);
+    const std::string refusal = W("Строка не дописана: файл изменился во время чтения");
+    enum class Then { FinishesAtOnce, GoesOnAfterAPause, TraderStops };
+    const struct {
+        const char* what;
+        std::string piece;  // the last line as the import finds it
+        std::string rest;   // what the robot writes next
+        Then then;
+        QString result;
+        std::vector<std::vector<std::string>> refused;
+    } cases[] = {
+        {"stopped inside a letter",
+         head + ";COMMENT=\xD0",
+         "\xA2\xD0\xB5\xD1\x81\xD1\x82;QUANTITY=5" + tail + "\r\n" + line(6),
+         Then::FinishesAtOnce,
+         QString::fromUtf8("Импортировано 30 заявок. Файл изменился во время чтения, строка 31 не дописана."),
+         {{"31", refusal, W(head + ";COMMENT=") + kestra::orders::kNoCharacter}}},
+        {"stopped inside the quantity, going on after a pause",
+         head + comment + ";QUANTITY=4",
+         "4" + tail + "\r\n" + line(6),
+         Then::GoesOnAfterAPause,
+         QString::fromUtf8("Импортировано 30 заявок. Файл изменился во время чтения, строка 31 не дописана."),
+         {{"31", refusal, W(head + ";COMMENT=Тест;QUANTITY=4")}}},
+        {"stopped inside the quantity, the import stopped",
+         head + comment + ";QUANTITY=4",
+         "",
+         Then::TraderStops,
+         QString::fromUtf8("Импортировано 30 заявок. Импорт прерван, прочитано строк: 30."),
+         {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (COrderFrame* open = orders->Window().Window()) open->CloseWindow();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return orders->Window().Window() == nullptr; }, kWaitMs));
+        Store().ClearOrderQueue();
+        COrderFrame* window = NewOrder();
+        ASSERT_NE(window, nullptr);
+        COrderPortfolioView& pocket = *window->GetPocketView();
+        ASSERT_EQ(pocket.Grid().RowCount(), 0);
+        const auto file = dir / "orders.txt";
+        kestra::test::WriteFile(file, whole + c.piece);
+        std::filesystem::last_write_time(file, std::filesystem::file_time_type::clock::now() + std::chrono::minutes(1));
 
-    files.Script(platform::PathText(file));
-    Imported shown;
-    script.AnswerMenu(ID_POCKET_IMPORT);
-    script.OnDialog(IDD_IMPORT_ORDERS, [&](ui::Dialog& d) {
-        // The import has opened the file; its writer goes on.
-        std::ofstream(file, std::ios::binary | std::ios::app) << "4" + tail + "\r\n" + order("5") + tail + "\r\n";
-        ReadImportResult(d, shown);
-    });
-    pocket.TrackMenu(QPoint(10, 10));
-    EXPECT_TRUE(script.Problems().empty()) << script.Problems().front();
+        files.Script(platform::PathText(file));
+        Imported shown;
+        script.AnswerMenu(ID_POCKET_IMPORT);
+        script.OnDialog(IDD_IMPORT_ORDERS, [&](ui::Dialog& d) {
+            const auto write = [&] { std::ofstream(file, std::ios::binary | std::ios::app) << c.rest; };
+            if (c.then == Then::FinishesAtOnce) {
+                write();
+                ReadImportResult(d, shown);
+                return;
+            }
+            auto* label = d.Control<QLabel>(IDC_IMPORT_RESULT);
+            ASSERT_TRUE(QTest::qWaitFor(
+                [&] {
+                    return label->text() ==
+                           QString::fromUtf8("Ожидание окончания записи файла: строка 31 ещё может дописываться...");
+                },
+                kWaitMs))
+                << label->text().toStdString();
+            EXPECT_TRUE(static_cast<CDlgImportOrdRes&>(d).Importing());
+            EXPECT_TRUE(d.Control<QPushButton>(ui::IDCANCEL)->isVisible());
+            EXPECT_FALSE(d.Control<QPushButton>(ui::IDOK)->isEnabled());
+            EXPECT_EQ(Store().PocketSize(), 30u);
+            if (c.then == Then::TraderStops) {
+                ui::testing::Click(d, ui::IDCANCEL);
+            } else {
+                // The robot's pause. The import looks at the file only
+                // from this thread's event loop, which this pause holds:
+                // whatever the machine's load, it next looks once the
+                // robot has gone on.
+                std::this_thread::sleep_for(std::chrono::milliseconds(700));
+                write();
+            }
+            ReadImportResult(d, shown);
+        });
+        pocket.TrackMenu(QPoint(10, 10));
+        EXPECT_TRUE(script.Problems().empty()) << script.Problems().front();
 
-    EXPECT_EQ(shown.result,
-              QString::fromUtf8("Импортировано 30 заявок. Файл изменился во время чтения, строка 31 не дописана."));
-    EXPECT_EQ(shown.refused, (std::vector<std::vector<std::string>>{
-                                 {"31", W("Строка не дописана: файл изменился во время чтения"), torn}}));
-    EXPECT_EQ(Store().PocketSize(), 30u);
-    ASSERT_EQ(pocket.Grid().RowCount(), 30);
-    for (int r = 0; r < pocket.Grid().RowCount(); ++r) {
-        const std::string entry = pocket.Grid().Text(r, 1);
-        EXPECT_TRUE(entry.ends_with(W("Объем ") + std::to_string(r % 3 + 1))) << entry;
+        EXPECT_EQ(shown.result, c.result);
+        EXPECT_EQ(shown.refused, c.refused);
+        EXPECT_EQ(Store().PocketSize(), 30u);
+        ASSERT_EQ(pocket.Grid().RowCount(), 30);
+        for (int r = 0; r < pocket.Grid().RowCount(); ++r) {
+            const std::string entry = pocket.Grid().Text(r, 1);
+            EXPECT_TRUE(entry.ends_with(W("Объем ") + std::to_string(r % 3 + 1))) << entry;
+            EXPECT_EQ(pocket.Grid().Text(r, 3), W("Тест"));
+        }
     }
+}
+
+// A pipe chosen for the import: the dialog says at once that it is no plain
+// file, with no table of lines under it.
+TEST_F(ImportOnDouble, APipeIsRefusedAsNoPlainFile)
+{
+    const auto pipe = dir / "orders.txt";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    files.Script(platform::PathText(pipe));
+    QString result;
+    bool table = true;
+    script.OnDialog(IDD_IMPORT_ORDERS, [&](ui::Dialog& d) {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return d.Control<QPushButton>(ui::IDOK)->isEnabled(); }, kWaitMs));
+        result = d.Control<QLabel>(IDC_IMPORT_RESULT)->text();
+        table = d.Control<ui::ListView>(IDC_IMPORT_REFUSED)->isVisible() ||
+                d.Control<QLabel>(IDC_IMPORT_REFUSED_LABEL)->isVisible();
+        ui::testing::Click(d, ui::IDOK);
+    });
+    EXPECT_TRUE(app->GetMainFrame()->ExecuteCommand(shell::cmd::kImportOrders));
+    EXPECT_EQ(script.DropUnused(IDD_IMPORT_ORDERS), 0u) << "the import's result dialog did not open";
+    EXPECT_TRUE(script.Problems().empty()) << script.Problems().front();
+    EXPECT_EQ(result, QString::fromUtf8("Ошибка при открытии файла. Это не обычный файл."));
+    EXPECT_FALSE(table) << "a table of lines under a file that could not be read";
+    EXPECT_EQ(Store().PocketSize(), 0u);
 }
 
 }  // namespace

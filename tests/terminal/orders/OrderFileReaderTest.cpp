@@ -1,10 +1,14 @@
 // An order file read a line at a time: the lines are the file's lines
 // whatever blocks it is read in, and whether it is UTF-8 is told by the
-// whole file, a character or a stray byte far down deciding for the first
-// line too. A file another program still writes is read to the size it had
-// when it was opened, and a last line without its line end in a file that
-// changed meanwhile is told as perhaps unfinished.
+// file's whole lines, a character or a stray byte far down deciding for the
+// first line too. A file another program still writes is read to the size
+// it had when it was opened, and a last line without its line end in a file
+// that changed meanwhile is told as perhaps unfinished; its bytes never
+// decide how the lines before it read. In a file written within the last
+// two seconds such a line waits until the file has been still that long,
+// by the file's own time looked at again; the clocks are the test's.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <filesystem>
@@ -28,6 +32,34 @@ std::vector<std::string> ReadAll(OrderFileReader& reader)
     while (reader.Next(line))
         lines.push_back(line);
     return lines;
+}
+
+// The reader's clocks, set by the test; the file is looked at as it is.
+class TestWatch final : public FileWatch {
+public:
+    platform::FileIdentity Look(int fd) const override
+    {
+        ++looks;
+        return platform::IdentityOfOpen(fd);
+    }
+    std::chrono::system_clock::time_point Now() const override { return now; }
+    std::chrono::steady_clock::time_point Steady() const override { return steady; }
+    // Both clocks go on by the same time.
+    void Pass(std::chrono::milliseconds time)
+    {
+        now += time;
+        steady += time;
+    }
+
+    std::chrono::system_clock::time_point now;
+    std::chrono::steady_clock::time_point steady;
+    mutable int looks = 0;
+};
+
+// When the file was last written.
+std::chrono::system_clock::time_point WrittenAt(const std::filesystem::path& file)
+{
+    return platform::LastWritten(*platform::IdentityOf(file));
 }
 
 class OrderFileReaderTest : public ::testing::Test {
@@ -60,7 +92,7 @@ TEST_F(OrderFileReaderTest, LinesAreTheFilesWhateverBlocksTheyStraddle)
             converted.replace(at, letter.size(), W("И"));
         expected.push_back(converted);
     }
-    OrderFileReader reader(File(bytes));
+    OrderFileReader reader(File(bytes), OrderFileReader::LastLine::AsItStands);
     ASSERT_TRUE(reader.IsOpen());
     EXPECT_EQ(reader.Size(), bytes.size());
     EXPECT_EQ(ReadAll(reader), expected);
@@ -110,7 +142,8 @@ TEST_F(OrderFileReaderTest, TheFirstPassGoesABlockAtATime)
 TEST_F(OrderFileReaderTest, AMarkedFileAndAnEmptyOne)
 {
     OrderFileReader marked(File("\xEF\xBB\xBF"
-                                "CLASSCODE=TQBR\r\n\r\nCOMMENT=\xD0\x98"));
+                                "CLASSCODE=TQBR\r\n\r\nCOMMENT=\xD0\x98"),
+                           OrderFileReader::LastLine::AsItStands);
     EXPECT_EQ(ReadAll(marked), (std::vector<std::string>{"CLASSCODE=TQBR", "", W("COMMENT=И")}));
     OrderFileReader empty(File(""));
     EXPECT_TRUE(empty.IsOpen());
@@ -168,7 +201,7 @@ TEST_F(OrderFileReaderTest, AFileWrittenMeanwhileIsReadToItsSizeAtTheOpen)
             const bool inPlace = c.writes == Writes::CutsShort || c.writes == Writes::RewritesInPlace;
             if (inPlace && when != When::Opened) continue;
             SCOPED_TRACE(std::string(c.what) + ", when " + std::to_string(static_cast<int>(when)));
-            OrderFileReader reader(File(c.before));
+            OrderFileReader reader(File(c.before), OrderFileReader::LastLine::AsItStands);
             ASSERT_TRUE(reader.IsOpen());
             std::vector<std::string> lines;
             std::string line;
@@ -198,11 +231,113 @@ TEST_F(OrderFileReaderTest, AFileWrittenMeanwhileIsReadToItsSizeAtTheOpen)
         }
 }
 
-TEST_F(OrderFileReaderTest, AFolderOrAMissingFileCannotBeOpened)
+// A UTF-8 file without its byte order mark whose writer stopped inside a
+// Cyrillic character, two bytes in UTF-8: the whole lines before it read as
+// the text they hold, whether the writer then finishes the line, or never
+// does; the unfinished line, its broken character read as the one
+// Windows-1251 lacks, is torn, or, the file still, read as it stands.
+TEST_F(OrderFileReaderTest, ALineTornInsideACharacterNeverDecidesHowTheLinesBeforeItRead)
+{
+    const std::string test = "COMMENT=\xD0\xA2\xD0\xB5\xD1\x81\xD1\x82";  // "Тест" in UTF-8
+    const std::string whole = test + ";QUANTITY=1\r\n" + test + ";QUANTITY=2\r\n";
+    const std::string torn = "COMMENT=\xD0";
+    const struct {
+        const char* what;
+        std::string appended;  // once the reader has opened the file
+        bool torn;
+    } cases[] = {
+        {"the line finished meanwhile", "\xA2\xD0\xB5\xD1\x81\xD1\x82\r\n", true},
+        {"the file left so", "", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        OrderFileReader reader(File(whole + torn), OrderFileReader::LastLine::AsItStands);
+        ASSERT_TRUE(reader.IsOpen());
+        if (!c.appended.empty()) std::ofstream(file, std::ios::binary | std::ios::app) << c.appended;
+        std::vector<std::string> lines;
+        std::string line;
+        while (reader.Next(line)) {
+            lines.push_back(line);
+            EXPECT_EQ(reader.Torn(), c.torn && lines.size() == 3) << line;
+        }
+        EXPECT_EQ(lines, (std::vector<std::string>{W("COMMENT=Тест;QUANTITY=1"), W("COMMENT=Тест;QUANTITY=2"),
+                                                   std::string("COMMENT=") + kNoCharacter}));
+    }
+}
+
+// A last line without its line end in a file nobody has touched while it
+// was read, but written within the last two seconds: the reader gives no
+// line for it until the file has been still for two seconds, by the file's
+// own time, looked at once for each call. A writer that goes on meanwhile
+// (after a pause inside the line, or one that writes the line anew in
+// place and puts its time back) makes it torn; a writer that is done leaves
+// it whole. A time ahead of the reader's clock is waited out by the time
+// the reader watched; a file written long ago is not waited for.
+TEST_F(OrderFileReaderTest, ALastLineWrittenJustNowWaitsUntilTheFileIsStill)
+{
+    using namespace std::chrono_literals;
+    const std::string whole = W("COMMENT=Тест;QUANTITY=1") + "\r\n";
+    enum class Writer { Finishes, Stops, RewritesInPlace };
+    const struct {
+        const char* what;
+        std::chrono::milliseconds age;  // of the file's last write when the line is reached
+        Writer writer;
+        std::vector<std::chrono::milliseconds> waits;  // the times between looks still waiting
+        std::chrono::milliseconds last;                // then the time to the look that decides
+        bool torn;
+    } cases[] = {
+        {"a writer that pauses 0.7 s inside the line", 100ms, Writer::Finishes, {700ms}, 0ms, true},
+        {"a writer that stops inside the line", 100ms, Writer::Stops, {700ms, 1199ms, 1ms}, 0ms, false},
+        {"a writer that writes the line anew, its time put back", 0ms, Writer::RewritesInPlace, {1000ms}, 1000ms, true},
+        {"a time an hour ahead of the clock", -3600000ms, Writer::Stops, {1000ms, 999ms, 1ms}, 0ms, false},
+        {"a file written long ago", 2000ms, Writer::Stops, {}, 0ms, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        File(whole + "QUANTITY=4");
+        TestWatch watch;
+        watch.now = WrittenAt(file) + c.age;
+        OrderFileReader reader(file, OrderFileReader::LastLine::OnceStill, watch);
+        std::string line;
+        ASSERT_TRUE(reader.Next(line));
+        EXPECT_EQ(line, W("COMMENT=Тест;QUANTITY=1"));
+        for (const std::chrono::milliseconds wait : c.waits) {
+            const int looks = watch.looks;
+            EXPECT_FALSE(reader.Next(line)) << line;
+            EXPECT_TRUE(reader.Waiting());
+            EXPECT_GT(watch.looks, looks) << "the wait never looks at the file";
+            watch.Pass(wait);
+        }
+        if (c.writer == Writer::Finishes) {
+            std::ofstream(file, std::ios::binary | std::ios::app) << "4\r\n";
+        } else if (c.writer == Writer::RewritesInPlace) {
+            const auto written = std::filesystem::last_write_time(file);
+            std::ofstream(file, std::ios::binary | std::ios::in | std::ios::out) << whole + "QUANTITY=5";
+            std::filesystem::last_write_time(file, written);
+        }
+        watch.Pass(c.last);
+        ASSERT_TRUE(reader.Next(line));
+        EXPECT_FALSE(reader.Waiting());
+        EXPECT_EQ(line, "QUANTITY=4");
+        EXPECT_EQ(reader.Torn(), c.torn);
+        EXPECT_EQ(reader.Changed(), c.torn);
+        EXPECT_FALSE(reader.Next(line));
+        EXPECT_FALSE(reader.Waiting());
+    }
+}
+
+TEST_F(OrderFileReaderTest, AFolderAPipeOrAMissingFileCannotBeOpened)
 {
     EXPECT_FALSE(OrderFileReader(dir.path()).IsOpen());
+    EXPECT_TRUE(OrderFileReader(dir.path()).NotAFile());
     EXPECT_FALSE(OrderFileReader(dir.path() / "missing.txt").IsOpen());
+    EXPECT_FALSE(OrderFileReader(dir.path() / "missing.txt").NotAFile());
     EXPECT_FALSE(ReadOrderFileLines(dir.path()));
+    const auto pipe = dir.path() / "pipe.txt";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    OrderFileReader reader(pipe);
+    EXPECT_FALSE(reader.IsOpen());
+    EXPECT_TRUE(reader.NotAFile());
 }
 
 }  // namespace

@@ -1,15 +1,20 @@
 // The import of an order file into the pocket, slice by slice: each line
 // that parses goes into the pocket, each refused one is kept with its number
 // (empty lines counted), its reason and its text; a stop keeps what was
-// imported and reads no further line; the progress follows the file.
+// imported and reads no further line; the progress follows the file. A
+// last line another program may still be writing is waited for, by the
+// test's clocks, and never gives an order the file did not hold whole.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "platform/Cp1251.h"
+#include "platform/FileIdentity.h"
 #include "terminal/orderforms/presenters/OrderFileImport.h"
+#include "terminal/orders/OrderData.h"
 #include "tests/common/TestSupport.h"
 #include "tests/terminal/orders/OrderFixtures.h"
 #include "tests/terminal/orders/SendFixtures.h"
@@ -38,6 +43,13 @@ protected:
     {
         const auto file = dir.path() / "orders.txt";
         kestra::test::WriteFile(file, bytes);
+        return file;
+    }
+    // A file last written an hour ago: nobody is writing it.
+    std::filesystem::path OldFile(const std::string& bytes)
+    {
+        const auto file = File(bytes);
+        std::filesystem::last_write_time(file, std::filesystem::file_time_type::clock::now() - std::chrono::hours(1));
         return file;
     }
     // Runs the import to its end, a slice at a time.
@@ -85,7 +97,7 @@ TEST_F(OrderFileImportTest, RefusedLinesKeepTheirNumbersCountingTheEmptyOnes)
 
 TEST_F(OrderFileImportTest, OnlyValidLinesGiveTheirCountAndNoRefusal)
 {
-    OrderFileImport import(File(kOrder + "\n" + kOrder + "\n" + kOrder), services, send);
+    OrderFileImport import(OldFile(kOrder + "\n" + kOrder + "\n" + kOrder), services, send);
     EXPECT_TRUE(RunToTheEnd(import).empty());
     EXPECT_EQ(import.Imported(), 3);
     EXPECT_EQ(send.pocket.size(), 3u);
@@ -129,14 +141,128 @@ TEST_F(OrderFileImportTest, ProgressFollowsTheFileToItsEnd)
     EXPECT_DOUBLE_EQ(import.Progress(), 1.0);
 }
 
+// A name that is no file, or no plain one (which would never end, or holds
+// no lines), imports nothing and says which.
 TEST_F(OrderFileImportTest, AFileThatCannotBeOpenedImportsNothing)
 {
-    OrderFileImport import(dir.path() / "missing.txt", services, send);
-    EXPECT_FALSE(import.Opened());
-    EXPECT_TRUE(import.Done());
-    import.Step(Clock::now() + std::chrono::seconds(1));
-    EXPECT_EQ(import.ResultText(), W("Ошибка при открытии файла."));
+    const auto pipe = dir.path() / "pipe.txt";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    const struct {
+        std::filesystem::path file;
+        std::string result;
+    } cases[] = {
+        {dir.path() / "missing.txt", W("Ошибка при открытии файла.")},
+        {pipe, W("Ошибка при открытии файла. Это не обычный файл.")},
+        {dir.path(), W("Ошибка при открытии файла. Это не обычный файл.")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file.string());
+        OrderFileImport import(c.file, services, send);
+        EXPECT_FALSE(import.Opened());
+        EXPECT_TRUE(import.Done());
+        import.Step(Clock::now() + std::chrono::seconds(1));
+        EXPECT_EQ(import.ResultText(), c.result);
+        EXPECT_TRUE(import.TakeRefusals().empty());
+    }
     EXPECT_TRUE(send.pocket.empty());
+}
+
+// The reader's clocks, set by the test; the file is looked at as it is.
+class TestWatch final : public orders::FileWatch {
+public:
+    platform::FileIdentity Look(int fd) const override { return platform::IdentityOfOpen(fd); }
+    std::chrono::system_clock::time_point Now() const override { return now; }
+    std::chrono::steady_clock::time_point Steady() const override { return steady; }
+    void Pass(std::chrono::milliseconds time)
+    {
+        now += time;
+        steady += time;
+    }
+
+    std::chrono::system_clock::time_point now;
+    std::chrono::steady_clock::time_point steady;
+};
+
+// A robot writes a UTF-8 order file, Cyrillic comments and all, each line in
+// two pieces: the import begins on a file written a moment ago whose last
+// line stops after "QUANTITY=4" (the line will say 44), or inside the
+// comment's first letter. The import waits, saying so, until the file has
+// been still for two seconds: the robot that goes on after a pause of 0.7 s
+// gets its line refused by its number; the whole lines come in as written,
+// comments and all. A robot that never goes on leaves a line the import then
+// takes as the file holds it; the trader may stop the import meanwhile.
+TEST_F(OrderFileImportTest, ALastLineBeingWrittenGivesNoOrderTheFileDidNotHoldWhole)
+{
+    using namespace std::chrono_literals;
+    const std::string comment = "COMMENT=\xD0\xA2\xD0\xB5\xD1\x81\xD1\x82";  // "Тест" in UTF-8
+    const std::string head = "CLASSCODE=TQBR;SECCODE=SBER;ACTION=NEW_ORDER;OPERATION=B;PRICE=100;";
+    const std::string tail = ";ACCOUNT=L01;CLIENT_CODE=C1;TYPE=L";
+    const std::string whole =
+        head + comment + ";QUANTITY=1" + tail + "\r\n" + head + comment + ";QUANTITY=2" + tail + "\r\n";
+    enum class Robot { GoesOn, NeverGoesOn, StoppedByTheTrader };
+    const struct {
+        const char* what;
+        std::string piece;  // the last line's first piece
+        std::string rest;   // the robot's next piece
+        Robot robot;
+        int imported;
+        std::string result;
+    } cases[] = {
+        {"stopped in the quantity, going on", head + comment + ";QUANTITY=4", "4" + tail + "\r\n", Robot::GoesOn, 2,
+         W("Импортировано 2 заявок. Файл изменился во время чтения, строка 3 не дописана.")},
+        {"stopped inside a letter, going on", head + "COMMENT=\xD0", "\xA2;QUANTITY=3" + tail + "\r\n", Robot::GoesOn,
+         2, W("Импортировано 2 заявок. Файл изменился во время чтения, строка 3 не дописана.")},
+        {"stopped in the quantity for good", head + comment + tail + ";QUANTITY=4", "", Robot::NeverGoesOn, 3,
+         W("Импортировано 3 заявок.")},
+        {"stopped by the trader", head + comment + ";QUANTITY=4", "", Robot::StoppedByTheTrader, 2,
+         W("Импортировано 2 заявок. Импорт прерван, прочитано строк: 2.")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        orders::test::FakeSend sent;
+        const auto file = File(whole + c.piece);
+        TestWatch watch;
+        watch.now = platform::LastWritten(*platform::IdentityOf(file)) + 20ms;
+        OrderFileImport import(file, services, sent, watch);
+        ASSERT_TRUE(import.Opened());
+        std::vector<OrderFileImport::Refusal> refused;
+        const auto step = [&] {
+            import.Step(Clock::now() + 25ms);
+            for (auto& r : import.TakeRefusals())
+                refused.push_back(std::move(r));
+        };
+        for (int n = 0; n < 3; ++n) {
+            step();
+            ASSERT_TRUE(import.Waiting());
+            EXPECT_FALSE(import.Done());
+            EXPECT_EQ(import.WaitText(), W("Ожидание окончания записи файла: строка 3 ещё может дописываться..."));
+            EXPECT_EQ(import.Imported(), 2);
+            watch.Pass(600ms);
+        }
+        // 1.8 s: the robot still pauses, or has done so 0.7 s and goes on.
+        if (c.robot == Robot::GoesOn) std::ofstream(file, std::ios::binary | std::ios::app) << c.rest;
+        if (c.robot == Robot::StoppedByTheTrader) import.Stop();
+        watch.Pass(200ms);
+        step();
+        EXPECT_TRUE(import.Done());
+        EXPECT_FALSE(import.Waiting());
+        EXPECT_EQ(import.Imported(), c.imported);
+        EXPECT_EQ(import.ResultText(), c.result);
+        ASSERT_EQ(sent.pocket.size(), static_cast<std::size_t>(c.imported));
+        for (std::size_t n = 0; n < sent.pocket.size(); ++n) {
+            orders::COrderData order(services);
+            ASSERT_TRUE(order.LoadFromString(sent.pocket[n]));
+            EXPECT_EQ(order.GetParamValue("BrokerRef"), W("Тест"));
+            EXPECT_EQ(order.GetParamValue("Volume"), n < 2 ? std::to_string(n + 1) : "4");
+        }
+        if (c.robot == Robot::GoesOn) {
+            ASSERT_EQ(refused.size(), 1u);
+            EXPECT_EQ(refused[0].line, 3);
+            EXPECT_EQ(refused[0].error, W("Строка не дописана: файл изменился во время чтения"));
+        } else {
+            EXPECT_TRUE(refused.empty());
+        }
+    }
 }
 
 // Another program still writes the file when the import begins: what it
@@ -174,7 +300,7 @@ TEST_F(OrderFileImportTest, AFileWrittenWhileItIsImportedIsReadToItsSizeAtTheSta
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         orders::test::FakeSend sent;
-        OrderFileImport import(File(c.before), services, sent);
+        OrderFileImport import(OldFile(c.before), services, sent);
         ASSERT_TRUE(import.Opened());
         if (!c.written.empty()) std::ofstream(dir.path() / "orders.txt", std::ios::binary | std::ios::app) << c.written;
         const auto refused = RunToTheEnd(import);
