@@ -118,11 +118,18 @@ int CreateTemporary(const std::filesystem::path& folder, const std::string& base
 
 }  // namespace
 
-bool FlushFolder(const std::filesystem::path& folder)
+bool FlushFolder(const std::filesystem::path& folder, std::error_code* ec)
 {
+    std::error_code local;
+    std::error_code& err = ec ? *ec : local;
+    err.clear();
     const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return false;
+    if (fd < 0) {
+        err = LastError();
+        return false;
+    }
     const bool ok = ::fsync(fd) == 0;
+    if (!ok) err = LastError();
     ::close(fd);
     return ok;
 }

@@ -107,8 +107,8 @@ struct LeftoverTemporary {
 };
 
 // Makes the renames and removals made in `folder` durable; false when it
-// cannot.
-bool FlushFolder(const std::filesystem::path& folder);
+// cannot, with the reason in *ec.
+bool FlushFolder(const std::filesystem::path& folder, std::error_code* ec = nullptr);
 
 // Removes from `folder` the temporary files that WriteFileAtomically left
 // there for targets whose names `isTarget` accepts. A file is taken only when

@@ -90,10 +90,12 @@ std::optional<std::filesystem::path> TempFolder(std::string* error, std::error_c
     return std::nullopt;
 }
 
-bool TempFolderName(char* name, std::size_t size)
+bool TempFolderName(char* name, std::size_t size, int* reason)
 {
     int err = 0;
-    return FindTempFolder(name, size, &err) == Refusal::None;
+    const bool found = FindTempFolder(name, size, &err) == Refusal::None;
+    if (reason) *reason = err;
+    return found;
 }
 
 }  // namespace kestra::platform

@@ -20,7 +20,9 @@ std::optional<std::filesystem::path> TempFolder(std::string* error = nullptr, st
 // The same folder, made and checked the same way, its name written into
 // `name` (zero-ended, at most `size` bytes with the zero) without taking
 // any memory: for a program that must still say, in a file there, that it
-// has none. False when the folder cannot be had or its name does not fit.
-bool TempFolderName(char* name, std::size_t size);
+// has none. False when the folder cannot be had or its name does not fit,
+// with the system's reason in *reason when a call on the folder failed (0
+// otherwise).
+bool TempFolderName(char* name, std::size_t size, int* reason = nullptr);
 
 }  // namespace kestra::platform

@@ -4,6 +4,7 @@
 #include "platform/Cp1251.h"
 #include "platform/FilePath.h"
 #include "platform/FolderNames.h"
+#include "platform/MakeFolders.h"
 #include "zivozarivid/CommandLine.h"
 #include "zivozarivid/DayCommits.h"
 #include "zivozarivid/Failure.h"
@@ -262,10 +263,7 @@ private:
     static constexpr std::size_t kHead = 5;  // the kind, then the block's count
 
     // Memory the system refused the file is no fault of the disk's: the job cannot go on.
-    void ThrowIfNoMemory() const
-    {
-        if (file_.Error() == std::errc::not_enough_memory) throw std::bad_alloc();
-    }
+    void ThrowIfNoMemory() const { ThrowIfMemoryRefused(file_.Error()); }
 
     const fs::path day_;
     platform::AtomicFileWriter file_;
@@ -596,10 +594,11 @@ int DownloadArchive(TCommunicator& communicator, const TDownloadParams& params, 
     }
 
     log(W("Создание каталога ") + folderText);
+    // Every folder on the way is looked at, and made when missing, by calls
+    // whose own reason stands: a folder above the job's that the system had
+    // no memory to look at is memory refused, not a folder that is missing.
     std::error_code ec;
-    fs::create_directories(folder, ec);
-    ThrowIfMemoryRefused(ec);
-    const bool made = !ec && fs::is_directory(folder, ec);
+    const bool made = platform::MakeFolders(folder, ec);
     ThrowIfMemoryRefused(ec);
     if (!made) {
         log(W("Ошибка в процессе создание каталога! Код -3."));
@@ -625,8 +624,11 @@ int DownloadArchive(TCommunicator& communicator, const TDownloadParams& params, 
     // The days written are on disk before the job reports them done: each
     // was flushed before its rename, and this makes the renames (and a
     // reload's removals) last. A folder that cannot be flushed is a disk
-    // error: the days may not be there after a power loss.
-    const bool flushed = platform::FlushFolder(folder);
+    // error: the days may not be there after a power loss; one the system
+    // had no memory to flush is memory refused.
+    std::error_code flushError;
+    const bool flushed = platform::FlushFolder(folder, &flushError);
+    ThrowIfMemoryRefused(flushError);
     if (!flushed) log(W("Ошибка при записи на диск каталога ") + folderText);
     if (missing != 0) log(W("Не загружено дней: ") + std::to_string(missing));
     if (missing != 0) return zivozarivid::kDownloadIncomplete;

@@ -1,6 +1,7 @@
 #include "zivozarivid/DayCommits.h"
 
 #include "platform/Cp1251.h"
+#include "zivozarivid/Failure.h"
 #include "zivozarivid/Threads.h"
 
 #include <sys/resource.h>
@@ -187,7 +188,7 @@ bool DayCommits::NextBatch(std::unique_lock<std::mutex>& lock)
         const bool committed = entry->synced && entry->file.Commit();
         // Memory the system refused the rename is no fault of the disk's: the
         // thread stops, and the job with it; the file keeps no name.
-        if (!committed && entry->file.Error() == std::errc::not_enough_memory) throw std::bad_alloc();
+        if (!committed) ThrowIfMemoryRefused(entry->file.Error());
         entry->file.Discard();
         lock.lock();
         ended_.push_back({entry->day, committed});

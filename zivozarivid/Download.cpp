@@ -2,6 +2,7 @@
 // job's parameters, and the job runs over a communicator whose trace goes to
 // the process's trace logger.
 #include "zivozarivid/ArchiveDownload.h"
+#include "zivozarivid/Failure.h"
 #include "zivozarivid/Logger.h"
 #include "zivozarivid/Tarchiveloader.h"
 
@@ -37,7 +38,7 @@ int TArchiveLoader::Download()
     const std::filesystem::path current = std::filesystem::current_path(ec);
     // The current folder's name needs memory: when it cannot be had the job
     // ends as anywhere else, rather than run with the folder unnamed.
-    if (ec == std::errc::not_enough_memory) throw std::bad_alloc();
+    ThrowIfMemoryRefused(ec);
     params.BaseFolder = zivozarivid::OutputBaseFolder(Directory, current);
 
     // A trace line lost for want of memory ends the job as memory refused

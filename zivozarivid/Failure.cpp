@@ -7,12 +7,13 @@ namespace kestra::zivozarivid {
 
 std::string NoMemoryText() { return std::string(kNoMemory.View()); }
 
+bool NoMemoryError(int error) { return error == ENOMEM || error == ENOBUFS; }
+
 void ThrowIfMemoryRefused(const std::error_code& error)
 {
-    if (error == std::errc::not_enough_memory) throw std::bad_alloc();
+    const bool systems = error.category() == std::generic_category() || error.category() == std::system_category();
+    if (error && systems) ThrowIfNoMemory(error.value());
 }
-
-bool NoMemoryError(int error) { return error == ENOMEM || error == ENOBUFS; }
 
 void ThrowIfNoMemory(int error)
 {

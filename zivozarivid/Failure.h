@@ -58,13 +58,15 @@ std::string NoMemoryText();
 // be had, else what the exception says.
 std::string FailureText(const std::exception& e);
 
+// Whether a system call's error number says the system had no memory for
+// it (for the call itself, or a socket's buffers). The one rule that tells
+// memory refused from every other failure: the checks below ask it.
+bool NoMemoryError(int error);
+
 // Throws std::bad_alloc when a call on a file or folder failed because the
 // system had no memory for it: that is memory refused, as any other, not a
 // file that is missing nor a disk that failed.
 void ThrowIfMemoryRefused(const std::error_code& error);
-
-// Whether a socket call's error number says the system had no memory for it.
-bool NoMemoryError(int error);
 
 // Throws std::bad_alloc when a socket call's error number says the system
 // had no memory for it (for the socket's buffers or the call itself): that is

@@ -1,6 +1,8 @@
 #include "zivozarivid/Logger.h"
 
 #include "platform/Cp1251.h"
+#include "platform/MakeFolders.h"
+#include "zivozarivid/Failure.h"
 #include "zivozarivid/Threads.h"
 
 #include <cerrno>
@@ -30,12 +32,15 @@ BasicTKestraLogger::BasicTKestraLogger(const std::string& fileName, bool append)
     const std::filesystem::path path(fileName);
     name_ = fileName;
     if (path.has_parent_path()) {
+        // A folder the system had no memory to make is memory refused; any
+        // other reason shows when the file cannot be made.
         std::error_code ec;
-        std::filesystem::create_directories(path.parent_path(), ec);
+        platform::MakeFolders(path.parent_path(), ec);
+        ThrowIfMemoryRefused(ec);
         name_ = path.filename().string();
     }
     file_.reset(std::fopen(fileName.c_str(), append ? "a" : "w"));
-    if (!file_ && errno == ENOMEM) throw std::bad_alloc();
+    if (!file_) ThrowIfNoMemory(errno);
     if (!file_) throw std::runtime_error("Unable to create file " + fileName);
 }
 

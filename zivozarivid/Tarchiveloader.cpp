@@ -35,6 +35,26 @@ void ShowOnStderr(const std::string& caption, const std::string& text)
     std::fwrite(line.data(), 1, line.size(), stderr);
 }
 
+// Says on stderr, taking no memory, that the run has no run log, and why
+// (the system's reason `error`; 0: the temporary folder is not one to use):
+// the job's lines go nowhere else, and a run the system has no memory for
+// must not pass in silence.
+void SayNoRunLog(int error)
+{
+    constexpr std::string_view head = ": журнал ArchiveLoader.log не открыт: ";
+    constexpr std::string_view noMemory = "не хватило памяти";
+    constexpr std::string_view noFolder = "временная папка недоступна";
+    const std::string_view reason = error == 0             ? noFolder
+                                    : NoMemoryError(error) ? noMemory
+                                                           : std::string_view(std::strerror(error));
+    char lineBreak[] = "\n";
+    iovec parts[] = {{const_cast<char*>(kCaption.data()), kCaption.size()},
+                     {const_cast<char*>(head.data()), head.size()},
+                     {const_cast<char*>(reason.data()), reason.size()},
+                     {lineBreak, 1}};
+    [[maybe_unused]] const ssize_t written = ::writev(STDERR_FILENO, parts, 4);
+}
+
 }  // namespace
 
 TArchiveLoader::TArchiveLoader()
@@ -50,15 +70,23 @@ void TArchiveLoader::OpenRunLog()
     // Named and opened without memory: a run that has none from its start
     // still says so.
     char name[PATH_MAX];
-    if (!platform::TempFolderName(name, sizeof name)) return;
+    int error = 0;
+    if (!platform::TempFolderName(name, sizeof name, &error)) {
+        SayNoRunLog(error);
+        return;
+    }
     const std::size_t folder = std::strlen(name);
-    if (folder + 1 + kRunLogName.size() + 1 > sizeof name) return;
+    if (folder + 1 + kRunLogName.size() + 1 > sizeof name) {
+        SayNoRunLog(ENAMETOOLONG);
+        return;
+    }
     name[folder] = '/';
     std::memcpy(name + folder + 1, kRunLogName.data(), kRunLogName.size());
     name[folder + 1 + kRunLogName.size()] = '\0';
     // The folder is private to the user; the log is still never followed
     // through a link and is readable by its owner only.
     runLog_ = ::open(name, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (runLog_ < 0) SayNoRunLog(errno);
 }
 
 TArchiveLoader::~TArchiveLoader()

@@ -121,9 +121,10 @@ constexpr bool kSanitized = false;
 // Starts the program; its process id, or -1. `extra` holds NAME=VALUE
 // settings of the environment that take the place of this process's own.
 // A limit (in kB) caps the address space the program may have, as the
-// user's limit does.
+// user's limit does. What it says on stderr goes to `errors`, when given.
 pid_t StartProgram(const TempDir& temp, std::vector<std::string> args, const std::filesystem::path& folder = {},
-                   const std::vector<std::string>& extra = {}, long addressSpaceKb = 0)
+                   const std::vector<std::string>& extra = {}, long addressSpaceKb = 0,
+                   const std::filesystem::path& errors = {})
 {
     std::string program = ProgramPath();
     std::vector<std::string> env = extra;
@@ -150,7 +151,8 @@ pid_t StartProgram(const TempDir& temp, std::vector<std::string> args, const std
     envp.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, errors.empty() ? "/dev/null" : errors.c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
     if (!folder.empty()) posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
     pid_t pid = 0;
     const int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
@@ -168,9 +170,10 @@ int WaitProgram(pid_t pid)
 }
 
 int RunProgram(const TempDir& temp, std::vector<std::string> args, const std::filesystem::path& folder = {},
-               const std::vector<std::string>& extra = {}, long addressSpaceKb = 0)
+               const std::vector<std::string>& extra = {}, long addressSpaceKb = 0,
+               const std::filesystem::path& errors = {})
 {
-    return WaitProgram(StartProgram(temp, std::move(args), folder, extra, addressSpaceKb));
+    return WaitProgram(StartProgram(temp, std::move(args), folder, extra, addressSpaceKb, errors));
 }
 
 // Exit codes: 0 only with every day of the job on disk, 75 when asking again
@@ -241,6 +244,14 @@ public:
     int Run(const std::vector<std::string>& extra = {}, long addressSpaceKb = 0)
     {
         return RunProgram(temp, args, terminalArchive.path(), extra, addressSpaceKb);
+    }
+    // Runs it as Run does; what it said on stderr into *said.
+    int RunSaying(const std::vector<std::string>& extra, std::string* said)
+    {
+        const std::filesystem::path errors = terminalArchive.path() / "stderr.txt";
+        const int exit = RunProgram(temp, args, terminalArchive.path(), extra, 0, errors);
+        *said = ReadFile(errors);
+        return exit;
     }
     pid_t Start(const std::vector<std::string>& extra)
     {
@@ -670,14 +681,16 @@ INSTANTIATE_TEST_SUITE_P(Looks, SettingsWithoutMemory,
 // The shared temporary folder the system has no memory to look at is memory
 // refused at the start of the job, not a folder without settings: the job
 // ends with the exit code of a failure (the run log, in that folder, cannot
-// be had either) and asks nothing with settings it has not read, never the
-// code that would have the terminal run it again.
+// be had either: stderr says so) and asks nothing with settings it has not
+// read, never the code that would have the terminal run it again.
 TEST(ProgramTest, ATemporaryFolderTheSystemHasNoMemoryToLookAtEndsTheJob)
 {
     ProgramJob job(3, 0, 2);
     const std::filesystem::path settings = job.temp / "KestraArchiveLoader.ini";
     const std::string written = ReadFile(settings);
-    EXPECT_EQ(job.Run(FileFaults("nomemory:stat:" + job.temp.path().filename().string())), 1);
+    std::string said;
+    EXPECT_EQ(job.RunSaying(FileFaults("nomemory:stat:" + job.temp.path().filename().string()), &said), 1);
+    EXPECT_EQ(said, "Archive Loader: журнал ArchiveLoader.log не открыт: не хватило памяти\n");
     EXPECT_EQ(ReadFile(settings), written);
     EXPECT_FALSE(std::filesystem::exists(job.folder));
     EXPECT_EQ(job.server.Requests().size(), 0u);
@@ -686,12 +699,26 @@ TEST(ProgramTest, ATemporaryFolderTheSystemHasNoMemoryToLookAtEndsTheJob)
         EXPECT_EQ(job.Day(day), job.Served(day)) << day;
 }
 
+// A run log the system has no memory to open: the job runs without it, and
+// says so on stderr, the only place left to say it.
+TEST(ProgramTest, ARunLogTheSystemHasNoMemoryToOpenIsNamedOnStderr)
+{
+    ProgramJob job(3, 0, 2);
+    std::string said;
+    EXPECT_EQ(job.RunSaying(FileFaults("nomemory:open:ArchiveLoader.log"), &said), 0);
+    EXPECT_EQ(said, "Archive Loader: журнал ArchiveLoader.log не открыт: не хватило памяти\n");
+    EXPECT_FALSE(std::filesystem::exists(job.temp / "ArchiveLoader.log"));
+    for (const std::int32_t day : job.days)
+        EXPECT_EQ(job.Day(day), job.Served(day)) << day;
+}
+
 // Where a case below has the system refuse memory to a call on the job's
-// folder or one of its days.
+// folder, one above it, or one of the job's days.
+enum class Named { JobFolder, FolderAbove, Day };
 struct FolderCallCase {
     const char* name;
     const char* calls;  // the calls refused, as the test library names them
-    bool onDay;         // on the job's second day; on the job's folder when not
+    Named named;        // the folder or file whose calls are refused (the job's second day)
     bool reload;        // a reload of the days fetched, the second no longer served
 };
 
@@ -715,7 +742,9 @@ TEST_P(FolderCallWithoutMemory, EndsTheJobWithTheMemoryLine)
         std::filesystem::remove(job.served / std::to_string(job.days[1]));
         job.args.back() = "-reload";
     }
-    const std::string name = c.onDay ? std::to_string(job.days[1]) : job.folder.filename().string();
+    const std::string name = c.named == Named::Day           ? std::to_string(job.days[1])
+                             : c.named == Named::FolderAbove ? job.folder.parent_path().filename().string()
+                                                             : job.folder.filename().string();
     const int exit = job.Run(FileFaults("nomemory:" + std::string(c.calls) + ":" + name));
     const std::string log = ReadFile(job.temp / "ArchiveLoader.log");
     const std::string said = cp1251::ToUtf8(log);
@@ -742,10 +771,13 @@ TEST_P(FolderCallWithoutMemory, EndsTheJobWithTheMemoryLine)
 
 INSTANTIATE_TEST_SUITE_P(
     Calls, FolderCallWithoutMemory,
-    ::testing::Values(FolderCallCase{"looking at the job's folder to make it", "stat", false, false},
-                      FolderCallCase{"making the job's folder", "mkdir", false, false},
-                      FolderCallCase{"looking for a day on disk", "stat", true, false},
-                      FolderCallCase{"removing a day the server no longer lists", "remove", true, true}));
+    ::testing::Values(
+        FolderCallCase{"looking at the job's folder to make it", "stat", Named::JobFolder, false},
+        FolderCallCase{"making the job's folder", "mkdir", Named::JobFolder, false},
+        FolderCallCase{"looking at a folder above the job's to make it", "stat", Named::FolderAbove, false},
+        FolderCallCase{"flushing the job's folder once its days are in place", "openfolder", Named::JobFolder, false},
+        FolderCallCase{"looking for a day on disk", "stat", Named::Day, false},
+        FolderCallCase{"removing a day the server no longer lists", "remove", Named::Day, true}));
 
 // Where a sweep below has the system refuse a socket call its memory.
 struct SocketCallCase {

@@ -2,6 +2,7 @@
 
 #include "platform/AtomicFile.h"
 #include "platform/Cp1251.h"
+#include "zivozarivid/Failure.h"
 
 #include <charconv>
 #include <cstdio>
@@ -31,7 +32,7 @@ TIniFile::TIniFile(std::filesystem::path fileName) : fileName_(std::move(fileNam
     std::error_code error;
     const std::optional<std::string> text = platform::ReadWholeFile(fileName_, &error);
     // Memory the system refused the reading leaves the file unread, not empty.
-    if (error == std::errc::not_enough_memory) throw std::bad_alloc();
+    ThrowIfMemoryRefused(error);
     std::string_view rest = text ? std::string_view(*text) : std::string_view();
     while (!rest.empty()) {
         const std::size_t end = rest.find('\n');

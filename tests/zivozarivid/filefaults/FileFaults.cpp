@@ -41,10 +41,12 @@
 //                         pass; every later one fails as when the system has
 //                         no memory for the call (ENOMEM)
 //   "nomemory:<calls>:<name>"  the calls named (any of "open", "stat",
-//                         "lstat", "mkdir" and "remove", joined by "+") fail
-//                         for a file named <name> (the last part of its
-//                         path) as when the system has no memory for the
-//                         call (ENOMEM)
+//                         "lstat", "mkdir" and "remove", joined by "+";
+//                         "openfolder" names the opens of a folder itself,
+//                         as a flush of it makes, and no other) fail for a
+//                         file named <name> (the last part of its path) as
+//                         when the system has no memory for the call
+//                         (ENOMEM)
 // Beside any of these, KESTRA_PEAK_RSS=<file> writes the most memory the
 // process ever had resident (its VmHWM, in kB) into <file> when it exits.
 #include <dirent.h>
@@ -279,7 +281,8 @@ int Open(const char* name, const char* path, int flags, mode_t bits)
         errno = EOPNOTSUPP;
         return -1;
     }
-    if (NoMemoryFor("open", path)) {
+    const bool folder = (flags & O_DIRECTORY) != 0 && (flags & O_TMPFILE) != O_TMPFILE;
+    if (NoMemoryFor("open", path) || (folder && NoMemoryFor("openfolder", path))) {
         errno = ENOMEM;
         return -1;
     }
