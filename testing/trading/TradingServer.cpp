@@ -305,7 +305,8 @@ void TradingServer::Serve(int fd)
                 }
                 if (script.action == Action::Hold) {
                     WaitForRelease(script);
-                    answer = group_->Answer(connection, payload);
+                    answer =
+                        !payload.empty() && payload[0] == 'v' ? Hello(connection) : group_->Answer(connection, payload);
                 } else {
                     answer = std::move(script.answer);
                 }

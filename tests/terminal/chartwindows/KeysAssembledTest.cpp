@@ -34,6 +34,7 @@
 #include "terminal/tablewindows/OpenTablesDlg.h"
 #include "terminal/tablewindows/SelectAccountDlg.h"
 #include "terminal/tablewindows/TableDialogs.h"
+#include "tests/common/MessageWatch.h"
 #include "tests/platform/ui/Keyboard.h"
 #include "tests/terminal/chartwindows/WholeTerminal.h"
 
@@ -61,6 +62,11 @@ struct TerminalKeys : WholeTerminal {
     }
 
     shell::CMainFrame* Frame() { return app->GetMainFrame(); }
+    // The poll answers the terminal has read, as its main window is told of
+    // each; made before the login, it counts every one.
+    kestra::test::MessageWatch pollAnswersRead{
+        ::CDataStorage::kServerMessage,
+        [](const QObject&, const platform::Message& m) { return m.wparam == ::CDataStorage::kPollHeaderRead; }};
     // A pop-up menu shown and dismissed, as a right click and Esc leave it:
     // the table window's, the chart's or, without either, the new-order one.
     void PopupComesAndGoes()
@@ -228,12 +234,21 @@ TEST_F(TerminalKeys, MainWindowKeysRunTheirCommandsWhenTheirRulesAllowThem)
             n += !text.empty() && text[0] == 'x' ? 1 : 0;
         return n;
     };
+    // With two polls unanswered a wake sends none (the poll limit): each F5
+    // comes once the terminal has read the answer to every poll the double
+    // has had. Polls still on their way to the double are left: were they
+    // two, that F5 would bring none, but they reach the double all the same.
+    const auto answersRead = [&] {
+        return QTest::qWaitFor([&] { return pollAnswersRead.Count() >= polls(); }, kWaitMs);
+    };
     // The worker may already be waiting with the new period, or still be in a
     // cycle of the old one: a first F5 (or that cycle's poll) brings a poll,
     // after which the worker waits ten minutes.
+    ASSERT_TRUE(answersRead()) << pollAnswersRead.Count() << " of " << polls();
     const std::size_t before = polls();
     Press(Qt::Key_F5);
     ASSERT_TRUE(QTest::qWaitFor([&] { return polls() > before; }, kWaitMs));
+    ASSERT_TRUE(answersRead()) << pollAnswersRead.Count() << " of " << polls();
     const std::size_t waiting = polls();
     Press(Qt::Key_F5);
     EXPECT_TRUE(QTest::qWaitFor([&] { return polls() > waiting; }, kWaitMs));

@@ -493,7 +493,8 @@ TEST_F(FirmDerivativesForms, AnAddressedOrderWhosePartnerIsNotListedGoesToNoFirm
     const std::size_t before = ReceivedCount(*group);
     script.Answer(IDD_SUBMIT, ui::IDOK);
     TryToSend(*form);
-    QCoreApplication::processEvents();
+    // Whatever the terminal sent has reached the double by its next command.
+    ASSERT_TRUE(NextCommandRead());
     EXPECT_EQ(ReceivedCount(*group), before) << "the deal went to a firm the trader never chose";
 
     const int firm = partners->findText(QString::fromUtf8("Демонстрационный клиент (MC0000100000)"));

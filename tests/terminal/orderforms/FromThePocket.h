@@ -63,6 +63,8 @@ void ExpectNothingSent(Fixture& f, OrderFormWidget& form, const char* why)
     f.script.Answer(IDD_SUBMIT, ui::IDOK);
     TryToSend(form);
     EXPECT_EQ(f.script.DropUnused(IDD_SUBMIT), 1u) << why;
+    // Whatever the terminal sent has reached the double by its next command.
+    EXPECT_TRUE(f.NextCommandRead());
     EXPECT_EQ(ReceivedCount(*f.group), before);
 }
 

@@ -329,7 +329,8 @@ TEST_F(GrainWithoutNorth, AnOrderWhoseElevatorOrPartnerIsNotListedWaitsForTheTra
         const std::size_t before = ReceivedCount(*group);
         script.Answer(IDD_SUBMIT, ui::IDOK);
         TryToSend(*form);
-        QCoreApplication::processEvents();
+        // Whatever the terminal sent has reached the double by its next command.
+        ASSERT_TRUE(NextCommandRead());
         EXPECT_EQ(ReceivedCount(*group), before) << "an order went out on a choice the trader never made";
 
         const int entry = list->findText(QString::fromUtf8(c.chosen));

@@ -269,7 +269,8 @@ TEST_F(GroupOnDouble, ThePortfolioComesBackFromThePocketByItsNameAndOneNotListed
     EXPECT_FALSE(form->Control<QPushButton>(ids::kSend)->isEnabled());
     before = ReceivedCount(*group);
     TryToSend(*form);
-    QCoreApplication::processEvents();
+    // Whatever the terminal sent has reached the double by its next command.
+    ASSERT_TRUE(NextCommandRead());
     EXPECT_EQ(ReceivedCount(*group), before) << "the order was shared out over a group the trader never chose";
     EXPECT_EQ(script.Problems(), std::vector<std::string>{});
 }

@@ -27,10 +27,12 @@
 #include "terminal/orderforms/MembersPositionsForms.h"
 #include "terminal/shell/ConfigSettingsStore.h"
 #include "terminal/shell/WindowRules.h"
+#include "terminal/tables/CDataStorage.h"
 #include "terminal/tables/CTableData.h"
 #include "terminal/tablewindows/AccountGroups.h"
 #include "terminal/tablewindows/GroupPositionsWindows.h"
 #include "tests/common/MenuClicks.h"
+#include "tests/common/MessageWatch.h"
 #include "tests/platform/ui/UiTestSupport.h"
 #include "tests/terminal/tablewindows/AssembledTerminal.h"
 
@@ -307,8 +309,15 @@ TEST_F(MembersOnDouble, ClosedWhileTheServerIsSilent)
     EXPECT_TRUE(form->Upload().Running());
     app->GetUploadPositionsTemplate()->Documents().front()->GetFrame()->close();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !Upload(); }, kWaitMs));
+    // The late answer goes first on its connection: once the terminal has
+    // read a poll's answer after it, the late one was handled, and whatever
+    // that made the terminal send has reached the double by its next command.
+    test::MessageWatch answersRead(CDataStorage::kServerMessage, [](const QObject&, const platform::Message& m) {
+        return m.wparam == CDataStorage::kPollHeaderRead;
+    });
     server->ReleaseHeld();
-    QTest::qWait(100);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return answersRead.Count() > 0; }, kWaitMs));
+    ASSERT_TRUE(NextCommandRead());
     EXPECT_EQ(boxes.calls.size(), 0u);
     EXPECT_FALSE(Received("m\np1\n"));
 }

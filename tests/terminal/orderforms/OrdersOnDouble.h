@@ -76,14 +76,6 @@ struct OrdersOnDouble : tablewindows::AssembledTerminal {
                std::string(16, ' ') + std::string(12, ' ') + client + std::string(16 - lots.size(), '0') + lots +
                std::string(12, ' ') + std::string(12, ' ');
     }
-    // Whether the double reads a command the terminal sends from now on: the
-    // session sends its commands in turn, so whatever the terminal sent
-    // before has reached the double then.
-    bool NextCommandRead()
-    {
-        const std::size_t now = server->CommandTexts().size();
-        return server->WaitForCommands(now + 1, std::chrono::milliseconds(kWaitMs));
-    }
     // The windows of the tables an account group's order is shared out by
     // (the instruments, the clients' positions, the portfolios) opened, and
     // the rows of each come.

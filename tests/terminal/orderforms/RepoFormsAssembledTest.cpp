@@ -220,7 +220,8 @@ TEST_F(LinkedRepoOnDouble, ALinkedInstrumentNotListedIsNoneUntilTheTraderChooses
     const std::size_t before = ReceivedCount(*group);
     script.Answer(IDD_SUBMIT, ui::IDOK);
     TryToSend(*form);
-    QCoreApplication::processEvents();
+    // Whatever the terminal sent has reached the double by its next command.
+    ASSERT_TRUE(NextCommandRead());
     EXPECT_EQ(ReceivedCount(*group), before) << "the order went out on a linked instrument the trader never chose";
 
     ui::testing::Choose(*form, r::kBasket, linked->findText("GC Two"));
@@ -319,7 +320,8 @@ TEST_F(NegotiatedRepoOnDouble, ABlockSecuritiesOfMoreThanOneCharacterRefusesItsL
     ASSERT_EQ(imported.refused.size(), 2u) << imported.result.toStdString();
     EXPECT_EQ(imported.refused[0][1], W("Значение \"NO\" не помещается в поле \"Блокировать обеспечение\" (1 знаков)"));
     EXPECT_EQ(imported.refused[1][1], W("Значение \"NY\" не помещается в поле \"Блокировать обеспечение\" (1 знаков)"));
-    QCoreApplication::processEvents();
+    // Whatever the terminal sent has reached the double by its next command.
+    ASSERT_TRUE(NextCommandRead());
     EXPECT_EQ(ReceivedCount(*group), before);
     EXPECT_EQ(script.Problems(), std::vector<std::string>{});
 }

@@ -287,7 +287,8 @@ TEST_F(StoredValues, ThePocketExecutesAnOrderByExecutionWhoseThirdOrdersComparis
             ASSERT_EQ(told.size(), 1u);
             EXPECT_NE(told[0].find(W(c.why)), std::string::npos) << told[0];
             EXPECT_EQ(frame->GetPocketView()->Grid().RowCount(), 1);
-            QCoreApplication::processEvents();
+            // Whatever the terminal sent has reached the double by its next command.
+            ASSERT_TRUE(NextCommandRead());
             EXPECT_EQ(ReceivedCount(*group), before);
             continue;
         }

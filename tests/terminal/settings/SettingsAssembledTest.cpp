@@ -445,6 +445,12 @@ TEST_F(AssembledSettings, ProfileWithSocks5ProxyMadeInTheDialogConnectsThroughTh
     EXPECT_NE(proxy.Handshakes().back().find("alice"), std::string::npos);
 }
 
+// The trader picks the other server of the group in the server dialog: the
+// session moves there, though the server it is on answers with the lower
+// load. The choice waits for the first server to answer its probe, and a
+// little more for the others: the server the session is on answers only
+// after the chosen one has, so the choice never hangs on which probe the
+// machine runs first.
 TEST_F(AssembledSettings, ServerChoiceMovesTheSessionToTheSecondServerOfTheGroup)
 {
     auto group = Group();
@@ -464,6 +470,19 @@ TEST_F(AssembledSettings, ServerChoiceMovesTheSessionToTheSecondServerOfTheGroup
     const SServerPosition start = net->GetCurrentPosition();
     ASSERT_EQ(start.group, 0);
     const int other = start.address == 0 ? 1 : 0;
+    kestra::testing::TradingServer& on = start.address == 0 ? first : second;
+    kestra::testing::TradingServer& chosen = start.address == 0 ? second : first;
+    kestra::testing::HelloSettings loaded;
+    loaded.load = "9";
+    chosen.SetHello(loaded);
+    on.ScriptHold("v");
+    const auto hellos = [&chosen] {
+        std::size_t n = 0;
+        for (const auto& c : chosen.Commands())
+            n += c.answered && c.payload.starts_with('v') ? 1 : 0;
+        return n;
+    };
+    const std::size_t hellosBefore = hellos();
 
     std::vector<std::string> listed;
     script.OnDialog(IDD_SELECT_SERVER, [&](ui::Dialog& d) {
@@ -476,10 +495,17 @@ TEST_F(AssembledSettings, ServerChoiceMovesTheSessionToTheSecondServerOfTheGroup
     EXPECT_TRUE(app->GetMainFrame()->ExecuteCommand(shell::ID_SELECT_SERVER));
     EXPECT_TRUE(script.Problems().empty()) << (script.Problems().empty() ? "" : script.Problems()[0]);
     EXPECT_EQ(listed, (std::vector<std::string>{a, b}));
+    bool released = false;
     EXPECT_TRUE(PumpUntil([&] {
+        // The chosen server has answered its probe: the other may answer now.
+        if (!released && hellos() > hellosBefore) {
+            on.ReleaseHeld();
+            released = true;
+        }
         const SServerPosition now = net->GetCurrentPosition();
         return net->IsActive() && now.group == 0 && now.address == other;
     })) << net->GetCurrentServer();
+    on.ReleaseHeld();
 }
 
 TEST_F(AssembledSettings, ConnectionAndAlertPageChangesReachTheStoreAndSurviveLogOutAndLogIn)

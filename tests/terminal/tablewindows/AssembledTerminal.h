@@ -176,6 +176,14 @@ struct AssembledTerminal : ::testing::Test {
                                     kWaitMs));
     }
 
+    // Whether the double reads a command the terminal sends from now on: the
+    // session sends its commands in turn, so whatever the terminal sent
+    // before has reached the double then.
+    bool NextCommandRead()
+    {
+        const std::size_t now = server->CommandTexts().size();
+        return server->WaitForCommands(now + 1, std::chrono::milliseconds(kWaitMs));
+    }
     // The transactions the double received since the mark, by name.
     std::vector<testing::Transaction> Received(std::string_view name)
     {
