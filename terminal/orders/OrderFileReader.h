@@ -129,12 +129,12 @@ private:
     bool checked_ = false;      // whether the file changed has been looked at
     bool changed_ = false;
     bool torn_ = false;
-    bool waiting_ = false;        // the last line waits for the file to be still
-    bool settled_ = false;        // the last line is known whole or torn
-    bool lastTorn_ = false;       // ... and which
+    bool waiting_ = false;          // the last line waits for the file to be still
+    bool settled_ = false;          // the last line is known whole or torn
+    bool lastTorn_ = false;         // ... and which
     Clock::time_point waitedFrom_;  // when the wait began, by the watch's clock
-    std::string pending_;  // what the pass read beyond its last whole line
-    std::size_t at_ = 0;   // where the next line starts in `pending_`
+    std::string pending_;           // what the pass read beyond its last whole line
+    std::size_t at_ = 0;            // where the next line starts in `pending_`
     std::uintmax_t position_ = 0;
     std::uintmax_t offset_ = 0;  // where the pass reads its next block
     std::uintmax_t limit_ = 0;   // where the reading ends: the size, or less where the file was cut short
