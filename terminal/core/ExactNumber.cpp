@@ -148,6 +148,11 @@ ExactNumber ExactNumber::Ceil() const
     return Make(q, 1, true);
 }
 
+ExactNumber ExactNumber::Count(const ExactNumber& dividend, const ExactNumber& divisor)
+{
+    return (dividend / divisor).Floor();
+}
+
 std::string ExactNumber::WholeText() const { return Digits(m_num / m_den); }
 
 std::string ExactNumber::Text(int decimals) const

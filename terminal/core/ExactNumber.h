@@ -44,6 +44,15 @@ public:
     // With `decimals` places, halves rounded away from zero ("12.50").
     std::string Text(int decimals) const;
 
+    // The whole count `dividend` / `divisor` gives, rounded down: the one
+    // way every count of lots is taken from a quotient (a client's share of
+    // a group's lots, of its money or of its valuation, what a strategy
+    // allows, the lots a sum buys), on the decimal values as they are
+    // written, so that 70 / 100 x 90 is 63 and never the 62 that binary
+    // floating point gives. Invalid for a divisor of 0 or a value past what
+    // the numbers hold.
+    static ExactNumber Count(const ExactNumber& dividend, const ExactNumber& divisor);
+
 private:
     static ExactNumber Make(Int num, Int den, bool valid);
     Int m_num = 0;

@@ -156,6 +156,14 @@ void COrderData::SetFaceValue(double value)
 {
     m_faceValueDouble = value;
     m_faceValue = static_cast<std::int64_t>(value);
+    m_faceValueExact = ExactNumber::FromDouble(value);
+}
+
+void COrderData::SetFaceValueText(std::string_view text)
+{
+    m_faceValueDouble = ParseDouble(text);
+    m_faceValue = AtoI64(text);
+    m_faceValueExact = ExactNumber::Parse(text);
 }
 
 void COrderData::SetSecurityInfo(const CTRow& row)
@@ -172,8 +180,10 @@ void COrderData::ForgetSecurityFiguresUnlessOf(std::string_view key)
     m_stepExponent = 0;
     m_faceValue = 100;
     m_faceValueDouble = 100.0;
+    m_faceValueExact = 100;
     m_priceScale = 1;
     m_accruedInterest = 0;
+    m_accruedExact = 0;
     m_basePrice = 0;
     m_basePriceText.clear();
     m_currency.clear();
@@ -193,10 +203,7 @@ void COrderData::TakeSecurityRow(const CTRow& row)
     m_stepExponent = 0;
     for (int step = row.GetMinStep(); step > 0 && step % 10 == 0; step /= 10)
         --m_stepExponent;
-    if (const std::string* face = Cell(row, "facevalue")) {
-        m_faceValue = AtoI64(*face);
-        m_faceValueDouble = AtoF(*face);
-    }
+    if (const std::string* face = Cell(row, "facevalue")) SetFaceValueText(*face);
     if (const std::string* base = Cell(row, "baseprice")) {
         m_basePriceText = *base;
         m_basePrice = AtoF(*base);
@@ -209,7 +216,10 @@ void COrderData::CompleteSecurityInfo()
         if (CTRowSet* securities = m_services->ServerTable("SECURITIES")) {
             std::lock_guard lock(securities->GetRowsLock());
             if (const CTRow* s = securities->FindRow(m_securityRowKey)) {
-                if (const std::string* v = Cell(*s, "ETC_ACCRUEDINT")) m_accruedInterest = ParseDouble(*v);
+                if (const std::string* v = Cell(*s, "ETC_ACCRUEDINT")) {
+                    m_accruedInterest = ParseDouble(*v);
+                    m_accruedExact = ExactNumber::Parse(*v);
+                }
                 if (const std::string* v = Cell(*s, "ETC_CURRENCYID")) m_currency = TrimRight(*v);
             }
         }
@@ -222,10 +232,14 @@ void COrderData::CompleteSecurityInfo()
                 const std::string* code = Cell(c, "etc_currcode");
                 if (!code || TrimRight(*code) != m_currency) continue;
                 const std::string* rate = Cell(c, "etc_repoprice");
-                const double r = rate ? AtoF(*rate) : 0;
+                const ExactNumber r = ExactNumber::Parse(rate ? *rate : std::string());
                 // A currency without a rate leaves the base price as it is.
-                if (r != 0) {
-                    m_basePriceText = FormatStr("%.*f", m_decimals, m_basePrice / r);
+                // The price in roubles is the quotient of the two as written,
+                // to the instrument's decimals: the lots a sum buys are
+                // counted from it.
+                const ExactNumber inRoubles = GetBasePriceExact() / r;
+                if (!r.IsZero() && inRoubles.Valid()) {
+                    m_basePriceText = inRoubles.Text(std::max(0, m_decimals));
                     m_basePrice = AtoF(m_basePriceText);
                 }
                 break;
@@ -240,6 +254,7 @@ void COrderData::UpdatePriceScale()
     if (m_faceValueDouble <= 0) {
         m_faceValue = 100;
         m_faceValueDouble = 100.0;
+        m_faceValueExact = 100;
         m_priceScale = 1;
         return;
     }
@@ -330,7 +345,7 @@ std::optional<ExactNumber> RepoLotsOfSum(const ExactNumber& sum, int lot, const 
 {
     const ExactNumber lotPrice = ExactNumber(lot) * basePrice;
     if (!lotPrice.Valid() || !lotPrice.Positive()) return std::nullopt;
-    return (sum / lotPrice).Floor();
+    return ExactNumber::Count(sum, lotPrice);
 }
 
 }  // namespace kestra::orders

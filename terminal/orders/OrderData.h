@@ -162,11 +162,18 @@ public:
     std::int64_t GetFaceValue() const { return m_faceValue; }
     double GetFaceValueDouble() const { return m_faceValueDouble; }
     void SetFaceValue(double value);
+    // The face value as its instrument's row writes it ("1000.5").
+    void SetFaceValueText(std::string_view text);
     int GetPriceScale() const { return m_priceScale; }
     double GetAccruedInterest() const { return m_accruedInterest; }
     const std::string& GetCurrency() const { return m_currency; }
     const std::string& GetBasePriceText() const { return m_basePriceText; }
     double GetBasePrice() const { return m_basePrice; }
+    // The figures a form computes a sum or a count of lots from, exact: the
+    // decimals their rows write, never a binary fraction of them.
+    const ExactNumber& GetFaceValueExact() const { return m_faceValueExact; }
+    const ExactNumber& GetAccruedInterestExact() const { return m_accruedExact; }
+    ExactNumber GetBasePriceExact() const { return ExactNumber::Parse(m_basePriceText); }
     bool GetQuotedInPercentFlag() const { return m_quotedInPercent != 0; }
     void SetQuotedInPercentFlag(bool on) { m_quotedInPercent = on ? 1 : 0; }
 
@@ -258,11 +265,13 @@ private:
     std::string m_clientCodePrefix;
     std::int64_t m_created = 0;
     double m_accruedInterest = 0;
+    ExactNumber m_accruedExact;
     int m_lotSize = 1;
     int m_stepExponent = 0;
     std::string m_description;
     std::int64_t m_faceValue = 100;
     double m_faceValueDouble = 100.0;
+    ExactNumber m_faceValueExact{100};
     std::string m_basePriceText;
     std::string m_currency;
     std::string m_securityRowKey;  // the key of the row last taken

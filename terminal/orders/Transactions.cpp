@@ -170,16 +170,16 @@ std::string TransactionBuilder::TakeValue(std::string_view param, Shape shape, c
 
 std::string TransactionBuilder::Take(std::string_view param, Shape shape) { return TakeValue(param, shape, P(param)); }
 
-double TransactionBuilder::TakeNumberValue(std::string_view param, Shape shape, const std::string& value)
+ExactNumber TransactionBuilder::TakeNumberValue(std::string_view param, Shape shape, const std::string& value)
 {
     const FieldRow* row = Row(param, shape);
     if (!row) return 0;
     const FieldProblem problem = CheckField(*row, value, Context());
     Refuse(param, value, problem, row->width);
-    return problem == FieldProblem::None ? NumberValue(*row, value) : 0;
+    return problem == FieldProblem::None ? NumberValue(*row, value) : ExactNumber(0);
 }
 
-double TransactionBuilder::TakeNumber(std::string_view param, Shape shape)
+ExactNumber TransactionBuilder::TakeNumber(std::string_view param, Shape shape)
 {
     return TakeNumberValue(param, shape, P(param));
 }

@@ -106,8 +106,8 @@ private:
     // The number `value` (that of `param` when none is given) is, checked
     // against its row and read by the reader that checks it: what is
     // computed from a value is what its field takes. 0 for a value refused.
-    double TakeNumber(std::string_view param, Shape shape);
-    double TakeNumberValue(std::string_view param, Shape shape, const std::string& value);
+    ExactNumber TakeNumber(std::string_view param, Shape shape);
+    ExactNumber TakeNumberValue(std::string_view param, Shape shape, const std::string& value);
     // The field of `param` (or of `value` in its place) as its row writes it.
     void Put(std::string& t, std::string_view param, Shape shape);
     void PutValue(std::string& t, std::string_view param, Shape shape, const std::string& value);
@@ -218,7 +218,7 @@ private:
     bool IndexBasket(std::string& t, std::string& name);
     struct Member {
         std::string account, tradeAccount;
-        double position = 0, valuation = 0;
+        ExactNumber position, valuation;
     };
     // Kinds 3 and 4: one order per member client of the account group.
     bool GroupSplit(std::string& t, std::string& name);

@@ -428,7 +428,7 @@ void TransactionBuilder::Report(std::string& t, std::string& name)
     Put(t, "TotalValue", D(16));
     Put(t, "TotalQty", N(10));
     // The side is the net quantity's sign, as its field read it.
-    t += TakeNumber("TotalQty", N(10)) >= 0 ? "B" : "S";
+    t += TakeNumber("TotalQty", N(10)).Negative() ? "S" : "B";
     name = entries.size() <= 2 ? "REPORT_2" : "REPORT_4";
     PutCount(t, entries.size());
     PutEntries(t, entries);

@@ -4,7 +4,6 @@
 #include "terminal/orders/TransactionsNotation.h"
 
 #include <algorithm>
-#include <charconv>
 
 #include "platform/Cp1251.h"
 #include "terminal/core/StrUtils.h"
@@ -227,15 +226,14 @@ std::string WriteField(const FieldRow& row, std::string_view value, const FieldC
     return {};
 }
 
-double NumberValue(const FieldRow& row, std::string_view value)
+ExactNumber NumberValue(const FieldRow& row, std::string_view value)
 {
     const Number number = ReadNumber(row, value);
     std::string text = WholeDigits(number.digits);
     if (const std::string_view fraction = Fraction(number.digits); !fraction.empty())
         text += "." + std::string(fraction);
-    double magnitude = 0;
-    std::from_chars(text.data(), text.data() + text.size(), magnitude);
-    return number.negative ? -magnitude : magnitude;
+    const ExactNumber magnitude = ExactNumber::Parse(text);
+    return number.negative ? ExactNumber(0) - magnitude : magnitude;
 }
 
 std::string FieldRefusal(FieldProblem problem, const std::string& value, const std::string& field, int width, bool side)

@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 
+#include "terminal/core/ExactNumber.h"
 #include "terminal/core/UntakenValues.h"
 
 namespace kestra::orders {
@@ -176,8 +177,9 @@ std::string WriteField(const FieldRow& row, std::string_view value, const FieldC
 // The number a value that passed its row's check is, read as the check
 // reads it (blanks and apostrophes gone, a leading "-" its sign, "." or ","
 // its point): what is computed from the value is what its field takes, never
-// a second, looser reading of its text. An empty value is zero.
-double NumberValue(const FieldRow& row, std::string_view value);
+// a second, looser reading of its text. An empty value is zero. It is the
+// decimal as written, exact: no binary fraction decides a count or a digit.
+ExactNumber NumberValue(const FieldRow& row, std::string_view value);
 
 // The trader's words for a value its field refuses: `field` is the field
 // as the form names it, `side` says it holds the order's side.

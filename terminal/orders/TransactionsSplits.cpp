@@ -7,7 +7,6 @@
 // computes from are the ones the rows' reader gave, never a second reading
 // of their text.
 #include <algorithm>
-#include <cmath>
 #include <mutex>
 #include <optional>
 
@@ -22,13 +21,17 @@ namespace kestra::orders {
 namespace {
 
 // A number of a server table's cell as it shows it, blanks removed: a
-// position, a valuation, a last or base price.
-double DisplayNumber(const CTRow& row, std::string_view column)
+// position, a valuation, a last or base price, a strategy's limit. It is
+// the decimal the cell shows, exact: what is computed from it is computed
+// on the value as written.
+ExactNumber DisplayNumber(const CTRow& row, std::string_view column)
 {
     std::string text = row.GetDisplayTextByName(column);
     text.erase(std::remove(text.begin(), text.end(), ' '), text.end());
-    return ParseDouble(text);
+    return ExactNumber::Parse(text);
 }
+
+ExactNumber AtLeastZero(const ExactNumber& value) { return value.Negative() ? ExactNumber(0) : value; }
 
 bool SameText(const std::string* cell, std::string_view value)
 {
@@ -61,7 +64,15 @@ bool NoMembersValue(std::string_view param)
 constexpr RowLookup kConstituent{Lookup::Instrument, {}, {}, 16, "Инструмент"};
 
 // Lots beyond this are no lots any order's field holds: its row refuses them.
-constexpr double kNoLots = 1e15;
+const ExactNumber& NoLots()
+{
+    static const ExactNumber lots(1'000'000'000'000'000);
+    return lots;
+}
+
+// A count of lots as a member's field takes it; one past what the numbers
+// hold is more than any field holds, refused by the member's row.
+std::string CountText(const ExactNumber& count) { return count.Valid() ? count.WholeText() : NoLots().WholeText(); }
 
 }  // namespace
 
@@ -113,7 +124,7 @@ bool TransactionBuilder::IndexBasket(std::string& t, std::string& name)
     // whole, by the reader that checks them.
     struct Constituent {
         std::string key, price;
-        double volume = 0;
+        ExactNumber volume;
     };
     std::vector<Constituent> constituents;
     std::string basket = P("IdxTable");
@@ -123,18 +134,17 @@ bool TransactionBuilder::IndexBasket(std::string& t, std::string& name)
         while (!record.empty())
             f.push_back(CutToken(record, '\x01'));
         f.resize(6);
-        const double lots = TakeNumberValue("IdxLots", kRead, f[2]);
-        const double correction = TakeNumberValue("IdxCorrection", kRead, f[3]);
+        const ExactNumber lots = TakeNumberValue("IdxLots", kRead, f[2]);
+        const ExactNumber correction = TakeNumberValue("IdxCorrection", kRead, f[3]);
         for (const std::string& field : f)
             if (std::any_of(field.begin(), field.end(), UntakenByte)) {
                 if (m_error.empty()) m_malformed = true;
                 Fail(W("Недопустимый символ в составе индексной заявки"));
             }
         if (!m_error.empty()) break;
-        // Lots no order's field holds are refused by the constituent's order.
-        const double volume =
-            std::abs(lots) >= kNoLots || std::abs(correction) >= kNoLots ? kNoLots : lots + correction;
-        constituents.push_back({f[0], f[5], volume});
+        // Whole lots and their whole correction: their sum is exact, and
+        // lots no order's field holds are refused by the constituent's order.
+        constituents.push_back({f[0], f[5], lots + correction});
     }
     if (!m_error.empty()) return false;
     bool lots = false;
@@ -146,12 +156,12 @@ bool TransactionBuilder::IndexBasket(std::string& t, std::string& name)
             Missing(InstrumentGoneText(AlignLeft(TrimRight(c.key), 16, ' ')));
             return false;
         }
-        if (c.volume <= 0) continue;
+        if (c.volume.Valid() && !c.volume.Positive()) continue;
         lots = true;
         // The constituent's own order, on the basket's client and trade account.
         COrderData order = MemberOrder(0, {{"SecurityKey", c.key},
                                            {"Price", limit ? c.price : std::string()},
-                                           {"Volume", FormatStr("%.f", c.volume)},
+                                           {"Volume", CountText(c.volume)},
                                            {"ImmCancel", " "}});
         if (!AppendMember(t, order)) return false;
     }
@@ -171,12 +181,12 @@ bool TransactionBuilder::GroupSplit(std::string& t, std::string& name)
     // number is the one its field's reader gave.
     const bool bySum = kind == 4 && EnteredBySum();
     const char* amount = bySum ? "Sum" : "Volume";
-    double volume = TakeNumber(amount, kRead);
-    const double shareFree = TakeNumber("VolumePFree", kRead);
-    const double sharePortfolio = TakeNumber("VolumePPortf", kRead);
-    const double typedPrice = TakeNumber("Price", kRead);
+    ExactNumber volume = TakeNumber(amount, kRead);
+    const ExactNumber shareFree = TakeNumber("VolumePFree", kRead);
+    const ExactNumber sharePortfolio = TakeNumber("VolumePPortf", kRead);
+    const ExactNumber typedPrice = TakeNumber("Price", kRead);
     if (!m_error.empty()) return false;
-    if (volume <= 0 && shareFree <= 0 && sharePortfolio <= 0) {
+    if (!volume.Positive() && !shareFree.Positive() && !sharePortfolio.Positive()) {
         Refuse(amount, P(amount), EmptyValue(P(amount)) ? FieldProblem::Missing : FieldProblem::Zero, bySum ? 16 : 10);
         return false;
     }
@@ -211,27 +221,27 @@ bool TransactionBuilder::GroupSplit(std::string& t, std::string& name)
     const std::string key = P("SecurityKey");
     if (key.size() <= 4) return false;
     const std::string code = TrimRight(key.substr(4));
-    double strategyLimit = -1;
+    // No strategy, no limit.
+    std::optional<ExactNumber> strategyLimit;
     if (const std::string strategy = P("Strategy"); !strategy.empty()) {
-        const RowState state = ReferenceRow("strategies", {}, strategy, [&](const CTRow& row) {
-            strategyLimit = ParseDouble(row.GetDisplayTextByName("limit"));
-        });
+        const RowState state = ReferenceRow("strategies", {}, strategy,
+                                            [&](const CTRow& row) { strategyLimit = DisplayNumber(row, "limit"); });
         if (state != RowState::There) {
             Missing(FormatStr(W("Стратегия %s больше не доступна").c_str(), strategy.c_str()));
             return false;
         }
     }
-    const int mode = shareFree > 0 ? 1 : sharePortfolio > 0 ? 2 : 0;
-    double last = 0;
+    const int mode = shareFree.Positive() ? 1 : sharePortfolio.Positive() ? 2 : 0;
+    ExactNumber last;
     {
         std::lock_guard lock(securities->GetRowsLock());
         if (const CTRow* row = securities->FindRow(key)) last = DisplayNumber(*row, "ETC_LAST");
     }
-    double price = P("MarketLimit") == "L" ? typedPrice : last;
+    ExactNumber price = P("MarketLimit") == "L" ? typedPrice : last;
     if (kind == 4) {
         // Priced at the instrument's base price, which its row gives.
         const RowState state = ReferenceRow("securities", {}, key, [&](const CTRow& row) {
-            price = std::max(0.0, DisplayNumber(row, "baseprice"));
+            price = AtLeastZero(DisplayNumber(row, "baseprice"));
             last = price;
         });
         if (state != RowState::There) {
@@ -239,51 +249,51 @@ bool TransactionBuilder::GroupSplit(std::string& t, std::string& name)
             return false;
         }
     }
-    price = std::max(0.0, price);
+    price = AtLeastZero(price);
     const std::string kLastPriceError = W("ОШИБКА: Невозможно получить цену последней сделки. Заявка не отправлена!");
     const std::string kRepoPriceError = W("ОШИБКА: Невозможно определить расчетную цену РЕПО. Заявка не отправлена!");
     // Without a price nothing can be computed: the order fails with the journal's text.
-    if (kind == 3 && mode == 1 && buy && price == 0) {
+    if (kind == 3 && mode == 1 && buy && price.IsZero()) {
         FailJournalled(kLastPriceError);
         return false;
     }
-    if (kind == 4 && price == 0) {
+    if (kind == 4 && price.IsZero()) {
         FailJournalled(kRepoPriceError);
         return false;
     }
     const int lot = o.GetLotSize();
     // Dividing by a zero price or lot would send orders of no sense.
-    if (mode == 2 && price == 0) {
+    if (mode == 2 && price.IsZero()) {
         FailJournalled(kind == 4 ? kRepoPriceError : kLastPriceError);
         return false;
     }
     // A strategy's limit of a buy is counted in lots too, and so is a sum.
-    if ((mode != 0 || bySum || (strategyLimit >= 0 && buy)) && lot <= 0) {
+    const bool limited = strategyLimit && !strategyLimit->Negative() && buy;
+    if ((mode != 0 || bySum || limited) && lot <= 0) {
         FailJournalled(W("ОШИБКА: Размер лота инструмента не задан. Заявка не отправлена!"));
         return false;
     }
     if (bySum && mode == 0) {
         // The sum buys the lots its form estimated, at the base price: those
         // are shared out, each client's order by its lots.
-        const std::optional<ExactNumber> lots =
-            RepoLotsOfSum(ExactNumber::FromDouble(volume, 2), lot, ExactNumber::FromDouble(price));
-        volume = lots && lots->Valid() ? std::min(ParseDouble(lots->WholeText()), kNoLots) : 0;
+        const std::optional<ExactNumber> lots = RepoLotsOfSum(volume, lot, price);
+        volume = lots ? *lots : ExactNumber(0);
     }
-    double total = 0;
+    ExactNumber total;
     {
         std::lock_guard lock(positions->GetRowsLock());
         for (Member& m : members) {
             const CTRow* row =
                 FindPositionRow(*positions, m.account, buy ? "SUR" : m.tradeAccount, buy ? "EQTV" : code);
-            double p = 0;
+            ExactNumber p;
             if (row) {
                 if (kind == 3)
                     p = DisplayNumber(*row, buy ? "PLANNEDPOSBUY" : "PLANNEDPOSSELL");
                 else
                     p = DisplayNumber(*row, "T0_CURRENTPOS") - DisplayNumber(*row, buy ? "ORDERBUY" : "ORDERSELL");
             }
-            m.position = std::max(0.0, p);
-            total += m.position;
+            m.position = AtLeastZero(p);
+            total = total + m.position;
         }
     }
     {
@@ -298,28 +308,32 @@ bool TransactionBuilder::GroupSplit(std::string& t, std::string& name)
             }
     }
     name = kind == 3 ? "ORDER" : "CCP_REPO_ORDER";
-    if (total == 0) return true;
+    if (total.IsZero()) return true;
     std::stable_sort(members.begin(), members.end(),
-                     [](const Member& a, const Member& b) { return a.position > b.position; });
+                     [](const Member& a, const Member& b) { return (b.position - a.position).Negative(); });
     // What became of each client, told once every member's order is built:
     // an order refused for one member goes out for none.
     std::vector<std::string> reports;
     auto report = [&](const std::string& text) { reports.push_back(text); };
+    // Whether any client's share came to a whole lot.
+    bool reached = false;
+    const ExactNumber hundred(100), lots(lot);
     for (const Member& m : members) {
-        double lots = 0;
+        // Each count is the quotient of the values as written, rounded down.
+        ExactNumber count;
         if (mode == 0)
-            lots = m.position / total * volume;
+            count = ExactNumber::Count(m.position * volume, total);
         else if (mode == 1)
-            lots = (buy ? m.position / price : m.position) * shareFree / 100 / lot;
+            count = ExactNumber::Count((buy ? m.position / price : m.position) * shareFree, hundred * lots);
         else
-            lots = sharePortfolio / 100 * m.valuation / price / lot;
-        double count = std::floor(lots);
-        if (count <= 0) continue;
+            count = ExactNumber::Count(sharePortfolio * m.valuation, hundred * price * lots);
+        if (count.Valid() && !count.Positive()) continue;
+        reached = true;
         // The group's order names the last client handled, as its form shows it after a send.
         o.SetValue("Account", m.account);
         o.SetValue("FirmAccount", m.tradeAccount);
-        if (strategyLimit >= 0 && buy) {
-            double current = 0, orders = 0;
+        if (limited) {
+            ExactNumber current, orders;
             {
                 std::lock_guard lock(positions->GetRowsLock());
                 if (const CTRow* row = FindPositionRow(*positions, m.account, m.tradeAccount, code)) {
@@ -327,7 +341,7 @@ bool TransactionBuilder::GroupSplit(std::string& t, std::string& name)
                     orders = DisplayNumber(*row, "ORDERBUY");
                 }
             }
-            if (last <= 0) {
+            if (!last.Positive()) {
                 report(FormatStr(W(kind == 4 ? "ОШИБКА: Невозможно получить расчетную цену РЕПО. Заявка для клиента "
                                                "'%s' не отправлена!"
                                              : "ОШИБКА: Невозможно получить цену последней сделки. Заявка для "
@@ -336,25 +350,26 @@ bool TransactionBuilder::GroupSplit(std::string& t, std::string& name)
                                  m.account.c_str()));
                 continue;
             }
-            const double allowed = std::floor((strategyLimit * m.valuation / (last * 100) - current - orders) / lot);
-            if (allowed <= 0) {
+            const ExactNumber allowed =
+                ExactNumber::Count(*strategyLimit * m.valuation / (last * hundred) - current - orders, lots);
+            if (allowed.Valid() && !allowed.Positive()) {
                 report(FormatStr(W("ОШИБКА: Превышение ограничения стратегии для клиента '%s'. Заявка для "
                                    "данного клиента не отправлена!")
                                      .c_str(),
                                  m.account.c_str()));
                 continue;
             }
-            if (count > allowed) {
+            if (allowed.Valid() && (!count.Valid() || (allowed - count).Negative())) {
                 report(FormatStr(W("ВНИМАНИЕ: Превышение ограничения стратегии для клиента '%s'. Отправлена "
-                                   "заявка на %.f лотов (вместо %.f лотов)!")
+                                   "заявка на %s лотов (вместо %s лотов)!")
                                      .c_str(),
-                                 m.account.c_str(), allowed, count));
+                                 m.account.c_str(), CountText(allowed).c_str(), CountText(count).c_str()));
                 count = allowed;
             }
         }
         // The member's own order: a plain order, or one of REPO with the
         // central counterparty by its lots, of its client and trade account.
-        const std::string counted = FormatStr("%.f", count);
+        const std::string counted = CountText(count);
         COrderData order =
             kind == 3 ? MemberOrder(0, {{"Account", m.account}, {"FirmAccount", m.tradeAccount}, {"Volume", counted}})
                       : MemberOrder(22, {{"Account", m.account},
@@ -364,6 +379,12 @@ bool TransactionBuilder::GroupSplit(std::string& t, std::string& name)
         if (!AppendMember(t, order)) break;
     }
     if (!m_error.empty()) return false;
+    // The shares came to no whole lot for any client: an order of none
+    // would say only that it holds nothing, not why.
+    if (!reached) {
+        Fail(W("Доля каждого клиента портфеля меньше одного лота"));
+        return false;
+    }
     for (const std::string& text : reports) {
         m_journal.push_back(text);
         m_warning += text + "\n";

@@ -1,9 +1,9 @@
 #include "terminal/tables/SellAllOrders.h"
 
 #include <algorithm>
-#include <cmath>
 
 #include "platform/Cp1251.h"
+#include "terminal/core/ExactNumber.h"
 #include "terminal/core/StrUtils.h"
 #include "terminal/tables/CTRowSet.h"
 
@@ -44,8 +44,9 @@ int BuildSellAllOrders(const CTRowSet& positions, std::string_view accountFilter
                 1);
             return;
         }
-        const double quantity = ParseDouble(planned);
-        if (!(quantity > 0)) return;
+        // The quantity as the row shows it, exact.
+        const ExactNumber quantity = ExactNumber::Parse(planned);
+        if (!quantity.Positive()) return;
         const int lotSize = kestra::AtoI(security->lotSize);
         if (lotSize <= 0) {
             // Without a lot size the volume cannot be known: nothing is sent.
@@ -57,13 +58,13 @@ int BuildSellAllOrders(const CTRowSet& positions, std::string_view accountFilter
             return;
         }
         // Whole lots only: never more than the position holds.
-        const double lots = std::floor(quantity / lotSize);
-        if (lots < 1) return;
+        const ExactNumber lots = ExactNumber::Count(quantity, ExactNumber(lotSize));
+        if (!lots.Valid() || !lots.Positive()) return;
 
         SSellAllOrder order;
         order.parameters = {
-            {"SecurityKey", security->key},      {"Account", member},  {"FirmAccount", currency}, {"BuySell", "S"},
-            {"Volume", FormatStr("%.0f", lots)}, {"MarketLimit", "M"}, {"ImmCancel", " "}};
+            {"SecurityKey", security->key}, {"Account", member},  {"FirmAccount", currency}, {"BuySell", "S"},
+            {"Volume", lots.WholeText()},   {"MarketLimit", "M"}, {"ImmCancel", " "}};
         order.description =
             FormatStr(W("ПРОДАТЬ ВСЕ [%s - %s]. Клиент: [%s], Торг. счет: [%s]").c_str(), security->shortName.c_str(),
                       security->boardName.c_str(), row.GetDisplayTextByName("MEMBERNAME").c_str(), currency.c_str());

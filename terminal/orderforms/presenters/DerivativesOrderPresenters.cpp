@@ -247,7 +247,7 @@ void DerivativesOrderPresenter::OnPriceChanged()
     if (q.Positive())
         SetWhole(m_view, ids::kSum, (q * p * lot).Ceil());
     else if (s.Positive())
-        SetWhole(m_view, ids::kQuantity, (s / (p * lot)).Floor());
+        SetWhole(m_view, ids::kQuantity, ExactNumber::Count(s, p * lot));
     if (Kind() == 12) m_view.SetText(ids::kSum, "");
 }
 
@@ -255,7 +255,7 @@ void DerivativesOrderPresenter::OnSumChanged()
 {
     const ExactNumber lot = LotOf(*Order()), p = Num(m_view, ids::kPrice), s = Num(m_view, ids::kSum);
     if (s.IsZero() || !p.Positive()) return;
-    SetWhole(m_view, ids::kQuantity, (s / (p * lot)).Floor());
+    SetWhole(m_view, ids::kQuantity, ExactNumber::Count(s, p * lot));
 }
 
 void DerivativesOrderPresenter::UpdateControls()
@@ -380,9 +380,9 @@ void DerivativesAddressPresenter::FollowTyped(int id)
         if (q.Positive())
             SetWhole(m_view, ids::kSum, (q * p * lot).Ceil());
         else if (s.Positive())
-            SetWhole(m_view, ids::kQuantity, (s / (p * lot)).Floor());
+            SetWhole(m_view, ids::kQuantity, ExactNumber::Count(s, p * lot));
     } else if (id == ids::kSum && !s.IsZero() && p.Positive()) {
-        SetWhole(m_view, ids::kQuantity, (s / (p * lot)).Floor());
+        SetWhole(m_view, ids::kQuantity, ExactNumber::Count(s, p * lot));
     }
 }
 

@@ -54,8 +54,7 @@ std::string FastOrderPresenter::ValueAtPrice(const std::string& price) const
     ExactNumber lot = o.GetLotSize() < 1 ? 1 : o.GetLotSize();
     ExactNumber scale = o.GetPriceScale() < 1 ? 1 : o.GetPriceScale();
     ExactNumber v = o.IsQuotedInPercent()
-                        ? p * ExactNumber::FromDouble(o.GetFaceValueDouble()) / (ExactNumber(100) * scale) +
-                              ExactNumber::FromDouble(o.GetAccruedInterest())
+                        ? p * o.GetFaceValueExact() / (ExactNumber(100) * scale) + o.GetAccruedInterestExact()
                         : p;
     ExactNumber value = (v * q * lot).Ceil();
     return value.Valid() ? value.WholeText() : "0";

@@ -50,8 +50,7 @@ ExactNumber GroupOrderPresenter::Value(const ExactNumber& lots, const ExactNumbe
     const COrderData& o = *Order();
     const ExactNumber base = ExactNumber(o.GetLotSize()) * lots;
     if (!o.GetQuotedInPercentFlag()) return base * price;
-    return base * price / ExactNumber(100) * ExactNumber::FromDouble(o.GetFaceValueDouble()) /
-           ExactNumber(std::max(1, o.GetPriceScale()));
+    return base * price / ExactNumber(100) * o.GetFaceValueExact() / ExactNumber(std::max(1, o.GetPriceScale()));
 }
 
 void GroupOrderPresenter::PriceRule()
@@ -63,7 +62,7 @@ void GroupOrderPresenter::PriceRule()
         const ExactNumber v = Value(quantity, price).Ceil();
         if (v.Valid()) m_view.SetText(ids::kSum, v.WholeText());
     } else if (sum.Positive()) {
-        const ExactNumber q = (sum / Value(1, price)).Floor();
+        const ExactNumber q = ExactNumber::Count(sum, Value(1, price));
         if (q.Valid()) m_view.SetText(ids::kQuantity, q.WholeText());
     }
 }
@@ -73,7 +72,7 @@ void GroupOrderPresenter::SumRule()
     const ExactNumber price = Read(m_view, ids::kPrice), sum = Read(m_view, ids::kSum);
     if (m_repo) {
         const std::optional<ExactNumber> q =
-            orders::RepoLotsOfSum(sum, Order()->GetLotSize(), ExactNumber::FromDouble(Order()->GetBasePrice()));
+            orders::RepoLotsOfSum(sum, Order()->GetLotSize(), Order()->GetBasePriceExact());
         const bool estimated =
             !sum.IsZero() && !Positive(g::kFreeShare) && !Positive(g::kPortfolioShare) && q && q->Valid();
         m_view.SetText(ids::kQuantity, estimated ? Estimate(q->WholeText()) : std::string());
@@ -81,7 +80,7 @@ void GroupOrderPresenter::SumRule()
     }
     if (sum.IsZero() || price.IsZero() || Positive(g::kFreeShare) || Positive(g::kPortfolioShare)) return;
     if (price.Positive()) {
-        const ExactNumber q = (sum / Value(1, price)).Floor();
+        const ExactNumber q = ExactNumber::Count(sum, Value(1, price));
         if (q.Valid()) m_view.SetText(ids::kQuantity, q.WholeText());
     }
 }
@@ -90,7 +89,7 @@ void GroupOrderPresenter::QuantityRule()
 {
     const ExactNumber quantity = Read(m_view, ids::kQuantity);
     if (m_repo) {
-        const ExactNumber base = ExactNumber::FromDouble(Order()->GetBasePrice());
+        const ExactNumber base = Order()->GetBasePriceExact();
         if (quantity.IsZero() || base.IsZero()) {
             m_view.SetText(ids::kSum, "");
         } else {

@@ -21,9 +21,9 @@ LotFigures FiguresOf(const COrderData& o)
 {
     LotFigures f;
     f.lot = o.GetLotSize();
-    f.face = ExactNumber::FromDouble(o.GetFaceValueDouble());
+    f.face = o.GetFaceValueExact();
     f.scale = o.GetPriceScale() < 1 ? 1 : o.GetPriceScale();
-    f.accrued = ExactNumber::FromDouble(o.GetAccruedInterest());
+    f.accrued = o.GetAccruedInterestExact();
     f.percent = o.GetQuotedInPercentFlag() || o.IsQuotedInPercent();
     f.decimals = std::max(0, o.GetDecimals());
     return f;
@@ -110,7 +110,7 @@ void NegotiatedDealPresenter::PriceTyped()
         const ExactNumber sum = (unit * q).Ceil();
         if (sum.Valid()) m_view.SetText(ids::kSum, sum.WholeText());
     } else if (s.Positive() && !unit.IsZero()) {
-        const ExactNumber quantity = (s / unit).Floor();
+        const ExactNumber quantity = ExactNumber::Count(s, unit);
         if (quantity.Valid()) m_view.SetText(ids::kQuantity, quantity.WholeText());
     }
 }
@@ -124,7 +124,7 @@ void NegotiatedDealPresenter::SumTyped()
     if (s.IsZero() || !p.Positive()) return;
     const ExactNumber unit = FiguresOf(o).LotValue(p);
     if (unit.IsZero()) return;
-    const ExactNumber quantity = (s / unit).Floor();
+    const ExactNumber quantity = ExactNumber::Count(s, unit);
     if (quantity.Valid()) m_view.SetText(ids::kQuantity, quantity.WholeText());
 }
 

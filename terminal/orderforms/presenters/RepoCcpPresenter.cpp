@@ -82,7 +82,7 @@ void RepoCcpPresenter::QuantityTyped()
     COrderData& o = *Order();
     o.SetAmountFieldId(ids::kQuantity);
     const ExactNumber quantity = ExactNumber::Parse(m_view.Text(ids::kQuantity));
-    const ExactNumber price = ExactNumber::FromDouble(o.GetBasePrice());
+    const ExactNumber price = o.GetBasePriceExact();
     if (quantity.IsZero() || price.IsZero()) {
         m_view.SetText(ids::kSum, "");
     } else {
@@ -98,8 +98,7 @@ void RepoCcpPresenter::SumTyped()
     o.SetAmountFieldId(ids::kSum);
     const ExactNumber sum = ExactNumber::Parse(m_view.Text(ids::kSum));
     // No price or no lot leaves the estimate empty rather than dividing by zero.
-    const std::optional<ExactNumber> quantity =
-        orders::RepoLotsOfSum(sum, o.GetLotSize(), ExactNumber::FromDouble(o.GetBasePrice()));
+    const std::optional<ExactNumber> quantity = orders::RepoLotsOfSum(sum, o.GetLotSize(), o.GetBasePriceExact());
     m_view.SetText(ids::kQuantity,
                    !sum.IsZero() && quantity && quantity->Valid() ? Estimate(quantity->WholeText()) : std::string());
     UpdateControls();

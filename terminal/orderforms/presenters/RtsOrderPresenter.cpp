@@ -39,7 +39,7 @@ RtsOrderPresenter::Lot RtsOrderPresenter::Figures() const
                                       W("Размер лота инструмента ") + m_issueName +
                                           W(" не больше 0: количество, цена и сумма заявки РТС не пересчитываются."));
     }
-    f.face = ExactNumber::Parse(FormatStr("%.8f", o.GetFaceValueDouble()));
+    f.face = o.GetFaceValueExact();
     if (!f.face.Positive()) f.face = 100;
     return f;
 }
@@ -251,9 +251,8 @@ void RtsOrderPresenter::OnInstrument()
             std::string face;
             for (char c : DisplayedCell(*row, "facevalue"))
                 if (c != ' ') face += c;
-            double value = ParseDouble(face);
-            if (!(value > 0)) value = 100;
-            o.SetFaceValue(value);
+            if (!ExactNumber::Parse(face).Positive()) face = "100";
+            o.SetFaceValueText(face);
             m_curr = DisplayedCell(*row, "curr");
             m_currPrice = DisplayedCell(*row, "curr_price");
             m_depo = DisplayedCell(*row, "depo");
@@ -351,7 +350,7 @@ void RtsOrderPresenter::PriceChanged()
         const ExactNumber s = f.Sum(price, qty);
         if (s.Valid()) m_view.SetText(ids::kSum, s.Text(5));
     } else if (sum.Positive()) {
-        const ExactNumber q = (sum * ExactNumber(100) / (f.lot * price * f.face)).Floor();
+        const ExactNumber q = ExactNumber::Count(sum * ExactNumber(100), f.lot * price * f.face);
         if (q.Valid()) m_view.SetText(ids::kQuantity, q.WholeText());
     }
     UpdateControls();
@@ -380,7 +379,7 @@ void RtsOrderPresenter::SumChanged()
     const Lot f = Figures();
     if (sum.IsZero()) return;
     if (price.Positive()) {
-        const ExactNumber q = (sum * ExactNumber(100) / (f.lot * price * f.face)).Floor();
+        const ExactNumber q = ExactNumber::Count(sum * ExactNumber(100), f.lot * price * f.face);
         if (q.Valid()) m_view.SetText(ids::kQuantity, q.WholeText());
     } else if (qty.Positive()) {
         const ExactNumber p = sum * ExactNumber(100) / (f.lot * qty * f.face);

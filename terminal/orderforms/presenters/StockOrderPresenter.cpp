@@ -32,9 +32,9 @@ LotFigures StockOrderPresenter::Figures() const
     const COrderData& o = *Order();
     LotFigures f;
     f.lot = o.GetLotSize() < 1 ? 1 : o.GetLotSize();
-    f.face = ExactNumber::FromDouble(o.GetFaceValueDouble());
+    f.face = o.GetFaceValueExact();
     f.scale = o.GetPriceScale() < 1 ? 1 : o.GetPriceScale();
-    f.accrued = ExactNumber::FromDouble(o.GetAccruedInterest());
+    f.accrued = o.GetAccruedInterestExact();
     f.percent = o.IsQuotedInPercent();
     f.decimals = o.GetDecimals() + o.GetPriceStepExponent();
     if (f.decimals < 0) f.decimals = 0;
@@ -503,7 +503,7 @@ void StockOrderPresenter::OnPriceChanged()
     if (q.Positive() || h.Positive()) {
         SetWhole(m_view, ids::kSum, (f.LotValue(p) * (q + h)).Ceil());
     } else if (s.Positive()) {
-        ExactNumber nq = (s / f.LotValue(p)).Floor() - h;
+        ExactNumber nq = ExactNumber::Count(s, f.LotValue(p)) - h;
         SetWhole(m_view, ids::kQuantity, nq.Negative() ? ExactNumber(0) : nq);
     }
 }
@@ -515,8 +515,9 @@ void StockOrderPresenter::OnSumChanged()
     ExactNumber h = Num(m_view, ids::kHidden), p = Num(m_view, ids::kPrice), s = Num(m_view, ids::kSum);
     if (s.IsZero() || p.IsZero()) return;
     if (p.Positive() || Kind() == 12) {
-        ExactNumber q = Kind() == 12 ? s * f.scale / (f.lot * f.face) : s / f.LotValue(p);
-        q = q.Floor() - h;
+        ExactNumber q =
+            Kind() == 12 ? ExactNumber::Count(s * f.scale, f.lot * f.face) : ExactNumber::Count(s, f.LotValue(p));
+        q = q - h;
         SetWhole(m_view, ids::kQuantity, q.Negative() ? ExactNumber(0) : q);
     }
 }

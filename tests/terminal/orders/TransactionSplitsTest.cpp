@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "platform/Cp1251.h"
@@ -346,6 +347,144 @@ TEST(SplitOrders, AGroupRepoOrderIsSplitIntoRepoOrdersByQuantity)
         const Built plain = BuildComplete(22, Values({{"Volume", c.lots}}));
         ASSERT_TRUE(plain.build.ok) << cp1251::ToUtf8(plain.build.error);
         EXPECT_EQ(members[0], plain.build.text) << "the plain order of the member's values";
+    }
+}
+
+// The account group G1 of two clients, C1 on L01 and K2 on L03, each with
+// the money a buy is shared by, the position in SBER a group's REPO order is
+// shared by and the valuation a share of the portfolio is taken of.
+struct Holdings {
+    const char* money;
+    const char* position;
+    const char* valuation;
+};
+SplitChange TwoClients(Holdings c1, Holdings k2)
+{
+    return [=](COrderData&, FakeOrderServices& s) {
+        s.referenceSets.at("AccountGroups")->GetRow(0)->SetTextByName("clients", "C1@L01,K2@L03,");
+        CTRowSet& positions = *s.serverTables.at("MEMBERSPOSITIONS");
+        positions.Clear();
+        CTRowSet& portfolio = *s.serverTables.at("PORTFOL");
+        portfolio.Clear();
+        for (const auto& [client, account, h] : {std::tuple{"C1", "L01", c1}, std::tuple{"K2", "L03", k2}}) {
+            AddRow(positions, std::string(client) + "SUR",
+                   {{"MEMBERID", client}, {"CURRCODE", "SUR"}, {"ETC_SECCODE", "EQTV"}, {"PLANNEDPOSBUY", h.money}});
+            AddRow(
+                positions, std::string(client) + account,
+                {{"MEMBERID", client}, {"CURRCODE", account}, {"ETC_SECCODE", "SBER"}, {"T0_CURRENTPOS", h.position}});
+            AddRow(portfolio, client, {{"MEMBERID", client}, {"VALUATION", h.valuation}});
+        }
+    };
+}
+
+// Each member order's client and lots, "C1 63", in the order they go.
+std::vector<std::string> MemberShares(const Built& b, int kind)
+{
+    std::vector<std::string> shares;
+    for (const std::string& t : b.build.Split()) {
+        const std::size_t lots = PriceAt(kind) + 9;
+        shares.push_back(TrimRight(t.substr(lots + 10, 12)).substr(0, 2) + " " +
+                         std::to_string(AtoI64(t.substr(lots, 10))));
+    }
+    return shares;
+}
+
+// Every count the split rounds down is the quotient of the decimal values
+// as written, so a share that divides exactly loses no lot: a client's
+// share of the lots by positions (70 and 30 of 90 lots are 63 and 27, 29
+// and 71 of 100 are 29 and 71, 3 and 8 of 55 are 15 and 40), of its free
+// money at the price, of its valuation, the lots a sum buys, and what a
+// strategy allows. Binary floating point gives one lot less in each.
+TEST(SplitOrders, AShareThatDividesExactlyLosesNoLot)
+{
+    struct Case {
+        const char* title;
+        int kind;
+        SplitChange change;
+        std::vector<std::string> shares;
+        const char* warning = "";  // UTF-8
+    } cases[] = {
+        {"positions 70 and 30, 90 lots",
+         3,
+         Values({{"VolumePFree", ""}, {"Volume", "90"}}, TwoClients({"70000", "", ""}, {"30000", "", ""})),
+         {"C1 63", "K2 27"}},
+        {"positions 29 and 71, 100 lots",
+         3,
+         Values({{"VolumePFree", ""}, {"Volume", "100"}}, TwoClients({"29", "", ""}, {"71", "", ""})),
+         {"K2 71", "C1 29"}},
+        {"positions 3 and 8, 55 lots",
+         3,
+         Values({{"VolumePFree", ""}, {"Volume", "55"}}, TwoClients({"3", "", ""}, {"8", "", ""})),
+         {"K2 40", "C1 15"}},
+        {"a group REPO order's positions 70 and 30, 90 lots",
+         4,
+         Values({{"VolumePFree", ""}, {"Volume", "90"}}, TwoClients({"", "70", ""}, {"", "30", ""})),
+         {"C1 63", "K2 27"}},
+        {"a group REPO order's positions 29 and 71, 100 lots",
+         4,
+         Values({{"VolumePFree", ""}, {"Volume", "100"}}, TwoClients({"", "29", ""}, {"", "71", ""})),
+         {"K2 71", "C1 29"}},
+        // 9000 at a base price of 100 buys 90 lots.
+        {"a group REPO order's sum of 90 lots",
+         4,
+         Values({{"VolumePFree", ""}, {"ValueEntryType", "V"}, {"Sum", "9000"}, {"Volume", "~90"}},
+                TwoClients({"", "70", ""}, {"", "30", ""})),
+         {"C1 63", "K2 27"}},
+        // 30 % of 13000 at 3 is 1300 lots.
+        {"a share of free money",
+         3,
+         Values({{"VolumePFree", "30"}, {"Price", "3"}}, TwoClients({"13000", "", ""}, {"0", "", ""})),
+         {"C1 1300"}},
+        // 29 % of a valuation of 3000 at 1 is 870 lots; of 50000 at the base price of 100, 145.
+        {"a share of the portfolio",
+         3,
+         Values({{"VolumePFree", ""}, {"VolumePPortf", "29"}, {"Price", "1"}},
+                TwoClients({"1", "", "3000"}, {"0", "", "0"})),
+         {"C1 870"}},
+        {"a group REPO order's share of the portfolio",
+         4,
+         Values({{"VolumePFree", ""}, {"VolumePPortf", "29"}}, TwoClients({"", "1", "50000"}, {"", "0", "0"})),
+         {"C1 145"}},
+        // A limit of 1 % of 11000 at a last price of 1.1 allows 100 lots.
+        {"a strategy's limit",
+         3,
+         [](COrderData& o, FakeOrderServices& s) {
+             TwoClients({"1", "", "11000"}, {"0", "", "0"})(o, s);
+             AddRow(MakeTable(s.referenceSets, "strategies", {{"limit"}}), "S1", {{"limit", "1"}});
+             s.serverTables.at("SECURITIES")->FindRow(kCompleteKey)->SetTextByName("ETC_LAST", "1.1");
+             o.SetParam("Strategy", std::string_view("S1"));
+             o.SetParam("VolumePFree", std::string_view(""));
+             o.SetParam("Volume", std::string_view("150"));
+         },
+         {"C1 100"},
+         "ВНИМАНИЕ: Превышение ограничения стратегии для клиента 'C1'. Отправлена заявка на 100 лотов (вместо 150 "
+         "лотов)!\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        const Built b = BuildComplete(c.kind, c.change);
+        ASSERT_TRUE(b.build.ok) << cp1251::ToUtf8(b.build.error);
+        EXPECT_EQ(MemberShares(b, c.kind), c.shares);
+        EXPECT_EQ(b.build.warning, W(c.warning));
+    }
+}
+
+// A group order whose lots, or whose sum, give no client a whole lot is
+// refused saying so: positions 300 and 100 share 1 lot as 0.75 and 0.25;
+// a sum of 50 buys no lot at the base price of 100.
+TEST(SplitOrders, AGroupOrderWhoseSharesReachNoLotSaysSo)
+{
+    const SplitChange pair = TwoClients({"300", "300", ""}, {"100", "100", ""});
+    for (const auto& [kind, values] :
+         {std::pair{3, Values({{"VolumePFree", ""}, {"Volume", "1"}}, pair)},
+          std::pair{4, Values({{"VolumePFree", ""}, {"Volume", "1"}}, pair)},
+          std::pair{4, Values({{"VolumePFree", ""}, {"ValueEntryType", "V"}, {"Sum", "50"}}, pair)}}) {
+        SCOPED_TRACE(kind);
+        const Built b = BuildComplete(kind, values);
+        EXPECT_FALSE(b.build.ok);
+        EXPECT_FALSE(b.build.malformed);
+        EXPECT_TRUE(b.build.text.empty());
+        EXPECT_EQ(b.build.error, W("Доля каждого клиента портфеля меньше одного лота"));
     }
 }
 
