@@ -85,7 +85,31 @@ private:
     // boards with the central counterparty show relabelled.
     std::string Side(int c) const { return tables::SideCodeOfCell(r.GetText(c)); }
     bool Guarded(std::string_view name) const { return keep && o.HasParam(name); }
-    void Put(std::string_view name, const std::string& value, int c) { o.SetParam(name, &value, Col(c)); }
+    // A change of kind (no row, the keep flag) keeps every value the order
+    // holds: its side, its stop condition, its client code, its flags, its
+    // comment, and what its new kind does not write, for the way back. Only
+    // a row gives its own values; no default and no value last used
+    // replaces one the trader chose or the order loaded, and they fill only
+    // what nothing has set. The choices of the lists that name rows by key
+    // (client, trade account, FORTS instrument) are the order window's to
+    // settle on a change of kind: it keeps the trader's where the new kind's
+    // list is the same, and has the new kind choose afresh where the list is
+    // another's.
+    bool Kept(std::string_view name) const
+    {
+        const bool settledByKey = name == "Account" || name == "FirmAccount" || name == "ISIN";
+        return keep && !given && !settledByKey && o.HasParam(name);
+    }
+    // Every value the prefill writes goes through these: the column's
+    // descriptor with it (`Put`), or none (`Set`).
+    void Put(std::string_view name, const std::string& value, int c, const std::string* caption = nullptr)
+    {
+        if (!Kept(name)) o.SetParam(name, &value, Col(c), caption);
+    }
+    void Set(std::string_view name, std::string_view value)
+    {
+        if (!Kept(name)) o.SetValue(name, value);
+    }
     // Cell, or without a row the last-used value.
     void CellOrLast(std::string_view name, std::initializer_list<const char*> columns, bool guarded)
     {
@@ -124,14 +148,14 @@ private:
         } else {
             if (int c = Column({"ETC_ACCOUNT"}); c >= 0) {
                 Put("FirmAccount", given ? r.GetText(c) : s.LastUsedValue("FirmAccount"), c);
-                o.SetValue("FirmAccountForce", given && !r.GetText(c).empty() ? "1" : "");
+                Set("FirmAccountForce", given && !r.GetText(c).empty() ? "1" : "");
             }
             accountColumn = Column({"MEMBERID", "ETC_MEMBERID", "CLIENTID", "EXT_ID"});
         }
         if (accountColumn >= 0)
             Put("Account", !given && broker ? s.LastUsedValue("Account") : CellText(accountColumn), accountColumn);
-        o.SetValue("AccGroup", s.LastUsedValue("AccGroup"));
-        o.SetValue("Strategy", s.LastUsedValue("Strategy"));
+        Set("AccGroup", s.LastUsedValue("AccGroup"));
+        Set("Strategy", s.LastUsedValue("Strategy"));
         if (accountColumn >= 0 && !Guarded("Subrk"))
             Put("Subrk", given ? r.GetText(accountColumn) : s.SessionParameter("Subrk"), accountColumn);
         CellOrLast("ImmCancel", {"ETC_IMMCANCEL"}, true);
@@ -147,8 +171,7 @@ private:
         if (int c = Column({"ETC_PRICE", "PRICE"}); c >= 0 && !Guarded("Price")) {
             const int k = o.GetKind();
             const std::string caption = W("Ставка");
-            const std::string value = Display(c);
-            o.SetParam("Price", &value, Col(c), (k == 22 || k == 23) ? &caption : nullptr);
+            Put("Price", Display(c), c, (k == 22 || k == 23) ? &caption : nullptr);
         }
         if (int c = Column({"ETC_VALUEENTRYTYPE"}); c >= 0 && given) {
             const std::string& v = r.GetText(c);
@@ -173,17 +196,16 @@ private:
         if (c < 0 || Guarded("Volume")) return;
         std::string volume = CellText(c);
         const std::string caption = W("Количество");
-        o.SetValue("OldVolume", volume);
+        Set("OldVolume", volume);
         const int quantity = h.FindColumn("ETC_QUANTITY");
         if (!volume.empty() && quantity >= 0 && quantity != c && given) {
             const long long whole = AtoI64(volume), shown = AtoI64(r.GetText(quantity));
             if (whole > shown) {
-                const std::string hidden = std::to_string(whole - shown);
-                o.SetParam("Hidden", &hidden, Col(h.FindColumn("ETC_HIDDEN")));
+                Put("Hidden", std::to_string(whole - shown), h.FindColumn("ETC_HIDDEN"));
                 volume = r.GetText(quantity);
             }
         }
-        o.SetParam("Volume", &volume, Col(c), &caption);
+        Put("Volume", volume, c, &caption);
     }
 
     void SecurityKey()
@@ -200,7 +222,7 @@ private:
             } else if (const int named = Column({"ETC_SECNAME", "ETC_SHORTNAME", "ETC_SECCODE"}); named >= 0) {
                 // A row without a board keys no instrument: the order names
                 // the one the row shows, for its form to say it finds none.
-                o.SetValue("SecurityName", Trim(r.GetDisplayText(named)));
+                Set("SecurityName", Trim(r.GetDisplayText(named)));
             }
         } else {
             key = s.LastUsedValue("SecurityKey");
@@ -215,7 +237,7 @@ private:
             std::lock_guard lock(securities->GetRowsLock());
             if (const CTRow* row = securities->FindRow(key)) {
                 if (const std::string* d = row->GetTextByName("etc_decimals")) o.SetDecimals(AtoI(*d));
-                if (const std::string* f = row->GetTextByName("facevalue")) o.SetFaceValue(AtoF(*f));
+                if (const std::string* f = row->GetTextByName("facevalue")) o.SetFaceValueText(*f);
                 o.UpdatePriceScale();
             }
         }
@@ -260,17 +282,16 @@ private:
             if (k == 24) CellOnly("LSecCode", {"ETC_LSECCODE"});
             if ((k == 18 || k == 19) && given) {
                 const int trade = h.FindColumn("ETC_TRADENO"), side = h.FindColumn("ETC_BUYSELL");
-                if (trade >= 0 && side >= 0) o.SetValue("Reports", r.GetText(trade) + ":" + Side(side));
+                if (trade >= 0 && side >= 0) Set("Reports", r.GetText(trade) + ":" + Side(side));
             }
             if (k == 17) {
                 DisplayOnly("Sum", {"ETC_ORIGINVALUE"});
-                const std::string empty;
-                o.SetParam("Price", &empty, Col(h.FindColumn("ETC_PRICE")));
+                Put("Price", std::string(), h.FindColumn("ETC_PRICE"));
                 const bool buy = given && h.FindColumn("ETC_BUYSELL") >= 0 && Side(h.FindColumn("ETC_BUYSELL")) == "B";
                 const int side = h.FindColumn(buy ? "ETC_BUY" : "ETC_SELL");
                 if (side >= 0) {
-                    o.SetValue("OldVolume", "");
-                    o.SetParam("Volume", &empty, Col(side));
+                    Set("OldVolume", "");
+                    Put("Volume", std::string(), side);
                 }
             }
             if (k == 43) DisplayOnly("BasePrice", {"ETC_BASEPRICE"});
@@ -311,10 +332,10 @@ private:
                 o.SetKind(10);
             } else if (t == "EXTD") {
                 o.SetKind(9);
-                o.SetParam("Link_Ext2", std::string_view("1"));
+                Set("Link_Ext2", "1");
             } else if (t == "COMB") {
                 o.SetKind(9);
-                o.SetParam("Link_Ext2", std::string_view("2"));
+                Set("Link_Ext2", "2");
             } else {
                 o.SetKind(7);
             }
@@ -361,9 +382,6 @@ private:
             if (const CEnumData* legs = s.Enumeration("FutMultiLeg"))
                 if (legs->FindText(NoBlanks(o.GetParamValue("ISIN")))) o.SetKind(38);
         CellOrLast("BuySell", {"TIP"}, false);
-        // A change of kind keeps what the order holds, the values entered on
-        // another family's form among them (a comment that form could not
-        // take too, whole): only a row gives its own.
         DisplayOnly("Price", {"PRICE"}, true);
         if (!Guarded("Volume")) CellOnly("Volume", {"AMOUNT"});
         if (!Guarded("BrokerRef")) CellOnly("BrokerRef", {"COMMENT"});
@@ -372,7 +390,7 @@ private:
         DisplayOnly("StopPrice", {"STOPPRICE"}, true);
         if (int c = h.FindColumn("PARTNER"); c >= 0) Put("Partner", given ? r.GetDisplayText(c) : std::string(), c);
         if (int c = h.FindColumn("RATE_PRICE"); c >= 0) Put("Rate", given ? r.GetDisplayText(c) : std::string(), c);
-        o.SetValue("FortsType", "1");
+        Set("FortsType", "1");
     }
 
     void Rts()
@@ -390,9 +408,8 @@ private:
         CellOrLast("Type", {"TYPE"}, false);
         CellOrLast("IssueId", {"ISSUEID"}, false);
         CellOnly("IssueName", {"ISSUE_NAME"});
-        const std::string firmId = s.SessionParameter("RtsFirmId"), firmName = s.SessionParameter("RtsFirmName");
-        o.SetParam("FirmId", &firmId, Col(h.FindColumn("FIRMID")));
-        o.SetParam("FirmName", &firmName, Col(h.FindColumn("FIRM_NAME")));
+        Put("FirmId", s.SessionParameter("RtsFirmId"), h.FindColumn("FIRMID"));
+        Put("FirmName", s.SessionParameter("RtsFirmName"), h.FindColumn("FIRM_NAME"));
         CellOnly("PayCond", {"PAYCOND"});
         if (int c = h.FindColumn("ORDER_TYPE"); c >= 0)
             Put("OrderType", given ? RtsOrderTypeOfCell(r.GetText(c)) : s.LastUsedValue("OrderType"), c);

@@ -140,6 +140,11 @@ void FastOrderPresenter::LoadFromOrder()
     m_view.Combo(ids::kSecurity).Clear();
     m_side = o.GetParamValue("BuySell");
     m_type = o.GetParamValue("MarketLimit");
+    // The price and sum the order holds go back into it as they are: the
+    // form sets its own only for the send it makes.
+    m_price = o.GetParamValue("Price");
+    m_sum = o.GetParamValue("Sum");
+    std::erase(m_sum, ' ');
     m_view.SetText(ids::kQuantity, o.GetParamValue("Volume"));
     RefreshBestValues();
     orders::FillSecurityCombo(o, m_view.Combo(ids::kSecurity));

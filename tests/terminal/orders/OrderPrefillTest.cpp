@@ -283,7 +283,7 @@ TEST(Prefill, WithoutARowTheDefaultTableGivesCaptionsAndLastValues)
     EXPECT_EQ(o.GetParamValue("Price"), "");
     EXPECT_EQ(o.FindItem("Price")->caption, W("Цена"));
 
-    // Switching the kind keeps what was entered; the accounts are written again.
+    // Switching the kind keeps what was entered, whatever was used last.
     o.SetParam("Price", std::string_view("101"));
     o.SetParam("BrokerRef", std::string_view("mine"));
     s.lastUsed["BuySell"] = "B";
@@ -292,7 +292,7 @@ TEST(Prefill, WithoutARowTheDefaultTableGivesCaptionsAndLastValues)
     o.FillFromTableRow(nullptr, true);
     EXPECT_EQ(o.GetParamValue("Price"), "101");
     EXPECT_EQ(o.GetParamValue("BuySell"), "S");
-    EXPECT_EQ(o.GetParamValue("AccGroup"), "G2");
+    EXPECT_EQ(o.GetParamValue("AccGroup"), "G1") << "the portfolio the order held";
     EXPECT_EQ(o.GetParamValue("BrokerRef"), "mine");
 
     // Limits have no default table; a table that is not open fills nothing.
@@ -304,6 +304,202 @@ TEST(Prefill, WithoutARowTheDefaultTableGivesCaptionsAndLastValues)
     quote.SetKind(15);
     quote.FillFromTableRow(nullptr, false);
     EXPECT_TRUE(quote.Params().empty());
+}
+
+// Every value the prefill of a kind maps, by the default table of each kind
+// that has one; with a row, each is a column of it.
+const char* const kPrefilled[] = {"OrderNum",
+                                  "FirmAccountForce",
+                                  "AccGroup",
+                                  "Strategy",
+                                  "Subrk",
+                                  "ImmCancel",
+                                  "MMaker",
+                                  "MarketLimit",
+                                  "BuySell",
+                                  "Volume",
+                                  "OldVolume",
+                                  "Hidden",
+                                  "Price",
+                                  "Sum",
+                                  "PriceStep",
+                                  "SecurityKey",
+                                  "StopPrice",
+                                  "StopPriceStep",
+                                  "StopCondition",
+                                  "StopAction",
+                                  "StopDate",
+                                  "StopEmail",
+                                  "StopMessage",
+                                  "Link_Compare",
+                                  "Link_StopPrice",
+                                  "Link_BuySell",
+                                  "Link_Volume",
+                                  "Link_StopPrice2",
+                                  "Link_BuySell2",
+                                  "Link_Volume2",
+                                  "Link_Compare2",
+                                  "BrokerRef",
+                                  "CpFirmId",
+                                  "Partner",
+                                  "PartnerFirmAccount",
+                                  "MatchRef",
+                                  "SettleCode",
+                                  "Rate",
+                                  "Compensation",
+                                  "RepoOrderValue",
+                                  "Term",
+                                  "Discount",
+                                  "DiscountMin",
+                                  "DiscountMax",
+                                  "LSecCode",
+                                  "BasePrice",
+                                  "PostBasis",
+                                  "CarOrder",
+                                  "PostCond",
+                                  "AON",
+                                  "PostDate",
+                                  "Elevator",
+                                  "ClientCode",
+                                  "FortsType",
+                                  "Qty",
+                                  "Memo",
+                                  "ExtId",
+                                  "SettlPair",
+                                  "ActPrice",
+                                  "Type",
+                                  "IssueId",
+                                  "IssueName",
+                                  "FirmId",
+                                  "FirmName",
+                                  "PayCond",
+                                  "OrderType",
+                                  "QuoteOrder",
+                                  "ChangeCatalyst",
+                                  "TypeCatalyst",
+                                  "Catalyst",
+                                  "MaxAsset",
+                                  "Link_Ext2"};
+
+// A change of kind (no row, the keep flag) keeps every value the order
+// holds, for every kind whose default table is open: its side, its stop
+// condition, its client code, its flags, its comment and every value its
+// new kind does not write. No value last used and no empty cell of the
+// default table replaces one. (The client, the trade account and a FORTS
+// instrument, which name rows by key, the order window settles.)
+TEST(Prefill, AChangeOfKindKeepsEveryValueTheOrderHolds)
+{
+    FakeOrderServices s;
+    s.session["RtsFirmId"] = "RTSFIRM";
+    s.session["RtsFirmName"] = "FIRMNAME";
+    s.session["Subrk"] = "SUB";
+    // Each default table with every column any kind's prefill maps.
+    std::vector<Col> columns;
+    for (const char* c : {"ETC_ORDERNO",
+                          "ETC_ACCOUNT",
+                          "CLIENTID",
+                          "ETC_IMMCANCEL",
+                          "ETC_MARKETMAKER",
+                          "ETC_MKTLIMIT",
+                          "ETC_BUYSELL",
+                          "ETC_BUY",
+                          "ETC_SELL",
+                          "ETC_VOLUME",
+                          "ETC_QUANTITY",
+                          "ETC_HIDDEN",
+                          "ETC_PRICE",
+                          "ETC_VALUEENTRYTYPE",
+                          "ETC_VALUE",
+                          "ETC_STEPPRICE",
+                          "ETC_ACTIVATIONTIME",
+                          "ETC_ACTIVATIONTYPE",
+                          "ETC_CPFIRMID",
+                          "ETC_CPACCOUNT",
+                          "ETC_MATCHREF",
+                          "ETC_SETTLECODE",
+                          "ETC_REPORATE",
+                          "ETC_REFUNDRATE",
+                          "ETC_REPOVALUE",
+                          "ETC_REPOTERM",
+                          "ETC_STARTDISCOUNT",
+                          "ETC_LOWERDISCOUNT",
+                          "ETC_UPPERDISCOUNT",
+                          "ETC_LSECCODE",
+                          "ETC_ORIGINVALUE",
+                          "ETC_BASEPRICE",
+                          "ETC_REPOENTRY",
+                          "ETC_POSTBASIS",
+                          "ETC_CARORDER",
+                          "ETC_POSTCOND",
+                          "ETC_FULL_VALUE",
+                          "ETC_POSTDATE",
+                          "ETC_PARTNER",
+                          "ETC_ELEVATOR",
+                          "ETC_STOPPRICE",
+                          "ETC_STEPSTOPPRICE",
+                          "ETC_CONDITION",
+                          "ETC_ACTION",
+                          "ETC_STOPDATE",
+                          "ETC_EMAIL",
+                          "ETC_MESSAGE",
+                          "ETC_CONDITION1",
+                          "ETC_STOPPRICE1",
+                          "ETC_BUYSELL1",
+                          "ETC_QUANTITY1",
+                          "ETC_STOPPRICE2",
+                          "ETC_BUYSELL2",
+                          "ETC_QUANTITY2",
+                          "ETC_CONDITION2",
+                          "ETC_BROKERREF",
+                          "ID_ORD",
+                          "KOD",
+                          "ISIN",
+                          "TIP",
+                          "PRICE",
+                          "AMOUNT",
+                          "COMMENT",
+                          "CONDITION",
+                          "STOPDATE",
+                          "STOPPRICE",
+                          "PARTNER",
+                          "RATE_PRICE",
+                          "ID",
+                          "QTY",
+                          "MEMO",
+                          "EXT_ID",
+                          "SETTL_PAIR",
+                          "ALL_NON",
+                          "ACT_PRICE",
+                          "TYPE",
+                          "ISSUEID",
+                          "ISSUE_NAME",
+                          "FIRMID",
+                          "FIRM_NAME",
+                          "PAYCOND",
+                          "ORDER_TYPE",
+                          "QUOTE_ORDER",
+                          "CHANGE_CATALYST",
+                          "TYPE_CATALYST",
+                          "CATALYST",
+                          "MAX_ASSET"})
+        columns.push_back({c});
+    for (const char* table :
+         {"STOPORDERS", "QUOTE", "RPQUOTES", "RECVNEGDEALS", "RPTRADES", "SECTRANSFERS", "ZORDERS", "FUTORDER",
+          "FUTSTOPORDERS", "FUTSENTADDRORDER", "FUTSENTMULTILEGORDERS", "FO_SHORDERS", "FO_REVNEGDEALS", "SHORDERS"})
+        Table(s, table, columns);
+    for (const char* name : kPrefilled)
+        s.lastUsed[name] = "LAST";
+    for (int kind = 0; kind <= 48; ++kind) {
+        SCOPED_TRACE("kind " + std::to_string(kind));
+        COrderData o(s);
+        o.SetKind(kind);
+        for (const char* name : kPrefilled)
+            o.SetParam(name, std::string_view("HELD"));
+        o.FillFromTableRow(nullptr, true);
+        EXPECT_EQ(o.GetKind(), kind);
+        for (const char* name : kPrefilled)
+            EXPECT_EQ(o.GetParamValue(name), "HELD") << name;
+    }
 }
 
 // A new order takes the instrument and account last used while their
