@@ -567,6 +567,13 @@ void DlgSmsNotificationSetup::OnOK()
                                        : SmsInstrumentUnchosenText(values_.secboard, values_.seccode));
         return;
     }
+    // With no instrument list open to choose from, an alert confirmed as it
+    // stands keeps its own instrument: sent without one, the server would
+    // drop it with no word. A new alert has none to keep.
+    if (v.type == 0 && instrument_->count() == 0) {
+        v.secboard = values_.secboard;
+        v.seccode = values_.seccode;
+    }
     const CTRowSet* reference = services_.ReferenceSecurities();
     if (v.type == 0 && instrument_->currentIndex() >= 0 && reference) {
         const std::string key = instrument_->currentData().toByteArray().toStdString();

@@ -267,6 +267,15 @@ std::string CarriedValueRefusal(int kind, std::string_view param, const std::str
     return FieldRefusal(problem, value, caption, refusing->width, SideParam(kind, param));
 }
 
+bool KindCarries(int kind, std::string_view param)
+{
+    const int member = kind == 3 || kind == 5 ? 0 : kind == 4 ? 22 : kind;
+    const std::span<const FieldRow> rows = FieldRows();
+    return std::any_of(rows.begin(), rows.end(), [&](const FieldRow& row) {
+        return row.param == param && !row.part && (InKinds(row.kinds, kind) || InKinds(row.kinds, member));
+    });
+}
+
 bool TransactionBuilder::EnteredBySum() const
 {
     const int mode = o.GetAmountFieldId();

@@ -88,6 +88,10 @@ std::string IndexBasketProblem(int constituents, bool lots);
 // a stored value with it, so that what the build would refuse is never shown
 // as another value (padded, blank or another entry of a list).
 std::string CarriedValueRefusal(int kind, std::string_view param, const std::string& value);
+// Whether an order of `kind` writes or reads `param` in a field of its
+// layout, or of the layout of the orders it is split into (an account
+// group's order, an index basket).
+bool KindCarries(int kind, std::string_view param);
 
 // The FORTS field text and name of kinds 34 to 40 (other kinds touch
 // neither). True for kinds 34, 35, 36, 39 and 40. Every text has its length

@@ -305,7 +305,9 @@ void GrainOrderPresenter::SaveToOrder()
     o.SetParam("FirmAccount", nullptr);
     const std::string security = m_view.Text(ids::kSecurity);
     Put(o, "SecurityName", security, "Инструмент");
-    Put(o, "Partner", Code(gn::kPartner, m_partnerCodes));
+    // Only the addressed order names a partner: the others keep the one
+    // the order holds, and the confirmation names none the trader never chose.
+    if (kind == 32) Put(o, "Partner", Code(gn::kPartner, m_partnerCodes));
     Put(o, "Elevator", Code(gn::kElevator, m_elevatorCodes));
     o.AddDisplaySeparator();
     const std::string price = m_view.Text(gn::kPrice), lots = m_view.Text(gn::kLots);

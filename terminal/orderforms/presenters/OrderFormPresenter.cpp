@@ -495,8 +495,12 @@ std::string OrderFormPresenter::GoneChoicesText() const
 std::vector<UntakenValues::Shared> OrderFormPresenter::ShownHeldFlags() const
 {
     std::vector<UntakenValues::Shared> shown = m_untaken.SharedValues();
-    std::erase_if(shown, [this](const UntakenValues::Shared& flag) {
-        return std::none_of(flag.ids.begin(), flag.ids.end(), [this](int id) { return m_view.IsVisible(id); });
+    const int kind = Order() ? Order()->GetKind() : 0;
+    // A flag the kind neither writes nor reads (a stop condition on a plain
+    // order) holds nothing: it is kept whole for a kind that writes it.
+    std::erase_if(shown, [this, kind](const UntakenValues::Shared& flag) {
+        return !orders::KindCarries(kind, flag.name) ||
+               std::none_of(flag.ids.begin(), flag.ids.end(), [this](int id) { return m_view.IsVisible(id); });
     });
     return shown;
 }
@@ -718,15 +722,28 @@ void OrderFormPresenter::DefineNumber(int id, const char* utf8Caption, orders::N
     m_numbers.push_back({id, W(utf8Caption), notation});
 }
 
+std::optional<ExactNumber> OrderFormPresenter::NumberOf(int id) const
+{
+    // Digit groups are how the forms show sums; they are no part of the number.
+    std::string text = m_view.Text(id);
+    text.erase(std::remove(text.begin(), text.end(), ' '), text.end());
+    if (text.empty()) return ExactNumber(0);
+    // An estimate ("~3") is shown, never a number given.
+    if (text[0] == '~') return std::nullopt;
+    const auto field =
+        std::find_if(m_numbers.begin(), m_numbers.end(), [id](const NumberField& f) { return f.id == id; });
+    const bool fits = field != m_numbers.end() ? orders::FitsNotation(text, field->notation) : IsNumberText(text);
+    return fits ? std::optional<ExactNumber>(ExactNumber::Parse(text)) : std::nullopt;
+}
+
 bool OrderFormPresenter::NumbersFit()
 {
     for (const NumberField& field : m_numbers) {
         if (!m_view.IsEnabled(field.id) || !m_view.IsVisible(field.id)) continue;
-        // Digit groups are how the forms show sums; they are no part of the number.
+        // An estimate ("~3") is shown, never sent as typed.
         std::string text = m_view.Text(field.id);
         text.erase(std::remove(text.begin(), text.end(), ' '), text.end());
-        // An estimate ("~3") is shown, never sent as typed.
-        if (text.empty() || text[0] == '~' || orders::FitsNotation(text, field.notation)) continue;
+        if ((!text.empty() && text[0] == '~') || NumberOf(field.id)) continue;
         m_view.ShowProblem(WrongNumberText(field.caption));
         return false;
     }

@@ -351,6 +351,12 @@ protected:
     // nothing; otherwise the form names the first one that does not, and
     // "ВВОД" is not to be enabled.
     bool NumbersFit();
+    // The number a number edit holds, read as NumbersFit reads it (digit
+    // groups dropped, a number of its edit's notation): what the form
+    // computes a sum, a count or pieces from is the value it names or sends,
+    // never a second, looser reading. An empty edit is 0; a value the check
+    // refuses, and an estimate ("~3"), are none.
+    std::optional<ExactNumber> NumberOf(int id) const;
     // What the form calls its control `id` when it names a value the
     // control could not take: the caption of a number edit (DefineNumber),
     // else the words of the edits every form has; empty: none known.

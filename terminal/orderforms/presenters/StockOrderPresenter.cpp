@@ -13,7 +13,6 @@ using orders::COrderData;
 namespace {
 
 using fields::Chosen;
-using fields::Num;
 using fields::Positive;
 using fields::SetWhole;
 
@@ -151,11 +150,13 @@ void StockOrderPresenter::LoadFromOrder()
         m_view.Enable(ids::kClosingAuction, false);
         m_view.Enable(ids::kActivationTime, false);
     } else {
-        const bool closing = StoredFlag("ActivationType", {ids::kActivation, ids::kClosingAuction}).value_or("") == "C";
+        // An activation type the build refuses checks no box: the trader gives one.
+        const std::optional<std::string> type = StoredFlag("ActivationType", {ids::kActivation, ids::kClosingAuction});
+        const bool closing = type && *type == "C";
         const std::string stored = o.GetParamValue("ActivationTime");
         m_view.Enable(ids::kActivation, true);
         m_view.SetChecked(ids::kClosingAuction, closing);
-        m_view.SetChecked(ids::kActivation, closing || !stored.empty());
+        m_view.SetChecked(ids::kActivation, type && (closing || !stored.empty()));
         m_view.SetText(ids::kActivationTime, TimeToShow(o.GetKind(), stored));
         OnCommand(ids::kActivation);
     }
@@ -302,9 +303,11 @@ bool StockOrderPresenter::LinkNumbersFit()
 bool StockOrderPresenter::SumInputsFit() const
 {
     for (int id : {ids::kQuantity, ids::kHidden, ids::kPrice})
-        if (!IsNumberText(m_view.Text(id))) return false;
+        if (!NumberOf(id)) return false;
     return true;
 }
+
+ExactNumber StockOrderPresenter::Read(int id) const { return NumberOf(id).value_or(ExactNumber()); }
 
 void StockOrderPresenter::OnInstrumentChanged()
 {
@@ -410,7 +413,8 @@ void StockOrderPresenter::UpdateTotalPieces()
         m_view.SetText(ids::kTotalPieces, "");
         return;
     }
-    ExactNumber pieces = (Num(m_view, ids::kQuantity) + Num(m_view, ids::kHidden)) * Figures().lot;
+    const std::optional<ExactNumber> q = NumberOf(ids::kQuantity), h = NumberOf(ids::kHidden);
+    const ExactNumber pieces = q && h ? (*q + *h) * Figures().lot : ExactNumber();
     m_view.SetText(ids::kTotalPieces,
                    pieces.Valid() && pieces.Positive() ? "= " + GroupThousands(pieces.Text(0)) + W(" (шт)") : "");
 }
@@ -473,8 +477,7 @@ void StockOrderPresenter::OnQuantityChanged()
         return;
     }
     LotFigures f = Figures();
-    ExactNumber q = Num(m_view, ids::kQuantity), h = Num(m_view, ids::kHidden), p = Num(m_view, ids::kPrice),
-                s = Num(m_view, ids::kSum);
+    ExactNumber q = Read(ids::kQuantity), h = Read(ids::kHidden), p = Read(ids::kPrice), s = Read(ids::kSum);
     ExactNumber t = q + h;
     if (t.IsZero()) return;
     if (!p.IsZero() || Kind() == 12) {
@@ -497,8 +500,7 @@ void StockOrderPresenter::OnPriceChanged()
         return;
     }
     LotFigures f = Figures();
-    ExactNumber q = Num(m_view, ids::kQuantity), h = Num(m_view, ids::kHidden), p = Num(m_view, ids::kPrice),
-                s = Num(m_view, ids::kSum);
+    ExactNumber q = Read(ids::kQuantity), h = Read(ids::kHidden), p = Read(ids::kPrice), s = Read(ids::kSum);
     if (p.IsZero() || Kind() == 12) return;
     if (q.Positive() || h.Positive()) {
         SetWhole(m_view, ids::kSum, (f.LotValue(p) * (q + h)).Ceil());
@@ -512,7 +514,9 @@ void StockOrderPresenter::OnSumChanged()
 {
     if (InstrumentGone()) return;
     LotFigures f = Figures();
-    ExactNumber h = Num(m_view, ids::kHidden), p = Num(m_view, ids::kPrice), s = Num(m_view, ids::kSum);
+    // A hidden quantity or a price the form refuses gives no quantity.
+    if (!NumberOf(ids::kHidden) || !NumberOf(ids::kPrice)) return;
+    ExactNumber h = Read(ids::kHidden), p = Read(ids::kPrice), s = Read(ids::kSum);
     if (s.IsZero() || p.IsZero()) return;
     if (p.Positive() || Kind() == 12) {
         ExactNumber q =
@@ -533,7 +537,7 @@ void StockOrderPresenter::SaveToOrder()
     o.SetParam("BuySell", sell ? "S" : "B");
     std::string qText = m_view.Text(ids::kQuantity), hText = m_view.Text(ids::kHidden);
     if (k != 11) o.SetParam("Volume", &qText);
-    ExactNumber q = ExactNumber::Parse(qText), h = ExactNumber::Parse(hText);
+    ExactNumber q = Read(ids::kQuantity), h = Read(ids::kHidden);
     if (o.IsHiddenQuantityAllowed()) {
         if (hText.empty()) {
             o.SetParam("Hidden", "");

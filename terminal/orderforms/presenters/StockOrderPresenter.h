@@ -114,8 +114,11 @@ private:
     // first as the build does.
     bool LinkFlagsTaken();
     // Quantity, hidden quantity and price, which the sum is computed from,
-    // are empty or numbers (of their edits' notation or not).
+    // are empty or numbers the form takes (NumberOf): a value it names as
+    // refused gives no sum.
     bool SumInputsFit() const;
+    // The number of an edit as the form takes it; 0 for none.
+    ExactNumber Read(int id) const;
 
     Link m_link;
 };

@@ -284,14 +284,32 @@ TEST_F(SmsDialogs, AFixedTimeAlertShowsItsDateTimeAndEveryDay)
         EXPECT_EQ(Text(d, IDC_SMS_TIME), "10:30");
         EXPECT_TRUE(IsChecked(d, IDC_SMS_EVERY_DAY));
         EXPECT_TRUE(d.Control(IDC_SMS_TIME)->isEnabled());
-        // No instruments open: sent without board and code.
+        // No instruments open: the alert keeps its own instrument.
         Click(d, IDC_SMS_EVERY_DAY);
         Click(d, ui::IDOK);
     });
     ASSERT_EQ(dlg.DoModal(), ui::IDOK);
     EXPECT_EQ(dlg.Values().ddate, "10.12.2009 10:30");
     EXPECT_EQ(dlg.Values().dpause, -1);
+    EXPECT_EQ(dlg.Values().secboard, "TQBR") << "the alert's instrument dropped on the server";
+    EXPECT_EQ(dlg.Values().seccode, "SBER");
+}
+
+// A new instrument alert while no instruments are open has none to keep:
+// it goes without board and code.
+TEST_F(SmsDialogs, ANewInstrumentAlertWithNoInstrumentsOpenGoesWithoutOne)
+{
+    DlgSmsNotificationSetup dlg(phones, sms);
+    ui::testing::DialogScript script;
+    script.OnDialog(IDD_SMS_NOTIFICATION_SETUP, [&](ui::Dialog& d) {
+        EXPECT_EQ(d.Control<QComboBox>(IDC_SMS_INSTRUMENT)->count(), 0);
+        Click(d, ui::IDOK);
+    });
+    ASSERT_EQ(dlg.DoModal(), ui::IDOK);
+    EXPECT_EQ(script.Problems(), std::vector<std::string>{});
+    EXPECT_EQ(dlg.Values().type, 0);
     EXPECT_EQ(dlg.Values().secboard, "");
+    EXPECT_EQ(dlg.Values().seccode, "");
 }
 
 TEST_F(SmsDialogs, AnswersWithoutTablesOrWithoutADocumentLeaveTheButtons)

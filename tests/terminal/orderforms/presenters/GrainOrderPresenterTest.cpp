@@ -3,6 +3,7 @@
 // tables kept in the test.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <ctime>
 
 #include "platform/Cp1251.h"
@@ -72,6 +73,24 @@ TEST(GrainOrderForm, LoadsDictionariesAndComputesTheSum)
     EXPECT_TRUE(f.Sendable());
     f.view.Pick(f.form, gn::kElevator, 0);
     EXPECT_EQ(f.view.Text(gn::kStation), W("Кавказская"));
+}
+
+// Only the addressed grain order names a partner: the confirmation of the
+// others names none the trader never chose, and the order keeps the one it
+// holds (none for a new order) for the way back to the addressed kind.
+TEST(GrainOrderForm, OnlyTheAddressedOrderNamesAPartner)
+{
+    for (int kind : {31, 33, 32}) {
+        SCOPED_TRACE(kind);
+        GrainFixture f(kind);
+        f.Set({{"Elevator", "E1"}, {"Price", "100"}, {"Volume", "3"}});
+        f.form.InitialUpdate();
+        if (kind == 32) f.view.Pick(f.form, gn::kPartner, 1);
+        f.form.SaveToOrder();
+        const std::vector<std::string>& shown = f.order.DisplayList();
+        EXPECT_EQ(std::find(shown.begin(), shown.end(), "Partner") != shown.end(), kind == 32);
+        EXPECT_EQ(f.order.GetParamValue("Partner"), kind == 32 ? "F2" : "");
+    }
 }
 
 TEST(GrainOrderForm, SumIsLotTimesLotsTimesPriceRounded)
@@ -158,6 +177,7 @@ TEST(GrainOrderForm, ADeliveryDateThatIsNoDateIsKeptWhole)
 
 TEST(GrainOrderForm, DisplayListByKind)
 {
+    // Only the addressed order names its partner.
     const std::vector<std::string> common{"FirmAccount", "SecurityName", "Partner", "Elevator", "",
                                           "BuySell",     "AON",          "Price",   "Volume"};
     const std::vector<std::string> terms{"PostBasis", "CarOrder", "PostCond", "PostDate"};
@@ -167,6 +187,7 @@ TEST(GrainOrderForm, DisplayListByKind)
         f.form.InitialUpdate();
         f.form.SaveToOrder();
         std::vector<std::string> expected = common;
+        if (kind != 32) expected.erase(std::find(expected.begin(), expected.end(), "Partner"));
         if (kind == 32) {
             expected.emplace_back();
             expected.insert(expected.end(), terms.begin(), terms.end());
@@ -199,7 +220,8 @@ TEST(GrainOrderForm, Descriptions)
         f.form.LoadFromOrder();
         f.form.SaveToOrder();
         EXPECT_EQ(f.order.GetDescription(), W(c.text)) << c.kind << "/" << c.action;
-        EXPECT_EQ(f.order.GetParamValue("Partner"), "F1") << "the first firm is chosen";
+        EXPECT_EQ(f.order.GetParamValue("Partner"), c.kind == 32 ? "F1" : "")
+            << "the first firm is the new addressed order's; the others name none";
     }
 }
 

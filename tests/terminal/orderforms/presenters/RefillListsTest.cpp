@@ -220,16 +220,16 @@ TEST(RefillLists, AnEntryPickedBeforeTheRefillIsTakenByItsKey)
     EXPECT_EQ(f.host.messages.back(), W("Заявка не отправлена: Инструмент Beta больше не доступен"));
 }
 
-// A refill changes the lists only: the sum typed last (the quantity follows
-// it) and a price the instrument does not take stay as the trader left
-// them, with the problem line that names the price.
+// A refill changes the lists only: the sum typed last and a price the
+// instrument does not take (which gives the sum no quantity) stay as the
+// trader left them, with the problem line that names the price.
 TEST(RefillLists, WhatWasTypedStaysAsTypedValidOrNot)
 {
     RefillFixture f;
     f.Pick(ids::kSecurity, "Beta");
     f.view.Type(f.form, ids::kPrice, "10.555");
     f.view.Type(f.form, ids::kSum, "1000");
-    ASSERT_EQ(f.view.Text(ids::kQuantity), "94");
+    ASSERT_EQ(f.view.Text(ids::kQuantity), "");
     ASSERT_EQ(f.view.problem, W("Недопустимое значение в поле \"Цена\""));
     const std::map<int, std::string> texts = f.view.texts;
     const std::map<int, bool> checks = f.view.checks;

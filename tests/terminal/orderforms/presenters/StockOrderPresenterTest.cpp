@@ -67,8 +67,8 @@ TEST(StockOrderForm, QuantityPriceAndSumFollowEachOther)
         {"3", "10.01", "", ids::kPrice, "3", "10.01", "301"},     // the sum rounds up
         // Exact decimals where binary fractions land on the wrong side.
         {"", "1000000", "29999996", ids::kSum, "2", "1000000", "29999996"},  // 2.9999996 lots buy 2
-        {"1", "0.00000004", "", ids::kPrice, "1", "0.00000004", "1"},        // any part of a unit rounds up
-        {"100000", "123456789.01", "", ids::kQuantity, "100000", "123456789.01", "123456789010000"},
+        {"1", "0.01", "", ids::kPrice, "1", "0.01", "1"},                    // any part of a unit rounds up
+        {"100000", "1234567.89", "", ids::kQuantity, "100000", "1234567.89", "1234567890000"},
         {"8", "", "10", ids::kQuantity, "8", "0.13", "10"},  // 0.125: the half rounds up
     };
     for (const Case& c : cases) {
@@ -82,6 +82,80 @@ TEST(StockOrderForm, QuantityPriceAndSumFollowEachOther)
         EXPECT_EQ(f.view.Text(ids::kQuantity), c.expectQuantity);
         EXPECT_EQ(f.view.Text(ids::kPrice), c.expectPrice);
         EXPECT_EQ(f.view.Text(ids::kSum), c.expectSum);
+    }
+}
+
+// A loaded quantity gives the sum and the pieces as the form takes it: "1 000"
+// (digit groups no part of its number) is the thousand that goes out; "2,0",
+// which the form names as no whole number, gives neither.
+TEST(StockOrderForm, ALoadedQuantityGivesFiguresOnlyAsTheFormTakesIt)
+{
+    struct Case {
+        const char* volume;
+        const char* sum;
+        const char* pieces;  // UTF-8
+    } const cases[] = {
+        {"1 000", "100000", "= 10 000 (шт)"},
+        {"2", "200", "= 20 (шт)"},
+        {"2,0", "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.volume);
+        Fixture f;
+        f.order.SetParam("Volume", std::string_view(c.volume));
+        f.order.SetParam("Price", std::string_view("10"));
+        f.form.LoadFromOrder();
+        EXPECT_EQ(f.view.Text(ids::kQuantity), c.volume);
+        EXPECT_EQ(f.view.Text(ids::kSum), c.sum);
+        EXPECT_EQ(f.view.Text(ids::kTotalPieces), W(c.pieces));
+    }
+}
+
+// A stored activation type the build refuses checks neither box, whatever
+// time is stored with it: it is named and nothing goes until the trader
+// gives one. One it takes checks its box.
+TEST(StockOrderForm, ARefusedActivationTypeChecksNoBox)
+{
+    for (const char* type : {"X", "T"}) {
+        SCOPED_TRACE(type);
+        Fixture f;
+        f.services.role = "FIRMA";
+        f.order.SetParam("ActivationType", std::string_view(type));
+        f.order.SetParam("ActivationTime", std::string_view("10:30:00"));
+        f.order.SetParam("Volume", std::string_view("10"));
+        f.order.SetParam("Price", std::string_view("100"));
+        f.form.LoadFromOrder();
+        f.Choose();
+        f.form.UpdateControls();
+        const bool refused = std::string(type) == "X";
+        EXPECT_EQ(f.view.Checked(ids::kActivation), !refused);
+        EXPECT_FALSE(f.view.Checked(ids::kClosingAuction));
+        EXPECT_EQ(f.view.problem, refused ? W("Недопустимое значение \"X\" в поле \"Активация\"") : "");
+        EXPECT_EQ(f.view.IsEnabled(ids::kSend), !refused);
+    }
+}
+
+// A stop condition the build refuses holds a stop order back, named; a plain
+// order, whose layout neither writes nor checks it, it holds nothing, and
+// the order keeps it whole for a kind that writes it.
+TEST(StockOrderForm, AFlagTheKindDoesNotWriteHoldsNothing)
+{
+    for (int kind : {7, 0}) {
+        SCOPED_TRACE(kind);
+        Fixture f(kind);
+        f.order.SetParam("StopCondition", std::string_view("Q"));
+        f.order.SetParam("Volume", std::string_view("10"));
+        f.order.SetParam("Price", std::string_view("100"));
+        f.order.SetParam("StopPrice", std::string_view("99"));
+        f.form.LoadFromOrder();
+        f.Choose();
+        f.form.UpdateControls();
+        EXPECT_EQ(f.view.problem, kind == 7 ? W("Недопустимое значение \"Q\" в поле \"Стоп-сравнение\"") : "");
+        EXPECT_EQ(f.view.IsEnabled(ids::kSend), kind == 0);
+        if (kind == 0) {
+            f.form.SaveToOrder();
+            EXPECT_EQ(f.order.GetParamValue("StopCondition"), "Q") << "kept for a kind that writes it";
+        }
     }
 }
 
@@ -510,19 +584,24 @@ TEST(FastOrderForm, BuysAtTheBestBidSellsAtTheBestOfferAndFollowsTheTable)
     }
 }
 
-// The fast form shows no side or type: each button gives both. Until one
-// does, the order keeps its own as they are (a kind switched away saves the
-// form), never a purchase or a limit order read into a side it does not name.
+// The fast form shows no side, type or price: each button gives them. Until
+// one does, the order keeps its own as they are (a kind switched away saves
+// the form), never a purchase or a limit order read into a side it does not
+// name, nor a price it never showed.
 TEST(FastOrderForm, TheOrdersSideAndTypeStayItsOwnUntilAButtonGivesThem)
 {
-    for (auto [side, type] : {std::pair{"X", "M"}, {"S", "M"}, {"", ""}}) {
+    for (auto [side, type] : {std::pair{"X", "M"}, {"S", "M"}, {"", ""}, {"S", "L"}}) {
         FastFixture f("100", "101");
         f.order.SetParam("BuySell", std::string_view(side));
         f.order.SetParam("MarketLimit", std::string_view(type));
+        f.order.SetParam("Price", std::string_view("99.5"));
         f.form.LoadFromOrder();
         f.form.SaveToOrder();
         EXPECT_EQ(f.order.GetParamValue("BuySell"), side);
         EXPECT_EQ(f.order.GetParamValue("MarketLimit"), type);
+        if (std::string_view(type) != "M") {
+            EXPECT_EQ(f.order.GetParamValue("Price"), "99.5") << "the price the order holds";
+        }
         f.form.OnCommand(ids::kBuyBest);
         EXPECT_EQ(f.order.GetParamValue("BuySell"), "B");
         EXPECT_EQ(f.order.GetParamValue("MarketLimit"), "L");
