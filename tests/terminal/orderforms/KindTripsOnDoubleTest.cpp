@@ -24,23 +24,12 @@ using reloads::ReferenceReloadsOnDouble;
 struct KindTrips : ReferenceReloadsOnDouble {
     bool Firm() const override { return true; }
     bool OpensOrderTables() const override { return true; }
-    void SetUp() override
+    // The stock market's orders tables too, which its forms take their defaults from.
+    std::vector<const char*> OrderTables() const override
     {
-        ReferenceReloadsOnDouble::SetUp();
-        if (HasFatalFailure()) return;
-        // The stock market's orders tables too, which its forms take their defaults from.
-        for (const char* table : {"STOPORDERS", "SHORDERS"}) {
-            app->ShowTableWindow(table);
-            ASSERT_TRUE(QTest::qWaitFor(
-                [&] {
-                    const CTRowSet* rows = services->ServerTable(table);
-                    if (!rows) return false;
-                    std::lock_guard lock(rows->GetRowsLock());
-                    return rows->GetHeader().GetColumnCount() > 0;
-                },
-                kWaitMs))
-                << table << " did not open";
-        }
+        std::vector<const char*> tables = ReferenceReloadsOnDouble::OrderTables();
+        tables.insert(tables.end(), {"STOPORDERS", "SHORDERS"});
+        return tables;
     }
     // The kind chosen in the form's kind list, as the trader chooses it,
     // once its form shows.

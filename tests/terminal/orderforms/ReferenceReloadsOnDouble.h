@@ -166,6 +166,11 @@ struct ReferenceReloadsOnDouble : OrderFormsOnDouble {
     // open as the trader keeps them: the confirmation shows every value
     // under its caption.
     virtual bool OpensOrderTables() const { return false; }
+    // The orders tables opened when it does: the FORTS and RTS ones.
+    virtual std::vector<const char*> OrderTables() const
+    {
+        return {"FUTORDER", "FUTSTOPORDERS", "FUTSENTADDRORDER", "FUTSENTMULTILEGORDERS", "QUOTE"};
+    }
     void EditConfig(testing::TradingConfig& config) override
     {
         if (Firm()) AsFirmUser(config);
@@ -234,7 +239,7 @@ struct ReferenceReloadsOnDouble : OrderFormsOnDouble {
         if (HasFatalFailure()) return;
         KeepTheOrderWindowAfterASend();
         if (!OpensOrderTables()) return;
-        for (const char* table : kOrderTables) {
+        for (const char* table : OrderTables()) {
             app->ShowTableWindow(table);
             ASSERT_TRUE(QTest::qWaitFor(
                 [&] {
@@ -247,8 +252,6 @@ struct ReferenceReloadsOnDouble : OrderFormsOnDouble {
                 << table << " did not open";
         }
     }
-    static constexpr const char* kOrderTables[] = {"FUTORDER", "FUTSTOPORDERS", "FUTSENTADDRORDER",
-                                                   "FUTSENTMULTILEGORDERS", "QUOTE"};
 
     // The reference answer of the first version (as the double started) or
     // of the second: a new row first in each set, then the rows reversed.
