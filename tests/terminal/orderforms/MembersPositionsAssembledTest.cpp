@@ -312,9 +312,9 @@ TEST_F(MembersOnDouble, ClosedWhileTheServerIsSilent)
     // The late answer goes first on its connection: once the terminal has
     // read a poll's answer after it, the late one was handled, and whatever
     // that made the terminal send has reached the double by its next command.
-    test::MessageWatch answersRead(CDataStorage::kServerMessage, [](const QObject&, const platform::Message& m) {
-        return m.wparam == CDataStorage::kPollHeaderRead;
-    });
+    kestra::test::MessageWatch answersRead(
+        CDataStorage::kServerMessage,
+        [](const QObject&, const platform::Message& m) { return m.wparam == CDataStorage::kPollHeaderRead; });
     server->ReleaseHeld();
     ASSERT_TRUE(QTest::qWaitFor([&] { return answersRead.Count() > 0; }, kWaitMs));
     ASSERT_TRUE(NextCommandRead());
