@@ -223,7 +223,11 @@ void PocketRoundTrip(Fixture& f)
         ASSERT_EQ(window->Order()->GetKind(), kind);
         ASSERT_TRUE(QTest::qWaitFor([&] { return !ui::WorkWaiting(); }, f.kWaitMs));
         families.insert(formClass);
-        EXPECT_EQ(Differences(before, SeenAndTaken(*back, formClass, kind)), "");
+        // A grain order that is not addressed names no partner: its disabled
+        // list shows a new order's first entry, which the order never holds.
+        const std::set<int> unheld =
+            formClass == "CFormOrderZerno" && kind != 32 ? std::set<int>{ids::grain::kPartner} : std::set<int>{};
+        EXPECT_EQ(Differences(before, SeenAndTaken(*back, formClass, kind), unheld), "");
         if (first.size() != 1) continue;
         f.expected = ReceivedCount(*f.group);
         const std::vector<testing::Transaction> again =
