@@ -91,7 +91,14 @@ protected:
     {
         return m_none ? QString() : Picker::textFromDateTime(value);
     }
-    // From none the first step gives today's date or the time now.
+    // From none the first step gives today's date or the time now, whatever
+    // the value the picker starts from allows (a time of 23:xx allows no
+    // step up its hours).
+    QAbstractSpinBox::StepEnabled stepEnabled() const override
+    {
+        if (m_none) return QAbstractSpinBox::StepUpEnabled | QAbstractSpinBox::StepDownEnabled;
+        return Picker::stepEnabled();
+    }
     void stepBy(int steps) override
     {
         if (m_none) {

@@ -283,6 +283,27 @@ TYPED_TEST(EditContract, APickerChangesNothingOnFocusAndTellsWhatTheTraderPicks)
     }
 }
 
+// From none the up arrow gives today's date or the time now, even where the
+// value the picker starts from allows no step up (a time in the day's last
+// hour, a date picker whose range ends today).
+TEST(RealPickers, AStepFromNoneGivesAValueWhateverThePickerStartsFrom)
+{
+    RealEdits subject;
+    const QDate today = QDate::currentDate();
+    static_cast<QDateEdit*>(subject.Picker(kDate))->setMaximumDate(today);
+    static_cast<QTimeEdit*>(subject.Picker(kTime))->setMaximumTime(QTime(0, 0));
+    subject.View().SetText(kDate, "2026123");
+    subject.View().SetText(kTime, "1030");
+    const int told = subject.Told();
+    subject.Enter(kDate);
+    subject.Step(kDate);
+    EXPECT_EQ(subject.View().Text(kDate), today.toString("yyyyMMdd").toStdString());
+    subject.Enter(kTime);
+    subject.Step(kTime);
+    EXPECT_EQ(subject.View().Text(kTime), "000000");
+    EXPECT_EQ(subject.Told(), told + 2);
+}
+
 TYPED_TEST(EditContract, AnEditSaysHowManyCharactersItHolds)
 {
     TypeParam subject;
