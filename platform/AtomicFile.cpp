@@ -313,9 +313,17 @@ std::optional<std::string> ReadWholeFile(const std::filesystem::path& file, std:
     std::error_code local;
     std::error_code& err = ec ? *ec : local;
     err.clear();
-    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    // Not waiting for a writer, should the name be a pipe's.
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
         err = LastError();
+        return std::nullopt;
+    }
+    struct stat st {};
+    const bool looked = ::fstat(fd, &st) == 0;
+    if (!looked || !S_ISREG(st.st_mode)) {
+        err = looked ? std::make_error_code(std::errc::invalid_argument) : LastError();
+        ::close(fd);
         return std::nullopt;
     }
     std::string out;

@@ -123,7 +123,9 @@ std::vector<LeftoverTemporary> RemoveLeftoverTemporaries(const std::filesystem::
                                                          std::chrono::milliseconds olderThan);
 
 // The whole content of a file; nullopt with the reason in *ec when it cannot
-// be read (std::errc::no_such_file_or_directory when it does not exist).
+// be read (std::errc::no_such_file_or_directory when it does not exist). A
+// name that is no plain file (a pipe, a device, a folder) is not read, never
+// waited on: std::errc::invalid_argument.
 std::optional<std::string> ReadWholeFile(const std::filesystem::path& file, std::error_code* ec = nullptr);
 
 }  // namespace kestra::platform

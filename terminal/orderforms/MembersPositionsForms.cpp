@@ -9,10 +9,11 @@
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
 #include <algorithm>
-#include <fstream>
 #include <mutex>
 #include <optional>
+#include <string_view>
 
+#include "platform/AtomicFile.h"
 #include "platform/Cp1251.h"
 #include "platform/FilePath.h"
 #include "platform/ui/Dialog.h"
@@ -171,15 +172,20 @@ void DlgUploadMembersPositions::OnOk()
 {
     if (state_ == kUploadChoosing) {
         const std::string path = Text(Control<QLineEdit>(IDC_UPLOAD_FILE));
-        std::ifstream file(platform::FilePath(path));
-        if (path.empty() || !file) {
+        // A pipe or a device chosen as the file is not waited on.
+        const std::optional<std::string> text =
+            path.empty() ? std::nullopt : platform::ReadWholeFile(platform::FilePath(path));
+        if (!text) {
             host_.Boxes().Show(W("Невозможно открыть файл \"") + path + "\"", "", ui::MbIcon::Error);
             return;
         }
         std::vector<std::string> lines;
-        for (std::string line; std::getline(file, line);) {
-            if (!line.empty() && line.back() == '\r') line.pop_back();
-            lines.push_back(line);
+        for (std::string_view rest = *text; !rest.empty();) {
+            const std::size_t end = rest.find('\n');
+            std::string_view line = rest.substr(0, end);
+            rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+            if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+            lines.emplace_back(line);
         }
         if (!upload_->StartLoading(std::move(lines))) return;
         state_ = kUploadLoading;

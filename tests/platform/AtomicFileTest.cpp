@@ -76,6 +76,12 @@ TEST(AtomicFile, ReadWholeFileReportsWhy)
     WriteFile(dir / "big", big);
     EXPECT_EQ(platform::ReadWholeFile(dir / "big", &ec), big);
     EXPECT_FALSE(ec);
+    // A pipe is never waited on, a folder never read.
+    ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0600), 0);
+    EXPECT_FALSE(platform::ReadWholeFile(dir / "pipe", &ec));
+    EXPECT_EQ(ec, std::errc::invalid_argument);
+    EXPECT_FALSE(platform::ReadWholeFile(dir.path(), &ec));
+    EXPECT_EQ(ec, std::errc::invalid_argument);
 }
 
 // A process ended between writing a temporary file and renaming it leaves

@@ -1,8 +1,8 @@
 #include "terminal/orderforms/presenters/DbfTable.h"
 
-#include <fstream>
-#include <iterator>
+#include <optional>
 
+#include "platform/AtomicFile.h"
 #include "platform/Cp1251.h"
 #include "platform/FilePath.h"
 
@@ -20,13 +20,13 @@ unsigned Byte(const std::string& s, std::size_t at) { return static_cast<unsigne
 
 bool DbfTable::Load(const std::string& path, std::string& error)
 {
-    std::ifstream in(platform::FilePath(path), std::ios::binary);
-    if (!in) {
+    // A pipe or a device chosen as the file is not waited on.
+    std::optional<std::string> bytes = platform::ReadWholeFile(platform::FilePath(path));
+    if (!bytes) {
         error = "cannot open " + path;
         return false;
     }
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    return Parse(std::move(bytes), error);
+    return Parse(std::move(*bytes), error);
 }
 
 bool DbfTable::Parse(std::string bytes, std::string& error)

@@ -3,6 +3,7 @@
 // positions uploaded and applied, the upload window closed while the server
 // keeps silent, and one client's opening position corrected from its row.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -154,12 +155,18 @@ TEST_F(MembersOnDouble, UploadedPositionsAreApplied)
     EXPECT_TRUE(form->Control<QCheckBox>(IDC_UPLOAD_CLEAR)->isChecked());
     EXPECT_TRUE(form->Control<QCheckBox>(IDC_UPLOAD_CLEAR)->isEnabled());
 
-    // A file that is not there: told, and nothing sent.
-    ui::testing::Type(*form, IDC_UPLOAD_FILE, (dir / "missing.txt").string());
-    ui::testing::Click(*form, ui::IDOK);
-    ASSERT_EQ(boxes.calls.size(), 1u);
-    EXPECT_EQ(boxes.calls[0].text, W("Невозможно открыть файл \"") + (dir / "missing.txt").string() + "\"");
-    EXPECT_EQ(form->State(), kUploadChoosing);
+    // A file that is not there, or a pipe, never waited on: told, and
+    // nothing sent.
+    const auto pipe = dir / "pipe.txt";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    for (const std::filesystem::path& file : {dir / "missing.txt", pipe}) {
+        const std::size_t told = boxes.calls.size();
+        ui::testing::Type(*form, IDC_UPLOAD_FILE, file.string());
+        ui::testing::Click(*form, ui::IDOK);
+        ASSERT_EQ(boxes.calls.size(), told + 1);
+        EXPECT_EQ(boxes.calls.back().text, W("Невозможно открыть файл \"") + file.string() + "\"");
+        EXPECT_EQ(form->State(), kUploadChoosing);
+    }
 
     ui::testing::Type(*form, IDC_UPLOAD_FILE, WritePositions());
     ui::testing::Click(*form, ui::IDOK);
@@ -183,8 +190,8 @@ TEST_F(MembersOnDouble, UploadedPositionsAreApplied)
 
     ui::testing::Click(*form, ui::IDOK);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !Upload(); }, kWaitMs));  // closed once applied
-    ASSERT_EQ(boxes.calls.size(), 2u);
-    EXPECT_EQ(boxes.calls[1].text, W("Загрузка позиций завершена"));
+    ASSERT_EQ(boxes.calls.size(), 3u);
+    EXPECT_EQ(boxes.calls[2].text, W("Загрузка позиций завершена"));
     // The trader's own question is answered in a box that has the keys; the
     // end of the upload, which comes by itself, leaves them where they are.
     ASSERT_EQ(boxes.asideCalls.size(), 1u) << "the box of the upload's end takes the keyboard";

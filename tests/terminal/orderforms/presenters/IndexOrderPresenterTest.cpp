@@ -2,6 +2,7 @@
 // the basket's stored form, the controls' rules, the grid cell's callbacks,
 // the money row, and the weight import from a dBASE file made here.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstring>
 #include <filesystem>
@@ -502,13 +503,15 @@ TEST(IndexWeightImport, AFailedImportKeepsTheBasket)
 {
     InFolder folder;
     InFolder::Write("broken.dbf", "garbage");
+    // A pipe is never waited on.
+    ASSERT_EQ(::mkfifo("pipe.dbf", 0600), 0);
     IndexFixture f;
     f.form.Start();
-    for (const char* path : {"missing.dbf", "broken.dbf"}) {
+    for (const char* path : {"missing.dbf", "broken.dbf", "pipe.dbf"}) {
         f.form.ImportWeights(path);
         EXPECT_EQ(f.form.Basket().Size(), 2) << path;
     }
-    ASSERT_EQ(f.controls.errors.size(), 2u);
+    ASSERT_EQ(f.controls.errors.size(), 3u);
     EXPECT_EQ(f.controls.errors[0], W("Ошибка при доступе к файлу!\n\nИмпортировано 0 из 0 строк."));
 }
 
