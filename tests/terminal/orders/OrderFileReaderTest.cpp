@@ -19,6 +19,7 @@
 #include "platform/Cp1251.h"
 #include "terminal/orders/OrderFileLines.h"
 #include "tests/common/TestSupport.h"
+#include "tests/terminal/orders/TestFileWatch.h"
 
 namespace kestra::orders {
 namespace {
@@ -34,27 +35,7 @@ std::vector<std::string> ReadAll(OrderFileReader& reader)
     return lines;
 }
 
-// The reader's clocks, set by the test; the file is looked at as it is.
-class TestWatch final : public FileWatch {
-public:
-    platform::FileIdentity Look(int fd) const override
-    {
-        ++looks;
-        return platform::IdentityOfOpen(fd);
-    }
-    std::chrono::system_clock::time_point Now() const override { return now; }
-    std::chrono::steady_clock::time_point Steady() const override { return steady; }
-    // Both clocks go on by the same time.
-    void Pass(std::chrono::milliseconds time)
-    {
-        now += time;
-        steady += time;
-    }
-
-    std::chrono::system_clock::time_point now;
-    std::chrono::steady_clock::time_point steady;
-    mutable int looks = 0;
-};
+using TestWatch = test::TestFileWatch;
 
 // When the file was last written.
 std::chrono::system_clock::time_point WrittenAt(const std::filesystem::path& file)

@@ -18,6 +18,7 @@
 #include "tests/common/TestSupport.h"
 #include "tests/terminal/orders/OrderFixtures.h"
 #include "tests/terminal/orders/SendFixtures.h"
+#include "tests/terminal/orders/TestFileWatch.h"
 
 namespace kestra::orderforms {
 namespace {
@@ -167,21 +168,7 @@ TEST_F(OrderFileImportTest, AFileThatCannotBeOpenedImportsNothing)
     EXPECT_TRUE(send.pocket.empty());
 }
 
-// The reader's clocks, set by the test; the file is looked at as it is.
-class TestWatch final : public orders::FileWatch {
-public:
-    platform::FileIdentity Look(int fd) const override { return platform::IdentityOfOpen(fd); }
-    std::chrono::system_clock::time_point Now() const override { return now; }
-    std::chrono::steady_clock::time_point Steady() const override { return steady; }
-    void Pass(std::chrono::milliseconds time)
-    {
-        now += time;
-        steady += time;
-    }
-
-    std::chrono::system_clock::time_point now;
-    std::chrono::steady_clock::time_point steady;
-};
+using TestWatch = orders::test::TestFileWatch;
 
 // A robot writes a UTF-8 order file, Cyrillic comments and all, each line in
 // two pieces: the import begins on a file written a moment ago whose last
