@@ -35,7 +35,7 @@ std::vector<std::string> ReadAll(OrderFileReader& reader)
     return lines;
 }
 
-using TestWatch = test::TestFileWatch;
+using TestWatch = kestra::orders::test::TestFileWatch;
 
 // When the file was last written.
 std::chrono::system_clock::time_point WrittenAt(const std::filesystem::path& file)

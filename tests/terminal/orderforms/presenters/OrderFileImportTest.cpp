@@ -168,7 +168,7 @@ TEST_F(OrderFileImportTest, AFileThatCannotBeOpenedImportsNothing)
     EXPECT_TRUE(send.pocket.empty());
 }
 
-using TestWatch = orders::test::TestFileWatch;
+using TestWatch = kestra::orders::test::TestFileWatch;
 
 // A robot writes a UTF-8 order file, Cyrillic comments and all, each line in
 // two pieces: the import begins on a file written a moment ago whose last
