@@ -1,5 +1,7 @@
 #include "zivozarivid/components/core/Quicksorts.h"
 
+#include <array>
+#include <cstdint>
 #include <utility>
 
 #include "platform/Cp1251.h"
@@ -50,7 +52,50 @@ void SortByOperator(TSortItem<K>* items, int n, bool ascending)
 
 }  // namespace
 
-int CompareTextNoCase(const char* a, const char* b) { return cp1251::CompareNoCase(a ? a : "", b ? b : ""); }
+namespace {
+
+// The capital Cyrillic letters of Windows-1251 in the order of their
+// alphabets, each beside the letter it goes with: Ґ after Г, Ё and Є after Е,
+// І, Ї and Й after И, Ў after У, and the Serbian and Macedonian letters where
+// those alphabets put them.
+constexpr unsigned char kCyrillic[] = {
+    0xC0, 0xC1, 0xC2, 0xC3, 0xA5, 0xC4, 0x80, 0x81, 0xC5, 0xA8, 0xAA, 0xC6, 0xC7, 0xBD, 0xC8, 0xB2,
+    0xAF, 0xC9, 0xA3, 0xCA, 0xCB, 0x8A, 0xCC, 0xCD, 0x8C, 0xCE, 0xCF, 0xD0, 0xD1, 0xD2, 0x8E, 0x8D,
+    0xD3, 0xA1, 0xD4, 0xD5, 0xD6, 0xD7, 0x8F, 0xD8, 0xD9, 0xDA, 0xDB, 0xDC, 0xDD, 0xDE, 0xDF,
+};
+
+// Where a character sorts once capital and small letters are one: the
+// Cyrillic letters in alphabet order after every other character, which keep
+// the order of their codes.
+const std::array<std::uint16_t, 256>& SortWeights()
+{
+    static const std::array<std::uint16_t, 256> weights = [] {
+        std::array<std::uint16_t, 256> w{};
+        for (int c = 0; c < 256; ++c)
+            w[static_cast<std::size_t>(c)] = static_cast<std::uint16_t>(c);
+        for (std::size_t i = 0; i < std::size(kCyrillic); ++i)
+            w[kCyrillic[i]] = static_cast<std::uint16_t>(0x100 + i);
+        std::array<std::uint16_t, 256> folded{};
+        for (int c = 0; c < 256; ++c)
+            folded[static_cast<std::size_t>(c)] = w[static_cast<unsigned char>(cp1251::ToUpper(static_cast<char>(c)))];
+        return folded;
+    }();
+    return weights;
+}
+
+}  // namespace
+
+int CompareTextNoCase(const char* a, const char* b)
+{
+    const auto& weight = SortWeights();
+    const auto* x = reinterpret_cast<const unsigned char*>(a ? a : "");
+    const auto* y = reinterpret_cast<const unsigned char*>(b ? b : "");
+    for (;; ++x, ++y) {
+        const int wx = *x ? weight[*x] : -1, wy = *y ? weight[*y] : -1;
+        if (wx != wy) return wx < wy ? -1 : 1;
+        if (wx < 0) return 0;
+    }
+}
 
 void QuickSortStrings(TSortItem<char>* items, int n, bool ascending)
 {

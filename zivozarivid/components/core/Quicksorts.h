@@ -22,8 +22,10 @@ std::vector<TSortItem<K>> AllocSortItems(int n)
     return std::vector<TSortItem<K>>(n > 0 ? static_cast<std::size_t>(n) : 0);
 }
 
-// The one case-insensitive text order of the table (Windows-1251 letters):
-// the full sort and the placement of appended rows both use it.
+// The one case-insensitive text order of the table (Windows-1251 texts), the
+// order of the user's language: the Cyrillic letters in alphabet order (Ё
+// beside Е) after Latin letters, digits and signs. The full sort and the
+// placement of appended rows both use it.
 int CompareTextNoCase(const char* a, const char* b);
 
 // Each sorts positions 0 to n - 1; ascending when the flag is true.

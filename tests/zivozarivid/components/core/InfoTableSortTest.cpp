@@ -87,6 +87,26 @@ TEST_F(Sorting, ByTwoColumnsRunsOfEqualKeysByTheNext)
     EXPECT_EQ(t.Column(1), "30 4 2 1 -1");
 }
 
+// A column of names sorts as the user's language orders words: "Ёлка"
+// beside "ель", not before every Cyrillic word.
+TEST_F(Sorting, NamesInTheOrderOfTheAlphabetWithYoBesideYe)
+{
+    t.Fill({{W("Яндекс")},
+            {W("Ёлка")},
+            {"beta"},
+            {W("ель")},
+            {W("Сбербанк")},
+            {W("газпром")},
+            {"Alpha"},
+            {W("Лукойл")},
+            {W("жук")}});
+    t.SORT(0);
+    EXPECT_EQ(cp1251::ToUtf8(t.Column(0)), "Alpha beta газпром ель Ёлка жук Лукойл Сбербанк Яндекс");
+    t.Fill({{W("ёж")}});
+    EXPECT_TRUE(t.ReSortWithAddedRows(1));
+    EXPECT_EQ(cp1251::ToUtf8(t.Column(0)), "Alpha beta газпром ель ёж Ёлка жук Лукойл Сбербанк Яндекс");
+}
+
 TEST_F(Sorting, BooleansFalseFirstWhateverTheTexts)
 {
     t.Fill({{"1", "", W("да")}, {"2", "", "0"}, {"3", "", "Yes"}, {"4", "", ""}, {"5", "", "+"}});

@@ -158,6 +158,25 @@ TEST_F(Quicksorts, TextsIgnoreLetterCaseInBothAlphabets)
     EXPECT_LT(CompareTextNoCase("a", "B"), 0);
 }
 
+// Texts compare as the user's language orders them: signs and digits, then
+// Latin letters, then the Cyrillic letters in alphabet order, each letter of
+// the other Cyrillic alphabets beside the one it goes with (Ё after Е, not
+// before А as its code would put it).
+TEST_F(Quicksorts, TextsInTheOrderOfTheAlphabetWithYoBesideYe)
+{
+    const std::string ascending[] = {
+        "",        "-",          "1",      "A",     "alpha",    "Beta",    W("газпром"), W("Ґанок"),
+        W("Дон"),  W("ежевика"), W("Ель"), W("ёж"), W("Ёлка"),  W("Єва"),  W("жук"),     W("иней"),
+        W("Іван"), W("їжак"),    W("йод"), W("Уж"), W("Ўсход"), W("фаза"), W("Яндекс"),
+    };
+    for (std::size_t i = 0; i + 1 < std::size(ascending); ++i) {
+        EXPECT_LT(CompareTextNoCase(ascending[i].c_str(), ascending[i + 1].c_str()), 0) << i;
+        EXPECT_GT(CompareTextNoCase(ascending[i + 1].c_str(), ascending[i].c_str()), 0) << i;
+    }
+    EXPECT_EQ(CompareTextNoCase(W("ЁЛКА").c_str(), W("ёлка").c_str()), 0);
+    EXPECT_EQ(CompareTextNoCase(W("Ўсход").c_str(), W("ўСХОД").c_str()), 0);
+}
+
 TEST_F(Quicksorts, FewerThanTwoItemsAreLeftAlone)
 {
     TKestraInt k(1);
