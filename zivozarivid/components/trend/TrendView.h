@@ -85,8 +85,11 @@ public:
     void CalcPaint();
     void Paint();
 
-    // Layout in the section "GRAPH_<n>"; see TrendViewLayout.cpp.
-    void Save(int n, zivozarivid::TIniFile* file, bool update);
+    // Layout in the section "GRAPH_<n>"; see TrendViewLayout.cpp. Save says
+    // whether the layout is in the file: in its copy in memory, and on disk
+    // when `update` asks for it; false without a file or when the file could
+    // not be written (the copy in memory keeps the section then).
+    [[nodiscard]] bool Save(int n, zivozarivid::TIniFile* file, bool update);
     void Load(int n, zivozarivid::TIniFile* file);
 
     TColor WindowColor() const { return windowColor_; }

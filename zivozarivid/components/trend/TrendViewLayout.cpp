@@ -41,9 +41,9 @@ struct UpdateBatch {
 
 }  // namespace
 
-void TTrendView::Save(int n, zivozarivid::TIniFile* file, bool update)
+bool TTrendView::Save(int n, zivozarivid::TIniFile* file, bool update)
 {
-    if (!file) return;
+    if (!file) return false;
     const std::string s = Section(n);
     file->EraseSection(s);
     file->WriteInteger(s, "HorizontalScaleHeight", horizontalScaleHeight_);
@@ -95,7 +95,7 @@ void TTrendView::Save(int n, zivozarivid::TIniFile* file, bool update)
             file->WriteString(s, q + "Draw_VolumeColor", ColorToString(d.VolumeColor));
         }
     }
-    if (update) file->UpdateFile();
+    return !update || file->UpdateFile();
 }
 
 void TTrendView::Load(int n, zivozarivid::TIniFile* file)

@@ -136,12 +136,33 @@ TEST(TrendLayoutTest, SaveWritesTheSectionKeyByKeyAndReplacesAnEarlierOne)
     Chart chart;
     BuildTwoSeries(*chart.view);
     chart.FixRange();
-    chart.view->Save(7, &file, true);
+    EXPECT_TRUE(chart.view->Save(7, &file, true));
     EXPECT_EQ(test::ReadFile(dir / "chart.ini"), kGolden);
     // Saving twice leaves only the second save.
-    chart.view->Save(7, &file, true);
+    EXPECT_TRUE(chart.view->Save(7, &file, true));
     EXPECT_EQ(test::ReadFile(dir / "chart.ini"), kGolden);
-    chart.view->Save(7, nullptr, true);
+    EXPECT_FALSE(chart.view->Save(7, nullptr, true));
+}
+
+// A layout saved where no file can be written (a folder that does not exist,
+// the kernel's process folder) says so, and no file is left; the copy in
+// memory holds the section.
+TEST(TrendLayoutTest, SaveIntoAFolderThatCannotBeWrittenSaysSo)
+{
+    test::TempDir dir;
+    Chart chart;
+    BuildTwoSeries(*chart.view);
+    chart.FixRange();
+    for (const std::filesystem::path& path :
+         {dir / "missing" / "chart.ini", std::filesystem::path("/proc/self/chart.ini")}) {
+        SCOPED_TRACE(path.string());
+        TIniFile file(path);
+        EXPECT_FALSE(chart.view->Save(7, &file, true));
+        EXPECT_FALSE(std::filesystem::exists(path));
+        EXPECT_TRUE(file.SectionExists("GRAPH_7"));
+        // Kept in memory only, as asked.
+        EXPECT_TRUE(chart.view->Save(7, &file, false));
+    }
 }
 
 TEST(TrendLayoutTest, LoadRebuildsPanesAndSeriesThatSaveAgainToTheSameText)
@@ -167,7 +188,7 @@ TEST(TrendLayoutTest, LoadRebuildsPanesAndSeriesThatSaveAgainToTheSameText)
     test::WriteFile(dir / "again.ini", "[Other]\nKey=1\n");
     TIniFile again(dir / "again.ini");
     chart.FixRange();
-    chart.view->Save(7, &again, true);
+    EXPECT_TRUE(chart.view->Save(7, &again, true));
     EXPECT_EQ(test::ReadFile(dir / "again.ini"), kGolden);
 }
 
