@@ -353,7 +353,11 @@ public:
     // "Экспорт Из Терминала"; null (after the refusal is shown) for a block
     // outside the table, or when the workbook program cannot start.
     std::unique_ptr<TExcelUtil> ExportToExcel(int fromCol, int fromRow, int colCount, int rowCount);
-    // ExportToExcel saved to a workbook file; false when nothing was saved.
+    // ExportToExcel saved to a workbook file, and the workbook closed. False
+    // when ExportToExcel gave no workbook (the block refused, or no workbook
+    // program); a workbook that cannot be saved (a folder that cannot be
+    // written, an empty name) raises the workbook program's error to the
+    // caller, std::runtime_error, and leaves no file.
     bool ExportTo_XLS(int fromCol, int fromRow, int colCount, int rowCount, const std::string& fileName);
     bool ExportSucceeded() const { return exportSucceeded_; }
     // The workbook program the exports start.

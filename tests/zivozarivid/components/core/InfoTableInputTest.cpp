@@ -2,7 +2,10 @@
 // its clipboard export.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "platform/Cp1251.h"
+#include "tests/common/TestSupport.h"
 #include "tests/zivozarivid/components/core/CellTestSupport.h"
 #include "tests/zivozarivid/components/core/RecordingExcel.h"
 #include "zivozarivid/components/core/InfoTableModel.h"
@@ -510,6 +513,18 @@ TEST_F(Input, RowHeldAtTheBottomScrollsFivePixelsAStep)
     EXPECT_FALSE(t.AutoScrolling());
     t.MouseUp(TInfoTableModel::mbLeft, 0, 100, 40);
     EXPECT_FALSE(t.RowDragging);
+}
+
+// A workbook that cannot be saved raises the workbook program's error to the
+// caller and leaves no file; a block refused saves nothing and says so.
+TEST_F(Input, WorkbookThatCannotBeSavedRaisesAndLeavesNoFile)
+{
+    Make(3, {"A", "B"});
+    kestra::test::TempDir dir;
+    EXPECT_THROW(t.ExportTo_XLS(0, 0, 2, 3, (dir / "missing" / "x.xlsx").string()), std::runtime_error);
+    EXPECT_FALSE(std::filesystem::exists(dir / "missing"));
+    EXPECT_FALSE(t.ExportTo_XLS(0, 0, 2, 0, (dir / "x.xlsx").string()));
+    EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
 }
 
 }  // namespace
