@@ -3,11 +3,13 @@
 #include <QDir>
 #include <QFileSystemModel>
 
+#include "zivozarivid/components/core/ScreenBounds.h"
+
 namespace kestra::components {
 
 TDirectoryListBoxEx::TDirectoryListBoxEx(QWidget* parent) : QTreeView(parent), model_(new QFileSystemModel(this))
 {
-    model_->setFilter(QDir::Dirs | QDir::NoDotAndDotDot);
+    model_->setFilter(QDir::Dirs | QDir::Drives | QDir::NoDotAndDotDot);
     model_->setReadOnly(true);
     setModel(model_);
     setHeaderHidden(true);
@@ -25,11 +27,28 @@ void TDirectoryListBoxEx::SetBorderStyle(TBorderStyle style)
     setFrameShape(style == TBorderStyle::bsSingle ? QFrame::StyledPanel : QFrame::NoFrame);
 }
 
+void TDirectoryListBoxEx::setIndentation(int i) { QTreeView::setIndentation(BoundedExtent(i)); }
+
+void TDirectoryListBoxEx::paintEvent(QPaintEvent* event)
+{
+    // Set as the tree's own property, the step may be any number.
+    if (indentation() != BoundedExtent(indentation())) QTreeView::setIndentation(BoundedExtent(indentation()));
+    QTreeView::paintEvent(event);
+}
+
 void TDirectoryListBoxEx::SetDirectory(const QString& path)
 {
-    root_ = path;
-    setRootIndex(model_->setRootPath(path));
-    setCurrentIndex({});
+    root_ = QDir(path).absolutePath();
+    // The whole tree from the top of the file system, so that every ancestor
+    // of the folder is there to be opened, and the folder shows even when it
+    // holds no folders.
+    model_->setRootPath(root_);
+    setRootIndex(QModelIndex());
+    const QModelIndex folder = model_->index(root_);
+    for (QModelIndex i = folder; i.isValid(); i = i.parent())
+        expand(i);
+    setCurrentIndex(folder);
+    scrollTo(folder);
 }
 
 QString TDirectoryListBoxEx::Directory() const

@@ -1,6 +1,7 @@
-// The folder list box: the folders under a starting folder (at first the
-// current folder) as a tree (files are not listed), with its border style as
-// a property.
+// The folder list box: the path of the current folder from the top of the
+// file system down, each of its ancestors open, and the folders inside it,
+// as a tree of folders (files are not listed); any of them can be chosen or
+// opened. Its border style is a property.
 #pragma once
 #include <QTreeView>
 
@@ -18,6 +19,9 @@ public:
 
 private:
     Q_PROPERTY(TBorderStyle BorderStyle READ BorderStyle WRITE setBorderStyle)
+    // The tree's step to the right per level, taken within what a screen
+    // shows (the tree's own property takes any number).
+    Q_PROPERTY(int indentation READ indentation WRITE setIndentation)
 
 public:
     explicit TDirectoryListBoxEx(QWidget* parent = nullptr);
@@ -25,12 +29,17 @@ public:
     TBorderStyle BorderStyle() const { return borderStyle_; }
     void SetBorderStyle(TBorderStyle style);
     void setBorderStyle(TBorderStyle style) { SetBorderStyle(style); }
+    void setIndentation(int i);
 
-    // The folder whose sub-folders are listed; the chosen folder starts there.
+    // The current folder: its ancestors are opened down to it, and it is the
+    // chosen entry, open on the folders inside it.
     void SetDirectory(const QString& path);
-    // The chosen folder: the current entry, or the starting folder.
+    // The chosen folder: the current entry, or the folder last set.
     QString Directory() const;
     QFileSystemModel* Model() const { return model_; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     QFileSystemModel* model_;

@@ -5,28 +5,43 @@
 #include <QFileSystemModel>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace kestra::components {
 namespace {
 
-// Waits until the box's model has read the folder, then gives the names it lists.
+// Waits until the box's model has read the folder, then gives the names of
+// the folders inside it.
 QStringList Listed(TDirectoryListBoxEx& box, const QString& folder)
 {
     QSignalSpy loaded(box.Model(), &QFileSystemModel::directoryLoaded);
+    const QModelIndex at = box.Model()->index(folder);
     const auto seen = [&] {
         for (const QList<QVariant>& args : loaded)
             if (args.at(0).toString() == folder) return true;
         return false;
     };
-    while (!seen() && box.Model()->rowCount(box.rootIndex()) == 0)
+    while (!seen() && box.Model()->rowCount(at) == 0)
         if (!loaded.wait(10000)) break;
     QStringList names;
-    const QModelIndex top = box.rootIndex();
-    for (int r = 0; r < box.Model()->rowCount(top); ++r)
-        names << box.Model()->fileName(box.Model()->index(r, 0, top));
+    for (int r = 0; r < box.Model()->rowCount(at); ++r)
+        names << box.Model()->fileName(box.Model()->index(r, 0, at));
     names.sort();
     return names;
+}
+
+// The folder and each of its ancestors up to the top of the file system, the
+// folder first.
+QStringList PathOf(const QString& folder)
+{
+    QStringList path;
+    QDir d(folder);
+    for (;;) {
+        path << d.absolutePath();
+        if (!d.cdUp()) break;
+    }
+    return path;
 }
 
 struct Folders {
@@ -69,8 +84,44 @@ TEST(DirectoryListBoxExTest, StartsAtTheCurrentFolder)
     TDirectoryListBoxEx box;
     QDir::setCurrent(before);
     EXPECT_EQ(box.Directory(), f.root.path());
-    EXPECT_EQ(box.Model()->filePath(box.rootIndex()), f.root.path());
+    EXPECT_EQ(box.Model()->filePath(box.currentIndex()), f.root.path());
     EXPECT_EQ(Listed(box, f.root.path()), (QStringList{"alpha", "beta"}));
+}
+
+// A folder without folders inside still shows: its own entry under its
+// ancestors, each of them open, from the top of the file system down; the
+// trader goes above it by choosing an ancestor.
+TEST(DirectoryListBoxExTest, AFolderWithoutFoldersShowsItsPathAndGoesAboveIt)
+{
+    Folders f;
+    ASSERT_TRUE(f.root.isValid());
+    const QString empty = f.dir.filePath("alpha");
+    TDirectoryListBoxEx box;
+    box.resize(300, 400);
+    box.SetDirectory(empty);
+    box.show();
+    EXPECT_EQ(box.Directory(), empty);
+    const QStringList path = PathOf(empty);
+    ASSERT_GE(path.size(), 3);
+    EXPECT_EQ(path.last(), QDir::rootPath());
+    for (const QString& folder : path) {
+        SCOPED_TRACE(folder.toStdString());
+        const QModelIndex at = box.Model()->index(folder);
+        ASSERT_TRUE(at.isValid());
+        EXPECT_EQ(box.Model()->filePath(at), folder);
+        // Shown: every entry above it is open.
+        for (QModelIndex up = at.parent(); up.isValid(); up = up.parent())
+            EXPECT_TRUE(box.isExpanded(up));
+        box.scrollTo(at);
+        EXPECT_TRUE(box.viewport()->rect().intersects(box.visualRect(at)));
+    }
+    // The parent and then the top of the file system, chosen with the mouse.
+    for (const QString& above : {path[1], path.last()}) {
+        const QModelIndex at = box.Model()->index(above);
+        box.scrollTo(at);
+        QTest::mouseClick(box.viewport(), Qt::LeftButton, {}, box.visualRect(at).center());
+        EXPECT_EQ(box.Directory(), above);
+    }
 }
 
 }  // namespace

@@ -154,6 +154,8 @@ TEST(PropertyLimitsTest, SizesAreTakenWithinTheirBounds)
         {"TTrendView", "BorderWidth", 4096, 0},
         // Decimals shown: 0 to 15.
         {"TFloatSpinEdit", "Digits", 15, 0},
+        // The folder tree's step per level.
+        {"TDirectoryListBoxEx", "indentation", 4096, 0},
     };
     std::set<std::pair<std::string, std::string>> listed;
     for (const Row& r : rows) {
