@@ -17,6 +17,7 @@
 
 #include <sys/uio.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
@@ -64,6 +65,42 @@ public:
         return QTest::qWaitFor([&] { return releases_ > before; }, 10000);
     }
 
+    // Two clicks in a row at a point of the widget, as a double click. True
+    // once the program has received the second release.
+    bool DoubleClick(QWidget* widget, QPoint at)
+    {
+        if (!ready_ || !widget) return false;
+        const QPoint global = widget->mapToGlobal(at);
+        const int before = releases_;
+        Send(6, 0, global.x(), global.y());
+        for (int i = 0; i < 2; ++i) {
+            Send(4, 1, 0, 0);
+            Send(5, 1, 0, 0);
+        }
+        return QTest::qWaitFor([&] { return releases_ >= before + 2; }, 10000);
+    }
+
+    // Presses at one point of the widget, moves with the button held to
+    // another in steps of a few pixels, and releases there. True once the
+    // program has received the release.
+    bool Drag(QWidget* widget, QPoint from, QPoint to)
+    {
+        if (!ready_ || !widget) return false;
+        const QPoint a = widget->mapToGlobal(from), b = widget->mapToGlobal(to);
+        const int before = releases_;
+        Send(6, 0, a.x(), a.y());
+        Send(4, 1, 0, 0);
+        const int steps = std::max(1, std::max(std::abs(b.x() - a.x()), std::abs(b.y() - a.y())) / 5);
+        for (int i = 1; i <= steps; ++i) {
+            Send(6, 0, a.x() + (b.x() - a.x()) * i / steps, a.y() + (b.y() - a.y()) * i / steps);
+            // Each step is seen before the next, as a hand moves.
+            const int moved = moves_;
+            if (!QTest::qWaitFor([&] { return moves_ > moved; }, 10000)) return false;
+        }
+        Send(5, 1, 0, 0);
+        return QTest::qWaitFor([&] { return releases_ > before; }, 10000);
+    }
+
     // Presses and releases the key that types the Latin-1 character. True
     // once the program has received the release.
     bool Type(char c) { return Key(static_cast<std::uint32_t>(static_cast<unsigned char>(c))); }
@@ -87,6 +124,7 @@ protected:
         // Counted once, at the window the window system delivered it to.
         if (e->spontaneous() && watched->isWindowType()) {
             if (e->type() == QEvent::MouseButtonRelease) ++releases_;
+            if (e->type() == QEvent::MouseMove) ++moves_;
             if (e->type() == QEvent::KeyRelease) ++keyReleases_;
         }
         return false;
@@ -142,6 +180,7 @@ private:
     int minKeycode_ = 0;
     std::unique_ptr<xcb_get_keyboard_mapping_reply_t, decltype(&std::free)> mapping_{nullptr, &std::free};
     int releases_ = 0;
+    int moves_ = 0;
     int keyReleases_ = 0;
 };
 
