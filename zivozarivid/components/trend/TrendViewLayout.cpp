@@ -1,8 +1,10 @@
 // The chart's layout in one section "GRAPH_<n>" of a settings file: the
 // control's look, its panes and every series with its settings and colours.
+#include "zivozarivid/components/core/ScreenBounds.h"
 #include "zivozarivid/components/trend/TrendView.h"
 #include "zivozarivid/vcl/IniFile.h"
 
+#include <algorithm>
 #include <charconv>
 #include <stdexcept>
 
@@ -150,7 +152,10 @@ void TTrendView::Load(int n, zivozarivid::TIniFile* file)
                 AddGraph(&number, 0, nullptr, &t, nullptr, &d);
             if (j == 0 && number != -1) {
                 if (TTrendWindow* pane = FindWindow(number)) {
-                    pane->Surface().SetLeft(file->ReadInteger(s, p + "Left", 0));
+                    // Only the left offset outlasts the layout's next pass:
+                    // kept within the image, whatever the file says.
+                    pane->Surface().SetLeft(
+                        std::clamp(file->ReadInteger(s, p + "Left", 0), -kMaxImageSide, kMaxImageSide));
                     pane->SetTop(file->ReadInteger(s, p + "Top", 0));
                     pane->SetWidth(file->ReadInteger(s, p + "Width", 0));
                     pane->SetHeight(file->ReadInteger(s, p + "Height", 0));

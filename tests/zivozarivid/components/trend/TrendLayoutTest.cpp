@@ -229,6 +229,31 @@ TEST(TrendLayoutTest, OlderFilesWithOneOutlineColourPerPaneGiveItToEverySeries)
     EXPECT_EQ(chart.view->WindowCount(), 2);
 }
 
+// Sizes a file holds beyond what a screen shows are taken at the bounds the
+// properties keep, and the chart draws.
+TEST(TrendLayoutTest, SizesBeyondTheScreenInAFileAreTakenAtTheirBounds)
+{
+    test::TempDir dir;
+    test::WriteFile(dir / "wild.ini", "[GRAPH_4]\n"
+                                      "HorizontalScaleHeight=2147483647\n"
+                                      "BorderWidth=-2147483648\n"
+                                      "WindowsCount=1\n"
+                                      "Window0_Left=2147483647\n"
+                                      "Window0_Width=2147483647\n"
+                                      "Window0_Height=-2147483648\n"
+                                      "Window0_ItemsCount=1\n"
+                                      "Window0_Item0_Settings_Code=SBER\n");
+    TIniFile file(dir / "wild.ini");
+    Chart chart;
+    chart.view->Load(4, &file);
+    EXPECT_EQ(chart.view->HorizontalScaleHeight(), 4096);
+    EXPECT_EQ(chart.view->BorderWidth(), 0);
+    ASSERT_EQ(chart.view->WindowCount(), 1);
+    EXPECT_EQ(chart.view->GetWindowAt(0)->Surface().GetLeft(), 8192);
+    chart.view->CalcPaint();
+    EXPECT_EQ(chart.view->Bitmap().Image().size(), QSize(400, 300));
+}
+
 TEST(TrendLayoutTest, AValueThatIsNoColourOrTimeStopsLoadWithTheBatchEnded)
 {
     struct Case {
