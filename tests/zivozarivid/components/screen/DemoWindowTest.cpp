@@ -11,6 +11,7 @@
 
 #include "platform/Calendar.h"
 #include "platform/Cp1251.h"
+#include "tests/zivozarivid/components/PictureChecks.h"
 #include "tests/zivozarivid/components/screen/FakeInput.h"
 #include "zivozarivid/components/FloatEdit.h"
 #include "zivozarivid/components/InfoTable.h"
@@ -24,28 +25,6 @@
 
 namespace kestra::components {
 namespace {
-
-// What the toolkit says while a step runs.
-class Complaints {
-public:
-    Complaints()
-    {
-        Said().clear();
-        previous_ = qInstallMessageHandler(&Keep);
-    }
-    ~Complaints() { qInstallMessageHandler(previous_); }
-    Complaints(const Complaints&) = delete;
-    Complaints& operator=(const Complaints&) = delete;
-    static QStringList& Said()
-    {
-        static QStringList said;
-        return said;
-    }
-
-private:
-    static void Keep(QtMsgType, const QMessageLogContext&, const QString& text) { Said() << text; }
-    QtMessageHandler previous_ = nullptr;
-};
 
 class DemoWindowTest : public ::testing::Test {
 protected:
@@ -128,16 +107,6 @@ QImage OnScreen(QWidget* w)
         .convertToFormat(QImage::Format_RGB32);
 }
 
-int Count(const QImage& image, TColor color)
-{
-    const QRgb wanted = qRgb(RedOf(color), GreenOf(color), BlueOf(color));
-    int n = 0;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
-            if (image.pixel(x, y) == wanted) ++n;
-    return n;
-}
-
 TEST_F(DemoWindowTest, TheChartComesBackWholeWhenItsPanelIsRestored)
 {
     TTrendView* chart = demo->Chart;
@@ -145,7 +114,7 @@ TEST_F(DemoWindowTest, TheChartComesBackWholeWhenItsPanelIsRestored)
     const QImage before = OnScreen(chart);
     ASSERT_EQ(before.size(), size);
 
-    const Complaints complaints;
+    const test::ToolkitMessages complaints;
     ASSERT_TRUE(ClickButton(demo->ChartPanel, cbMinimize));
     ASSERT_TRUE(demo->ChartPanel->IsMinimized());
     EXPECT_EQ(chart->height(), 0);
@@ -159,11 +128,10 @@ TEST_F(DemoWindowTest, TheChartComesBackWholeWhenItsPanelIsRestored)
     const QImage after = OnScreen(chart);
     EXPECT_TRUE(after == chart->Bitmap().Image().convertToFormat(QImage::Format_RGB32));
     for (TColor c : {clRed, clBlue, clSkyBlue}) {
-        EXPECT_GT(Count(before, c), 20);
-        EXPECT_EQ(Count(after, c), Count(before, c)) << c;
+        EXPECT_GT(test::CountColour(before, c), 20);
+        EXPECT_EQ(test::CountColour(after, c), test::CountColour(before, c)) << c;
     }
-    EXPECT_TRUE(Complaints::Said().isEmpty())
-        << Complaints::Said().size() << ": " << Complaints::Said().mid(0, 3).join('\n').toStdString();
+    EXPECT_TRUE(test::ToolkitMessages::Said().isEmpty()) << test::ToolkitMessages::Summary();
 }
 
 // The table's column of that title: its position now.

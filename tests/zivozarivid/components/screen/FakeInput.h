@@ -22,7 +22,7 @@
 #include <cstdlib>
 #include <memory>
 
-namespace kestra::components::test {
+namespace kestra::test {
 
 class FakeInput : public QObject {
 public:
@@ -184,4 +184,4 @@ private:
     int keyReleases_ = 0;
 };
 
-}  // namespace kestra::components::test
+}  // namespace kestra::test

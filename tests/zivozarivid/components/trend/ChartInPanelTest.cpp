@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/Calendar.h"
+#include "tests/zivozarivid/components/PictureChecks.h"
 #include "zivozarivid/components/panels/ActivePanel.h"
 #include "zivozarivid/components/panels/KestraTabControl.h"
 #include "zivozarivid/components/panels/PanelManager.h"
@@ -15,24 +16,6 @@
 
 namespace kestra::components {
 namespace {
-
-// What the toolkit says while a test step runs.
-class ToolkitMessages {
-public:
-    ToolkitMessages() { previous_ = qInstallMessageHandler(&Keep); }
-    ~ToolkitMessages() { qInstallMessageHandler(previous_); }
-    ToolkitMessages(const ToolkitMessages&) = delete;
-    ToolkitMessages& operator=(const ToolkitMessages&) = delete;
-    static QStringList& Said()
-    {
-        static QStringList said;
-        return said;
-    }
-
-private:
-    static void Keep(QtMsgType, const QMessageLogContext&, const QString& text) { Said() << text; }
-    QtMessageHandler previous_ = nullptr;
-};
 
 Time64 SessionAt(int minute, int second)
 {
@@ -111,8 +94,7 @@ TEST_F(ChartInPanelTest, AChartComesBackWholeWhenItsPanelIsRestored)
     fresh->resize(chart->size());
     ASSERT_TRUE(FeedCandles(*fresh));
 
-    const ToolkitMessages messages;
-    ToolkitMessages::Said().clear();
+    const test::ToolkitMessages messages;
     panel->SetMinimized(true);
     EXPECT_EQ(chart->height(), 0);
     QApplication::processEvents();
@@ -127,8 +109,7 @@ TEST_F(ChartInPanelTest, AChartComesBackWholeWhenItsPanelIsRestored)
     const QImage expected = fresh->grab().toImage().convertToFormat(QImage::Format_RGB32);
     EXPECT_EQ(chart->Bitmap().Image().size(), QSize(640, 468));
     EXPECT_TRUE(shown == expected);
-    EXPECT_TRUE(ToolkitMessages::Said().isEmpty())
-        << ToolkitMessages::Said().size() << ": " << ToolkitMessages::Said().mid(0, 3).join('\n').toStdString();
+    EXPECT_TRUE(test::ToolkitMessages::Said().isEmpty()) << test::ToolkitMessages::Summary();
 }
 
 // Any road to no size, one side or both, and back: the image follows the
@@ -140,8 +121,7 @@ TEST_F(ChartInPanelTest, TheImageFollowsTheSizeThroughNothing)
     auto* chart = new TTrendView(&parent);
     parent.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&parent));
-    const ToolkitMessages messages;
-    ToolkitMessages::Said().clear();
+    const test::ToolkitMessages messages;
     const QSize steps[] = {{640, 480}, {640, 0}, {640, 480}, {0, 480}, {320, 240}, {0, 0}, {200, 100}};
     for (const QSize& s : steps) {
         chart->resize(s);
@@ -154,8 +134,7 @@ TEST_F(ChartInPanelTest, TheImageFollowsTheSizeThroughNothing)
         EXPECT_EQ(chart->Bitmap().Height(), s.height());
         chart->grab();
     }
-    EXPECT_TRUE(ToolkitMessages::Said().isEmpty())
-        << ToolkitMessages::Said().size() << ": " << ToolkitMessages::Said().mid(0, 3).join('\n').toStdString();
+    EXPECT_TRUE(test::ToolkitMessages::Said().isEmpty()) << test::ToolkitMessages::Summary();
 }
 
 }  // namespace

@@ -6,20 +6,11 @@
 #include <gtest/gtest.h>
 
 #include "tests/common/TestSupport.h"
+#include "tests/zivozarivid/components/PictureChecks.h"
 #include "zivozarivid/components/chartcore/ChartColors.h"
 
 namespace kestra::components {
 namespace {
-
-int Count(const QImage& image, TColor color)
-{
-    const QRgb wanted = qRgb(RedOf(color), GreenOf(color), BlueOf(color));
-    int n = 0;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
-            if (image.pixel(x, y) == wanted) ++n;
-    return n;
-}
 
 TEST(DemoProgramTest, TheFedSessionIsDrawnInEveryPane)
 {
@@ -37,9 +28,9 @@ TEST(DemoProgramTest, TheFedSessionIsDrawnInEveryPane)
     EXPECT_GE(image.height(), 480);
     // Rising candles are filled red, falling ones black; the line is blue;
     // the volumes sky blue.
-    EXPECT_GT(Count(image, clRed), 20);
-    EXPECT_GT(Count(image, clBlue), 20);
-    EXPECT_GT(Count(image, clSkyBlue), 1000);
+    EXPECT_GT(test::CountColour(image, clRed), 20);
+    EXPECT_GT(test::CountColour(image, clBlue), 20);
+    EXPECT_GT(test::CountColour(image, clSkyBlue), 1000);
 }
 
 // The demo window hosts two titled panels: the chart beside the table of the
