@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QScreen>
+#include <QTableWidget>
 #include <gtest/gtest.h>
 
 #include "platform/Calendar.h"
@@ -16,6 +17,7 @@
 #include "zivozarivid/components/FloatEdit.h"
 #include "zivozarivid/components/InfoTable.h"
 #include "zivozarivid/components/KestraIpEdit.h"
+#include "zivozarivid/components/UniversalFilters.h"
 #include "zivozarivid/components/chartcore/ChartColors.h"
 #include "zivozarivid/components/demo/DemoWindow.h"
 #include "zivozarivid/components/panels/ActivePanel.h"
@@ -93,6 +95,28 @@ TEST_F(DemoWindowTest, TheFirstClickIntoAnEditOfTheComponentsPanelTakesTheKeys)
         ASSERT_TRUE(hands.Type(c.key));
         EXPECT_EQ(c.edit->text(), c.typed);
     }
+}
+
+// The filter editor's grid, clicked once on the "Цена от" cell while the
+// panel is not the active one: the grid takes the keys, so a digit typed
+// opens the decimal cell editor with it, and Enter writes the number as
+// general float text.
+TEST_F(DemoWindowTest, TheFirstClickIntoAFilterCellOfTheComponentsPanelTakesTheKeys)
+{
+    ASSERT_TRUE(ClickTab("Рынок"));
+    ASSERT_TRUE(ClickTab("Компоненты"));
+    ASSERT_NE(PanelManager().ActivePanel(), demo->ComponentsPanel);
+    TUniversalFilterGrid* grid = demo->Form.filters->Grids().at(0);
+    QTableWidgetItem* price = grid->item(0, 1);
+    ASSERT_EQ(price->text(), "280.5");
+
+    ASSERT_TRUE(hands.Click(grid->viewport(), grid->visualItemRect(price).center()));
+    EXPECT_EQ(PanelManager().ActivePanel(), demo->ComponentsPanel);
+    EXPECT_EQ(QApplication::focusWidget(), grid);
+    ASSERT_TRUE(hands.Type('5'));
+    EXPECT_NE(dynamic_cast<TFloatSpinEdit*>(QApplication::focusWidget()), nullptr);
+    ASSERT_TRUE(hands.Key(0xFF0D));  // Enter
+    EXPECT_EQ(price->text(), "5");
 }
 
 // What the X server shows of a widget now, after the window has painted.
