@@ -6,10 +6,12 @@
 #include "terminal/charts/model/ChartTime.h"
 #include "terminal/core/Config.h"
 #include "terminal/core/IniFile.h"
+#include "terminal/core/StoredSettings.h"
 #include "terminal/core/StrUtils.h"
 #include "terminal/core/Time64.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <mutex>
 
@@ -17,8 +19,12 @@ namespace kestra::charts {
 
 namespace {
 
+// An axis is at most 100 pixels as the format page takes it, and the
+// scroller's strip comes on top of a time axis: 200 holds both.
 constexpr int kMaxAxeSize = 200;
 constexpr int kMaxDivisions = 20;
+// The format page's "days of history".
+constexpr int kMaxSplitDays = 999;
 
 std::string Fixed(double value)
 {
@@ -38,11 +44,19 @@ std::string Ms(std::time_t t)
     return std::to_string(value.GetValue());
 }
 
+// The chart's keys read through the one reader of stored numbers.
 struct Reader {
     const IniSection* values;
     const IniSection* fallback;
-    int Int(std::string_view key, int def) const { return CConfig::ReadInt(values, fallback, key, def); }
-    bool Flag(std::string_view key, bool def) const { return Int(key, def ? 1 : 0) != 0; }
+    StoredValueReader& numbers;
+    int Int(std::string_view key, double min, double max, int def)
+    {
+        return numbers.Int({key, SettingType::Integer, min, max, static_cast<double>(def)});
+    }
+    // A value the chart keeps whole (a time of day, a draw mask) has no limit but a number's.
+    int Whole(std::string_view key, int def) { return Int(key, INT32_MIN, INT32_MAX, def); }
+    double Real(std::string_view key, double def) { return numbers.Read({key, SettingType::Real, -1e300, 1e300, def}); }
+    bool Flag(std::string_view key, bool def) { return numbers.Flag(key, def); }
     std::string Text(std::string_view key) const { return CConfig::ReadString(values, fallback, key); }
 };
 
@@ -261,17 +275,20 @@ void SaveChartSettings(CChartData& chart, const ChartPanes& panes, IniSection& v
     chart.GetIndicators().SaveSettings(values);
 }
 
-void LoadChartSettings(CChartData& chart, ChartPanes& panes, const IniSection* values, const IniSection* fallback)
+std::vector<std::string> LoadChartSettings(CChartData& chart, ChartPanes& panes, const IniSection* values,
+                                           const IniSection* fallback, std::string_view valuesName,
+                                           std::string_view fallbackName)
 {
-    const Reader r{values, fallback};
+    StoredValueReader numbers(values, valuesName, fallback, fallbackName);
+    Reader r{values, fallback, numbers};
     ChartPaneState& up = panes.upper;
     ChartPaneState& low = panes.lower;
     ChartViewOptions& v = chart.view;
 
-    v.timeStartGood = FromLow32(r.Int("TimeStartGood", Low32(*MakeLocalTime(2000, 1, 1, 10, 15, 0))));
-    v.timeEndGood = FromLow32(r.Int("TimeEndGood", Low32(*MakeLocalTime(2000, 1, 1, 19, 0, 0))));
-    v.priceMin = ParseDouble(CConfig::ReadString(values, fallback, "PriceMin", "0"));
-    v.priceMax = ParseDouble(CConfig::ReadString(values, fallback, "PriceMax", "0"));
+    v.timeStartGood = FromLow32(r.Whole("TimeStartGood", Low32(*MakeLocalTime(2000, 1, 1, 10, 15, 0))));
+    v.timeEndGood = FromLow32(r.Whole("TimeEndGood", Low32(*MakeLocalTime(2000, 1, 1, 19, 0, 0))));
+    v.priceMin = r.Real("PriceMin", 0);
+    v.priceMax = r.Real("PriceMax", 0);
     up.volumeRight = r.Flag("VolR", false);
     const bool priceTrans = r.Flag("PriceTrans", false);
     up.PriceAxe().SetTransparent(priceTrans);
@@ -294,10 +311,11 @@ void LoadChartSettings(CChartData& chart, ChartPanes& panes, const IniSection* v
     low.axes[3].SetScroll(r.Flag("TimeBottomLowScroll", false));
     up.PriceAxe().SetScroll(r.Flag("PriceScroll", false));
     up.VolumeAxe().SetScroll(r.Flag("VolScroll", false));
-    // Sizes and divisions beyond their limits (or negative) are ignored.
+    // Sizes and divisions beyond their limits (or negative) are named and
+    // their defaults taken.
     auto size = [&](int& target, std::string_view key, int def) {
-        const int value = r.Int(key, def);
-        if (panes.windowsCreated && value >= 0 && value <= kMaxAxeSize) target = value;
+        if (!panes.windowsCreated) return;
+        target = r.Int(key, 0, kMaxAxeSize, def);
     };
     size(up.axeSize[3], "TimeBottomSize", 30);
     size(up.axeSize[2], "TimeTopSize", 30);
@@ -305,17 +323,17 @@ void LoadChartSettings(CChartData& chart, ChartPanes& panes, const IniSection* v
     size(up.PriceAxeSize(), "PriceSize", 40);
     size(up.VolumeAxeSize(), "VolSize", 50);
     auto divisions = [&](std::string_view key, CRAxe& a, CRAxe& b) {
-        const int value = r.Int(key, 5);
-        if (panes.windowsCreated && value <= kMaxDivisions) {
-            a.SetDivisions(value);
-            b.SetDivisions(value);
-        }
+        if (!panes.windowsCreated) return;
+        const int value = r.Int(key, 0, kMaxDivisions, 5);
+        a.SetDivisions(value);
+        b.SetDivisions(value);
     };
     divisions("HDiv", up.axes[3], up.axes[2]);
     divisions("VDiv", up.VolumeAxe(), up.PriceAxe());
-    up.chartType = r.Int("Type", 1);
+    // 0 bars, 1 line, 2 candles.
+    up.chartType = r.Int("Type", 0, 2, 1);
     up.toolTipActive = true;
-    low.drawMask = r.Int("DrawLow", 2);
+    low.drawMask = r.Whole("DrawLow", 2);
     v.autoPriceMinMax = r.Flag("AutoPriceMinMax", true);
     v.autoPrice = r.Flag("AutoPrice", true);
     v.autoVol = r.Flag("AutoVol", true);
@@ -323,9 +341,10 @@ void LoadChartSettings(CChartData& chart, ChartPanes& panes, const IniSection* v
     v.showBidOffer = r.Flag("ShowBidOffer", false);
     up.PriceAxe().SetDragScale(!v.autoPrice);
     up.VolumeAxe().SetDragScale(!v.autoVol);
-    v.splitPos = ParseDouble(CConfig::ReadString(values, fallback, "SplitPos", "1"));
-    v.splitMode = r.Int("SplitMode", 0);
-    up.drawMask = r.Int("Draw", 255);
+    // The lower pane's share of the height: 1 hides it.
+    v.splitPos = numbers.Read({"SplitPos", SettingType::Real, 0, 1, 1});
+    v.splitMode = r.Int("SplitMode", 0, 1, 0);
+    up.drawMask = r.Whole("Draw", 255);
     v.lastPrice = r.Flag("LastPrice", true);
     if (const std::string colors = r.Text("Colors"); !colors.empty()) up.colors.FromText(colors);
     SetChartColors(panes, up.colors);
@@ -333,16 +352,19 @@ void LoadChartSettings(CChartData& chart, ChartPanes& panes, const IniSection* v
     SetAxeColors(panes, up.PriceAxe().colors);
 
     chart.ClearIndicatorValues(-1);
+    std::vector<std::string> indicatorNotes;
     {
         std::lock_guard lock(chart.ChartLock());
-        chart.GetIndicators().LoadSettings(values, fallback);
+        for (std::string& note : chart.GetIndicators().LoadSettings(values, fallback, valuesName, fallbackName))
+            indicatorNotes.push_back(std::move(note));
     }
     v.daySeparators = r.Flag("DaySeparators", v.daySeparators);
     v.autoScroll = r.Flag("AutoScroll", v.autoScroll);
     v.showToday = r.Flag("ShowToday", v.showToday);
-    chart.SetPeriod(r.Int("SplitIndex", chart.GetPeriod()), true);
-    chart.splitDays = r.Int("SplitDays", chart.splitDays);
-    chart.splitPeriod = r.Int("SplitPeriod", chart.splitPeriod);
+    chart.SetPeriod(r.Int("SplitIndex", 0, kChartPeriodCount - 1, chart.GetPeriod()), true);
+    chart.splitDays = r.Int("SplitDays", 1, kMaxSplitDays, chart.splitDays);
+    // 0 today, 1 a number of days, 2 from a date.
+    chart.splitPeriod = r.Int("SplitPeriod", 0, 2, chart.splitPeriod);
     auto time = [&](std::string_view key, std::time_t& target) {
         const std::string text = r.Text(key);
         if (text.empty()) return;
@@ -356,6 +378,9 @@ void LoadChartSettings(CChartData& chart, ChartPanes& panes, const IniSection* v
     time("TimeEnd", chart.timeEnd);
     SyncLowerArea(panes, low.drawMask, v.autoPrice, v.autoVol);
     chart.RecalcIndicators();
+    std::vector<std::string> notes = numbers.TakeNotes();
+    notes.insert(notes.end(), indicatorNotes.begin(), indicatorNotes.end());
+    return notes;
 }
 
 }  // namespace kestra::charts

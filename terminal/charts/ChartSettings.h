@@ -10,6 +10,8 @@
 
 #include <ctime>
 #include <string>
+#include <string_view>
+#include <vector>
 
 struct IniSection;
 
@@ -64,6 +66,11 @@ void SyncLowerArea(ChartPanes& panes, int drawMode, bool autoPrice, bool autoVol
 void RecalcAxes(CChartData& chart, ChartPanes& panes, bool reset, std::time_t now);
 
 void SaveChartSettings(CChartData& chart, const ChartPanes& panes, IniSection& values);
-void LoadChartSettings(CChartData& chart, ChartPanes& panes, const IniSection* values, const IniSection* fallback);
+// Every stored number is read by the limits the chart's pages check it
+// with; the words naming each stored value not taken (its default stands in)
+// are returned.
+std::vector<std::string> LoadChartSettings(CChartData& chart, ChartPanes& panes, const IniSection* values,
+                                           const IniSection* fallback, std::string_view valuesName = {},
+                                           std::string_view fallbackName = {});
 
 }  // namespace kestra::charts

@@ -7,11 +7,15 @@
 #include <string>
 
 #include "terminal/core/Config.h"
+#include "terminal/core/StoredSettings.h"
 #include "terminal/core/StrUtils.h"
 
 namespace {
 
 constexpr int kUnknownType = 110;
+// The technical-analysis page's limits of a parameter and of a line's width.
+constexpr double kMaxParameter = 999;
+constexpr double kMaxWidth = 10;
 
 std::string Key(int index, const char* suffix)
 {
@@ -194,21 +198,30 @@ void CIndicatorList::SaveSettings(IniSection& values) const
     }
 }
 
-void CIndicatorList::LoadSettings(const IniSection* values, const IniSection* fallback)
+std::vector<std::string> CIndicatorList::LoadSettings(const IniSection* values, const IniSection* fallback,
+                                                      std::string_view valuesName, std::string_view fallbackName)
 {
     RemoveAll();
+    using kestra::SettingType;
+    // The limits of the technical-analysis page; the defaults are the list's own.
+    kestra::StoredValueReader numbers(values, valuesName, fallback, fallbackName);
+    auto read = [&](int i, const char* suffix, SettingType type, double min, double max, double def) {
+        const std::string key = Key(i, suffix);
+        return numbers.Read({key, type, min, max, def});
+    };
     auto readInt = [&](int i, const char* suffix, int def) {
-        return CConfig::ReadInt(values, fallback, Key(i, suffix), def);
+        return static_cast<int>(read(i, suffix, SettingType::Integer, 0, kMaxParameter, def));
     };
-    auto readReal = [&](int i, const char* suffix, const char* def) {
-        return kestra::AtoF(CConfig::ReadString(values, fallback, Key(i, suffix), def));
+    auto readReal = [&](int i, const char* suffix, double def) {
+        return read(i, suffix, SettingType::Real, 0, kMaxParameter, def);
     };
-    const int count = CConfig::ReadInt(values, fallback, "IndicatorsCount", 0);
+    const int count = numbers.Int({"IndicatorsCount", SettingType::Integer, 0, 2147483647.0, 0});
     for (const int i : StoredEntries(values, fallback, count)) {
-        const int type = readInt(i, "type", kUnknownType);
+        const int type = static_cast<int>(
+            read(i, "type", SettingType::Integer, CCustomIndicator::kSma, CCustomIndicator::kRsi, kUnknownType));
         const int periods = readInt(i, "periods", 0);
-        const int width = readInt(i, "width", 0);
-        const int color = readInt(i, "color", 0);
+        const int width = static_cast<int>(read(i, "width", SettingType::Integer, 1, kMaxWidth, 0));
+        const int color = static_cast<int>(read(i, "color", SettingType::Integer, 0, 0xFFFFFF, 0));
         std::unique_ptr<CCustomIndicator> indicator;
         switch (type) {
         case CCustomIndicator::kSma:
@@ -218,19 +231,18 @@ void CIndicatorList::LoadSettings(const IniSection* values, const IniSection* fa
             indicator = std::make_unique<CExponentialMovingAverageIndicator>(periods, color, width);
             break;
         case CCustomIndicator::kBollinger:
-            indicator = std::make_unique<CBollingerBandsIndicator>(periods, readReal(i, "updeviation", "2.1"),
-                                                                   readReal(i, "downdeviation", "2.1"), color, width);
+            indicator = std::make_unique<CBollingerBandsIndicator>(periods, readReal(i, "updeviation", 2.1),
+                                                                   readReal(i, "downdeviation", 2.1), color, width);
             break;
         case CCustomIndicator::kEnvelopes:
-            indicator =
-                std::make_unique<CEnvelopesIndicator>(periods, readReal(i, "avgdeviation", "0.0"), color, width);
+            indicator = std::make_unique<CEnvelopesIndicator>(periods, readReal(i, "avgdeviation", 0.0), color, width);
             break;
         case CCustomIndicator::kMacd:
             indicator = std::make_unique<CMacdIndicator>(readInt(i, "fast", 12), readInt(i, "slow", 24),
                                                          readInt(i, "signal", 9), color, width);
             break;
         case CCustomIndicator::kSar:
-            indicator = std::make_unique<CParabolicSarIndicator>(readReal(i, "acc", "0.02"), readReal(i, "max", "0.2"),
+            indicator = std::make_unique<CParabolicSarIndicator>(readReal(i, "acc", 0.02), readReal(i, "max", 0.2),
                                                                  color, width);
             break;
         case CCustomIndicator::kMomentum:
@@ -238,8 +250,9 @@ void CIndicatorList::LoadSettings(const IniSection* values, const IniSection* fa
             break;
         case CCustomIndicator::kAdx: indicator = std::make_unique<CAdxIndicator>(periods, color, width); break;
         case CCustomIndicator::kRsi: indicator = std::make_unique<CRsiIndicator>(periods, color, width); break;
-        default: continue;  // no such kind
+        default: continue;  // no such kind (named)
         }
         Add(std::move(indicator));
     }
+    return numbers.TakeNotes();
 }

@@ -13,6 +13,8 @@
 #include <functional>
 #include <iterator>
 #include <memory>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "terminal/charts/Indicator.h"
@@ -97,8 +99,12 @@ public:
     // "IndicatorsCount" and "Indicator<i>_<key>" for each indicator.
     void SaveSettings(IniSection& values) const;
     // Replaces the indicators with those of the settings: each key from values,
-    // else from fallback, else its default. Entries of unknown type are skipped.
-    void LoadSettings(const IniSection* values, const IniSection* fallback);
+    // else from fallback, else its default. A number the technical-analysis
+    // page would refuse (a parameter beyond 0 to 999, a width beyond 1 to 10)
+    // or that is no number takes its default, and an entry of an unknown
+    // type is skipped; the words naming each are returned.
+    std::vector<std::string> LoadSettings(const IniSection* values, const IniSection* fallback,
+                                          std::string_view valuesName = {}, std::string_view fallbackName = {});
 
 private:
     void Store(IIndicatorBars& days, const CCustomIndicator& indicator, const CIndicatorResult& result, bool all);

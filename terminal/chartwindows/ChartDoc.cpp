@@ -80,22 +80,23 @@ bool CChartDoc::OnNewDocument()
     return true;
 }
 
-void CChartDoc::ApplyChartSettings(const SChartWindowSettings& settings, const CConfig& store, const std::string& own,
-                                   const std::string& tmpl)
+std::vector<std::string> CChartDoc::ApplyChartSettings(const SChartWindowSettings& settings, const CConfig& store,
+                                                       const std::string& own, const std::string& tmpl)
 {
-    if (!chart_) return;
+    if (!chart_) return {};
     if (settings.metaStockRead) {
         chart_->SetMetaStockSymbol(settings.metaStockSymbol);
         chart_->SetMetaStockExport(settings.metaStockExport, chart_->IsMetaStockExportActive());
     }
     if (settings.font) charts::SetAxeFont(panes_, *settings.font);
     const int before = chart_->GetPeriod();
-    charts::LoadChartSettings(*chart_, panes_, store.GetUserFile().FindSection(own),
-                              store.GetUserFile().FindSection(tmpl));
+    std::vector<std::string> notes = charts::LoadChartSettings(*chart_, panes_, store.GetUserFile().FindSection(own),
+                                                               store.GetUserFile().FindSection(tmpl), own, tmpl);
     // History was asked for at the period the chart opened with.
     if (chart_->GetPeriod() != before) chart_->ChangePeriod(chart_->GetPeriod());
     SetTitle(chart_->GetChartTitle());
     if (CChartView* view = GetView()) view->ApplyLook();
+    return notes;
 }
 
 void CChartDoc::SaveChartKeys(CConfig& store, const std::string& section)

@@ -82,8 +82,8 @@ public:
     IChartSettingsDocument* AsChart() override { return this; }
     std::string GetChartName() const override;
     bool IsMetaStockExporting() const override;
-    void ApplyChartSettings(const SChartWindowSettings& settings, const CConfig& store, const std::string& own,
-                            const std::string& tmpl) override;
+    std::vector<std::string> ApplyChartSettings(const SChartWindowSettings& settings, const CConfig& store,
+                                                const std::string& own, const std::string& tmpl) override;
     // The model holds the export settings, so what the chart's export page
     // changes is what the window saves and what its menu offers.
     std::string GetMetaStockSymbol() const override { return chart_ ? chart_->GetMetaStockSymbol() : std::string(); }

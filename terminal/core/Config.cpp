@@ -64,6 +64,7 @@ public:
     void ChangePocketEntries(const std::vector<std::pair<kestra::PocketEntry, std::optional<std::string>>>&) override {}
     void ClearPocket() override {}
     bool AddPocketText(const std::string&) override { return false; }
+    void AddJournalLine(std::string_view) override {}
 };
 
 kestra::IConfigShell& NullShell()
@@ -157,13 +158,13 @@ std::string CConfig::GetTempFolderText() const
 
 // ---- reading and writing files
 
-bool CConfig::ReadSettings(const std::filesystem::path& file, CIniFile& into, bool& missing)
+bool CConfig::ReadSettings(const std::filesystem::path& file, CIniFile& into, bool& missing, IniReadReport* report)
 {
     std::string bytes;
     const auto result = kestra::ReadSettingsFile(*files_, file, bytes);
     missing = result == kestra::FileAccessResult::Missing;
     if (result == kestra::FileAccessResult::Ok) {
-        into.LoadText(bytes);
+        into.LoadText(bytes, report);
         unreadable_.erase(file);
         return true;
     }
@@ -208,11 +209,15 @@ bool CConfig::LoadUserFile(int profileNumber)
     // Read aside and swapped in at once: other threads read the user file meanwhile.
     CIniFile loaded;
     bool missing = false;
-    const bool read = ReadSettings(file, loaded, missing);
+    IniReadReport report;
+    const bool read = ReadSettings(file, loaded, missing, &report);
+    const std::string damage = read ? DamageNote(file, loaded, report) : std::string();
     {
         auto lock = WriteLock();
         userFile_ = std::move(loaded);
     }
+    namedValues_.clear();
+    if (!damage.empty()) Data().AddJournalLine(damage);
     if (read) return true;
     if (missing) SetFirstStart(true);
     return false;
@@ -236,10 +241,75 @@ bool CConfig::LoadExplicitFile()
     if (explicitFile_.empty()) return false;
     CIniFile loaded;
     bool missing = false;
-    if (!ReadSettings(explicitFile_, loaded, missing)) return false;
-    auto lock = WriteLock();
-    userFile_ = std::move(loaded);
+    IniReadReport report;
+    const std::string path = kestra::platform::PathText(explicitFile_);
+    if (!ReadSettings(explicitFile_, loaded, missing, &report)) {
+        if (missing) Shell().ShowMessage(W("Файл настроек ") + path + W(" не найден: настройки не изменены."));
+        return false;
+    }
+    // A file without a single setting is no settings file: taking it would
+    // put nothing in place of every setting the user has.
+    if (!loaded.HoldsSettings()) {
+        Shell().ShowMessage(W("Файл ") + path + W(" не содержит настроек: настройки не изменены."));
+        return false;
+    }
+    const std::string damage = DamageNote(explicitFile_, loaded, report);
+    {
+        auto lock = WriteLock();
+        userFile_ = std::move(loaded);
+    }
+    namedValues_.clear();
+    if (!damage.empty()) Data().AddJournalLine(damage);
     return true;
+}
+
+namespace {
+
+// The sections every save of the main settings writes for that profile.
+std::vector<std::string> AlwaysWrittenSections(const std::string& profileId)
+{
+    std::vector<std::string> sections = {"MainWindow", "MetaStock", "SecSpectator"};
+    if (profileId != "0") {
+        for (const char* name : {"MainWindow", "ExtraAccount", "MF"})
+            sections.push_back(name + profileId);
+    }
+    return sections;
+}
+
+std::string SectionList(const std::vector<std::string>& names)
+{
+    std::string list;
+    for (const auto& name : names) {
+        if (!list.empty()) list += ", ";
+        list += name.empty() ? W("начало файла") : "[" + name + "]";
+    }
+    return list;
+}
+
+}  // namespace
+
+std::string CConfig::DamageNote(const std::filesystem::path& file, const CIniFile& loaded, const IniReadReport& report)
+{
+    if (report.Whole()) return {};
+    const std::string path = kestra::platform::PathText(file);
+    if (!loaded.HoldsSettings()) return W("Файл настроек ") + path + W(" повреждён: настройки из него не прочитаны.");
+    std::string note = W("Файл настроек ") + path + W(" прочитан не полностью");
+    if (!report.unreadIn.empty()) note += W(": не прочитаны строки в ") + SectionList(report.unreadIn);
+    if (report.cut)
+        note += W("; файл обрывается в ") + SectionList({report.cutIn}) + W(", всё после этого места потеряно");
+    std::vector<std::string> lost;
+    const IniSection* startup = loaded.FindSection(kStartup);
+    const std::string id = startup ? IniSectionGet(*startup, "cfg", "1") : "1";
+    for (const auto& name : AlwaysWrittenSections(id))
+        if (!loaded.FindSection(name)) lost.push_back(name);
+    if (!lost.empty()) note += W("; нет разделов ") + SectionList(lost);
+    return note + ".";
+}
+
+void CConfig::NameUntakenValues(const std::vector<std::string>& notes)
+{
+    for (const auto& note : notes)
+        if (namedValues_.insert(note).second) Data().AddJournalLine(note);
 }
 
 void CConfig::SaveIfEnabled()
@@ -251,8 +321,11 @@ void CConfig::SaveIfEnabled()
 
 void CConfig::ReplaceUserFile(CIniFile file)
 {
-    auto lock = WriteLock();
-    userFile_ = std::move(file);
+    {
+        auto lock = WriteLock();
+        userFile_ = std::move(file);
+    }
+    namedValues_.clear();
 }
 
 void CConfig::SetSectionSave(std::string_view section, bool save)

@@ -163,6 +163,8 @@ public:
     bool SaveUserFile();
     void SetExplicitFile(std::filesystem::path file) { explicitFile_ = std::move(file); }
     const std::filesystem::path& GetExplicitFile() const { return explicitFile_; }
+    // False, with the user told, when the file is missing, unreadable or
+    // holds no settings: the settings stay as they were.
     bool LoadExplicitFile();
     void SaveIfEnabled();
     // What a profile's windows do with those open: a switch the trader
@@ -171,7 +173,8 @@ public:
     enum class OpenWindows { Close, Keep };
     void SwitchProfile(const std::string& id, bool reloadTables, OpenWindows open = OpenWindows::Close);
     void ReloadProfile(bool reloadTables, OpenWindows open = OpenWindows::Close);
-    void ReloadUserFile(bool reloadTables);
+    // False when the explicit file was refused: nothing was reloaded.
+    bool ReloadUserFile(bool reloadTables);
     bool LoadServerProfile(const std::string& name, OpenWindows open = OpenWindows::Close);
     void DeleteProfileSections();
 
@@ -231,6 +234,10 @@ public:
     void SaveQuoteColors();
     void ApplySpeedIndicator();
     void LoadExtraAccounts();
+    // Names in the journal each stored value a reader did not take (its
+    // default stands in), once for each reading of the user file.
+    void NameUntakenValues(const std::vector<std::string>& notes);
+
     // Hands the stored alert rules to the alert engine: once per login, when
     // the data is ready. From then on saving writes the engine's rules.
     void LoadAlertRules();
@@ -245,9 +252,11 @@ public:
     void SaveResizeTable(IConfigDocument& doc);
     STableWindowSettings DefaultTableWindowSettings(std::string_view tableName,
                                                     std::vector<SColumnLayout> columns) const;
+    // `notes` (when given) gets the words naming each stored value not taken.
     STableWindowSettings ReadTableWindowSettings(const SWindowSections& sections, std::string_view tableName,
                                                  std::vector<SColumnLayout> columns,
-                                                 std::string_view requestParameter = {}) const;
+                                                 std::string_view requestParameter = {},
+                                                 std::vector<std::string>* notes = nullptr) const;
     // Step one writes the plain section, step two the own section.
     void WriteTableWindowSettings(const STableWindowSettings& settings, const SWindowSections& sections,
                                   bool writePlain, bool writeOwn, bool asTemplate);
@@ -283,7 +292,12 @@ public:
     bool LoadNetProfile(const std::filesystem::path& file, SNetProfile& profile);
 
 private:
-    bool ReadSettings(const std::filesystem::path& file, CIniFile& into, bool& missing);
+    bool ReadSettings(const std::filesystem::path& file, CIniFile& into, bool& missing,
+                      IniReadReport* report = nullptr);
+    // The journal's words for a user file read only in part (which sections
+    // were lost); empty for a file read whole.
+    static std::string DamageNote(const std::filesystem::path& file, const CIniFile& loaded,
+                                  const IniReadReport& report);
     bool WriteSettings(const std::filesystem::path& file, const CIniFile& from, unsigned mode);
     void LoadMachineFile();
     void SaveMachineFile();
@@ -291,7 +305,7 @@ private:
     kestra::IConfigDataStore& Data();
     void LoadMainWindowKeys();
     void SaveMainWindowKeys();
-    void ApplyFeedDecision();
+    void ApplyFeedDecision(bool storedRunning);
     std::unique_lock<std::shared_mutex> WriteLock() { return std::unique_lock(stateMutex_); }
 
     kestra::ConfigServices services_;
@@ -304,6 +318,8 @@ private:
     std::filesystem::path explicitFile_;
     // Files that exist but could not be read: never saved over by this store.
     std::set<std::filesystem::path> unreadable_;
+    // The stored values named since the user file was last read (UI thread).
+    std::set<std::string> namedValues_;
 
     std::string userName_;
     std::string accountType_;

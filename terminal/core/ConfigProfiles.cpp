@@ -48,13 +48,15 @@ void CConfig::ReloadProfile(bool reloadTables, OpenWindows open)
     SwitchProfile(profileId_, reloadTables, open);
 }
 
-void CConfig::ReloadUserFile(bool reloadTables)
+bool CConfig::ReloadUserFile(bool reloadTables)
 {
-    if (!explicitFile_.empty())
-        LoadExplicitFile();
-    else
+    if (!explicitFile_.empty()) {
+        if (!LoadExplicitFile()) return false;
+    } else {
         LoadUserFile(profileNumber_);
+    }
     ReloadProfile(reloadTables);
+    return true;
 }
 
 bool CConfig::LoadServerProfile(const std::string& name, OpenWindows open)
@@ -67,14 +69,15 @@ bool CConfig::LoadServerProfile(const std::string& name, OpenWindows open)
     if (!answer || answer->empty()) return false;
     CIniFile loaded;
     loaded.LoadText(*answer);
-    // An answer without a single section is an error text, not settings:
+    // An answer without a single setting is an error text, not settings:
     // taking it would wipe the user's settings.
-    if (loaded.GetSections().empty()) return false;
+    if (!loaded.HoldsSettings()) return false;
     SaveIfEnabled();
     {
         auto lock = WriteLock();
         userFile_ = std::move(loaded);
     }
+    namedValues_.clear();
     profileId_ = GetStartupCfg();
     ReloadProfile(true, open);
     Shell().BringSettingsWindowToTop();

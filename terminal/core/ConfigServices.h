@@ -140,6 +140,8 @@ public:
     virtual void ClearPocket() = 0;
     // Appends an order parsed from its text; false when the text gave none.
     virtual bool AddPocketText(const std::string& text) = 0;
+    // A line of the event journal.
+    virtual void AddJournalLine(std::string_view text) = 0;
 };
 
 // The three message queues whose time marks the main settings keep.

@@ -2,6 +2,8 @@
 
 #include "terminal/core/StrUtils.h"
 
+#include <algorithm>
+
 std::string IniSectionGet(const IniSection& section, std::string_view key, std::string_view def)
 {
     const auto it = section.values.find(key);
@@ -58,19 +60,32 @@ bool CIniFile::RemoveSection(std::string_view name)
 
 void CIniFile::RemoveAll() { sections_.clear(); }
 
-void CIniFile::LoadText(std::string_view bytes)
+void CIniFile::LoadText(std::string_view bytes, IniReadReport* report)
 {
     IniSection* current = nullptr;
+    std::string currentName;
+    auto unread = [&] {
+        if (report &&
+            std::find(report->unreadIn.begin(), report->unreadIn.end(), currentName) == report->unreadIn.end())
+            report->unreadIn.push_back(currentName);
+    };
     auto takeLine = [&](std::string_view line) {
-        if (line.size() < 2) return;
-        if (line.front() == '[' && line.back() == ']') {
-            current = &GetSection(line.substr(1, line.size() - 2));
+        if (line.size() < 2) {
+            if (line.find_first_not_of(" \t") != std::string_view::npos) unread();
             return;
         }
-        if (line.front() == ';' || !current) return;
+        if (line.front() == '[' && line.back() == ']') {
+            currentName = std::string(line.substr(1, line.size() - 2));
+            current = &GetSection(currentName);
+            return;
+        }
+        if (line.front() == ';') return;
         const std::size_t eq = line.find('=');
-        if (eq != std::string_view::npos)
-            current->values.insert_or_assign(std::string(line.substr(0, eq)), std::string(line.substr(eq + 1)));
+        if (!current || eq == std::string_view::npos) {
+            if (line.find_first_not_of(" \t") != std::string_view::npos) unread();
+            return;
+        }
+        current->values.insert_or_assign(std::string(line.substr(0, eq)), std::string(line.substr(eq + 1)));
     };
 
     std::size_t start = 0;
@@ -82,7 +97,19 @@ void CIniFile::LoadText(std::string_view bytes)
         start = i + 1;
     }
     // A last line without a line end still counts.
-    if (start < bytes.size()) takeLine(bytes.substr(start));
+    if (start < bytes.size()) {
+        takeLine(bytes.substr(start));
+        if (report) {
+            report->cut = true;
+            report->cutIn = currentName;
+        }
+    }
+}
+
+bool CIniFile::HoldsSettings() const
+{
+    return std::any_of(sections_.begin(), sections_.end(),
+                       [](const auto& section) { return !section.second.values.empty(); });
 }
 
 bool CIniFile::Load(const std::filesystem::path& file, std::error_code* ec)

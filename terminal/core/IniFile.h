@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <vector>
 
 // One section: its keys and values, and whether Save writes it.
 struct IniSection {
@@ -20,6 +21,19 @@ struct IniSection {
 std::string IniSectionGet(const IniSection& section, std::string_view key, std::string_view def = {});
 // The same with leading and trailing white space removed from the result.
 std::string IniSectionGetTrimmed(const IniSection& section, std::string_view key, std::string_view def = {});
+
+// What a reading of INI text could not take.
+struct IniReadReport {
+    // The sections holding lines that are neither a section's name, a
+    // "key=value" nor a comment, each once, in the order met ("" stands for
+    // the lines before the first section).
+    std::vector<std::string> unreadIn;
+    // The text stops inside its last line, as a cut file does (every file
+    // the program writes ends with a line end); in that section.
+    bool cut = false;
+    std::string cutIn;
+    bool Whole() const { return unreadIn.empty() && !cut; }
+};
 
 class CIniFile {
 public:
@@ -48,7 +62,10 @@ public:
     // shorter than two characters, comment lines (';' first), lines before the
     // first section and lines without '=' are skipped; "[name]" opens (or
     // reuses) a section; "key=value" splits at the first '=', nothing trimmed.
-    void LoadText(std::string_view bytes);
+    // What could not be taken goes into the report when one is given.
+    void LoadText(std::string_view bytes, IniReadReport* report = nullptr);
+    // Whether any section holds a key: a file without one holds no settings.
+    bool HoldsSettings() const;
     // LoadText of a file's bytes; false (reason in *ec) when it cannot be read.
     bool Load(const std::filesystem::path& file, std::error_code* ec = nullptr);
 

@@ -22,19 +22,6 @@ constexpr std::string_view kAccountGroups = "AccountGroups";
 constexpr char kMapSeparator = '\x02';
 constexpr char kPocketSeparator = '\x01';
 
-// The refresh period's limits on the settings page, in milliseconds.
-constexpr double kMaxRefreshTimeMs = 300000;
-
-// A stored "RefreshTime" in seconds as the period in milliseconds (value x
-// 1000 + 0.5, truncated), held to the page's range: a stored "1e12" or
-// "-5" is no period the worker can wait for, and converting it unchecked is
-// undefined. A text that is no number at all keeps the default of 1 s.
-int RefreshTimeMs(double seconds)
-{
-    if (std::isnan(seconds)) return 1000;
-    return static_cast<int>(std::clamp(seconds * 1000 + 0.5, 0.0, kMaxRefreshTimeMs));
-}
-
 struct StampKey {
     kestra::MessageStamp which;
     std::string_view key;
@@ -85,12 +72,13 @@ constexpr BarKey kBarKeys[] = {
     {kestra::MainBar::ToolBarChart, "ToolBarChart", &SMainSettings::toolBarChart},
 };
 
-bool ReadFlag(const IniSection* section, std::string_view key, bool def)
-{
-    return CConfig::ReadInt(section, nullptr, key, def ? 1 : 0) != 0;
-}
-
 void PutFlag(IniSection& section, std::string_view key, bool value) { CConfig::PutInt(section, key, value ? 1 : 0); }
+
+// A stored number in the form its reader reads it.
+void PutSetting(IniSection& section, const kestra::StoredSetting& setting, double value)
+{
+    CConfig::PutString(section, setting.key, kestra::FormatStoredValue(setting, value));
+}
 
 void LoadMap(const IniSection* section, std::string_view key, std::map<std::string, std::string>& map)
 {
@@ -133,15 +121,16 @@ std::vector<MetaStockExportEntry> ParseExportList(std::string_view text)
 
 void CConfig::LoadQuoteColors(bool defaults)
 {
-    const IniSection* s = defaults ? nullptr : userFile_.FindSection(kMainWindow);
-    const SQuoteColors d;
+    namespace st = kestra::stored;
+    kestra::StoredValueReader r(defaults ? nullptr : userFile_.FindSection(kMainWindow), kMainWindow);
     SQuoteColors q;
-    q.scheme = ReadInt(s, nullptr, "ClrQuote", d.scheme);
-    q.buy = ReadInt(s, nullptr, "crQuoteBuy", d.buy);
-    q.buyDark = ReadInt(s, nullptr, "crQuoteBuyDark", d.buyDark);
-    q.sell = ReadInt(s, nullptr, "crQuoteSell", d.sell);
-    q.sellDark = ReadInt(s, nullptr, "crQuoteSellDark", d.sellDark);
+    q.scheme = r.Int(st::kClrQuote);
+    q.buy = r.Int(st::kQuoteBuy);
+    q.buyDark = r.Int(st::kQuoteBuyDark);
+    q.sell = r.Int(st::kQuoteSell);
+    q.sellDark = r.Int(st::kQuoteSellDark);
     WriteMain(&SMainSettings::quoteColors, q);
+    NameUntakenValues(r.TakeNotes());
 }
 
 void CConfig::SaveQuoteColors()
@@ -149,11 +138,12 @@ void CConfig::SaveQuoteColors()
     auto lock = WriteLock();
     IniSection& s = userFile_.GetSection(kMainWindow);
     const auto& q = main_.quoteColors;
-    PutInt(s, "ClrQuote", q.scheme);
-    PutInt(s, "crQuoteBuy", q.buy);
-    PutInt(s, "crQuoteBuyDark", q.buyDark);
-    PutInt(s, "crQuoteSell", q.sell);
-    PutInt(s, "crQuoteSellDark", q.sellDark);
+    namespace st = kestra::stored;
+    PutSetting(s, st::kClrQuote, q.scheme);
+    PutSetting(s, st::kQuoteBuy, q.buy);
+    PutSetting(s, st::kQuoteBuyDark, q.buyDark);
+    PutSetting(s, st::kQuoteSell, q.sell);
+    PutSetting(s, st::kQuoteSellDark, q.sellDark);
 }
 
 void CConfig::ApplySpeedIndicator()
@@ -185,19 +175,26 @@ void CConfig::LoadMainSettings(bool restorePlacement)
     const std::optional<IniSection> profileValues = copyOf(profileSection);
     const std::optional<IniSection> mainValues = copyOf(kMainWindow);
     const std::optional<IniSection> metaStockValues = copyOf(kMetaStock);
+    namespace st = kestra::stored;
     const IniSection* p = profileValues ? &*profileValues : nullptr;
+    const IniSection* m = mainValues ? &*mainValues : nullptr;
+    const IniSection* ms = metaStockValues ? &*metaStockValues : nullptr;
+    // Every stored number goes through the reader its page checks it with;
+    // what it did not take is named once the settings are in place.
+    kestra::StoredValueReader profileReader(p, profileSection);
+    kestra::StoredValueReader mainReader(m, kMainWindow);
+    kestra::StoredValueReader metaStockReader(ms, kMetaStock);
     for (const auto& b : kBarKeys) {
-        const bool shown = ReadFlag(p, b.key, true);
+        const bool shown = profileReader.Flag(b.key, true);
         WriteMain(b.member, shown);
         Shell().ShowBar(b.bar, shown);
     }
     Shell().RecalcMainLayout();
 
-    const IniSection* m = mainValues ? &*mainValues : nullptr;
     {
         auto lock = WriteLock();
         for (const auto& f : kDecodeFlags)
-            main_.*f.member = ReadFlag(m, f.key, f.def);
+            main_.*f.member = mainReader.Flag(f.key, f.def);
         for (const auto& stamp : kStampKeys)
             main_.*stamp.member = ReadString(m, nullptr, stamp.key);
     }
@@ -211,8 +208,8 @@ void CConfig::LoadMainSettings(bool restorePlacement)
     if (signingAllowed_) {
         {
             auto lock = WriteLock();
-            main_.signTrans = ReadFlag(m, "SignTrans", false);
-            main_.signTransWithMessagePro = ReadFlag(m, "SignTransWithMessagePro", false);
+            main_.signTrans = mainReader.Flag("SignTrans", false);
+            main_.signTransWithMessagePro = mainReader.Flag("SignTransWithMessagePro", false);
             main_.certificateAuthorityFolder = ReadString(m, nullptr, "MessageProCertificateAuthorityStoragePath");
             if (main_.certificateAuthorityFolder.empty())
                 main_.certificateAuthorityFolder = kestra::platform::PathText(programFolder_ / "CA");
@@ -228,35 +225,37 @@ void CConfig::LoadMainSettings(bool restorePlacement)
     {
         auto lock = WriteLock();
         for (const auto& f : kOrderFlags)
-            main_.*f.member = ReadFlag(m, f.key, f.def);
-        main_.submitTimeout = ReadInt(m, nullptr, "SubmitTimeout", 0);
-        main_.lastMsgShow = ReadInt(m, nullptr, "LastMsgShow", 1);
+            main_.*f.member = mainReader.Flag(f.key, f.def);
+        main_.submitTimeout = mainReader.Int(st::kSubmitTimeout);
+        main_.lastMsgShow = mainReader.Int(st::kLastMsgShow);
     }
     Shell().SetWindowSnapping(main_.wndAlign);
 
     LoadQuoteColors(false);
 
-    const IniSection* ms = metaStockValues ? &*metaStockValues : nullptr;
     exportList_ = ParseExportList(ReadString(ms, nullptr, "ExportList"));
+    std::vector<std::string> spectatorNotes;
     {
         auto lock = WriteLock();
-        // Seconds as a real number (atof: "1,5" reads as 1), kept in milliseconds.
-        main_.refreshTimeMs = RefreshTimeMs(kestra::AtoF(ReadString(p, nullptr, "RefreshTime", "1")));
-        main_.onlyActiveOrders = ReadFlag(p, "OnlyActiveOrders", false);
-        main_.autoLog = ReadFlag(m, "AutoLog", true);
-        main_.orderIdxPriceCorr = ParseDouble(ReadString(m, nullptr, "OrderIdxPriceCorr", "1.00"));
-        main_.saveOnClose = ReadFlag(p, "SaveOnClose", true);
+        // Seconds as a real number, kept in milliseconds.
+        main_.refreshTimeMs = profileReader.Int(st::kRefreshTime);
+        main_.onlyActiveOrders = profileReader.Flag("OnlyActiveOrders", false);
+        main_.autoLog = mainReader.Flag("AutoLog", true);
+        main_.orderIdxPriceCorr = mainReader.Read(st::kOrderIdxPriceCorr);
+        main_.saveOnClose = profileReader.Flag("SaveOnClose", true);
         main_.saveFilePath = ReadString(p, nullptr, "SaveFilePath", main_.saveFilePath);
-        main_.speedIndMin = ReadInt(m, nullptr, "SpeedIndMin", 0);
-        main_.speedIndMax = ReadInt(m, nullptr, "SpeedIndMax", 0);
+        main_.speedIndMin = mainReader.Int(st::kSpeedIndMin);
+        main_.speedIndMax = mainReader.Int(st::kSpeedIndMax);
 
-        main_.autoStartExportOnStartup = ReadFlag(ms, "AutoStartExportOnStartup", false);
-        main_.chartCloseAction = ReadInt(ms, nullptr, "ChartCloseAction", 2);
+        main_.autoStartExportOnStartup = metaStockReader.Flag("AutoStartExportOnStartup", false);
+        main_.chartCloseAction = metaStockReader.Int(st::kChartCloseAction);
 
         const IniSection& spectator = userFile_.GetSection(kSpectator);
         alertRulesText_ = ReadString(&spectator, nullptr, "Notifications");
+        kestra::StoredValueReader spectatorReader(&spectator, kSpectator);
         for (const auto& f : kSpectatorFlags)
-            main_.*f.member = ReadFlag(&spectator, f.key, f.def);
+            main_.*f.member = spectatorReader.Flag(f.key, f.def);
+        spectatorNotes = spectatorReader.TakeNotes();
         main_.soundPath = ReadString(&spectator, nullptr, "SoundPath");
 
         LoadMap(m, "mapOD", main_.mapOD);
@@ -288,17 +287,24 @@ void CConfig::LoadMainSettings(bool restorePlacement)
         }
     }
 
-    ApplyFeedDecision();
+    ApplyFeedDecision(mainReader.Flag("MSDK", false));
     ApplySpeedIndicator();
+
+    std::vector<std::string> notes;
+    for (auto* reader : {&mainReader, &profileReader, &metaStockReader})
+        for (std::string& note : reader->TakeNotes())
+            notes.push_back(std::move(note));
+    notes.insert(notes.end(), spectatorNotes.begin(), spectatorNotes.end());
+    NameUntakenValues(notes);
 }
 
 // "MSDK" decides at every load, the first after the program starts
 // included: a user who never switched the feed on is not told at each start
 // that it could not start. The main window's export-stop mark, which closing
 // an exporting chart writes, is set again.
-void CConfig::ApplyFeedDecision()
+void CConfig::ApplyFeedDecision(bool storedRunning)
 {
-    SetMetaStockFeed(GetInt(kMainWindow, "MSDK", 0) != 0);
+    SetMetaStockFeed(storedRunning);
     Shell().SetFeedDecisionFlag(true);
 }
 
@@ -327,8 +333,8 @@ int CConfig::SaveMainSettings(bool closing)
         {
             auto lock = WriteLock();
             IniSection& m = userFile_.GetSection(kMainWindow);
-            PutInt(m, "SpeedIndMin", main_.speedIndMin);
-            PutInt(m, "SpeedIndMax", main_.speedIndMax);
+            PutSetting(m, kestra::stored::kSpeedIndMin, main_.speedIndMin);
+            PutSetting(m, kestra::stored::kSpeedIndMax, main_.speedIndMax);
             for (const auto& f : kDecodeFlags)
                 PutFlag(m, f.key, main_.*f.member);
             for (std::size_t i = 0; i < stamps.size(); ++i)
@@ -339,10 +345,10 @@ int CConfig::SaveMainSettings(bool closing)
             PutString(m, "MessageProCertificateFile", main_.messageProCertificateFile);
             for (const auto& f : kOrderFlags)
                 PutFlag(m, f.key, main_.*f.member);
-            PutInt(m, "SubmitTimeout", main_.submitTimeout);
-            PutInt(m, "LastMsgShow", main_.lastMsgShow);
+            PutSetting(m, kestra::stored::kSubmitTimeout, main_.submitTimeout);
+            PutSetting(m, kestra::stored::kLastMsgShow, main_.lastMsgShow);
             PutFlag(m, "AutoLog", main_.autoLog);
-            PutString(m, "OrderIdxPriceCorr", FormatStr("%f", main_.orderIdxPriceCorr));
+            PutSetting(m, kestra::stored::kOrderIdxPriceCorr, main_.orderIdxPriceCorr);
             PutFlag(m, "MSDK", feedRunning_);
             PutMap(m, "mapOD", main_.mapOD);
             PutMap(m, "mapIdxDef", indexDefaults);
@@ -355,7 +361,7 @@ int CConfig::SaveMainSettings(bool closing)
             IniSection& ms = userFile_.GetSection(kMetaStock);
             PutString(ms, "ExportList", FormatExportList(exportList_));
             PutFlag(ms, "AutoStartExportOnStartup", main_.autoStartExportOnStartup);
-            PutInt(ms, "ChartCloseAction", main_.chartCloseAction);
+            PutSetting(ms, kestra::stored::kChartCloseAction, main_.chartCloseAction);
 
             IniSection& spectator = userFile_.GetSection(kSpectator);
             if (rules) PutString(spectator, "Notifications", *rules);
@@ -391,7 +397,7 @@ int CConfig::SaveMainSettings(bool closing)
         for (std::size_t i = 0; i < bars.size(); ++i)
             PutFlag(p, kBarKeys[i].key, bars[i]);
         PutFlag(p, "OnlyActiveOrders", main_.onlyActiveOrders);
-        PutString(p, "RefreshTime", FormatStr("%.3lf", main_.refreshTimeMs / 1000.0));
+        PutSetting(p, kestra::stored::kRefreshTime, main_.refreshTimeMs);
         PutString(p, "SaveFilePath", main_.saveFilePath);
         PutFlag(p, "SaveOnClose", main_.saveOnClose);
 
@@ -420,9 +426,13 @@ void CConfig::LoadAlertRules()
 void CConfig::LoadExtraAccounts()
 {
     RestoreDocsLayout(false);
-    const IniSection* extra = userFile_.FindSection(AddProfileSuffix("ExtraAccount"));
+    const std::string extraSection = AddProfileSuffix("ExtraAccount");
+    const IniSection* extra = userFile_.FindSection(extraSection);
     const bool profileA = profileId_ == "A";
-    if (!ReadFlag(extra, "bVisible", profileA)) {
+    kestra::StoredValueReader extraReader(extra, extraSection);
+    const bool visible = extraReader.Flag("bVisible", profileA);
+    NameUntakenValues(extraReader.Notes());
+    if (!visible) {
         auto lock = WriteLock();
         main_.extraAccount.clear();
         main_.extraAccountRts.clear();

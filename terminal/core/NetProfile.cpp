@@ -3,11 +3,14 @@
 #include "terminal/core/NetProfile.h"
 
 #include "platform/Cp1251.h"
+#include "platform/FilePath.h"
 #include "platform/TempFolder.h"
 #include "terminal/core/AtomicFile.h"
 #include "terminal/core/Config.h"
 #include "terminal/core/IniFile.h"
 #include "terminal/core/StrUtils.h"
+
+#include <cmath>
 
 namespace {
 
@@ -66,7 +69,7 @@ bool SNetProfile::HasMainServers() const
     return false;
 }
 
-NetProfileStatus ParseNetProfile(std::string_view iniText, SNetProfile& profile)
+NetProfileStatus ParseNetProfile(std::string_view iniText, SNetProfile& profile, std::vector<std::string>* notes)
 {
     static const IniSection kEmpty;
     CIniFile ini;
@@ -77,11 +80,21 @@ NetProfileStatus ParseNetProfile(std::string_view iniText, SNetProfile& profile)
     const IniSection& proxy = found ? *found : kEmpty;
 
     profile = SNetProfile{};
-    if (network.values.contains("Timeout")) profile.timeout = kestra::AtoI(IniSectionGetTrimmed(network, "Timeout"));
+    // The numbers are read as the dialog checks them: a timeout of 0 or a
+    // port of 0 is no value the dialog writes, and the link is not given it.
+    kestra::StoredValueReader networkReader(&network, "Network");
+    const double timeout = networkReader.Read(kestra::stored::kNetTimeout);
+    if (!std::isnan(timeout)) profile.timeout = static_cast<int>(timeout);
+    kestra::StoredValueReader proxyReader(&proxy, "Proxy");
+    profile.proxyPort = proxyReader.Int(kestra::stored::kProxyPort);
+    profile.proxyPortText = std::to_string(profile.proxyPort);
+    if (notes) {
+        for (auto* reader : {&networkReader, &proxyReader})
+            for (std::string& note : reader->TakeNotes())
+                notes->push_back(std::move(note));
+    }
 
     profile.proxyHost = IniSectionGetTrimmed(proxy, "Host");
-    profile.proxyPortText = IniSectionGetTrimmed(proxy, "Port", "3128");
-    profile.proxyPort = kestra::AtoI(profile.proxyPortText);
     profile.proxyAuth = kestra::cp1251::EqualNoCase(IniSectionGetTrimmed(proxy, "Auth"), "on");
     profile.proxyUser = IniSectionGetTrimmed(proxy, "User");
     profile.proxyPassword = IniSectionGetTrimmed(proxy, "Password");
@@ -146,7 +159,11 @@ bool CConfig::LoadNetProfile(const std::filesystem::path& file, SNetProfile& pro
 {
     std::string bytes;
     if (kestra::ReadSettingsFile(*files_, file, bytes) != kestra::FileAccessResult::Ok) return false;
-    if (ParseNetProfile(bytes, profile) != NetProfileStatus::Ok) return false;
+    std::vector<std::string> notes;
+    const NetProfileStatus status = ParseNetProfile(bytes, profile, &notes);
+    for (const auto& note : notes)
+        Data().AddJournalLine(W("Сетевая настройка ") + kestra::platform::PathText(file.filename()) + ": " + note);
+    if (status != NetProfileStatus::Ok) return false;
     if (profile.archiveHost) {
         // A downloader file that cannot be written leaves history downloads
         // with the previous one; the login goes on.

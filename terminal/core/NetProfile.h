@@ -1,7 +1,10 @@
 // A network profile ("*.netprof") as the server session consumes it: the
 // timeout, the proxy, the trading servers in groups and the archive server.
 #pragma once
+#include "terminal/core/StoredSettings.h"
+
 #include <filesystem>
+#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -38,6 +41,17 @@ void ParseAddressList(std::string_view text, SServerGroup& group);
 // blanks and commas; pieces without an address add nothing.
 void ParseServerGroups(std::string_view text, std::vector<SServerGroup>& groups, int kind);
 
+// The profile's stored numbers, with the limits of the profile dialog that
+// writes them.
+namespace kestra::stored {
+// "Network": the break timeout in seconds. Its default is the session's own
+// timeout (the dialog shows it; at login the session keeps it).
+inline constexpr StoredSetting kNetTimeout{"Timeout", SettingType::Integer, 1, 10000,
+                                           std::numeric_limits<double>::quiet_NaN()};
+// "Proxy"
+inline constexpr StoredSetting kProxyPort{"Port", SettingType::Integer, 1, 65535, 3128};
+}  // namespace kestra::stored
+
 struct SNetProfile {
     std::optional<int> timeout;  // "Timeout" when present; else the link keeps its own
     ::ProxyType proxyType = ::ProxyType::None;
@@ -64,7 +78,10 @@ enum class NetProfileStatus { Ok, Unreadable, NoMainServers };
 
 // Reads the INI text of a profile; NoMainServers when "Servers" gives no group
 // (the reserve servers and archive server are then not read).
-NetProfileStatus ParseNetProfile(std::string_view iniText, SNetProfile& profile);
+// A "Timeout" or "Port" the dialog would refuse is not taken (the session's
+// timeout, port 3128): `notes` (when given) gets the words that name it.
+NetProfileStatus ParseNetProfile(std::string_view iniText, SNetProfile& profile,
+                                 std::vector<std::string>* notes = nullptr);
 // The same from a file.
 NetProfileStatus ReadNetProfile(const std::filesystem::path& file, SNetProfile& profile);
 

@@ -2,6 +2,7 @@
 #include "terminal/core/WindowLayout.h"
 
 #include "terminal/core/Config.h"
+#include "terminal/core/StoredSettings.h"
 #include "terminal/core/StrUtils.h"
 
 namespace {
@@ -45,7 +46,7 @@ std::string FormatFrameLook(const SFrameLook& look)
     return text;
 }
 
-void ApplyFrameLookText(std::string_view text, SFrameLook& look)
+std::vector<std::string> ApplyFrameLookText(std::string_view text, SFrameLook& look, std::string_view section)
 {
     std::vector<std::string> parts;
     std::string_view rest = text;
@@ -55,17 +56,28 @@ void ApplyFrameLookText(std::string_view text, SFrameLook& look)
         if (at == std::string_view::npos) break;
         rest.remove_prefix(at + 1);
     }
-    auto value = [&](std::size_t i) -> std::optional<int> {
-        if (i >= parts.size() || parts[i].empty()) return std::nullopt;
-        return kestra::AtoI(parts[i]);
+    // Each part by its own limits, the frame's value its default; an empty
+    // part is a value not given.
+    std::vector<std::string> notes;
+    auto take = [&](std::size_t i, std::string_view name, double min, double max, int& target) {
+        if (i >= parts.size() || parts[i].empty()) return;
+        const kestra::StoredSetting setting{name, kestra::SettingType::Integer, min, max, static_cast<double>(target)};
+        const kestra::StoredValue read = kestra::ReadStoredValue(setting, &parts[i]);
+        if (read.how == kestra::StoredRead::NotNumber || read.how == kestra::StoredRead::OutOfRange)
+            notes.push_back(kestra::StoredValueNote(section, setting, parts[i], read.how));
+        target = static_cast<int>(read.value);
     };
-    if (const auto v = value(0); v && *v >= 0 && *v <= 3) look.borderWidth = *v;
-    if (const auto v = value(1); v && *v >= 4 && *v <= 26) look.captionHeight = *v;
-    if (const auto v = value(2); v && *v >= 1 && *v <= 19) look.innerBorder = *v;
-    if (const auto v = value(3); v && *v != 0) look.optionBits = *v;
+    take(0, "DiaWnd/BorderWidth", 0, 3, look.borderWidth);
+    take(1, "DiaWnd/CaptionHeight", 4, 26, look.captionHeight);
+    take(2, "DiaWnd/InnerBorder", 1, 19, look.innerBorder);
+    // Option bits of 0 are none given.
+    if (parts.size() > 3 && parts[3] != "0") take(3, "DiaWnd/Options", -2147483648.0, 2147483647.0, look.optionBits);
     for (std::size_t i = 0; i < look.colors.size(); ++i) {
-        if (const auto v = value(4 + i)) look.colors[i] = *v;
+        int color = look.colors[i];
+        take(4 + i, "DiaWnd/Color" + std::to_string(i + 1), -1, 0xFFFFFF, color);
+        look.colors[i] = color;
     }
+    return notes;
 }
 
 void CConfig::LoadWindowPlacement(IPlacementWindow& window, std::string_view own, std::string_view fallback)
@@ -134,12 +146,15 @@ void CConfig::SaveDialogWindow(IFrameWindow& frame, std::string_view section)
 
 void CConfig::RestoreDialogWindow(IFrameWindow& frame, std::string_view section, std::string_view fallback)
 {
-    const std::string text = ReadString(userFile_.FindSection(section), userFile_.FindSection(fallback), "DiaWnd");
+    const IniSection* own = userFile_.FindSection(section);
+    const bool ownText = own && own->values.contains("DiaWnd");
+    const std::string text = ReadString(own, userFile_.FindSection(fallback), "DiaWnd");
     if (!text.empty()) {
         SFrameLook look = frame.GetFrameLook();
-        ApplyFrameLookText(text, look);
+        const std::vector<std::string> notes = ApplyFrameLookText(text, look, ownText ? section : fallback);
         frame.SetFrameLook(look);
         frame.RecalcCaptionMetrics();
+        NameUntakenValues(notes);
     }
     LoadWindowPlacement(frame, section, fallback);
 }

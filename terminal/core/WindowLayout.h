@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // Show states as stored in "WndShow" (the numbers stay so files keep their meaning).
 inline constexpr int SW_SHOWNORMAL = 1;
@@ -64,10 +65,12 @@ struct SFrameLook {
 
 // Nine integers joined by the byte 0x01.
 std::string FormatFrameLook(const SFrameLook& look);
-// Applies the values of a "DiaWnd" text that are acceptable: border width
-// 0-3, caption height 4-26, inner border 1-19, option bits not 0, each colour
-// whose text is not empty.
-void ApplyFrameLookText(std::string_view text, SFrameLook& look);
+// Applies the values of a "DiaWnd" text of section `section`: border width
+// 0-3, caption height 4-26, inner border 1-19, option bits not 0, a colour
+// 0x00BBGGRR or -1; an empty part is not given. A part that is no number or
+// lies outside those limits keeps the frame's value and is named in the
+// words returned.
+std::vector<std::string> ApplyFrameLookText(std::string_view text, SFrameLook& look, std::string_view section = {});
 
 class IFrameWindow : public IPlacementWindow {
 public:

@@ -162,9 +162,11 @@ bool AutoScrollByDefault(std::string_view name)
            name.find("TRADES") != std::string_view::npos || name == "MESSAGES";
 }
 
-bool ReadFlag(const IniSection* a, const IniSection* b, std::string_view key, bool def)
+// A table row with the default the table gives it.
+kestra::StoredSetting WithDefault(kestra::StoredSetting setting, double def)
 {
-    return CConfig::ReadInt(a, b, key, def ? 1 : 0) != 0;
+    setting.def = def;
+    return setting;
 }
 
 void PutWindowFlag(IniSection& section, std::string_view key, bool value)
@@ -211,15 +213,20 @@ STableWindowSettings CConfig::DefaultTableWindowSettings(std::string_view tableN
 
 STableWindowSettings CConfig::ReadTableWindowSettings(const SWindowSections& sections, std::string_view tableName,
                                                       std::vector<SColumnLayout> columns,
-                                                      std::string_view requestParameter) const
+                                                      std::string_view requestParameter,
+                                                      std::vector<std::string>* notes) const
 {
     STableWindowSettings t = DefaultTableWindowSettings(tableName, columns);
     const IniSection* own = userFile_.FindSection(sections.own);
     const IniSection* tmpl = userFile_.FindSection(sections.tmpl);
     const IniSection* plain = userFile_.FindSection(sections.plain);
+    namespace st = kestra::stored;
+    // Every stored number by the rule the page that edits it checks it with.
+    kestra::StoredValueReader r(own, sections.own, tmpl, sections.tmpl);
+    kestra::StoredValueReader plainReader(plain, sections.plain);
 
-    t.showLC = ReadFlag(plain, nullptr, "ShowLC", t.showLC);
-    t.autoScroll = ReadFlag(own, tmpl, "AutoScroll", t.autoScroll);
+    t.showLC = plainReader.Flag("ShowLC", t.showLC);
+    t.autoScroll = r.Flag("AutoScroll", t.autoScroll);
     t.defaultRef = ReadString(own, tmpl, "DefaultRef");
     if (IsHistoryTable(tableName)) {
         if (t.defaultRef.empty() || !requestParameter.empty()) {
@@ -229,16 +236,19 @@ STableWindowSettings CConfig::ReadTableWindowSettings(const SWindowSections& sec
             t.historyAction = HistoryRefAction::ReopenWithDefaultRef;
         }
     }
-    t.autoScrollType = ReadInt(own, tmpl, "AutoScrollType", t.autoScrollType);
-    t.fixedColumns = ReadInt(own, tmpl, "FixedColumns", t.fixedColumns);
-    t.fixedRows = ReadInt(own, tmpl, "FixedRows", t.fixedRows);
-    t.autoSizeColumns = ReadInt(own, tmpl, "AutoSizeColumns", t.autoSizeColumns);
-    t.resizeTable = ReadFlag(own, tmpl, "ResizeTable", t.resizeTable);
+    t.autoScrollType = r.Int(WithDefault(st::kAutoScrollType, t.autoScrollType));
+    t.fixedColumns = r.Int(st::kFixedColumns);
+    t.fixedRows = r.Int(WithDefault(st::kFixedRows, t.fixedRows));
+    t.autoSizeColumns = r.Int(st::kAutoSizeColumns);
+    t.resizeTable = r.Flag("ResizeTable", t.resizeTable);
     t.font = ParseFontText(ReadString(own, tmpl, "Fnt"), t.font);
-    t.recordsScope = ReadInt(own, tmpl, "RecordsScope", 0);
-    t.recordsScopeN = ReadInt(own, tmpl, "RecordsScopeN", 0);
-    for (std::size_t i = 0; i < kTableColorKeys.size(); ++i)
-        t.colors[i] = ReadInt(own, tmpl, kTableColorKeys[i], t.colors[i]);
+    t.recordsScope = r.Int(st::kRecordsScope);
+    t.recordsScopeN = r.Int(st::kRecordsScopeN);
+    for (std::size_t i = 0; i < kTableColorKeys.size(); ++i) {
+        kestra::StoredSetting color = WithDefault(st::kTableColor, t.colors[i]);
+        color.key = kTableColorKeys[i];
+        t.colors[i] = r.Int(color);
+    }
 
     std::vector<const std::string*> entries(columns.size(), nullptr);
     for (std::size_t i = 0; i < columns.size(); ++i) {
@@ -255,22 +265,23 @@ STableWindowSettings CConfig::ReadTableWindowSettings(const SWindowSections& sec
     t.columns = std::move(columns);
 
     auto& e = t.exports;
-    e.excelExport = ReadFlag(own, tmpl, "Excel_Export", false);
+    e.excelExport = r.Flag("Excel_Export", false);
     e.excelBook = ReadString(own, tmpl, "Excel_Book", e.excelBook);
     e.excelDir = ReadString(own, tmpl, "Excel_Dir", e.excelDir);
     e.excelSheet = ReadString(own, nullptr, "Excel_Sheet", e.excelSheet);
-    e.excelX = ReadInt(own, tmpl, "Excel_X", 1);
-    e.excelY = ReadInt(own, tmpl, "Excel_Y", 1);
-    e.fileExport = ReadFlag(own, tmpl, "File_Export", false);
-    e.fileTruncate = ReadFlag(own, tmpl, "File_Truncate", true);
+    e.excelX = r.Int(st::kExcelX);
+    e.excelY = r.Int(st::kExcelY);
+    e.fileExport = r.Flag("File_Export", false);
+    e.fileTruncate = r.Flag("File_Truncate", true);
     e.fileName = ReadString(own, nullptr, "File_FileName", e.fileName);
-    e.adoExport = ReadFlag(own, tmpl, "ADO_Export", false);
+    e.adoExport = r.Flag("ADO_Export", false);
     e.adoConnect = ReadString(own, tmpl, "ADO_Connect");
     e.adoUser = ReadString(own, tmpl, "ADO_User");
     e.adoPwd = ReadString(own, tmpl, "ADO_Pwd");
     e.adoProc = ReadString(own, tmpl, "ADO_Proc", e.adoProc);
 
-    t.useFilter = ReadFlag(own, nullptr, "UseFilter", false);
+    kestra::StoredValueReader ownReader(own, sections.own);
+    t.useFilter = ownReader.Flag("UseFilter", false);
     t.filterExpr = ReadString(own, nullptr, "FilterExpr");
     t.filterExprScr = ReadString(own, nullptr, "FilterExprScr");
     t.filterQSec = ReadString(own, nullptr, "FilterQSec");
@@ -278,6 +289,11 @@ STableWindowSettings CConfig::ReadTableWindowSettings(const SWindowSections& sec
     t.orderGroup = ReadString(own, nullptr, "OrderGroup");
     e.adoExportFields = ParseIntList(ReadString(own, nullptr, "AdoExportFields"));
     t.sort = ParseSortText(ReadString(own, nullptr, "Sort"), static_cast<int>(t.columns.size()));
+    if (notes) {
+        for (auto* reader : {&plainReader, &r, &ownReader})
+            for (std::string& note : reader->TakeNotes())
+                notes->push_back(std::move(note));
+    }
     return t;
 }
 
@@ -336,6 +352,8 @@ void CConfig::LoadTableSettings(IConfigDocument& doc, bool fromTemplate)
     const SWindowSections sections = SectionsFor(doc, fromTemplate);
     const IniSection* own = userFile_.FindSection(sections.own);
     const IniSection* tmpl = userFile_.FindSection(sections.tmpl);
+    kestra::StoredValueReader r(own, sections.own, tmpl, sections.tmpl);
+    std::vector<std::string> notes;
     if (IChartSettingsDocument* chart = doc.AsChart()) {
         SChartWindowSettings c;
         if (!chart->IsMetaStockExporting()) {
@@ -344,22 +362,27 @@ void CConfig::LoadTableSettings(IConfigDocument& doc, bool fromTemplate)
             const std::string tail = name.size() > 12 ? name.substr(name.size() - 12) : name;
             c.metaStockRead = true;
             c.metaStockSymbol = ReadString(plain, nullptr, "MSSec", kestra::Trim(tail));
-            c.metaStockExport = ReadFlag(plain, tmpl, "MSDyn", false);
+            kestra::StoredValueReader plainReader(plain, sections.plain, tmpl, sections.tmpl);
+            c.metaStockExport = plainReader.Flag("MSDyn", false);
+            notes = plainReader.TakeNotes();
         }
         const std::string font = ReadString(own, tmpl, "Fnt");
         if (!font.empty()) c.font = ParseFontText(font, look_.guiFont);
-        chart->ApplyChartSettings(c, *this, sections.own, sections.tmpl);
+        for (std::string& note : chart->ApplyChartSettings(c, *this, sections.own, sections.tmpl))
+            notes.push_back(std::move(note));
     } else if (INewsSettingsDocument* news = doc.AsNews()) {
         SLogFont courier = look_.guiFont;
         courier.face = "Courier";
-        news->ApplyNewsSettings(ParseFontText(ReadString(own, tmpl, "Fnt"), courier),
-                                ReadFlag(own, tmpl, "Wrap", true));
+        news->ApplyNewsSettings(ParseFontText(ReadString(own, tmpl, "Fnt"), courier), r.Flag("Wrap", true));
     } else if (ITableSettingsDocument* table = doc.AsTable()) {
         table->ApplyTableSettings(ReadTableWindowSettings(sections, table->GetTableName(), table->GetColumns(),
-                                                          table->GetRequestParameter()));
+                                                          table->GetRequestParameter(), &notes));
     } else if (IPanesSettingsDocument* panes = doc.AsPanes()) {
         panes->ApplySplitterPos(ReadInt(own, tmpl, "SplitterPos", 0));
     }
+    for (std::string& note : r.TakeNotes())
+        notes.push_back(std::move(note));
+    NameUntakenValues(notes);
 }
 
 void CConfig::SaveTableSettings(IConfigDocument& doc, bool closing, bool asTemplate)

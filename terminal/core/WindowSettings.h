@@ -2,6 +2,8 @@
 // column entries, sort lists), the values a table window keeps, and what the
 // settings store asks of the documents that own those windows.
 #pragma once
+#include "terminal/core/StoredSettings.h"
+
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -68,6 +70,30 @@ SortColumns ParseSortText(std::string_view text, int columnCount);
 
 // A bid table: a name longer than three characters beginning with "BID".
 bool IsBidTable(std::string_view tableName);
+
+// The stored numbers of a table window, with the limits of the pages that
+// edit them (the format page, the sort page, the export page, the colour
+// page). A row whose default depends on the table (a bid table's) is copied
+// with that default.
+namespace kestra::stored {
+// 2 the first row, 1 the last row, 0 where the quotes meet; 1 (0 for a bid table).
+inline constexpr StoredSetting kAutoScrollType{"AutoScrollType", SettingType::Integer, 0, 2, 1};
+// The format page takes any count a row set takes (never a negative one),
+// more than the columns shown included.
+inline constexpr StoredSetting kFixedColumns{"FixedColumns", SettingType::Integer, 0, 2147483647.0, 0};
+// No page edits it: the header row, and the second of a bid table.
+inline constexpr StoredSetting kFixedRows{"FixedRows", SettingType::Integer, 1, 2, 1};
+// 0 none, 1 by header, 2 by data, 3 by both; 4, the default, as 0.
+inline constexpr StoredSetting kAutoSizeColumns{"AutoSizeColumns", SettingType::Integer, 0, 4, 4};
+// 0 all rows, 1 the first N, 2 the last N.
+inline constexpr StoredSetting kRecordsScope{"RecordsScope", SettingType::Integer, 0, 2, 0};
+inline constexpr StoredSetting kRecordsScopeN{"RecordsScopeN", SettingType::Integer, 0, 10000, 0};
+// The export page takes any whole number as the table's place on the sheet.
+inline constexpr StoredSetting kExcelX{"Excel_X", SettingType::Integer, -2147483648.0, 2147483647.0, 1};
+inline constexpr StoredSetting kExcelY{"Excel_Y", SettingType::Integer, -2147483648.0, 2147483647.0, 1};
+// A grid colour 0x00BBGGRR, or -1 (all bits set): not used.
+inline constexpr StoredSetting kTableColor{"", SettingType::Integer, -1, 0xFFFFFF, 0};
+}  // namespace kestra::stored
 
 // The grid colour keys, in the order STableWindowSettings keeps them.
 inline constexpr std::array<const char*, 12> kTableColorKeys = {
@@ -189,8 +215,9 @@ public:
     // Under the chart model's lock: takes the MetaStock values when read,
     // reads its own keys through the store (own section, template section as
     // fallback), takes its title, applies the font when given and redraws.
-    virtual void ApplyChartSettings(const SChartWindowSettings& settings, const CConfig& store, const std::string& own,
-                                    const std::string& tmpl) = 0;
+    // Returns the words naming each stored value it did not take.
+    virtual std::vector<std::string> ApplyChartSettings(const SChartWindowSettings& settings, const CConfig& store,
+                                                        const std::string& own, const std::string& tmpl) = 0;
     virtual std::string GetMetaStockSymbol() const = 0;
     virtual bool GetMetaStockExport() const = 0;
     virtual int GetDelta() const = 0;

@@ -73,6 +73,13 @@ CConfigParamsView::CConfigParamsView(QWidget* parent) : QTreeWidget(parent)
     setColumnCount(1);
     setRootIsDecorated(true);
     setDragDropMode(QAbstractItemView::NoDragDrop);
+    // An item wider than the pane (a deep page under a long window title)
+    // shows whole: the column is as wide as its widest item and the pane
+    // scrolls sideways, never cutting a text to "...".
+    setTextElideMode(Qt::ElideNone);
+    header()->setStretchLastSection(false);
+    header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     connect(this, &QTreeWidget::currentItemChanged, this,
             [this](QTreeWidgetItem* item, QTreeWidgetItem*) { OnSelChanged(item); });
 }

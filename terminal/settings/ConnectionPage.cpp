@@ -140,10 +140,13 @@ CFormCfgConnection::CFormCfgConnection(CConfig& config, ui::MessageBoxService& b
     QLineEdit* high = Edit(speedGroup, IDC_CONN_HIGH);
     sl->addWidget(new QLabel(QString::fromUtf8("Наименьшая задержка:"), speedGroup), 0, 0);
     sl->addWidget(low, 0, 1);
-    sl->addWidget(Spin(speedGroup, IDC_CONN_LOW_SPIN, low, 0, 200), 0, 2);
+    // The spins turn one further than the edits take, as the page always had them.
+    sl->addWidget(Spin(speedGroup, IDC_CONN_LOW_SPIN, low, stored::kSpeedIndMin.Min(), stored::kSpeedIndMax.Max()), 0,
+                  2);
     sl->addWidget(new QLabel(QString::fromUtf8("Наибольшая задержка:"), speedGroup), 1, 0);
     sl->addWidget(high, 1, 1);
-    sl->addWidget(Spin(speedGroup, IDC_CONN_HIGH_SPIN, high, 1, 200), 1, 2);
+    sl->addWidget(Spin(speedGroup, IDC_CONN_HIGH_SPIN, high, stored::kSpeedIndMax.Min(), stored::kSpeedIndMax.Max()), 1,
+                  2);
     layout->addWidget(speedGroup);
 
     QCheckBox* resend =

@@ -5,6 +5,7 @@
 // only moves values between its controls and the presenter.
 #pragma once
 #include "platform/ui/SettingsHost.h"
+#include "terminal/core/MainSettings.h"
 
 class CConfig;
 
@@ -23,16 +24,17 @@ inline constexpr int IDC_CONN_HIGH = 1247;
 inline constexpr int IDC_CONN_HIGH_SPIN = 1246;
 inline constexpr int IDC_CONN_RESEND = 1412;
 
-// The limits a read of the controls checks.
+// The limits a read of the controls checks: those the store reads the
+// stored values with.
 struct ConnectionLimit {
     int control;
     int min;
     int max;
 };
 inline constexpr ConnectionLimit kConnectionLimits[] = {
-    {IDC_CONN_PERIOD, 0, 300000},
-    {IDC_CONN_LOW, 0, 199},
-    {IDC_CONN_HIGH, 1, 200},
+    {IDC_CONN_PERIOD, stored::kRefreshTime.Min(), stored::kRefreshTime.Max()},
+    {IDC_CONN_LOW, stored::kSpeedIndMin.Min(), stored::kSpeedIndMin.Max()},
+    {IDC_CONN_HIGH, stored::kSpeedIndMax.Min(), stored::kSpeedIndMax.Max()},
 };
 
 // What the controls hold.

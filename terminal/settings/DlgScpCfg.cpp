@@ -122,25 +122,37 @@ void CDlgScpCfg::Error(const std::string& text)
     if (services_.boxes) services_.boxes->Show(text, {}, ui::MbIcon::Error);
 }
 
-void CDlgScpCfg::DoDataExchange(ui::DataExchange& dx)
+void CDlgScpCfg::DoDataExchange(ui::DataExchange& dx) { Exchange(dx, m_fields); }
+
+void CDlgScpCfg::Exchange(ui::DataExchange& dx, SNetProfileFields& fields)
 {
-    dx.Text(IDC_SCP_HOST, m_fields.proxyHost);
-    dx.MaxChars(IDC_SCP_HOST, m_fields.proxyHost, 200);
-    dx.Int(IDC_SCP_TIMEOUT, m_fields.timeout);
-    dx.MinMax(IDC_SCP_TIMEOUT, m_fields.timeout, 1, 10000);
-    dx.Text(IDC_SCP_USER, m_fields.proxyUser);
-    dx.MaxChars(IDC_SCP_USER, m_fields.proxyUser, 50);
-    dx.Text(IDC_SCP_PASSWORD, m_fields.proxyPassword);
-    dx.MaxChars(IDC_SCP_PASSWORD, m_fields.proxyPassword, 50);
-    dx.Int(IDC_SCP_PORT, m_fields.proxyPort);
-    dx.MinMax(IDC_SCP_PORT, m_fields.proxyPort, 1, 65535);
-    dx.Radio({IDC_SCP_NO_PROXY, IDC_SCP_SOCKS4, IDC_SCP_SOCKS4A, IDC_SCP_SOCKS5, IDC_SCP_HTTP11}, m_fields.proxyKind);
-    dx.Text(IDC_SCP_SERVERS, m_fields.servers);
-    dx.Check(IDC_SCP_AUTH, m_fields.proxyAuth);
-    dx.Text(IDC_SCP_ARCHIVE, m_fields.archiveServer);
-    dx.Text(IDC_SCP_RESERVE, m_fields.reserveServers);
+    dx.Text(IDC_SCP_HOST, fields.proxyHost);
+    dx.MaxChars(IDC_SCP_HOST, fields.proxyHost, 200);
+    dx.Int(IDC_SCP_TIMEOUT, fields.timeout);
+    dx.MinMax(IDC_SCP_TIMEOUT, fields.timeout, stored::kNetTimeout.Min(), stored::kNetTimeout.Max());
+    dx.Text(IDC_SCP_USER, fields.proxyUser);
+    dx.MaxChars(IDC_SCP_USER, fields.proxyUser, 50);
+    dx.Text(IDC_SCP_PASSWORD, fields.proxyPassword);
+    dx.MaxChars(IDC_SCP_PASSWORD, fields.proxyPassword, 50);
+    dx.Int(IDC_SCP_PORT, fields.proxyPort);
+    dx.MinMax(IDC_SCP_PORT, fields.proxyPort, stored::kProxyPort.Min(), stored::kProxyPort.Max());
+    dx.Radio({IDC_SCP_NO_PROXY, IDC_SCP_SOCKS4, IDC_SCP_SOCKS4A, IDC_SCP_SOCKS5, IDC_SCP_HTTP11}, fields.proxyKind);
+    dx.Text(IDC_SCP_SERVERS, fields.servers);
+    dx.Check(IDC_SCP_AUTH, fields.proxyAuth);
+    dx.Text(IDC_SCP_ARCHIVE, fields.archiveServer);
+    dx.Text(IDC_SCP_RESERVE, fields.reserveServers);
     bool remember = !m_sLastDir.empty();
     dx.Check(IDC_SCP_REMEMBER_DIR, remember);
+}
+
+bool CDlgScpCfg::ReadControls(SNetProfileFields& fields)
+{
+    // Read into a copy: a refused value must not reach the fields, and the
+    // fields after it must not be taken as they stood before.
+    SNetProfileFields read = fields;
+    if (!ui::ExchangeData(*this, true, [&](ui::DataExchange& dx) { Exchange(dx, read); })) return false;
+    fields = read;
+    return true;
 }
 
 bool CDlgScpCfg::OnInitDialog()
@@ -157,13 +169,23 @@ void CDlgScpCfg::RefreshControls()
 {
     if (refreshing_) return;
     refreshing_ = true;
-    // Reading may fail on a field out of its limits; the rest still shows.
-    ui::ExchangeData(*this, true, [this](ui::DataExchange& dx) { DoDataExchange(dx); });
-    if (m_fields.proxyKind < 0) m_fields.proxyKind = 0;
+    // A field out of its limits is named and keeps the focus; the controls
+    // then stay as the user left them (the fields after it were not read,
+    // and showing the fields again would put back what he changed).
+    const bool read = ReadControls(m_fields);
     if (services_.getLastDir) m_sLastDir = services_.getLastDir();
-    UpdateData(false);
+    int kind = m_fields.proxyKind;
+    if (read) {
+        if (m_fields.proxyKind < 0) m_fields.proxyKind = 0;
+        kind = m_fields.proxyKind;
+        UpdateData(false);
+    } else {
+        ui::DataExchange dx(*this, true);
+        dx.Radio({IDC_SCP_NO_PROXY, IDC_SCP_SOCKS4, IDC_SCP_SOCKS4A, IDC_SCP_SOCKS5, IDC_SCP_HTTP11}, kind);
+        Control<QCheckBox>(IDC_SCP_REMEMBER_DIR)->setChecked(!m_sLastDir.empty());
+    }
     auto* auth = Control<QCheckBox>(IDC_SCP_AUTH);
-    const NetProfileEnabling e = NetProfileEnablingFor(m_fields.proxyKind, auth->isChecked(), !m_strPath.empty());
+    const NetProfileEnabling e = NetProfileEnablingFor(kind, auth->isChecked(), !m_strPath.empty());
     Control(IDC_SCP_HOST)->setEnabled(e.address);
     Control(IDC_SCP_PORT)->setEnabled(e.address);
     auth->setEnabled(e.auth);
@@ -177,7 +199,7 @@ void CDlgScpCfg::RefreshControls()
 
 bool CDlgScpCfg::ReadNetProfile()
 {
-    UpdateData(true);
+    // The file gives every field: what the controls hold does not matter.
     SNetProfileFields read = m_fields;
     switch (LoadNetProfileFile(platform::FilePath(m_strPath), SessionTimeout(), read)) {
     case NetProfileIo::CannotOpen: Error(W("Ошибка при открытии файла для чтения.")); return false;
@@ -194,36 +216,58 @@ bool CDlgScpCfg::ReadNetProfile()
     return true;
 }
 
-bool CDlgScpCfg::WriteNetProfile()
+bool CDlgScpCfg::WriteNetProfile() { return Write() == WriteResult::Written; }
+
+CDlgScpCfg::WriteResult CDlgScpCfg::Write()
 {
-    UpdateData(true);
+    // A value the dialog refuses is never written: the file stays as it was.
+    if (!ReadControls(m_fields)) return WriteResult::Refused;
     if (SaveNetProfileFile(platform::FilePath(m_strPath), m_fields) != NetProfileIo::Ok) {
         Error(W("Ошибка при открытии файла для записи."));
-        return false;
+        return WriteResult::Failed;
     }
     setWindowTitle(QString::fromStdString(cp1251::ToUtf8(NetProfileCaption(m_strPath))));
-    return true;
+    return WriteResult::Written;
 }
 
 void CDlgScpCfg::StartNew()
 {
-    ui::ExchangeData(*this, true, [this](ui::DataExchange& dx) { DoDataExchange(dx); });
+    // Only what a new profile empties or resets is shown anew; the proxy
+    // address, port, user, password and reserve servers keep what the
+    // controls hold, whatever it is.
     m_strPath.clear();
-    StartNewNetProfile(m_fields, SessionTimeout());
-    UpdateData(false);
+    SNetProfileFields fresh = m_fields;
+    StartNewNetProfile(fresh, SessionTimeout());
+    ui::ExchangeData(*this, false, [&](ui::DataExchange& dx) {
+        dx.Text(IDC_SCP_SERVERS, fresh.servers);
+        dx.Text(IDC_SCP_ARCHIVE, fresh.archiveServer);
+        dx.Radio({IDC_SCP_NO_PROXY, IDC_SCP_SOCKS4, IDC_SCP_SOCKS4A, IDC_SCP_SOCKS5, IDC_SCP_HTTP11}, fresh.proxyKind);
+        dx.Check(IDC_SCP_AUTH, fresh.proxyAuth);
+        dx.Int(IDC_SCP_TIMEOUT, fresh.timeout);
+    });
+    m_fields.servers = fresh.servers;
+    m_fields.archiveServer = fresh.archiveServer;
+    m_fields.proxyKind = fresh.proxyKind;
+    m_fields.proxyAuth = fresh.proxyAuth;
+    m_fields.timeout = fresh.timeout;
     setWindowTitle(QString::fromStdString(cp1251::ToUtf8(NetProfileCaption({}))));
     RefreshControls();
 }
 
 void CDlgScpCfg::OnSave()
 {
-    WriteNetProfile();
+    // A refused value keeps the dialog open on its control; a write that
+    // failed has been told, and the dialog closes as the command says.
+    if (Write() == WriteResult::Refused) return;
     EndDialog(ui::IDOK);
 }
 
 void CDlgScpCfg::OnSaveAs()
 {
     if (!services_.files) return;
+    // Checked before a file is asked for: a refused value names no file.
+    SNetProfileFields checked = m_fields;
+    if (!ReadControls(checked)) return;
     ui::FileDialogRequest request;
     request.save = true;
     request.filter = kNetProfileFilter;
@@ -234,7 +278,7 @@ void CDlgScpCfg::OnSaveAs()
     std::optional<std::string> chosen = services_.files->Choose(request, this);
     if (!chosen) return;
     m_strPath = *chosen;
-    WriteNetProfile();
+    if (Write() == WriteResult::Refused) return;
     EndDialog(ui::IDOK);
 }
 

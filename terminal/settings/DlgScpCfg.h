@@ -60,12 +60,20 @@ public:
     std::string m_sLastDir;  // the folder memory, as the settings store holds it
 
     bool ReadNetProfile();
+    // Reads the controls and writes them to the profile path; false, with
+    // nothing written, when a value was refused or the file could not be written.
     bool WriteNetProfile();
 
     bool OnInitDialog() override;
     void DoDataExchange(ui::DataExchange& dx) override;
 
 private:
+    enum class WriteResult { Refused, Failed, Written };
+    WriteResult Write();
+    void Exchange(ui::DataExchange& dx, SNetProfileFields& fields);
+    // The controls into `fields`; false, with `fields` as they were, when a
+    // value is refused (its message shown, the focus on its control).
+    bool ReadControls(SNetProfileFields& fields);
     void RefreshControls();
     void StartNew();
     void OnSave();

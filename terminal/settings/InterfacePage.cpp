@@ -25,6 +25,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <string>
 
 namespace kestra::settings {
 
@@ -92,12 +93,14 @@ CFormCfgUI::CFormCfgUI(CConfig& config, ui::MessageBoxService& boxes, ui::FileDi
     auto* submitRow = new QHBoxLayout;
     auto* submit = new QCheckBox(QString::fromUtf8("&Подтвержд. ввод заявки  Задержка, с."), this);
     ui::SetControlId(submit, IDC_UI_SUBMIT);
+    // The delay's limits are those the store reads the stored delay with.
+    constexpr StoredSetting delayLimits = stored::kSubmitTimeout;
     auto* delay = new QLineEdit(this);
-    delay->setMaxLength(2);
-    delay->setValidator(new QIntValidator(0, 99, delay));
+    delay->setMaxLength(static_cast<int>(std::to_string(delayLimits.Max()).size()));
+    delay->setValidator(new QIntValidator(delayLimits.Min(), delayLimits.Max(), delay));
     ui::SetControlId(delay, IDC_UI_SUBMIT_DELAY);
     auto* spin = new QSpinBox(this);
-    spin->setRange(0, 99);
+    spin->setRange(delayLimits.Min(), delayLimits.Max());
     ui::SetControlId(spin, IDC_UI_SUBMIT_SPIN);
     submitRow->addWidget(submit);
     submitRow->addWidget(delay);
@@ -183,8 +186,10 @@ void CFormCfgUI::OnInitialUpdate()
     ShowWhole(Control<QSpinBox>(IDC_UI_SUBMIT_SPIN), delay);
     Control<QCheckBox>(IDC_UI_MF_SCROLL)->setChecked(config_.GetMFScroll() != 0);
     // A value other than 0, 1 or 2 leaves every button clear.
+    static_assert(std::size(kMessageIds) == stored::kLastMsgShow.Max() + 1);
     const int messages = config_.ReadMain(&SMainSettings::lastMsgShow);
-    if (messages >= 0 && messages <= 2) Control<QRadioButton>(kMessageIds[messages])->setChecked(true);
+    if (messages >= stored::kLastMsgShow.Min() && messages <= stored::kLastMsgShow.Max())
+        Control<QRadioButton>(kMessageIds[messages])->setChecked(true);
     const bool signTrans = config_.ReadMain(&SMainSettings::signTrans);
     Control<QCheckBox>(IDC_UI_SIGN)->setChecked(signTrans);
     Control(IDC_UI_CHANGE_CERTIFICATE)->setEnabled(signTrans);

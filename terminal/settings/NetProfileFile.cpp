@@ -6,20 +6,7 @@
 #include "terminal/core/NetProfile.h"
 #include "terminal/core/StrUtils.h"
 
-#include <cstdlib>
-
 namespace kestra::settings {
-
-namespace {
-
-// atoi of a trimmed value; 0 for an empty or non-numeric text.
-int NumberOr(const std::string& text, int fallback)
-{
-    const int n = std::atoi(text.c_str());
-    return n == 0 ? fallback : n;
-}
-
-}  // namespace
 
 std::string ProxyKindText(int kind)
 {
@@ -53,9 +40,15 @@ void ParseNetProfileFields(std::string_view text, int sessionTimeout, SNetProfil
     CIniFile ini;
     ini.LoadText(text);
     auto get = [&ini](std::string_view section, std::string_view key) { return Trim(ini.GetValue(section, key)); };
-    f.timeout = NumberOr(get("Network", "Timeout"), sessionTimeout);
+    // The numbers by the rules the dialog checks them with: one it would
+    // refuse (0, empty, no number, out of its limits) shows the default.
+    StoredSetting timeout = stored::kNetTimeout;
+    timeout.def = sessionTimeout;
+    StoredValueReader network(ini.FindSection("Network"), "Network");
+    f.timeout = network.Int(timeout);
+    StoredValueReader proxy(ini.FindSection("Proxy"), "Proxy");
+    f.proxyPort = proxy.Int(stored::kProxyPort);
     f.proxyHost = get("Proxy", "Host");
-    f.proxyPort = NumberOr(get("Proxy", "Port"), kDefaultProxyPort);
     f.proxyAuth = cp1251::Lower(get("Proxy", "Auth")) == "on";
     f.proxyUser = get("Proxy", "User");
     f.proxyPassword = get("Proxy", "Password");

@@ -3,6 +3,8 @@
 // and which controls are enabled for a proxy kind and authentication. The
 // session reads the same files through terminal/core/NetProfile.h.
 #pragma once
+#include "terminal/core/NetProfile.h"
+
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -24,7 +26,7 @@ struct SNetProfileFields {
     friend bool operator==(const SNetProfileFields&, const SNetProfileFields&) = default;
 };
 
-inline constexpr int kDefaultProxyPort = 3128;
+inline constexpr int kDefaultProxyPort = static_cast<int>(stored::kProxyPort.def);
 
 // "SOCKS4", "SOCKS4A", "SOCKS5", "HTTP11"; empty for no proxy.
 std::string ProxyKindText(int kind);
@@ -32,8 +34,8 @@ std::string ProxyKindText(int kind);
 // The file's text: sections "Network" and "Proxy", LF line ends, an empty
 // line after each section.
 std::string NetProfileText(const SNetProfileFields& fields);
-// Reads the INI text into the fields. A "Timeout" that is missing or reads as
-// 0 becomes `sessionTimeout`; a "Port" that does so becomes 3128.
+// Reads the INI text into the fields. A "Timeout" that is missing or the
+// dialog would refuse becomes `sessionTimeout`; a "Port" that is so becomes 3128.
 void ParseNetProfileFields(std::string_view text, int sessionTimeout, SNetProfileFields& fields);
 
 enum class NetProfileIo { Ok, CannotOpen, CannotLoad };

@@ -4,6 +4,7 @@
 // table at once.
 #pragma once
 #include "platform/ui/SettingsHost.h"
+#include "terminal/core/WindowSettings.h"
 #include "terminal/tables/CTRowSet.h"
 
 #include <string>
@@ -28,7 +29,8 @@ inline constexpr int IDC_SORT_FIRST_ROWS = 1342;
 inline constexpr int IDC_SORT_LAST_ROWS = 1343;
 inline constexpr int IDC_SORT_ROW_COUNT = 1331;
 
-inline constexpr int kMaxRowScope = 10000;
+// The page's bound is the one the store reads a stored N with.
+inline constexpr int kMaxRowScope = stored::kRecordsScopeN.Max();
 
 // N of the row scope from its text: not a number counts as 0, and the
 // value is held to 0..10000.

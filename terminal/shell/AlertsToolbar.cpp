@@ -8,12 +8,15 @@
 #include <QIcon>
 #include <QLabel>
 #include <QToolBar>
+#include <algorithm>
 
 namespace kestra::shell {
 namespace {
 
 constexpr int kBlinkImages[2] = {0, 4};
 constexpr int kCountWidth = 24;
+// The count label reaches this far beyond its place.
+constexpr int kCountRightEdge = 10;
 constexpr int kTitleWidth = 220;
 constexpr int kAlertsFontPixels = 14;
 
@@ -77,7 +80,7 @@ void SpectatorToolbar::CreateLabels(QToolBar& bar, ui::ActionRegistry* actions)
     };
     count_ = new QLabel(&bar);
     count_->setEnabled(false);
-    place(ID_NOTICE_COUNT_PLACE, count_, kCountWidth + 10, 4);
+    place(ID_NOTICE_COUNT_PLACE, count_, kCountWidth + kCountRightEdge, 4);
     title_ = new QLabel(ToQt(NoticesCaption()), &bar);
     place(ID_NOTICE_TITLE_PLACE, title_, kTitleWidth, 15);
     button_ = actions ? actions->Find(ID_SHOW_UNREAD_NOTICES) : nullptr;
@@ -110,7 +113,13 @@ void SpectatorToolbar::OnTimer(unsigned id)
 void SpectatorToolbar::Show()
 {
     if (count_) {
-        count_->setText(ToQt(display_.countText));
+        // The count shows whole: a count wider than its place (four digits
+        // and more) widens the place, never cut to its first digits.
+        const QString text = ToQt(display_.countText);
+        count_->setText(text);
+        const QMargins margins = count_->contentsMargins();
+        const int needed = count_->fontMetrics().horizontalAdvance(text) + margins.left() + margins.right() + 2;
+        count_->setFixedWidth(std::max(kCountWidth + kCountRightEdge, needed));
         count_->setEnabled(display_.countEnabled);
     }
     if (title_) {

@@ -101,6 +101,7 @@ public:
         texts.push_back(text);
         return true;
     }
+    void AddJournalLine(std::string_view) override {}
 
 private:
     mutable HandedPocketEntries handed;

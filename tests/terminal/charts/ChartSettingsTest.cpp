@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cstdlib>
 
 using namespace kestra::charts;
@@ -127,7 +129,7 @@ TEST(ChartSettings, EveryKeyRoundTrips)
         {"ShowToday", "0"},
         {"SplitIndex", "5"},
         {"SplitDays", "93"},
-        {"SplitPeriod", "3"},
+        {"SplitPeriod", "2"},
         {"TimeBegin", "760000000000"},
         {"TimeEnd", "760086400000"}};
     for (const auto& [k, v] : values)
@@ -172,25 +174,45 @@ TEST(ChartSettings, DefaultsOnAnEmptySectionAndFallbackReadSecond)
     EXPECT_EQ(chart.panes.lower.colors.colors[4], MakeRgb(220, 220, 220));
 }
 
-TEST(ChartSettings, SizesAndDivisionsBeyondTheirLimitsAreIgnored)
+// Sizes, divisions and the other numbers beyond their limits, or not
+// numbers at all, are named and their defaults taken.
+TEST(ChartSettings, NumbersBeyondTheirLimitsAreNamedAndDefaulted)
 {
     Chart chart;
     IniSection stored;
-    const std::pair<const char*, const char*> values[] = {{"PriceSize", "250"}, {"HDiv", "25"},
-                                                          {"VDiv", "21"},       {"TimeBottomSize", "201"},
-                                                          {"VolSize", "200"},   {"TimeTopSize", "-5"}};
+    const std::pair<const char*, const char*> values[] = {
+        {"PriceSize", "250"}, {"HDiv", "25"},        {"VDiv", "-1"},    {"TimeBottomSize", "201"},
+        {"VolSize", "200"},   {"TimeTopSize", "-5"}, {"Type", "7"},     {"SplitDays", "1000"},
+        {"SplitPos", "1.5"},  {"SplitPeriod", "3"},  {"Grid", "maybe"}, {"PriceMin", "1,5"}};
     for (const auto& [k, v] : values)
         stored.values[k] = v;
     chart.panes.upper.volumeRight = false;  // as the stored text (no "VolR") leaves it
     chart.panes.upper.PriceAxeSize() = 44;
     chart.panes.upper.axes[3].SetDivisions(6);
-    LoadChartSettings(chart.data, chart.panes, &stored, nullptr);
-    EXPECT_EQ(chart.panes.upper.PriceAxeSize(), 44);
-    EXPECT_EQ(chart.panes.upper.axes[3].GetDivisions(), 6);
-    EXPECT_EQ(chart.panes.upper.PriceAxe().GetDivisions(), 4);
+    const int days = chart.data.splitDays;
+    const std::vector<std::string> notes = LoadChartSettings(chart.data, chart.panes, &stored, nullptr, "CH_SBER1");
+    EXPECT_EQ(chart.panes.upper.PriceAxeSize(), 40);
+    EXPECT_EQ(chart.panes.upper.axes[3].GetDivisions(), 5);
+    EXPECT_EQ(chart.panes.upper.PriceAxe().GetDivisions(), 5);
     EXPECT_EQ(chart.panes.upper.axeSize[3], 30);
     EXPECT_EQ(chart.panes.upper.VolumeAxeSize(), 200);
     EXPECT_EQ(chart.panes.upper.axeSize[2], 30);
+    EXPECT_EQ(chart.panes.upper.chartType, 1);
+    EXPECT_EQ(chart.data.splitDays, days);
+    EXPECT_EQ(chart.data.view.splitPos, 1.0);
+    EXPECT_EQ(chart.data.splitPeriod, 1);
+    EXPECT_TRUE(chart.panes.upper.grid);
+    EXPECT_EQ(chart.data.view.priceMin, 0.0);
+    // One line for each value not taken, naming its key, its text and its section.
+    ASSERT_EQ(notes.size(), std::size(values) - 1);
+    for (const auto& [k, v] : values) {
+        if (std::string(k) == "VolSize") continue;
+        const bool named = std::any_of(notes.begin(), notes.end(), [&](const std::string& n) {
+            return n.find(k) != std::string::npos && n.find(std::string("\"") + v + "\"") != std::string::npos &&
+                   n.find("[CH_SBER1]") != std::string::npos;
+        });
+        EXPECT_TRUE(named) << k;
+    }
 }
 
 TEST(ChartSettings, SizesAreNotSavedBeforeTheWindowsExist)

@@ -214,6 +214,9 @@ public:
         pocket.push_back(text);
         return true;
     }
+    void AddJournalLine(std::string_view text) override { journal.emplace_back(text); }
+    // The journal's lines, in order.
+    std::vector<std::string> journal;
 
     std::map<std::string, ISettingsRowSet*> rowSets;
     int holding = 0;

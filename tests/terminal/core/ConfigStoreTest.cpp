@@ -194,6 +194,85 @@ TEST(ConfigStore, ExplicitFileReplacesTheProfileFile)
     EXPECT_EQ(ReadFile(f.dir / "mine.icf"), "[Startup]\ncfg=4\n\n");
 }
 
+// A file loaded as settings that holds none (random bytes, or a file that is
+// not there) is refused with a message: the user's settings stay as they were.
+TEST(ConfigStore, AnExplicitFileWithoutSettingsIsRefusedAndTheSettingsStay)
+{
+    ConfigFixture f;
+    std::string random;
+    std::uint32_t x = 12345;
+    for (int i = 0; i < 5000; ++i) {
+        x = x * 1103515245u + 12345u;
+        random.push_back(static_cast<char>(x >> 24));
+    }
+    WriteNew(f.dir / "noise.wav", random);
+    WriteNew(f.dir / "text.txt", "just a note\nwithout = sections\n");
+    auto config = f.Make();
+    config->SetString("MainWindow", "SubmitTimeout", "15");
+    const std::string before = config->GetUserFile().SaveText();
+    for (const char* name : {"noise.wav", "text.txt", "missing.icf"}) {
+        f.shell.messages.clear();
+        config->SetExplicitFile(f.dir / name);
+        EXPECT_FALSE(config->LoadExplicitFile()) << name;
+        ASSERT_EQ(f.shell.messages.size(), 1u) << name;
+        EXPECT_NE(f.shell.messages[0].find((f.dir / name).string()), std::string::npos) << f.shell.messages[0];
+        EXPECT_EQ(config->GetUserFile().SaveText(), before) << name;
+        f.log.calls.clear();
+        EXPECT_FALSE(config->ReloadUserFile(true)) << name;
+        EXPECT_TRUE(f.log.calls.empty()) << name << ": " << f.log.calls.front();
+        EXPECT_EQ(config->GetUserFile().SaveText(), before) << name;
+    }
+}
+
+// A user file that cannot be read whole is named once in the journal, with
+// the sections that were lost, and what could be read is taken.
+TEST(ConfigStore, ADamagedUserFileIsNamedWithTheSectionsLost)
+{
+    // As the program writes it: sections in order, each ended by a blank line.
+    const std::string whole = "[AccountGroups]\ndata=\n\n[ExtraAccount1]\nbVisible=0\n\n[MF1]\nDocs=\n\n"
+                              "[MainWindow]\nSpeedIndMax=40\nSubmitTimeout=5\n\n[MainWindow1]\nRefreshTime=2.500\n\n"
+                              "[MetaStock]\nChartCloseAction=2\n\n[SecSpectator]\nNotifications=rules\n\n"
+                              "[Startup]\ncfg=1\n\n";
+    {
+        ConfigFixture f;
+        WriteNew(f.dir / "Config/_ivan_1.icf", whole);
+        auto config = f.Make();
+        ASSERT_TRUE(config->LoadUserFile(1));
+        EXPECT_TRUE(f.data.journal.empty()) << f.data.journal.front();
+    }
+    {
+        // Cut inside "[MainWindow]": the rest of it and every section after it are gone.
+        ConfigFixture f;
+        const std::string cut = whole.substr(0, whole.find("SubmitTimeout=5") + 9);
+        WriteNew(f.dir / "Config/_ivan_1.icf", cut);
+        auto config = f.Make();
+        ASSERT_TRUE(config->LoadUserFile(1));
+        EXPECT_EQ(config->GetString("MainWindow", "SpeedIndMax"), "40");
+        ASSERT_EQ(f.data.journal.size(), 1u);
+        const std::string& line = f.data.journal[0];
+        EXPECT_NE(line.find((f.dir / "Config/_ivan_1.icf").string()), std::string::npos) << line;
+        for (const char* lost : {"[MainWindow]", "[MainWindow1]", "[MetaStock]", "[SecSpectator]"})
+            EXPECT_NE(line.find(lost), std::string::npos) << lost << ": " << line;
+        for (const char* kept : {"[AccountGroups]", "[ExtraAccount1]", "[MF1]"})
+            EXPECT_EQ(line.find(kept), std::string::npos) << kept << ": " << line;
+    }
+    {
+        // Garbage in place of the file: nothing of it is settings.
+        ConfigFixture f;
+        std::string garbage;
+        std::uint32_t x = 777;
+        for (int i = 0; i < 6000; ++i) {
+            x = x * 1103515245u + 12345u;
+            garbage.push_back(static_cast<char>(x >> 24));
+        }
+        WriteNew(f.dir / "Config/_ivan_1.icf", garbage);
+        auto config = f.Make();
+        config->LoadUserFile(1);
+        ASSERT_EQ(f.data.journal.size(), 1u);
+        EXPECT_NE(f.data.journal[0].find((f.dir / "Config/_ivan_1.icf").string()), std::string::npos);
+    }
+}
+
 // A save that stops half-way (here: the file size limit) keeps the old file.
 TEST(ConfigStore, InterruptedSaveLeavesTheOldFileIntact)
 {

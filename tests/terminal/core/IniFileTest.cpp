@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include <sys/stat.h>
 
 namespace {
@@ -69,6 +72,59 @@ TEST(IniFile, LoadRulesTable)
         } else {
             EXPECT_EQ(it, s->values.end()) << c.text;
         }
+    }
+}
+
+// What a reading could not take, for a settings file damaged or cut short:
+// the sections holding lines that are no settings, and where a file that
+// stops inside a line stops. A file as the program writes it, comments and
+// blank lines are read whole.
+TEST(IniFile, LoadReportsLinesNotReadAndACutLastLine)
+{
+    struct Case {
+        std::string text;
+        std::vector<std::string> unreadIn;
+        bool cut;
+        std::string cutIn;
+    };
+    const Case cases[] = {
+        {"[A]\nk=1\n\n[B]\nm=2\n\n", {}, false, ""},
+        {"[A]\r\nk=1\r\n;note\r\n  \r\n", {}, false, ""},
+        {"", {}, false, ""},
+        {"junk\n[A]\nk=1\nno equals\n[B]\nx\n[A]\nagain\n", {"", "A", "B"}, false, ""},
+        {"[A]\nk=1\n[B]\nSpeedIndM", {"B"}, true, "B"},
+        {"[A]\nk=1\n[B]\nPortfolio=ab", {}, true, "B"},
+        {"[A]\nk=1\n[Mai", {"A"}, true, "A"},
+        {std::string("\x01\xff\x00=\x7f\n\x92\x10[\n", 10), {""}, false, ""},
+    };
+    for (const auto& c : cases) {
+        CIniFile ini;
+        IniReadReport report;
+        ini.LoadText(c.text, &report);
+        EXPECT_EQ(report.unreadIn, c.unreadIn) << c.text;
+        EXPECT_EQ(report.cut, c.cut) << c.text;
+        EXPECT_EQ(report.cutIn, c.cutIn) << c.text;
+        EXPECT_EQ(report.Whole(), c.unreadIn.empty() && !c.cut) << c.text;
+    }
+    // What could be read is kept all the same.
+    CIniFile ini;
+    IniReadReport report;
+    ini.LoadText("[A]\nk=1\n[B]\nm=2\nSpeedIndM", &report);
+    EXPECT_EQ(ini.GetValue("A", "k"), "1");
+    EXPECT_EQ(ini.GetValue("B", "m"), "2");
+}
+
+TEST(IniFile, HoldsSettingsOnlyWithAKey)
+{
+    const std::pair<const char*, bool> cases[] = {
+        {"", false},           {"random bytes\nno sections", false},
+        {"k=v\n[A]\n", false}, {"[A]\n[B]\n", false},
+        {"[A]\nk=\n", true},   {"[A]\nk=v\n", true},
+    };
+    for (const auto& [text, holds] : cases) {
+        CIniFile ini;
+        ini.LoadText(text);
+        EXPECT_EQ(ini.HoldsSettings(), holds) << text;
     }
 }
 

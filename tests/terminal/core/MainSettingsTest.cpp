@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace {
 
 using kestra::test::ConfigFixture;
@@ -241,23 +243,102 @@ TEST(MainSettings, AStoreThatNeverReadTheAlertRulesClearsTheEngineAtItsEnd)
 
 TEST(MainSettings, RefreshTimeIsReadAsSecondsAndKeptInMilliseconds)
 {
-    // Values outside the settings page's 0 to 300000 ms are held to it; a
-    // text that is no number keeps the default second.
-    const std::pair<const char*, int> cases[] = {{"0.25", 250}, {"1,5", 1000},   {"2", 2000},      {"0.0004", 0},
-                                                 {"x", 0},      {"300", 300000}, {"1e12", 300000}, {"1e999", 300000},
-                                                 {"-5", 0},     {"-1e12", 0},    {"nan", 1000},    {"299.9", 299900}};
-    for (const auto& [text, ms] : cases) {
+    // Seconds as the program writes them ("%.3lf"), within the settings
+    // page's 0 to 300000 ms. A text that is not wholly a number, and one
+    // outside the page's limits, is named once in the journal and the
+    // default second stands in: never 0 ("Не обновлять"), never held to a
+    // bound.
+    struct Case {
+        const char* text;
+        int ms;
+        bool named;
+    };
+    const Case cases[] = {
+        {"0.25", 250, false},     {"2", 2000, false},       {"0.0004", 0, false},    {"300", 300000, false},
+        {"299.9", 299900, false}, {" 2.500 ", 2500, false}, {"0", 0, false},         {"1,5", 1000, true},
+        {"x", 1000, true},        {"abc", 1000, true},      {"", 1000, true},        {"2s", 1000, true},
+        {"1e12", 1000, true},     {"1e999", 1000, true},    {"300.001", 1000, true}, {"-5", 1000, true},
+        {"-1e12", 1000, true},    {"nan", 1000, true},      {"inf", 1000, true}};
+    for (const auto& c : cases) {
         ConfigFixture f;
         auto config = f.Make();
-        config->SetString("MainWindow1", "RefreshTime", text);
+        config->SetString("MainWindow1", "RefreshTime", c.text);
         config->LoadMainSettings(false);
-        EXPECT_EQ(config->GetRefreshTime(), ms) << text;
+        EXPECT_EQ(config->GetRefreshTime(), c.ms) << c.text;
+        if (!c.named) {
+            EXPECT_TRUE(f.data.journal.empty()) << c.text;
+            continue;
+        }
+        ASSERT_EQ(f.data.journal.size(), 1u) << c.text;
+        EXPECT_NE(f.data.journal[0].find("RefreshTime"), std::string::npos) << f.data.journal[0];
+        EXPECT_NE(f.data.journal[0].find("[MainWindow1]"), std::string::npos) << f.data.journal[0];
+        EXPECT_NE(f.data.journal[0].find(std::string("\"") + c.text + "\""), std::string::npos) << f.data.journal[0];
     }
     ConfigFixture f;
     auto config = f.Make();
     config->Main().refreshTimeMs = 1500;
     config->SaveMainSettings(false);
     EXPECT_EQ(config->GetString("MainWindow1", "RefreshTime"), "1.500");
+}
+
+// Each stored number of the main settings is read by the limits of the page
+// that edits it: a text that is no number, or lies outside them, is named
+// once and the setting's default is taken; a reload of the same file names
+// nothing again; the next save writes the default.
+TEST(MainSettings, AStoredValueThePageWouldRefuseIsNamedOnceAndDefaulted)
+{
+    struct Case {
+        const char* section;
+        const char* key;
+        const char* text;
+        std::function<std::string(const CConfig&)> held;
+        std::string def;  // the value held and written back
+    };
+    const auto num = [](auto member) {
+        return [member](const CConfig& c) { return std::to_string(c.ReadMain(member)); };
+    };
+    const Case cases[] = {
+        {"MainWindow", "SpeedIndMax", "99999999999999999999", num(&SMainSettings::speedIndMax), "10"},
+        {"MainWindow", "SpeedIndMax", "201", num(&SMainSettings::speedIndMax), "10"},
+        {"MainWindow", "SpeedIndMin", "200", num(&SMainSettings::speedIndMin), "0"},
+        {"MainWindow", "SpeedIndMin", "-1", num(&SMainSettings::speedIndMin), "0"},
+        {"MainWindow", "SubmitTimeout", "-7", num(&SMainSettings::submitTimeout), "0"},
+        {"MainWindow", "SubmitTimeout", "100", num(&SMainSettings::submitTimeout), "0"},
+        {"MainWindow", "SubmitTimeout", "5x", num(&SMainSettings::submitTimeout), "0"},
+        {"MainWindow", "LastMsgShow", "3", num(&SMainSettings::lastMsgShow), "1"},
+        {"MainWindow", "SubmitFlag", "yes", num(&SMainSettings::submitFlag), "1"},
+        {"MainWindow", "RevertBids", "2", num(&SMainSettings::revertBids), "0"},
+        {"MainWindow", "crQuoteBuy", "16777216",
+         [](const CConfig& c) { return std::to_string(c.Main().quoteColors.buy); }, "12320710"},
+        {"MainWindow", "OrderIdxPriceCorr", "1.5%",
+         [](const CConfig& c) { return FormatStr("%f", c.ReadMain(&SMainSettings::orderIdxPriceCorr)); }, "1.000000"},
+        {"MainWindow1", "RefreshTime", "abc", num(&SMainSettings::refreshTimeMs), "1.000"},
+        {"MainWindow1", "SaveOnClose", "on", num(&SMainSettings::saveOnClose), "1"},
+        {"MetaStock", "ChartCloseAction", "7", num(&SMainSettings::chartCloseAction), "2"},
+        {"SecSpectator", "PlaySoundOnAlert", "-1", num(&SMainSettings::playSoundOnAlert), "1"},
+    };
+    for (const auto& c : cases) {
+        ConfigFixture f;
+        auto config = f.Make();
+        config->SetProfileId("1");
+        config->SetString(c.section, c.key, c.text);
+        config->LoadMainSettings(false);
+        const std::string held = c.held(*config);
+        if (std::string(c.key) != "RefreshTime") {
+            EXPECT_EQ(held, c.def) << c.key << "=" << c.text;
+        }
+        ASSERT_EQ(f.data.journal.size(), 1u) << c.key << "=" << c.text;
+        const std::string& line = f.data.journal[0];
+        EXPECT_NE(line.find(c.key), std::string::npos) << line;
+        EXPECT_NE(line.find(std::string("\"") + c.text + "\""), std::string::npos) << line;
+        EXPECT_NE(line.find(std::string("[") + c.section + "]"), std::string::npos) << line;
+
+        // Read again from the same file: named no more.
+        config->ReloadProfile(false);
+        EXPECT_EQ(f.data.journal.size(), 1u) << c.key;
+        config->SaveMainSettings(false);
+        EXPECT_EQ(config->GetString(c.section, c.key), c.def) << c.key;
+    }
 }
 
 TEST(MainSettings, StandardProfileSectionIsNeverWritten)

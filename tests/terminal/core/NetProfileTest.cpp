@@ -66,6 +66,37 @@ TEST(NetProfile, ProfileKeysAreTrimmedAndRead)
     EXPECT_FALSE(p.timeout);  // the link keeps its own
 }
 
+// At login a timeout or port the profile dialog would refuse is not taken:
+// the link keeps its own timeout, the proxy port is 3128, and each is named.
+TEST(NetProfile, NumbersTheDialogWouldRefuseAreNamedAndNotTaken)
+{
+    struct Case {
+        const char* timeout;
+        const char* port;
+        std::size_t named;
+    };
+    const Case cases[] = {{"0", "0", 2}, {"abc", "1e3", 2}, {"-7", "65536", 2}, {"10001", "", 2}, {"30", "1080", 0}};
+    for (const auto& c : cases) {
+        SNetProfile p;
+        std::vector<std::string> notes;
+        ASSERT_EQ(ParseNetProfile(std::string("[Network]\nServers=s\nTimeout=") + c.timeout +
+                                      "\n[Proxy]\nPort=" + c.port + "\n",
+                                  p, &notes),
+                  NetProfileStatus::Ok);
+        EXPECT_EQ(notes.size(), c.named) << c.timeout;
+        if (c.named) {
+            EXPECT_FALSE(p.timeout) << c.timeout;
+            EXPECT_EQ(p.proxyPort, 3128) << c.port;
+            EXPECT_EQ(p.proxyPortText, "3128") << c.port;
+            EXPECT_NE(notes[0].find("Timeout"), std::string::npos) << notes[0];
+            EXPECT_NE(notes[1].find("Port"), std::string::npos) << notes[1];
+        } else {
+            EXPECT_EQ(p.timeout, 30);
+            EXPECT_EQ(p.proxyPort, 1080);
+        }
+    }
+}
+
 TEST(NetProfile, ProxyTypeAndAuthMapping)
 {
     struct Case {

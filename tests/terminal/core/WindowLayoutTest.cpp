@@ -171,6 +171,29 @@ TEST(WindowLayout, FrameLookAcceptanceRanges)
     }
 }
 
+// A part of "DiaWnd" outside its limits, or no number, keeps the frame's
+// value and is named once in the journal; the parts within are taken.
+TEST(WindowLayout, AFrameLookPartOutsideItsLimitsIsNamed)
+{
+    ConfigFixture f;
+    auto config = f.Make();
+    config->SetString("T_SEC1", "DiaWnd",
+                      "2\x01"
+                      "30\x01"
+                      "x\x01"
+                      "7");
+    FakeWindow frame;
+    frame.look = {1, 18, 2, 5, {10, 20, 30, 40, 50}};
+    config->RestoreDialogWindow(frame, "T_SEC1", "TBL_TEMPLATE");
+    EXPECT_EQ(frame.look, (SFrameLook{2, 18, 2, 7, {10, 20, 30, 40, 50}}));
+    ASSERT_EQ(f.data.journal.size(), 2u);
+    EXPECT_NE(f.data.journal[0].find("\"30\""), std::string::npos) << f.data.journal[0];
+    EXPECT_NE(f.data.journal[0].find("[T_SEC1]"), std::string::npos) << f.data.journal[0];
+    EXPECT_NE(f.data.journal[1].find("\"x\""), std::string::npos) << f.data.journal[1];
+    config->RestoreDialogWindow(frame, "T_SEC1", "TBL_TEMPLATE");
+    EXPECT_EQ(f.data.journal.size(), 2u);
+}
+
 TEST(WindowLayout, DialogWindowSavesAndRestoresItsLook)
 {
     ConfigFixture f;

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace {
 
 using kestra::test::ConfigFixture;
@@ -134,14 +136,14 @@ TEST(WindowSettings, OwnSectionFirstThenTemplate)
     config->SetString("TBL_TEMPLATE", "FixedColumns", "3");
     config->SetString("TBL_TEMPLATE", "Excel_Sheet", "template sheet");
     config->SetString("TBL_TEMPLATE", "Sort", "1^1\t");
-    config->SetString("T_SEC2", "AutoSizeColumns", "7");
+    config->SetString("T_SEC2", "AutoSizeColumns", "3");
     config->SetString("TBL_TEMPLATE", "AutoSizeColumns", "1");
     config->SetString("T_SEC", "ShowLC", "0");
     config->SetString("T_SEC2", "ShowLC", "1");
     FakeTableDoc doc("SECURITIES", Columns({{"A", true}, {"B", true}}));
     config->LoadTableSettings(doc, false);
     EXPECT_EQ(doc.applied.fixedColumns, 3);
-    EXPECT_EQ(doc.applied.autoSizeColumns, 7);
+    EXPECT_EQ(doc.applied.autoSizeColumns, 3);
     EXPECT_EQ(doc.applied.exports.excelSheet, "");  // own section only
     EXPECT_TRUE(doc.applied.sort.empty());          // own section only
     EXPECT_FALSE(doc.applied.showLC);               // the plain section
@@ -150,6 +152,68 @@ TEST(WindowSettings, OwnSectionFirstThenTemplate)
     config->LoadTableSettings(doc, true);
     EXPECT_EQ(doc.applied.exports.excelSheet, "template sheet");
     EXPECT_EQ(doc.applied.sort, (SortColumns{{1, true}}));
+}
+
+// A table window's stored numbers are read by the limits of the pages that
+// edit them: one that is no number or lies outside is named once in the
+// journal, and the table's default is taken.
+TEST(WindowSettings, StoredNumbersThePagesWouldRefuseAreNamedAndDefaulted)
+{
+    struct Case {
+        const char* key;
+        const char* text;
+        std::function<int(const STableWindowSettings&)> held;
+        int def;
+    };
+    const Case cases[] = {
+        {"AutoSizeColumns", "7", [](const auto& s) { return s.autoSizeColumns; }, 4},
+        {"AutoScrollType", "-1", [](const auto& s) { return s.autoScrollType; }, 0},
+        {"FixedColumns", "-2", [](const auto& s) { return s.fixedColumns; }, 0},
+        {"FixedRows", "abc", [](const auto& s) { return s.fixedRows; }, 2},
+        {"RecordsScope", "3", [](const auto& s) { return s.recordsScope; }, 0},
+        {"RecordsScopeN", "20000", [](const auto& s) { return s.recordsScopeN; }, 0},
+        {"crGrid", "0x00ff00", [](const auto& s) { return s.colors[4]; }, 3},
+        {"crUpd", "16777216", [](const auto& s) { return s.colors[6]; }, 13107200},
+        {"Excel_X", "2,5", [](const auto& s) { return s.exports.excelX; }, 1},
+        {"ResizeTable", "yes", [](const auto& s) { return s.resizeTable ? 1 : 0; }, 1},
+    };
+    for (const auto& c : cases) {
+        ConfigFixture f;
+        auto config = f.Make();
+        SSystemLook look;
+        look.buttonFace = 3;
+        config->SetSystemLook(look);
+        config->SetProfileId("1");
+        config->SetString("T_SEC1", c.key, c.text);
+        FakeTableDoc doc("BIDSBER", Columns({{"A", true}}));
+        config->LoadTableSettings(doc, false);
+        EXPECT_EQ(c.held(doc.applied), c.def) << c.key;
+        ASSERT_EQ(f.data.journal.size(), 1u) << c.key;
+        EXPECT_NE(f.data.journal[0].find(c.key), std::string::npos) << f.data.journal[0];
+        EXPECT_NE(f.data.journal[0].find(std::string("\"") + c.text + "\""), std::string::npos) << f.data.journal[0];
+        EXPECT_NE(f.data.journal[0].find("[T_SEC1]"), std::string::npos) << f.data.journal[0];
+        // A window opened again on the same file names it no more.
+        config->LoadTableSettings(doc, false);
+        EXPECT_EQ(f.data.journal.size(), 1u) << c.key;
+    }
+    // Values within the limits are taken, and name nothing.
+    ConfigFixture f;
+    auto config = f.Make();
+    config->SetProfileId("1");
+    for (const auto& [key, text] : std::vector<std::pair<const char*, const char*>>{{"AutoSizeColumns", "0"},
+                                                                                    {"RecordsScope", "2"},
+                                                                                    {"RecordsScopeN", "10000"},
+                                                                                    {"crBkgrNegPos", "-1"},
+                                                                                    {"Excel_X", "-3"},
+                                                                                    {"FixedColumns", "40"}})
+        config->SetString("T_SEC1", key, text);
+    FakeTableDoc doc("SECURITIES", Columns({{"A", true}}));
+    config->LoadTableSettings(doc, false);
+    EXPECT_TRUE(f.data.journal.empty()) << f.data.journal.front();
+    EXPECT_EQ(doc.applied.autoSizeColumns, 0);
+    EXPECT_EQ(doc.applied.recordsScopeN, 10000);
+    EXPECT_EQ(doc.applied.exports.excelX, -3);
+    EXPECT_EQ(doc.applied.fixedColumns, 40);
 }
 
 TEST(WindowSettings, TemplateSaveLeavesOutTheWindowsOwnKeys)
@@ -245,11 +309,12 @@ public:
     IChartSettingsDocument* AsChart() override { return this; }
     std::string GetChartName() const override { return name; }
     bool IsMetaStockExporting() const override { return exporting; }
-    void ApplyChartSettings(const SChartWindowSettings& s, const CConfig&, const std::string& own,
-                            const std::string& tmpl) override
+    std::vector<std::string> ApplyChartSettings(const SChartWindowSettings& s, const CConfig&, const std::string& own,
+                                                const std::string& tmpl) override
     {
         applied = s;
         sections = {own, tmpl};
+        return {};
     }
     std::string GetMetaStockSymbol() const override { return "SYM"; }
     bool GetMetaStockExport() const override { return true; }

@@ -91,31 +91,80 @@ TEST_F(ScpCfgDialog, SaveWritesToItsPathAndRemembersTheFolderWhenAsked)
 
 // A profile whose proxy address, user and password are longer than the
 // dialog's edits take (200, 50, 50 characters) shows them whole; saving it
-// names the address's limit and, as a save goes on with the fields as they
-// stand, writes them whole: never the cut values.
-TEST_F(ScpCfgDialog, ProxyValuesLongerThanTheirEditsShowWholeAndAreSavedWhole)
+// names the address's limit, keeps the dialog open on the address and
+// writes nothing: never the cut values, nor the refused ones. Once the
+// trader has given values within the limits, the profile is saved.
+TEST_F(ScpCfgDialog, ProxyValuesLongerThanTheirEditsShowWholeAndAreRefusedUntilMended)
 {
     const auto file = dir.path() / "long.netprof";
     const std::string host(250, 'h'), user(60, 'u'), password(60, 'p');
-    kestra::test::WriteFile(file, "[Network]\nServers=a:1000\n[Proxy]\nType=SOCKS5\nAuth=on\nHost=" + host +
-                                      "\nPort=1080\nUser=" + user + "\nPassword=" + password + "\n");
+    const std::string original = "[Network]\nServers=a:1000\n[Proxy]\nType=SOCKS5\nAuth=on\nHost=" + host +
+                                 "\nPort=1080\nUser=" + user + "\nPassword=" + password + "\n";
+    kestra::test::WriteFile(file, original);
+    bool openAfterRefusal = false;
     script.OnDialog(IDD_SCP_CFG, [&](ui::Dialog& d) {
         EXPECT_EQ(kestra::ui::S(d.Control<QLineEdit>(IDC_SCP_HOST)->text()), host);
         EXPECT_EQ(kestra::ui::S(d.Control<QLineEdit>(IDC_SCP_USER)->text()), user);
         EXPECT_EQ(kestra::ui::S(d.Control<QLineEdit>(IDC_SCP_PASSWORD)->text()), password);
         uit::Click(d, IDC_SCP_SAVE);
+        openAfterRefusal = d.isVisible() && d.focusWidget() == d.Control(IDC_SCP_HOST);
+        EXPECT_EQ(kestra::test::ReadFile(file), original);
+        uit::Type(d, IDC_SCP_HOST, "proxy.example");
+        uit::Type(d, IDC_SCP_USER, "alice");
+        uit::Type(d, IDC_SCP_PASSWORD, "s3cret");
+        uit::Click(d, IDC_SCP_SAVE);
     });
     CDlgScpCfg dlg(Services());
     dlg.m_strPath = file.string();
     EXPECT_EQ(dlg.DoModal(), ui::IDOK);
+    EXPECT_TRUE(openAfterRefusal);
     ASSERT_FALSE(script.Boxes().empty());
-    EXPECT_EQ(script.Boxes().back().text, W("Введите не более 200 символов."));
+    EXPECT_EQ(script.Boxes().front().text, W("Введите не более 200 символов."));
     SNetProfileFields back;
     ASSERT_EQ(LoadNetProfileFile(file, 5, back), NetProfileIo::Ok);
-    EXPECT_EQ(back.proxyHost, host);
-    EXPECT_EQ(back.proxyUser, user);
-    EXPECT_EQ(back.proxyPassword, password);
+    EXPECT_EQ(back.proxyHost, "proxy.example");
+    EXPECT_EQ(back.proxyUser, "alice");
+    EXPECT_EQ(back.proxyPassword, "s3cret");
     EXPECT_EQ(back.servers, "a:1000");
+}
+
+// A value refused while the dialog refreshes (a timeout of 0, then a change
+// of the servers) is named, and what the user typed elsewhere stays as he
+// typed it: the controls are not filled again from fields that were not read.
+TEST_F(ScpCfgDialog, ARefusedValueLeavesWhatWasTypedElsewhere)
+{
+    std::string servers;
+    std::size_t messages = 0;
+    script.OnDialog(IDD_SCP_CFG, [&](ui::Dialog& d) {
+        uit::Type(d, IDC_SCP_TIMEOUT, "0");
+        uit::Type(d, IDC_SCP_SERVERS, "a:1000");
+        servers = kestra::ui::S(d.Control<QLineEdit>(IDC_SCP_SERVERS)->text());
+        messages = script.Boxes().size();
+        uit::Click(d, ui::IDCANCEL);
+    });
+    CDlgScpCfg dlg(Services());
+    EXPECT_EQ(dlg.DoModal(), ui::IDCANCEL);
+    EXPECT_EQ(servers, "a:1000");
+    EXPECT_GE(messages, 1u);
+    EXPECT_EQ(script.Boxes().front().text, W("Введите целое число от 1 до 10000."));
+}
+
+// A stored timeout or port the dialog would refuse shows its default: the
+// session's timeout and 3128.
+TEST_F(ScpCfgDialog, StoredNumbersTheDialogWouldRefuseShowTheirDefaults)
+{
+    const std::pair<std::string, std::string> cases[] = {{"0", "0"}, {"abc", "x1"},      {"-7", "70000"},
+                                                         {"", ""},   {"10001", "65536"}, {"99999999999", "1e3"}};
+    for (const auto& [timeout, port] : cases) {
+        SNetProfileFields f;
+        ParseNetProfileFields("[Network]\nTimeout=" + timeout + "\n[Proxy]\nPort=" + port + "\n", 9, f);
+        EXPECT_EQ(f.timeout, 9) << timeout;
+        EXPECT_EQ(f.proxyPort, 3128) << port;
+    }
+    SNetProfileFields f;
+    ParseNetProfileFields("[Network]\nTimeout= 10000 \n[Proxy]\nPort=65535\n", 9, f);
+    EXPECT_EQ(f.timeout, 10000);
+    EXPECT_EQ(f.proxyPort, 65535);
 }
 
 }  // namespace

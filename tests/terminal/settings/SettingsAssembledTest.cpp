@@ -7,6 +7,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QFontMetrics>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMdiArea>
@@ -50,6 +51,7 @@
 #include "testing/trading/TradingGroup.h"
 #include "testing/trading/TradingServer.h"
 #include "tests/common/TestSupport.h"
+#include "tests/terminal/shell/LoginReady.h"
 
 namespace kestra::settings {
 namespace {
@@ -230,6 +232,30 @@ struct AssembledSettings : ::testing::Test {
         kestra::test::WriteFile(file, "[Network]\nServers=127.0.0.1:" + std::to_string(server.Port()) + "\n");
         LogIn([](ui::Dialog&) {});
     }
+    // The journal's texts, in order.
+    std::vector<std::string> Journal()
+    {
+        std::vector<std::string> lines;
+        auto* data = dynamic_cast<shell::ShellDataStore*>(app->DataStore());
+        if (!data) return lines;
+        CTRowSet& rows = data->Store().GetJournal().GetRows();
+        std::lock_guard lock(rows.GetRowsLock());
+        for (int i = 0; i < rows.GetCount(); ++i)
+            lines.push_back(rows.GetRow(i)->GetText(1));
+        return lines;
+    }
+    // The journal's lines that hold every one of the texts.
+    std::size_t JournalLinesWith(const std::vector<std::string>& texts)
+    {
+        std::size_t n = 0;
+        for (const std::string& line : Journal()) {
+            bool all = true;
+            for (const std::string& t : texts)
+                all = all && line.find(t) != std::string::npos;
+            n += all ? 1 : 0;
+        }
+        return n;
+    }
     CNetNova* Net()
     {
         auto* s = dynamic_cast<shell::NetNovaSession*>(app->DataStore()->Session());
@@ -304,6 +330,34 @@ TEST_F(AssembledSettings, WindowListsOpenWindowsAndFollowsThemOpeningAndClosing)
     Pump();
     EXPECT_EQ(TreeTexts(), (std::vector<std::string>{W("Состояние"), W("Интерфейс"), W("Оповещения"), W("Соединение"),
                                                      W("Настройки"), W("Таблицы"), W("Графики")}));
+}
+
+// Every item of the tree shows whole, the deep pages under a long window
+// title too: the tree's pane scrolls sideways instead of cutting a text
+// to "Финансовые ...".
+TEST_F(AssembledSettings, DeepItemsOfTheTreeShowWhole)
+{
+    Open(TemplateKind::Tables, W("Финансовые инструменты всех торговых площадок"));
+    app->GetMainFrame()->resize(1200, 900);
+    app->GetMainFrame()->show();
+    CConfigSettings::ShowSettingsWindow(page::kConnection);
+    Pump();
+    QTreeWidget* tree = Tree();
+    ASSERT_NE(tree, nullptr);
+    tree->expandAll();
+    // The deepest page chosen: its item is drawn bold.
+    tree->setCurrentItem(tree->topLevelItem(5)->child(0)->child(1));
+    Pump();
+    ASSERT_LT(tree->viewport()->width(), 300) << "the pane is wider than the texts";
+    std::function<void(QTreeWidgetItem*)> check = [&](QTreeWidgetItem* item) {
+        const QRect shown = tree->visualItemRect(item);
+        const int needed = QFontMetrics(item->font(0)).horizontalAdvance(item->text(0));
+        EXPECT_GE(shown.width(), needed) << kestra::ui::S(item->text(0));
+        for (int i = 0; i < item->childCount(); ++i)
+            check(item->child(i));
+    };
+    for (int i = 0; i < tree->topLevelItemCount(); ++i)
+        check(tree->topLevelItem(i));
 }
 
 TEST_F(AssembledSettings, APageSwapFitsTheWindowToThePageButNeverMakesItLowerNorTouchesAMaximisedOne)
@@ -906,6 +960,195 @@ TEST_F(AssembledSettings, SchemesPageLoadsSchemesRenamesProfilesAndCopiesTheScre
     config.WriteMain(&SMainSettings::revertBids, false);
     page->Control<QPushButton>(IDC_SETTINGS_LOAD)->click();
     EXPECT_TRUE(config.ReadMain(&SMainSettings::revertBids));
+}
+
+// The network-profile dialog refuses a break timeout of 0 and a proxy port
+// of 0 with their messages, stays open on the refused control and writes
+// nothing; once the values are within their limits it saves and closes.
+TEST_F(AssembledSettings, TheProfileDialogSavesNothingWhileAValueIsRefused)
+{
+    kestra::testing::TradingServer server(Group());
+    ASSERT_TRUE(server.Start());
+    const std::filesystem::path file = folder.path() / "NetProfiles" / "drive.netprof";
+    std::filesystem::create_directories(file.parent_path());
+    const std::string servers = "127.0.0.1:" + std::to_string(server.Port());
+    const std::string original = "[Network]\nServers=" + servers + "\nTimeout=30\n";
+    kestra::test::WriteFile(file, original);
+
+    struct Refusal {
+        int control;
+        std::string typed;
+        std::string message;
+        int command;
+    };
+    const Refusal refusals[] = {
+        {IDC_SCP_TIMEOUT, "0", W("Введите целое число от 1 до 10000."), IDC_SCP_SAVE},
+        {IDC_SCP_TIMEOUT, "0", W("Введите целое число от 1 до 10000."), IDC_SCP_SAVE_AS},
+        {IDC_SCP_PORT, "0", W("Введите целое число от 1 до 65535."), IDC_SCP_SAVE},
+        {IDC_SCP_PORT, "0", W("Введите целое число от 1 до 65535."), IDC_SCP_SAVE_AS},
+    };
+    std::vector<std::string> problems;
+    LogIn([&](ui::Dialog& login) {
+        script.OnDialog(IDD_SCP_CFG, [&](ui::Dialog& d) {
+            uit::Click(d, IDC_SCP_SOCKS5);
+            uit::Type(d, IDC_SCP_HOST, "127.0.0.1");
+            for (const auto& r : refusals) {
+                uit::Type(d, IDC_SCP_TIMEOUT, "30");
+                uit::Type(d, IDC_SCP_PORT, "1080");
+                uit::Type(d, r.control, r.typed);
+                const std::size_t boxesBefore = script.Boxes().size();
+                const std::size_t filesBefore = files.calls.size();
+                uit::Click(d, r.command);
+                // Still open, on the refused control, with its message; nothing
+                // written and no file asked for.
+                if (!d.isVisible()) problems.push_back("closed after " + r.typed);
+                if (script.Boxes().size() != boxesBefore + 1 || script.Boxes().back().text != r.message)
+                    problems.push_back("no message for " + std::to_string(r.control));
+                if (d.focusWidget() != d.Control(r.control))
+                    problems.push_back("focus not on " + std::to_string(r.control));
+                if (files.calls.size() != filesBefore) problems.push_back("a file was asked for");
+                if (kestra::test::ReadFile(file) != original) problems.push_back("the file was written");
+            }
+            uit::Type(d, IDC_SCP_TIMEOUT, "45");
+            uit::Type(d, IDC_SCP_PORT, "1080");
+            uit::Click(d, IDC_SCP_NO_PROXY);
+            uit::Click(d, IDC_SCP_SAVE);
+        });
+        uit::Click(login, shell::IDC_LOGIN_EDIT_NETPROFILE);
+    });
+    EXPECT_TRUE(script.Problems().empty()) << (script.Problems().empty() ? "" : script.Problems()[0]);
+    EXPECT_EQ(problems, std::vector<std::string>{});
+    SNetProfileFields back;
+    ASSERT_EQ(LoadNetProfileFile(file, 5, back), NetProfileIo::Ok);
+    EXPECT_EQ(back.timeout, 45);
+    EXPECT_EQ(back.proxyPort, 1080);
+    EXPECT_EQ(back.servers, servers);
+    EXPECT_TRUE(app->IsLoggedIn());
+}
+
+// A user file whose values the pages would refuse: a refresh period that is
+// no number, a highest delay far beyond 200 and a negative confirmation
+// delay. Each is named once in the journal and its default taken: the
+// terminal keeps polling every second, the pages show values they take, and
+// "Не обновлять" works at once.
+TEST_F(AssembledSettings, StoredValuesThePagesWouldRefuseAreNamedAndDefaulted)
+{
+    kestra::testing::TradingServer server(Group());
+    ASSERT_TRUE(server.Start());
+    std::filesystem::create_directories(folder.path() / "Config");
+    kestra::test::WriteFile(folder.path() / "Config" / "_DEMO_0.icf",
+                            "[MainWindow]\nSpeedIndMax=99999999999999999999\nSubmitTimeout=-7\nSubmitFlag=1\n\n"
+                            "[MainWindow1]\nRefreshTime=abc\n\n[Startup]\ncfg=1\n\n");
+    LogInTo(server);
+    ASSERT_TRUE(PumpUntil([&] { return kestra::test::LoggedInAndReady(*app); }))
+        << (boxes.calls.empty() ? "" : boxes.calls[0].text);
+    CConfig& config = dynamic_cast<shell::ConfigSettingsStore*>(app->Settings())->Config();
+    EXPECT_EQ(config.GetRefreshTime(), 1000);
+    EXPECT_EQ(config.ReadMain(&SMainSettings::submitTimeout), 0);
+    EXPECT_EQ(config.Main().speedIndMin, 0);
+    EXPECT_EQ(config.Main().speedIndMax, 10);
+    EXPECT_EQ(JournalLinesWith({"RefreshTime", "\"abc\""}), 1u);
+    EXPECT_EQ(JournalLinesWith({"SpeedIndMax", "\"99999999999999999999\""}), 1u);
+    EXPECT_EQ(JournalLinesWith({"SubmitTimeout", "\"-7\""}), 1u);
+
+    // Polls go on at the default second.
+    server.ClearCommands();
+    EXPECT_TRUE(PumpUntil([&] {
+        const auto texts = server.CommandTexts();
+        return std::count_if(texts.begin(), texts.end(), [](const std::string& t) { return t.starts_with("x"); }) >= 3;
+    }));
+
+    CConfigSettings::ShowSettingsWindow(page::kConnection);
+    ui::SettingsPage* page = CConfigSettings::FindSettingsFrame()->Panes()->Page();
+    ASSERT_TRUE(page && page->FormId() == page::kConnection);
+    EXPECT_EQ(kestra::ui::S(page->Control<QLineEdit>(IDC_CONN_PERIOD)->text()), "1000");
+    EXPECT_FALSE(page->Control<QCheckBox>(IDC_CONN_NO_REFRESH)->isChecked());
+    EXPECT_EQ(kestra::ui::S(page->Control<QLineEdit>(IDC_CONN_HIGH)->text()), "10");
+    const std::size_t boxesBefore = boxes.calls.size();
+    page->Control<QCheckBox>(IDC_CONN_NO_REFRESH)->click();
+    EXPECT_EQ(config.GetRefreshTime(), 0);
+    page->Control<QCheckBox>(IDC_CONN_NO_REFRESH)->click();
+    EXPECT_EQ(config.GetRefreshTime(), 1000);
+    EXPECT_EQ(boxes.calls.size(), boxesBefore);
+
+    CConfigSettings::ShowSettingsWindow(page::kUi);
+    page = CConfigSettings::FindSettingsFrame()->Panes()->Page();
+    ASSERT_TRUE(page && page->FormId() == page::kUi);
+    EXPECT_EQ(page->Control<QLineEdit>(IDC_UI_SUBMIT_DELAY)->text(), "0");
+
+    // Saved, the file holds the defaults: the next start names nothing.
+    app->Logout();
+    Pump();
+    const std::string saved = kestra::test::ReadFile(folder.path() / "Config" / "_DEMO_0.icf");
+    EXPECT_NE(saved.find("RefreshTime=1.000\n"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("SubmitTimeout=0\n"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("SpeedIndMax=10\n"), std::string::npos) << saved;
+}
+
+// "Загрузить" of a file that holds no settings (random bytes) is refused with
+// a message; the settings stay as they were and the settings window stays
+// open. A user file cut short is named once at the next login, with the
+// sections it lost.
+TEST_F(AssembledSettings, AFileThatIsNotSettingsIsRefusedAndACutUserFileIsNamed)
+{
+    kestra::testing::TradingServer server(Group());
+    ASSERT_TRUE(server.Start());
+    LogInTo(server);
+    // The first login's default settings are in before the trader works.
+    ASSERT_TRUE(PumpUntil([&] { return kestra::test::LoggedInAndReady(*app); }));
+    CConfig& config = dynamic_cast<shell::ConfigSettingsStore*>(app->Settings())->Config();
+    config.WriteMain(&SMainSettings::revertBids, true);
+    config.SetString("SecSpectator", "Notifications", "kept rules");
+    const CIniFile before = config.GetUserFile();
+    // Every section the user had, with its values (the settings window adds its own).
+    const auto kept = [&] {
+        for (const auto& [name, section] : before.GetSections()) {
+            const IniSection* now = config.GetUserFile().FindSection(name);
+            if (!now || now->values != section.values) return false;
+        }
+        return true;
+    };
+
+    std::string noise;
+    std::uint32_t x = 2024;
+    for (int i = 0; i < 5000; ++i) {
+        x = x * 1103515245u + 12345u;
+        noise.push_back(static_cast<char>(x >> 24));
+    }
+    const std::filesystem::path random = folder.path() / W("битый звук.wav");
+    kestra::test::WriteFile(random, noise);
+
+    CConfigSettings::ShowSettingsWindow(page::kSchemes);
+    ui::SettingsPage* page = CConfigSettings::FindSettingsFrame()->Panes()->Page();
+    ASSERT_TRUE(page && page->FormId() == page::kSchemes);
+    page->Control<QLineEdit>(IDC_SETTINGS_PATH)->setText(ui::Q(platform::PathText(random)));
+    const std::size_t boxesBefore = boxes.calls.size();
+    page->Control<QPushButton>(IDC_SETTINGS_LOAD)->click();
+    Pump();
+    ASSERT_EQ(boxes.calls.size(), boxesBefore + 1);
+    EXPECT_NE(boxes.calls.back().text.find(platform::PathText(random)), std::string::npos) << boxes.calls.back().text;
+    EXPECT_TRUE(kept());
+    EXPECT_TRUE(config.ReadMain(&SMainSettings::revertBids));
+    ASSERT_NE(CConfigSettings::FindSettingsFrame(), nullptr);
+    EXPECT_EQ(CConfigSettings::FindSettingsFrame()->Panes()->Page(), page);
+
+    // Saved, then cut inside "[MainWindow]", as a damaged copy would be.
+    app->Logout();
+    Pump();
+    const std::filesystem::path userFile = folder.path() / "Config" / "_DEMO_0.icf";
+    const std::string whole = kestra::test::ReadFile(userFile);
+    const std::size_t inside = whole.find("RevertBids=");
+    ASSERT_NE(inside, std::string::npos);
+    ASSERT_NE(whole.find("[SecSpectator]"), std::string::npos);
+    kestra::test::WriteFile(userFile, whole.substr(0, inside + 4));
+    script.OnDialog(shell::IDD_LOGIN, [](ui::Dialog& d) {
+        uit::Type(d, shell::IDC_LOGIN_USER, "DEMO");
+        uit::Type(d, shell::IDC_LOGIN_PASSWORD, "DEMO");
+        uit::Click(d, ui::IDOK);
+    });
+    flow->OnLogin();
+    ASSERT_TRUE(PumpUntil([this] { return app->IsLoggedIn(); }, 20s));
+    EXPECT_EQ(JournalLinesWith({platform::PathText(userFile), "[MainWindow]", "[SecSpectator]"}), 1u);
 }
 
 }  // namespace

@@ -174,6 +174,27 @@ TEST(AlertsPanel, ATitleWiderThanItsPlaceEndsInAnEllipsis)
     EXPECT_EQ(label.toolTip().toStdString(), cp1251::ToUtf8(title));
 }
 
+// The unread count shows whole however many notices came (a burst of 1,029,
+// and more): its label widens to the digits, and goes back to its place's
+// width when the count is small again.
+TEST(AlertsPanel, TheUnreadCountShowsWholeAtFourDigitsAndMore)
+{
+    QToolBar bar;
+    SpectatorToolbar panel;
+    panel.CreateLabels(bar);
+    QLabel& label = *panel.CountLabel();
+    const int place = label.width();
+    for (const int count : {1, 99, 999, 1029, 65535, 1234567}) {
+        panel.SetUnread(count, nullptr);
+        const QString digits = QString::number(count);
+        EXPECT_EQ(label.text(), digits);
+        EXPECT_GE(label.contentsRect().width(), label.fontMetrics().horizontalAdvance(digits)) << count;
+    }
+    panel.SetUnread(0, nullptr);
+    panel.SetUnread(2, nullptr);
+    EXPECT_EQ(label.width(), place);
+}
+
 TEST(AlertsPanel, CountTitleAndBlinkingFollowTheUnreadCount)
 {
     QToolBar bar;

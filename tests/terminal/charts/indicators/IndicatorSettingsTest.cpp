@@ -2,6 +2,7 @@
 // and fall-back read back, entries of unknown type skipped.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <string>
@@ -135,6 +136,41 @@ TEST(IndicatorSettings, SaveThenLoadGivesTheSameIndicatorsWithNewSerials)
     // No count: no indicators.
     loaded.LoadSettings(nullptr, nullptr);
     EXPECT_TRUE(loaded.GetIndicators().empty());
+}
+
+// An indicator's numbers are read by the limits of the technical-analysis
+// page: a parameter beyond 0 to 999, a width beyond 1 to 10 or a text that
+// is no number takes the list's default and is named; an unknown kind is
+// named and skipped.
+TEST(IndicatorSettings, NumbersThePageWouldRefuseAreNamedAndDefaulted)
+{
+    IniSection values;
+    values.values = {
+        {"IndicatorsCount", "3"},     {"Indicator0_type", "105"},    {"Indicator0_fast", "1000"},
+        {"Indicator0_slow", "-4"},    {"Indicator0_signal", "nine"}, {"Indicator0_width", "11"},
+        {"Indicator1_type", "106"},   {"Indicator1_acc", "1e400"},   {"Indicator1_max", "0.3"},
+        {"Indicator2_type", "bands"}, {"Indicator2_periods", "20"},
+    };
+    CIndicatorList list;
+    const std::vector<std::string> notes = list.LoadSettings(&values, nullptr, "CH_SBER1");
+    ASSERT_EQ(list.GetIndicators().size(), 2u);
+    const auto* macd = dynamic_cast<const CMacdIndicator*>(list.GetIndicators()[0].get());
+    ASSERT_NE(macd, nullptr);
+    EXPECT_EQ(macd->GetFast(), 12);
+    EXPECT_EQ(macd->GetSlow(), 24);
+    EXPECT_EQ(macd->GetSignal(), 9);
+    EXPECT_EQ(macd->GetWidth(), 0);
+    const auto* sar = dynamic_cast<const CParabolicSarIndicator*>(list.GetIndicators()[1].get());
+    ASSERT_NE(sar, nullptr);
+    EXPECT_EQ(sar->GetAcceleration(), 0.02);
+    EXPECT_EQ(sar->GetMaximum(), 0.3);
+    const std::vector<std::string> named = {"Indicator0_fast",  "Indicator0_slow", "Indicator0_signal",
+                                            "Indicator0_width", "Indicator1_acc",  "Indicator2_type"};
+    ASSERT_EQ(notes.size(), named.size());
+    for (const std::string& key : named)
+        EXPECT_TRUE(std::any_of(notes.begin(), notes.end(), [&](const std::string& n) {
+            return n.find(key + " [CH_SBER1]") != std::string::npos;
+        })) << key;
 }
 
 }  // namespace
