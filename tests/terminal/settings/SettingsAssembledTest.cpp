@@ -1087,9 +1087,8 @@ TEST_F(AssembledSettings, StoredValuesThePagesWouldRefuseAreNamedAndDefaulted)
 
 // "Загрузить" of a file that holds no settings (random bytes) is refused with
 // a message; the settings stay as they were and the settings window stays
-// open. A user file cut short is named once at the next login, with the
-// sections it lost.
-TEST_F(AssembledSettings, AFileThatIsNotSettingsIsRefusedAndACutUserFileIsNamed)
+// open.
+TEST_F(AssembledSettings, AFileThatIsNotSettingsIsRefusedAndTheSettingsStay)
 {
     kestra::testing::TradingServer server(Group());
     ASSERT_TRUE(server.Start());
@@ -1131,8 +1130,20 @@ TEST_F(AssembledSettings, AFileThatIsNotSettingsIsRefusedAndACutUserFileIsNamed)
     EXPECT_TRUE(config.ReadMain(&SMainSettings::revertBids));
     ASSERT_NE(CConfigSettings::FindSettingsFrame(), nullptr);
     EXPECT_EQ(CConfigSettings::FindSettingsFrame()->Panes()->Page(), page);
+}
 
-    // Saved, then cut inside "[MainWindow]", as a damaged copy would be.
+// A user file cut short (inside "[MainWindow]", as a damaged copy would be)
+// is named once at the next login, with the sections it lost; the terminal
+// starts with what it could read.
+TEST_F(AssembledSettings, AUserFileCutShortIsNamedWithTheSectionsItLost)
+{
+    kestra::testing::TradingServer server(Group());
+    ASSERT_TRUE(server.Start());
+    LogInTo(server);
+    ASSERT_TRUE(PumpUntil([&] { return kestra::test::LoggedInAndReady(*app); }));
+    CConfig& config = dynamic_cast<shell::ConfigSettingsStore*>(app->Settings())->Config();
+    config.WriteMain(&SMainSettings::revertBids, true);
+    config.SetString("SecSpectator", "Notifications", "kept rules");
     app->Logout();
     Pump();
     const std::filesystem::path userFile = folder.path() / "Config" / "_DEMO_0.icf";
@@ -1149,6 +1160,9 @@ TEST_F(AssembledSettings, AFileThatIsNotSettingsIsRefusedAndACutUserFileIsNamed)
     flow->OnLogin();
     ASSERT_TRUE(PumpUntil([this] { return app->IsLoggedIn(); }, 20s));
     EXPECT_EQ(JournalLinesWith({platform::PathText(userFile), "[MainWindow]", "[SecSpectator]"}), 1u);
+    // What stood before the cut is taken.
+    const CConfig& again = dynamic_cast<shell::ConfigSettingsStore*>(app->Settings())->Config();
+    EXPECT_NE(again.GetUserFile().FindSection("ExtraAccount1"), nullptr);
 }
 
 }  // namespace
