@@ -48,11 +48,9 @@ StoredValue ReadReal(std::string_view text)
     if (!body.empty() && body.front() == '-') body.remove_prefix(1);
     if (body.empty() || !(IsDigit(body.front()) || body.front() == '.')) return {0, StoredRead::NotNumber};
     for (const char c : body)
-        if (!IsDigit(c) && c != '.' && c != 'e' && c != 'E' && c != '-' && c != '+')
-            return {0, StoredRead::NotNumber};
+        if (!IsDigit(c) && c != '.' && c != 'e' && c != 'E' && c != '-' && c != '+') return {0, StoredRead::NotNumber};
     double value = 0;
-    const auto [end, ec] =
-        std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::general);
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::general);
     if (ec == std::errc::result_out_of_range) return {0, StoredRead::OutOfRange};
     if (ec != std::errc() || end != text.data() + text.size() || !std::isfinite(value))
         return {0, StoredRead::NotNumber};
@@ -88,9 +86,8 @@ StoredValue ReadStoredValue(const StoredSetting& setting, const std::string* tex
 {
     if (!text) return {setting.def, StoredRead::Missing};
     const std::string_view stripped = Stripped(*text);
-    StoredValue read = setting.type == SettingType::Seconds || setting.type == SettingType::Real
-                           ? ReadReal(stripped)
-                           : ReadWhole(stripped);
+    StoredValue read = setting.type == SettingType::Seconds || setting.type == SettingType::Real ? ReadReal(stripped)
+                                                                                                 : ReadWhole(stripped);
     if (read.how == StoredRead::Taken && setting.type == SettingType::Seconds) {
         // Seconds kept in milliseconds; a value beyond any period is out of range before it is converted.
         if (std::fabs(read.value) > 1e12) {
@@ -123,8 +120,8 @@ std::string StoredValueNote(std::string_view section, const StoredSetting& setti
     std::string note = W("Настройки: значение \"") + Shown(text) + W("\" параметра ") + std::string(setting.key) +
                        " [" + std::string(section) + "] ";
     if (how == StoredRead::OutOfRange)
-        note += W("вне пределов от ") + StoredUnits(setting, setting.min) + W(" до ") +
-                StoredUnits(setting, setting.max);
+        note +=
+            W("вне пределов от ") + StoredUnits(setting, setting.min) + W(" до ") + StoredUnits(setting, setting.max);
     else
         note += W("не является числом");
     // A setting whose default is another's value (the session's own timeout) keeps that value.
@@ -136,8 +133,8 @@ double StoredValueReader::Read(const StoredSetting& setting)
 {
     const std::string* text = nullptr;
     std::string_view section = ownName_;
-    for (const auto& [values, name] : {std::pair{own_, std::string_view(ownName_)},
-                                       std::pair{fallback_, std::string_view(fallbackName_)}}) {
+    for (const auto& [values, name] :
+         {std::pair{own_, std::string_view(ownName_)}, std::pair{fallback_, std::string_view(fallbackName_)}}) {
         if (!values) continue;
         const auto it = values->values.find(setting.key);
         if (it == values->values.end()) continue;

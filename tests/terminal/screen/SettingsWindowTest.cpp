@@ -107,7 +107,10 @@ struct SettingsWindowTest : ScreenTerminal {
         for (QTreeWidgetItem* p = item->parent(); p; p = p->parent())
             p->setExpanded(true);
         tree->scrollToItem(item);
-        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(item).center());
+        // Where the item shows: a row wider than the pane (a long window
+        // title) reaches beyond its right edge.
+        const QRect shown = tree->visualItemRect(item).intersected(tree->viewport()->rect());
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, shown.center());
         QCoreApplication::processEvents();
     }
     QTreeWidgetItem* Item(const char* utf8Text, QTreeWidgetItem* under = nullptr)
