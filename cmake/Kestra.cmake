@@ -308,6 +308,21 @@ function(kestra_test name)
   endif()
 endfunction()
 
+# kestra_test_under_a_window_manager(TEST FILTER): the tests of the X server
+# program TEST that FILTER selects run once more, with a window manager on
+# their X server (openbox, tests/common/run-under-xvfb.sh), as a CTest test
+# named TEST_under_a_window_manager.
+function(kestra_test_under_a_window_manager test filter)
+  if(NOT TARGET ${test})
+    return()
+  endif()
+  add_test(NAME ${test}_under_a_window_manager
+    COMMAND ${CMAKE_COMMAND} -E env KESTRA_XVFB_WINDOW_MANAGER=openbox
+      ${PROJECT_SOURCE_DIR}/tests/common/run-under-xvfb.sh $<TARGET_FILE:${test}> --gtest_brief=1
+      --gtest_filter=${filter})
+  set_tests_properties(${test}_under_a_window_manager PROPERTIES TIMEOUT 900)
+endfunction()
+
 # kestra_test_starts(TEST PROGRAM... [FOR FILE...]): tests of TEST start the
 # programs named (the downloader, a server double, a child that crashes on
 # purpose) or load them (a plug-in), so they are built before TEST. FOR names

@@ -6,6 +6,7 @@
 #include "platform/ui/EditRules.h"
 #include "platform/ui/ModalRunner.h"
 #include "platform/ui/QtConvert.h"
+#include "platform/ui/TradersWindow.h"
 #include "platform/ui/WinIds.h"
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -435,6 +436,7 @@ int Dialog::DoModal()
 void Dialog::CreateModeless()
 {
     InitOnce();
+    GiveTradersWindowAsParent(*this);
     show();
 }
 

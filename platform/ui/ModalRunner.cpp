@@ -2,6 +2,7 @@
 
 #include "platform/ui/Dialog.h"
 #include "platform/ui/QtServices.h"
+#include "platform/ui/TradersWindow.h"
 #include "platform/ui/WorkAtTop.h"
 #include <QAction>
 #include <QCheckBox>
@@ -37,13 +38,14 @@ ModalRunner& ModalRunner::Current()
 int ModalRunner::Modal(Dialog& dialog)
 {
     RunCount running;
+    GiveTradersWindowAsParent(dialog);
     return Current().RunDialog(dialog);
 }
 
 MessageBoxResult ModalRunner::Modal(const MessageBoxRequest& request, QWidget* parent)
 {
     RunCount running;
-    return Current().RunMessageBox(request, parent);
+    return Current().RunMessageBox(request, ParentOrTradersWindow(parent));
 }
 
 unsigned ModalRunner::Modal(QMenu& menu, const QPoint& globalPos)

@@ -7,6 +7,7 @@
 #include "platform/ui/GridPrint.h"
 #include "platform/ui/ModalRunner.h"
 #include "platform/ui/QtConvert.h"
+#include "platform/ui/TradersWindow.h"
 #include <QApplication>
 #include <QCheckBox>
 #include <QColorDialog>
@@ -243,7 +244,7 @@ MessageBoxResult QtMessageBoxService::Show(const MessageBoxRequest& request, QWi
 void QtMessageBoxService::ShowAside(const MessageBoxRequest& request, QWidget* parent, std::function<void()> closed)
 {
     // It stands where it hides nothing of the window he works in.
-    auto made = std::make_unique<AsideBox>(parent);
+    auto made = std::make_unique<AsideBox>(ParentOrTradersWindow(parent));
     Fill(*made, request);
     QMessageBox* box = made.release();
     box->setAttribute(Qt::WA_DeleteOnClose);
@@ -251,14 +252,10 @@ void QtMessageBoxService::ShowAside(const MessageBoxRequest& request, QWidget* p
     // Neither the toolkit nor a window manager gives it the keyboard when
     // it shows; the trader's click does.
     box->setAttribute(Qt::WA_ShowWithoutActivating);
-    QPointer<QWidget> owner = parent ? parent->window() : nullptr;
-    QObject::connect(box, &QDialog::finished, box, [owner, closed = std::move(closed)] {
-        // Closed after his click, the box leaves no window with the keys
-        // (the system hands them on to none): they go back to the window
-        // it stood over, to the field he typed in there.
-        if (owner && !QApplication::activeWindow()) owner->activateWindow();
-        if (closed) closed();
-    });
+    // Closed after his click, the box hands the keys back to the window it
+    // stood over, to the field he typed in there, as every window that goes
+    // with them does (WindowPolicy.h).
+    if (closed) QObject::connect(box, &QDialog::finished, box, [closed = std::move(closed)] { closed(); });
     box->show();
 }
 
@@ -266,7 +263,7 @@ void RussianFileColumns(QFileDialog& dialog) { dialog.setProxyModel(new RussianF
 
 std::optional<std::string> QtFileDialogService::Choose(const FileDialogRequest& r, QWidget* parent)
 {
-    QFileDialog dialog(parent, Q(r.title));
+    QFileDialog dialog(ParentOrTradersWindow(parent), Q(r.title));
     RussianFileColumns(dialog);
     dialog.setAcceptMode(r.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog.setFileMode(r.save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
@@ -280,7 +277,8 @@ std::optional<std::string> QtFileDialogService::Choose(const FileDialogRequest& 
 std::optional<LogFont> QtFontDialogService::Choose(const LogFont& current, QWidget* parent)
 {
     bool ok = false;
-    QFont chosen = QFontDialog::getFont(&ok, ToQFont(current), parent, QString(), QFontDialog::DontUseNativeDialog);
+    QFont chosen = QFontDialog::getFont(&ok, ToQFont(current), ParentOrTradersWindow(parent), QString(),
+                                        QFontDialog::DontUseNativeDialog);
     if (!ok) return std::nullopt;
     LogFont f = FromQFont(chosen, current.charSet);
     // The dialog offers no effects: underline and strike-out stay as they were.
@@ -292,7 +290,7 @@ std::optional<LogFont> QtFontDialogService::Choose(const LogFont& current, QWidg
 std::optional<ColorRef> QtColorDialogService::Choose(ColorRef current, QWidget* parent)
 {
     QColor initial(RedOf(current), GreenOf(current), BlueOf(current));
-    QColor c = QColorDialog::getColor(initial, parent);
+    QColor c = QColorDialog::getColor(initial, ParentOrTradersWindow(parent));
     if (!c.isValid()) return std::nullopt;
     return Rgb(c.red(), c.green(), c.blue());
 }
@@ -301,7 +299,7 @@ bool QtPrintService::PrintText(std::string_view text, const LogFont& font, std::
 {
     QPrinter printer;
     printer.setDocName(Q(title));
-    QPrintDialog dialog(&printer, parent);
+    QPrintDialog dialog(&printer, ParentOrTradersWindow(parent));
     if (dialog.exec() != QDialog::Accepted) return false;
     QTextDocument doc;
     doc.setDefaultFont(ToQFont(font));
@@ -314,7 +312,7 @@ bool QtPrintService::PrintGrid(const PrintedGrid& grid, QWidget* parent)
 {
     QPrinter printer;
     printer.setDocName(Q(grid.title));
-    QPrintDialog dialog(&printer, parent);
+    QPrintDialog dialog(&printer, ParentOrTradersWindow(parent));
     if (dialog.exec() != QDialog::Accepted) return false;
     const int dpi = printer.resolution();
     const GridPages pages(grid, QRect(QPoint(0, 0), printer.pageLayout().paintRectPixels(dpi).size()), dpi);

@@ -2,7 +2,9 @@
 // code can be driven by tests: message boxes, file, font and colour dialogs,
 // printing, opening addresses and files, starting programs, and sound.
 // Qt implementations are in QtServices.h; recording fakes in testing/.
-// All texts are Windows-1251; paths are the file system's own bytes.
+// All texts are Windows-1251; paths are the file system's own bytes. A box
+// or dialog asked for without a parent stands over the window the trader
+// works in (TradersWindow.h).
 #pragma once
 #include "platform/ui/WinIds.h"
 #include <atomic>

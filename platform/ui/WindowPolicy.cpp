@@ -2,6 +2,7 @@
 
 #include "platform/ui/Document.h"
 #include "platform/ui/Form.h"
+#include "platform/ui/TradersWindow.h"
 #include <QAbstractSlider>
 #include <QAbstractSpinBox>
 #include <QApplication>
@@ -11,6 +12,7 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMdiSubWindow>
+#include <QPointer>
 #include <QScreen>
 #include <QScrollBar>
 #include <QTabBar>
@@ -60,11 +62,10 @@ bool IsPlacedWindow(const QWidget& w)
 }
 
 // The window a top-level window that goes hands the keyboard back to: the
-// one it stood over, when it had the keyboard as it went. Pop-ups, tool
-// tips and the like never had it.
+// one it stood over. Pop-ups, tool tips and the like never had it.
 QWidget* KeyboardHeirOf(const QWidget& w)
 {
-    if (!w.isWindow() || !w.windowHandle() || QGuiApplication::focusWindow() != w.windowHandle()) return nullptr;
+    if (!w.isWindow() || !w.windowHandle()) return nullptr;
     switch (w.windowType()) {
     case Qt::Window:
     case Qt::Dialog:
@@ -75,6 +76,25 @@ QWidget* KeyboardHeirOf(const QWidget& w)
     QWidget* heir = w.parentWidget() ? w.parentWidget()->window() : nullptr;
     if (!heir || !heir->isVisible() || heir->isMinimized() || !heir->isEnabled()) return nullptr;
     return heir;
+}
+
+// The window went with the keyboard: it had it, as the toolkit knows or as
+// the trader's press on it gave it (the toolkit hears of that from the
+// window system only later, and the press's release may close the window
+// before it has), and the window system, asked once the window is gone,
+// has given it to no window (not to another program's, where the trader
+// may have gone meanwhile).
+bool WentWithTheKeyboard(const QWidget& w, const QWidget* pressed)
+{
+    const bool had = QGuiApplication::focusWindow() == w.windowHandle() || pressed == &w;
+    if (!had) return false;
+    switch (WhereTheKeyboardIs(&w)) {
+    case SystemKeyboard::Nobody: return true;
+    case SystemKeyboard::Unknown: return QGuiApplication::focusWindow() == w.windowHandle();
+    case SystemKeyboard::Program:
+    case SystemKeyboard::Elsewhere: break;
+    }
+    return false;
 }
 
 // A control whose value a turn of the wheel changes: a list or its edit, a
@@ -124,6 +144,10 @@ public:
                 return true;
             }
             break;
+        case QEvent::MouseButtonPress:
+            // The trader's press in a window gives it the keyboard.
+            if (object->isWidgetType() && event->spontaneous()) pressed_ = static_cast<QWidget*>(object)->window();
+            break;
         case QEvent::Show:
             if (object->isWidgetType()) {
                 auto* w = static_cast<QWidget*>(object);
@@ -131,15 +155,18 @@ public:
             }
             break;
         case QEvent::Hide:
-            // The window system has not yet told the program that the
-            // keyboard left the window: it still names the window's.
-            if (object->isWidgetType())
-                if (QWidget* heir = KeyboardHeirOf(*static_cast<QWidget*>(object))) heir->activateWindow();
+            if (object->isWidgetType()) {
+                const auto& w = *static_cast<QWidget*>(object);
+                if (QWidget* heir = KeyboardHeirOf(w); heir && WentWithTheKeyboard(w, pressed_)) heir->activateWindow();
+            }
             break;
         default: break;
         }
         return false;
     }
+
+private:
+    QPointer<QWidget> pressed_;  // the window of the trader's latest press
 };
 
 }  // namespace

@@ -15,7 +15,8 @@ public:
     void ShowNotice(const std::string& text) override { boxes_.Show(text, {}, ui::MbIcon::Information); }
     UpdateDialogResult ShowUpdateDialog(const UpdateDialogData& data) override
     {
-        // Modal without a parent window, as it may come before the main window shows.
+        // Modal, over the trader's window once the main window shows (the window
+        // layer gives it that parent); it may come before, on its own.
         CUpdateDialog dialog(boxes_, shell_);
         dialog.m_version = data.version;
         dialog.m_address = data.setupUrl;

@@ -3,7 +3,6 @@
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
 #include <QListWidget>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -11,6 +10,7 @@
 
 #include "platform/Cp1251.h"
 #include "platform/ui/Controls.h"
+#include "platform/ui/ModalRunner.h"
 #include "platform/ui/QtConvert.h"
 #include "platform/ui/WinIds.h"
 
@@ -63,8 +63,8 @@ std::optional<std::size_t> DialogCertificatePicker::Pick(const std::vector<Store
 
 void DialogCertificatePicker::ShowMessage(const std::string& text)
 {
-    QMessageBox box(QMessageBox::NoIcon, QString(), Q(text), QMessageBox::Ok, parent_);
-    box.exec();
+    // Where every box runs: over the trader's window when none is named.
+    ui::ShowBox(parent_, text, ui::MbIcon::None);
 }
 
 CDlgSelectCert::CDlgSelectCert(const CertificateStore& store, CertificatePicker& picker, CertificateChoice& choice,

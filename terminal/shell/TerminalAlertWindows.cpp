@@ -50,8 +50,8 @@ private:
 void TerminalAlertWindows::ShowAlertRules()
 {
     if (!CBrokerApp::Get()) return;
-    // Modal and without a parent, as the menu command opens it.
-    alerts::AlertRulesDlg dlg(*this);
+    // Modal, over the main window, as the menu command opens it.
+    alerts::AlertRulesDlg dlg(*this, CBrokerApp::Get()->GetMainFrame());
     dlg.DoModal();
 }
 

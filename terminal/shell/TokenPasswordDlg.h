@@ -29,7 +29,7 @@ private:
     QLineEdit* password_ = nullptr;
 };
 
-// Shows the dialog modally, without a parent window, on the UI thread. Asked
+// Shows the dialog modally over the trader's window, on the UI thread. Asked
 // from another thread it answers as a cancelled dialog: a window is never
 // made off the UI thread, and the key then stays closed.
 class TokenPasswordPrompt final : public PasswordPrompt {

@@ -323,7 +323,7 @@ void TableWindowOpener::ShowSecuritiesFilter(int market)
     CDlgSecuritiesFilter dialog(
         std::move(model), which,
         [this, which](const SecuritiesFilterModel& chosen) { return ApplySecuritiesFilter(chosen, which); },
-        market == 0 ? nullptr : app_.GetMainFrame());
+        app_.GetMainFrame());
     dialog.DoModal();
 }
 

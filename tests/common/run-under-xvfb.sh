@@ -3,6 +3,8 @@
 # manager) on the first free display, which the server picks itself, so
 # test runs side by side never share or fight over a display.
 #     tests/common/run-under-xvfb.sh PROGRAM [ARGS...]
+# With KESTRA_XVFB_WINDOW_MANAGER=openbox the window manager runs there
+# too, started and ready before the program starts.
 set -uo pipefail
 if ! command -v Xvfb >/dev/null; then
   echo "run-under-xvfb: Xvfb is not installed (package xvfb, scripts/packages.txt)" >&2
@@ -22,7 +24,12 @@ if [ -z "$display" ]; then
   kill "$xvfb_pid" 2>/dev/null
   exit 1
 fi
+wm_pid=""
 stop_xvfb() {
+  if [ -n "$wm_pid" ]; then
+    kill "$wm_pid" 2>/dev/null
+    wait "$wm_pid" 2>/dev/null
+  fi
   kill "$xvfb_pid" 2>/dev/null
   wait "$xvfb_pid" 2>/dev/null
   rm -rf "$fifo_dir"
@@ -30,4 +37,28 @@ stop_xvfb() {
 trap stop_xvfb EXIT
 export DISPLAY=":$display"
 export QT_QPA_PLATFORM=xcb
+case "${KESTRA_XVFB_WINDOW_MANAGER:-}" in
+  "") ;;
+  openbox)
+    if ! command -v openbox >/dev/null; then
+      echo "run-under-xvfb: openbox is not installed (package openbox, scripts/packages.txt)" >&2
+      exit 1
+    fi
+    # It runs its start-up command once it manages the screen: that says it is ready.
+    mkfifo "$fifo_dir/wm"
+    openbox --sm-disable --startup "sh -c 'echo ready >\"$fifo_dir/wm\"'" >"$fifo_dir/wm.log" 2>&1 &
+    wm_pid=$!
+    ready=""
+    read -r -t 30 ready <"$fifo_dir/wm" || true
+    if [ "$ready" != ready ]; then
+      echo "run-under-xvfb: the window manager did not start" >&2
+      cat "$fifo_dir/wm.log" >&2
+      exit 1
+    fi
+    ;;
+  *)
+    echo "run-under-xvfb: unknown window manager ${KESTRA_XVFB_WINDOW_MANAGER}" >&2
+    exit 1
+    ;;
+esac
 "$@"
