@@ -5,6 +5,7 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
@@ -228,9 +229,7 @@ void DlgUploadMembersPositions::RefreshControls()
     RefreshProgress();
     switch (state) {
     case kUploadRejected:
-        host_.Boxes().ShowAside(W("Ошибка при загрузке позиций. Проверьте формат файла данных."), ui::MbIcon::Error,
-                                window());
-        CloseFrame();
+        EndWith(W("Ошибка при загрузке позиций. Проверьте формат файла данных."), ui::MbIcon::Error);
         break;
     case kUploadLoaded:
         Control(IDC_UPLOAD_PREVIEW)->show();
@@ -239,15 +238,11 @@ void DlgUploadMembersPositions::RefreshControls()
         Control(ui::IDCANCEL)->setEnabled(true);
         GrowParentFrame(this);
         break;
-    case kUploadApplied:
-        host_.Boxes().ShowAside(W("Загрузка позиций завершена"), ui::MbIcon::Information, window());
-        CloseFrame();
-        break;
+    case kUploadApplied: EndWith(W("Загрузка позиций завершена"), ui::MbIcon::Information); break;
     case kUploadFailed:
-        host_.Boxes().ShowAside(W("Ошибка при загрузке позиций. Возможно разорвано соединение с сервером.\n"
-                                  "Повотрите загрузку позиций"),
-                                ui::MbIcon::Error, window());
-        CloseFrame();
+        EndWith(W("Ошибка при загрузке позиций. Возможно разорвано соединение с сервером.\n"
+                  "Повотрите загрузку позиций"),
+                ui::MbIcon::Error);
         break;
     default: break;
     }
@@ -256,6 +251,18 @@ void DlgUploadMembersPositions::RefreshControls()
 void DlgUploadMembersPositions::CloseFrame()
 {
     Post([this] { CloseParentFrame(this); });
+}
+
+void DlgUploadMembersPositions::EndWith(std::string text, ui::MbIcon icon)
+{
+    // The window goes first, the box after it: the box stands where it
+    // hides the least of the window the trader has back, not of this one.
+    Post([this, text = std::move(text), icon] {
+        QPointer<QWidget> over = window();
+        const std::shared_ptr<IMembersFormsHost> host = keptHost_;
+        CloseParentFrame(this);
+        host->Boxes().ShowAside(text, icon, over);
+    });
 }
 
 // ---- the set-up of one position

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/ui/Form.h"
+#include "platform/ui/Services.h"
 #include "terminal/core/UntakenValues.h"
 #include "terminal/orderforms/presenters/PositionSetup.h"
 #include "terminal/orderforms/presenters/PositionsUpload.h"
@@ -89,6 +90,8 @@ public:
 private:
     void RefreshControls();
     void CloseFrame();
+    // The upload's end: its window closes and the box with `text` comes.
+    void EndWith(std::string text, ui::MbIcon icon);
 
     std::shared_ptr<IMembersFormsHost> keptHost_;
     IMembersFormsHost& host_;

@@ -140,6 +140,58 @@ TEST_F(UploadEnd, LeavesTheKeysInTheSearchBoxWhereTheTraderTypes)
     EXPECT_EQ(QApplication::focusWidget(), typing) << "closing the box moved the keys";
 }
 
+// He typed in the order form, which covers the middle of the main window,
+// then applied an upload from its window at the right: when the upload
+// ends, its window closes and the form is his window again. The end's box
+// stands clear of every field of the form: the upload's window, which it
+// would have kept clear of, is gone.
+TEST_F(UploadEnd, TheEndsBoxHidesNoFieldOfTheWindowHeHasBack)
+{
+    Main().activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&Main()));
+    app->CloseAllChildWindows();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ShownWindows(Area()).empty(); }, kWaitMs));
+    ASSERT_TRUE(Main().ExecuteCommand(shell::cmd::kNewOrder));
+    orderforms::COrderFrame* window = orders->Window().Window();
+    ASSERT_NE(window, nullptr);
+    ui::Form* order = window->GetFormView()->GetForm();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(order));
+    ui::ChildFrame* his = window->GetParentFrame();
+    const QSize room = Area().viewport()->size();
+    his->setGeometry(0, 0, room.width() * 2 / 3, room.height());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Main().ActiveChild() == his; }, kWaitMs));
+    ui::testing::Type(*order, orderforms::ids::kQuantity, "17");
+
+    QPointer<DlgUploadMembersPositions> form = Applying();
+    ASSERT_FALSE(form.isNull()) << "the upload did not open, load its file or send \"Применить\"";
+    QMdiSubWindow* upload = nullptr;
+    for (QWidget* w = form; w && !upload; w = w->parentWidget())
+        upload = qobject_cast<QMdiSubWindow*>(w);
+    ASSERT_NE(upload, nullptr);
+    upload->move(room.width() - upload->width(), 0);
+    ASSERT_FALSE(upload->geometry().contains(Area().viewport()->rect().center()));
+
+    server->ReleaseHeld();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form.isNull() && ShownBox(); }, kWaitMs))
+        << "the upload's window did not close, or no box came";
+    ASSERT_NO_FATAL_FAILURE(Delivered());
+    QMessageBox* end = ShownBox();
+    EXPECT_EQ(end->text(), QString::fromUtf8("Загрузка позиций завершена"));
+    EXPECT_EQ(Main().ActiveChild(), his) << "the form is not his window again";
+    const QRect box = end->frameGeometry();
+    int fields = 0;
+    for (QWidget* field : his->findChildren<QWidget*>()) {
+        const bool typedIn =
+            qobject_cast<QLineEdit*>(field) || qobject_cast<QComboBox*>(field) || qobject_cast<QAbstractButton*>(field);
+        if (!typedIn || !field->isVisible()) continue;
+        ++fields;
+        EXPECT_FALSE(box.intersects(QRect(field->mapToGlobal(QPoint(0, 0)), field->size())))
+            << "the box hides the field " << field->objectName().toStdString();
+    }
+    EXPECT_GT(fields, 5);
+    QTest::mouseClick(end->defaultButton(), Qt::LeftButton);
+}
+
 // "Предпросмотр" opens the server's temporary table in a window of its own,
 // active, which hides none of the upload form's fields and buttons: the
 // trader reads it and goes on to click "Применить" without moving it. His
