@@ -1,9 +1,7 @@
 // Entry point of the trading terminal.
 #include <QApplication>
-#include <QWidget>
 
 #include "platform/ui/Failures.h"
-#include "platform/ui/WinIds.h"
 #include "terminal/charts/metastock/MetaStockKit.h"
 #include "terminal/charts/metastockui/MetaStockInstall.h"
 #include "terminal/chartwindows/ChartWindows.h"
@@ -22,6 +20,13 @@ int main(int argc, char** argv)
     // guard: an exception costs its event, not the program.
     kestra::ui::GuardedApplication qt(argc, argv);
     kestra::shell::BrokerAppParts parts = kestra::shell::DefaultParts();
+    // The program ends where its main window closes, whatever other window
+    // is still up.
+    bool ended = false;
+    parts.ended = [&ended] {
+        ended = true;
+        QCoreApplication::exit(0);
+    };
     kestra::tablewindows::InstallTableWindows(parts);
     kestra::chartwindows::InstallChartWindows(parts);
     kestra::settings::InstallSettingsTemplate(parts);
@@ -47,20 +52,13 @@ int main(int argc, char** argv)
     charts.SetChartExports(&metaStock);
     openers.charts = &charts;
     app.SetWindowOpeners(openers);
+    // A termination request (a log-out of the desktop, a shutdown) closes the
+    // terminal as its main window's close does, from the first box of the
+    // start on: the open dialogs and boxes are cancelled (again as long as
+    // new ones come up), the session logged out and the settings saved on
+    // the way out.
+    kestra::shell::CloseOnSignal onSignal([&app] { app.RequestExit(); });
     if (!app.InitInstance(argc, argv)) return 0;
-    // A termination request closes the main window as the user would: the
-    // open dialogs are cancelled (again as long as new ones come up), the
-    // session logged out and the settings saved on the way out.
-    kestra::shell::CloseOnSignal onSignal([&app] {
-        while (QWidget* modal = QApplication::activeModalWidget())
-            if (!modal->close()) break;
-        kestra::shell::CMainFrame* frame = app.GetMainFrame();
-        if (frame && frame->isVisible()) {
-            kestra::platform::Message close;
-            close.id = kestra::ui::WM_CLOSE;
-            frame->Target()->Post(std::move(close));
-        }
-    });
-    int code = QApplication::exec();
+    const int code = ended ? 0 : QApplication::exec();
     return app.ExitInstance(code);
 }

@@ -5,9 +5,12 @@
 #include "platform/ui/TradersWindow.h"
 #include "platform/ui/WorkAtTop.h"
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
+#include <QDialog>
 #include <QMenu>
 #include <QMessageBox>
+#include <set>
 
 namespace kestra::ui {
 namespace {
@@ -73,6 +76,26 @@ MessageBoxResult QtModalRunner::RunMessageBox(const MessageBoxRequest& request, 
 }
 
 unsigned QtModalRunner::RunPopupMenu(QMenu& menu, const QPoint& globalPos) { return CommandIdOf(menu.exec(globalPos)); }
+
+void EndModalWindows()
+{
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return;
+    // A window that stays once told to go is not told again.
+    std::set<QWidget*> told;
+    while (QWidget* menu = QApplication::activePopupWidget()) {
+        if (!told.insert(menu).second) break;
+        menu->close();
+    }
+    while (QWidget* modal = QApplication::activeModalWidget()) {
+        if (!told.insert(modal).second) break;
+        if (auto* dialog = qobject_cast<Dialog*>(modal))
+            dialog->done(IDCANCEL);
+        else if (auto* other = qobject_cast<QDialog*>(modal))
+            other->done(QDialog::Rejected);
+        else
+            modal->close();
+    }
+}
 
 unsigned CommandIdOf(const QAction* action)
 {

@@ -79,4 +79,10 @@ public:
 // The command id a menu action stands for; 0 for none (separators, pop-ups).
 unsigned CommandIdOf(const QAction* action);
 
+// The program is ending: every pop-up menu, dialog and message box open now
+// ends as cancelled, the one on top first. A dialog ends without its own
+// cancel steps (no question comes up over it), a box as if none of its
+// buttons was pressed. Windows that go without asking anybody.
+void EndModalWindows();
+
 }  // namespace kestra::ui

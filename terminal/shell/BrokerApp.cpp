@@ -12,7 +12,9 @@
 
 #include "platform/Cp1251.h"
 #include "platform/ui/MessageSink.h"
+#include "platform/ui/ModalRunner.h"
 #include "platform/ui/WinIds.h"
+#include "platform/ui/WorkAtTop.h"
 #include "terminal/shell/AppMenus.h"
 #include "terminal/shell/CrashHandler.h"
 #include "terminal/shell/DocumentBase.h"
@@ -122,11 +124,36 @@ bool CBrokerApp::InitInstance(int argc, char** argv)
         frame_->Boxes().Show(crash::NoticeText(*crashReport), crash::NoticeTitle(), ui::MbIcon::Error,
                              ui::MbButtons::Ok);
 
+    // A close asked for during the start (over the crash notice, or a box
+    // naming a settings file) ends the program in its loop, before any login.
     platform::Message start;
-    start.id = ui::WM_COMMAND;
-    start.wparam = ID_APP_START;
+    start.id = exitRequested_ ? ui::WM_CLOSE : ui::WM_COMMAND;
+    start.wparam = exitRequested_ ? 0 : ID_APP_START;
     frame_->Target()->Post(std::move(start));
     return true;
+}
+
+void CBrokerApp::RequestExit()
+{
+    exitRequested_ = true;
+    ui::EndModalWindows();
+    if (frame_ && !frame_->IsClosing()) CloseMainWindowAtTop();
+}
+
+void CBrokerApp::CloseMainWindowAtTop()
+{
+    if (closeQueued_) return;
+    closeQueued_ = true;
+    // What is on the stack below the box that was ended (the login among
+    // it) finishes first: it sees the close asked for and goes no further.
+    ui::RunAtTop(frame_.get(), [this] {
+        if (frame_ && !frame_->IsClosing()) frame_->close();
+    });
+}
+
+void CBrokerApp::MainWindowClosed()
+{
+    if (parts_.ended) parts_.ended();
 }
 
 int CBrokerApp::ExitInstance(int exitCode)

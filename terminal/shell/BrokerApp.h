@@ -66,6 +66,9 @@ struct BrokerAppParts {
     // Told when a login session ends with the log-out: what the session
     // held in memory for the trader (key passphrases) is let go.
     std::function<void()> loggedOut;
+    // Told when the main window has closed: the program ends there (the
+    // one who runs the event loop leaves it). Null: nothing more happens.
+    std::function<void()> ended;
     bool installCrashHandler = true;
     bool showMainWindow = true;
     // Services the parts point at, kept as long as the application.
@@ -114,6 +117,14 @@ public:
     ui::DocTemplate* GetNotificationsTemplate() override;
     IMetaStockRestore* MetaStockRestore() override { return metaStockRestore_; }
     void OnReferenceReloaded(std::uint64_t load) override;
+    // Closing the terminal by any road (its main window, a termination
+    // signal, a declined mandatory update): from now on the login goes no
+    // further than the box it is in, every dialog and box open now ends as
+    // cancelled, and the main window closes (logging out) once the program
+    // is back at its top, where nothing of the login runs any more.
+    void RequestExit() override;
+    bool IsExitRequested() const override { return exitRequested_; }
+    void MainWindowClosed() override;
     // The refill the notice of reload `load` asks for: the order form refills
     // its lists, unless a newer reload replaced that one (one under way, or
     // one done since: its own notice follows).
@@ -269,6 +280,8 @@ private:
 private:
     // The documents save through the store of the current settings store.
     void AttachDocumentStore();
+    // The main window closes once the program is back at its top.
+    void CloseMainWindowAtTop();
 
     BrokerAppParts parts_;
     bool retryMode_ = false;
@@ -285,6 +298,8 @@ private:
     IMetaStockRestore* metaStockRestore_ = nullptr;
     bool profileSwitch_ = false;
     bool exiting_ = false;  // the main window has gone: what closes now closes with it
+    bool exitRequested_ = false;
+    bool closeQueued_ = false;  // the main window's close waits for the top
     std::set<int> tableCopyNumbers_;
     CBrokerCommandLine commandLine_;
     std::map<std::string, ui::DocTemplate*, std::less<>> lazyTemplates_;

@@ -84,8 +84,20 @@ void CLoginFlow::Post(unsigned id, std::uintptr_t wparam)
     }
 }
 
+bool CLoginFlow::Ending() const { return app_.IsExitRequested(); }
+
+bool CLoginFlow::GiveUp(ISession& session)
+{
+    // The server took the login, nothing of the user's settings was taken
+    // into the session: the server is told, and the user's file stays as it is.
+    session.SendLogout(services_.logoutWait);
+    return true;
+}
+
 void CLoginFlow::OnLogin()
 {
+    // The program is ending: no login starts.
+    if (Ending()) return;
     if (app_.IsLoggedIn()) {
         // The dialog comes back through the posted command, after the log-out.
         ui::WaitCursor wait;
@@ -105,6 +117,9 @@ void CLoginFlow::LoginLoop()
     CBrokerCommandLine& cmd = app_.CommandLine();
     LoginDialogData data;
     for (;;) {
+        // After every box or dialog of the login: a close asked for while it
+        // was up ends the login there.
+        if (Ending()) return;
         const bool retry = app_.IsRetryMode();
         ISettingsStore* settings = app_.Settings();
         if (!settings) return;
@@ -134,14 +149,16 @@ void CLoginFlow::LoginLoop()
                 Post(ui::WM_CLOSE);
                 return;
             }
+            if (Ending()) return;
         }
 
         std::optional<ui::WaitCursor> wait(std::in_place);
         ISession* session = Session();
         if (!retry) {
             if (session) session->SetUser(data.user, data.password, LoginClientId(data.user));
+            // Either store may name a settings file it could not read or write.
             settings = app_.RecreateSettingsStore();
-            if (!settings) return;
+            if (!settings || Ending()) return;
             settings->SetAccountType("FUND+");
             settings->ReadStartupFlags();
             settings->SetUserName(data.user);
@@ -172,7 +189,9 @@ void CLoginFlow::LoginLoop()
             if (error.empty()) continue;
             const std::string question =
                 RetryQuestion(error, session ? session->UnreachableServers() : std::vector<std::vector<std::string>>{});
-            if (Boxes().Show(question, {}, ui::MbIcon::Error, ui::MbButtons::YesNo, ui::IDNO) != ui::IDYES) {
+            const int answer = Boxes().Show(question, {}, ui::MbIcon::Error, ui::MbButtons::YesNo, ui::IDNO);
+            if (Ending()) return;
+            if (answer != ui::IDYES) {
                 app_.SetRetryMode(false);
                 Post(ui::WM_COMMAND, ID_APP_START);
                 return;
@@ -203,14 +222,18 @@ bool CLoginFlow::FinishLogin(ISession& session, const LoginDialogData& data, boo
             }
         }
     }
+    // The update check closes the terminal when a mandatory update is declined.
     session.CheckForUpdateAtLogin();
+    if (Ending()) return GiveUp(session);
 
     if (session.IsPasswordExpired()) {
         Boxes().Show(W("Внимание!!! Срок действия пароля истёк. Требуется смена пароля."), {}, ui::MbIcon::Warning,
                      ui::MbButtons::Ok);
+        if (Ending()) return GiveUp(session);
         ChangePasswordDialog own(Boxes());
         IChangePasswordDialog& dialog = services_.changePassword ? *services_.changePassword : own;
         const std::optional<std::string> changed = dialog.Ask(data.user, data.password);
+        if (Ending()) return GiveUp(session);
         if (!changed) return false;
         session.SendPasswordChange(data.user, data.password, *changed);
         session.ClearPasswordExpired();
@@ -218,7 +241,9 @@ bool CLoginFlow::FinishLogin(ISession& session, const LoginDialogData& data, boo
 
     ISettingsStore* settings = app_.Settings();
     IDataStore* store = app_.DataStore();
+    // A file that cannot be read is named in a box.
     settings->LoadUserFile();
+    if (Ending()) return GiveUp(session);
     store->StartWorker();
     settings->LoadStartupCfg();
     settings->LoadMainSettings();
@@ -227,6 +252,10 @@ bool CLoginFlow::FinishLogin(ISession& session, const LoginDialogData& data, boo
     app_.SetLoggedIn(true);
     store->SetReadyNotice();
     store->ResetHistoryTables();
+    // The main settings may have asked for a certificate and said why
+    // signing is off: a close asked for meanwhile ends the login made so far
+    // with the close's log-out, and nothing more of it comes up.
+    if (Ending()) return true;
     if (!retry && frame) frame->ShowSplash();
     session.SetAutoReconnect(true);
     Post(CMainFrame::kMsgSessionStarted);

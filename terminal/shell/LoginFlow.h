@@ -89,6 +89,10 @@ private:
     void LoginLoop();
     // After a successful connect: false sends the loop back to the dialog.
     bool FinishLogin(ISession& session, const LoginDialogData& data, bool retry);
+    // The program's end was asked for: the login goes no further.
+    bool Ending() const;
+    // The login the server took ends before its session started; true.
+    bool GiveUp(ISession& session);
     ISession* Session();
     ui::MessageBoxService& Boxes();
     void Post(unsigned id, std::uintptr_t wparam = 0);

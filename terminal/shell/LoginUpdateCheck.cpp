@@ -101,12 +101,10 @@ std::function<bool(const UpdateParameters&, bool atLogin)> MakeLoginUpdateCheck(
         UpdateCheckParts parts{frame->Boxes(),
                                *settings,
                                [&app](const std::string& url) { return app.Shell().OpenUrl(url); },
-                               [&app, frame] {
+                               [&app] {
                                    // Closing for the update: nothing is saved at log-out.
                                    app.SetSaveAtLogout(false);
-                                   platform::Message close;
-                                   close.id = ui::WM_CLOSE;
-                                   frame->Target()->Post(std::move(close));
+                                   app.RequestExit();
                                },
                                {},
                                &app.Shell()};

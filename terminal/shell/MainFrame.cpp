@@ -144,12 +144,15 @@ CMainFrame::CMainFrame(IMainFrameOwner& owner, MainFrameServices services)
             // The notice of a login that has ended (the user logged out before
             // it came) must not load the next login's extra accounts or settings.
             IDataStore* data = owner_.DataStore();
-            if (data && !data->IsCurrentReadyNotice(login)) return;
+            if (closing_ || (data && !data->IsCurrentReadyNotice(login))) return;
             ui::BehindTheTradersWindow behind(MdiArea(), ui::BehindTheTradersWindow::WithoutHisWindow::LastOneActive);
             OnDataReady();
         });
     });
     Messages().On(kMsgLines, [this](ui::Message& m) { OnMessageLines(static_cast<int>(m.wparam)); });
+    // A close posted to the window is the program's end, by the one road
+    // every other takes.
+    Messages().On(ui::WM_CLOSE, [this](ui::Message&) { owner_.RequestExit(); });
     Messages().On(kMsgReferenceReloaded, [this](ui::Message& m) {
         // The refill waits while the trader has a menu or a question open or
         // a command running (a send and its confirmation among them): the
@@ -162,7 +165,12 @@ CMainFrame::CMainFrame(IMainFrameOwner& owner, MainFrameServices services)
     });
     // The menus are rebuilt and the key dialog comes only once no menu or
     // dialog of the trader's is open.
-    Messages().On(kMsgSessionStarted, [this](ui::Message&) { ui::RunAtTop(this, [this] { OnSessionStarted(); }); });
+    Messages().On(kMsgSessionStarted, [this](ui::Message&) {
+        ui::RunAtTop(this, [this] {
+            // A login the program's end overtook shows nothing more.
+            if (!closing_) OnSessionStarted();
+        });
+    });
     Messages().On(kMsgNotice, [this](ui::Message& m) {
         std::unique_ptr<NoticeRecord> notice(dynamic_cast<NoticeRecord*>(m.payload.get()));
         if (notice) m.payload.release();
@@ -357,6 +365,8 @@ void CMainFrame::ShowUserRole()
 
 void CMainFrame::ShowSplash()
 {
+    // Nothing of the login outlives the main window.
+    if (closing_ || owner_.IsExitRequested()) return;
     if (!splash_ && services_.makeSplash) {
         // Showing a window may run the event loop while the window system
         // answers, and the data may become ready meanwhile: a splash that
@@ -648,12 +658,17 @@ void CMainFrame::closeEvent(QCloseEvent* e)
 {
     ui::WaitCursor wait;
     closing_ = true;
+    // The main window's close is the program's end, whoever asked for it.
+    owner_.RequestExit();
     KillTimer(kTimerTables);
     KillTimer(kTimerAlerts);
     if (fullScreen_) RestorePlacement();  // the normal position is what gets saved
     if (ISession* session = Session()) session->SetAutoReconnect(false);
     if (owner_.IsLoggedIn()) owner_.Logout();
+    // A window of its own, the splash would outlive the main window.
+    splash_.reset();
     ui::MainFrame::closeEvent(e);
+    owner_.MainWindowClosed();
 }
 
 void CMainFrame::changeEvent(QEvent* e)

@@ -59,6 +59,12 @@ public:
     // session) by the reload numbered `load`: the open windows that list
     // their rows refill their lists.
     virtual void OnReferenceReloaded(std::uint64_t load) = 0;
+    // The program's end: asked for by any road (the main window's close
+    // among them), and whether it has been.
+    virtual void RequestExit() = 0;
+    virtual bool IsExitRequested() const = 0;
+    // The main window has closed: the program ends.
+    virtual void MainWindowClosed() = 0;
 };
 
 // The pictures of a tool bar: the resource names of its normal and disabled strips.

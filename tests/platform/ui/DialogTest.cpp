@@ -2,11 +2,14 @@
 
 #include "platform/Cp1251.h"
 #include "platform/ui/Dialog.h"
+#include "platform/ui/ModalRunner.h"
 #include "platform/ui/WinIds.h"
 #include "platform/ui/testing/DialogScript.h"
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QMenu>
 #include <QSpinBox>
 #include <QVBoxLayout>
 
@@ -194,6 +197,46 @@ TEST(Dialog, TheLimitHoldsAgainOnceTheValueIsWithinIt)
 
 // An answer taken back because its dialog never opened answers no later run
 // of that dialog, and is not counted as one left unused.
+// A dialog whose cancel asks first, as a mandatory offer does.
+class AskingDialog : public Dialog {
+public:
+    void OnCancel() override
+    {
+        ++asked;
+        if (ShowBox(this, "sure?", MbIcon::Warning, MbButtons::YesNo) == IDYES) EndDialog(IDCANCEL);
+    }
+    int asked = 0;
+};
+
+// The program's end with a box open over a dialog: both end as cancelled,
+// the box first, and the dialog without its question.
+TEST(EndModalWindows, EndsTheBoxAndTheDialogUnderItAsCancelledWithoutAsking)
+{
+    AskingDialog dialog;
+    int boxAnswer = -1;
+    QMetaObject::invokeMethod(
+        &dialog,
+        [&] {
+            QMetaObject::invokeMethod(
+                &dialog, [] { EndModalWindows(); }, Qt::QueuedConnection);
+            boxAnswer = ShowBox(&dialog, "over it", MbIcon::Information, MbButtons::YesNo);
+        },
+        Qt::QueuedConnection);
+    EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+    EXPECT_EQ(boxAnswer, IDCANCEL);
+    EXPECT_EQ(dialog.asked, 0);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
+
+TEST(EndModalWindows, EndsAPopUpMenuWithNothingChosen)
+{
+    QMenu menu;
+    menu.addAction("item");
+    QMetaObject::invokeMethod(
+        &menu, [] { EndModalWindows(); }, Qt::QueuedConnection);
+    EXPECT_EQ(menu.exec(QPoint(10, 10)), nullptr);
+}
+
 TEST(Dialog, AnAnswerTakenBackAnswersNoLaterRun)
 {
     LoginData data;

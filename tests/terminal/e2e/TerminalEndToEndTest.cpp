@@ -13,9 +13,7 @@
 #include <thread>
 #include <unistd.h>
 
-#include "testing/trading/TradingConfig.h"
-#include "testing/trading/TradingServer.h"
-#include "tests/common/TestSupport.h"
+#include "tests/terminal/e2e/TerminalProcess.h"
 
 namespace {
 
@@ -25,82 +23,9 @@ using kestra::testing::ReceivedCommand;
 constexpr auto kLoginWait = 20s;
 constexpr auto kExitWait = 30s;
 
-// The terminal as a child process in a process group of its own, so that
-// nothing it started outlives the test.
-class TerminalProcess {
-public:
-    TerminalProcess(const std::filesystem::path& folder, const std::vector<std::string>& args)
-    {
-        const std::string program = (kestra::test::BinaryDir() / "terminal/ruzore").string();
-        const std::string log = (folder / "terminal.log").string();
-        std::vector<std::string> all{program};
-        all.insert(all.end(), args.begin(), args.end());
-        std::vector<char*> argv;
-        for (std::string& a : all)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        pid_ = ::fork();
-        if (pid_ == 0) {
-            ::setpgid(0, 0);
-            if (::chdir(folder.c_str()) != 0) ::_exit(126);
-            if (std::FILE* out = std::freopen(log.c_str(), "w", stdout)) ::dup2(::fileno(out), 2);
-            ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-            ::unsetenv("KESTRA_CRASH_REPORT");
-            ::unsetenv("KESTRA_CRASH_RELAUNCH");
-            ::execv(program.c_str(), argv.data());
-            ::_exit(127);
-        }
-        if (pid_ > 0) ::setpgid(pid_, pid_);
-    }
-    ~TerminalProcess()
-    {
-        if (pid_ <= 0) return;
-        ::kill(-pid_, SIGKILL);
-        if (!status_) ::waitpid(pid_, nullptr, 0);
-    }
-    bool Started() const { return pid_ > 0; }
-    void Signal(int signal) const { ::kill(pid_, signal); }
-    // The wait status once the process ended within the time.
-    std::optional<int> WaitForExit(std::chrono::steady_clock::duration limit)
-    {
-        const auto deadline = std::chrono::steady_clock::now() + limit;
-        while (!status_) {
-            int status = 0;
-            if (::waitpid(pid_, &status, WNOHANG) == pid_)
-                status_ = status;
-            else if (std::chrono::steady_clock::now() > deadline)
-                break;
-            else
-                std::this_thread::sleep_for(10ms);
-        }
-        return status_;
-    }
+using kestra::test::TerminalProcess;
 
-private:
-    pid_t pid_ = -1;
-    std::optional<int> status_;
-};
-
-struct TerminalOnDouble : ::testing::Test {
-    void SetUp() override
-    {
-        kestra::testing::TradingConfig config;
-        std::string error;
-        ASSERT_TRUE(kestra::testing::LoadTradingConfig(kestra::test::SourceDir() / "testing/market/demo-server.ini",
-                                                       &config, &error))
-            << error;
-        kestra::testing::MarketData market;
-        ASSERT_TRUE(kestra::testing::LoadMarketData(config.market, &market, &error)) << error;
-        // The terminal is to stay on this server, whatever port it took.
-        config.hello.advertised.clear();
-        server = std::make_unique<kestra::testing::TradingServer>(
-            std::make_shared<kestra::testing::TradingGroup>(config.group, std::move(market)), config.hello);
-        ASSERT_TRUE(server->Start());
-        std::filesystem::create_directories(folder / "NetProfiles");
-        kestra::test::WriteFile(folder / "NetProfiles/demo.netprof",
-                                "[Network]\nServers=127.0.0.1:" + std::to_string(server->Port()) + "\n");
-    }
-
+struct TerminalOnDouble : kestra::test::TerminalOnDoubleBase {
     // The commands of the connection that logged in, in arrival order.
     std::vector<std::string> SessionCommands() const
     {
@@ -135,14 +60,6 @@ struct TerminalOnDouble : ::testing::Test {
             out += "\n  " + std::to_string(c.connection) + ": " + c.payload.substr(0, 60);
         return out + "\nterminal output:\n" + TerminalLog();
     }
-    std::string TerminalLog() const
-    {
-        const auto log = folder.path() / "terminal.log";
-        return std::filesystem::exists(log) ? kestra::test::ReadFile(log) : std::string();
-    }
-
-    kestra::test::TempDir folder;
-    std::unique_ptr<kestra::testing::TradingServer> server;
 };
 
 // Index of the first text the predicate accepts at or after `from`; npos when none.

@@ -6,6 +6,8 @@
 
 #include "platform/Cp1251.h"
 #include "platform/ui/Document.h"
+#include "platform/ui/WinIds.h"
+#include "platform/ui/WorkAtTop.h"
 #include "platform/ui/testing/FakeServices.h"
 #include "terminal/shell/CrashHandler.h"
 #include "terminal/shell/DefaultParts.h"
@@ -177,6 +179,63 @@ TEST_F(AppFixture, ClosingTheMainWindowLogsOutOnlyWhileLoggedIn)
     EXPECT_EQ(login.logouts, 1);
     EXPECT_FALSE(app.IsLoggedIn());
     app.ExitInstance();
+}
+
+// Closing by any road is one end: asked for while a command runs (the
+// login, its box ended), the main window closes once the command is done,
+// logging out, and the program is told it ends; nothing of the login starts
+// after it.
+TEST_F(AppFixture, AnEndAskedForDuringACommandClosesTheMainWindowWhenItIsDone)
+{
+    BrokerAppParts parts = Parts();
+    int ended = 0;
+    parts.ended = [&ended] { ++ended; };
+    CBrokerApp app(std::move(parts));
+    CountingLogin login;
+    app.SetLoginFlow(&login);
+    ASSERT_TRUE(Start(app));
+    app.SetLoggedIn(true);
+    {
+        kestra::ui::CommandRun command;
+        app.RequestExit();
+        PumpApp();
+        EXPECT_TRUE(app.IsExitRequested());
+        EXPECT_FALSE(app.GetMainFrame()->IsClosing()) << "the command is still on its way";
+        EXPECT_EQ(ended, 0);
+    }
+    PumpApp();
+    EXPECT_TRUE(app.GetMainFrame()->IsClosing());
+    EXPECT_EQ(login.logouts, 1);
+    EXPECT_EQ(ended, 1);
+    // Asked for again (a signal repeated): nothing more.
+    app.RequestExit();
+    PumpApp();
+    EXPECT_EQ(ended, 1);
+    app.ExitInstance();
+}
+
+// A close posted to the main window, and the window's own close, take the
+// same road: the program ends.
+TEST_F(AppFixture, APostedCloseAndTheWindowsCloseEndTheProgram)
+{
+    for (const bool posted : {true, false}) {
+        BrokerAppParts parts = Parts();
+        int ended = 0;
+        parts.ended = [&ended] { ++ended; };
+        CBrokerApp app(std::move(parts));
+        ASSERT_TRUE(Start(app));
+        if (posted) {
+            kestra::platform::Message close;
+            close.id = kestra::ui::WM_CLOSE;
+            app.GetMainFrame()->Target()->Post(std::move(close));
+            PumpApp();
+        } else {
+            app.GetMainFrame()->close();
+        }
+        EXPECT_TRUE(app.IsExitRequested()) << posted;
+        EXPECT_EQ(ended, 1) << posted;
+        app.ExitInstance();
+    }
 }
 
 TEST_F(AppFixture, MessagesReachTheFrameWhileItExists)

@@ -3,6 +3,7 @@
 // log, a scripted login dialog and a scripted change-password dialog.
 #pragma once
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -14,7 +15,17 @@
 
 namespace kestra::shell::testing {
 
-using Log = std::vector<std::string>;
+// The shared log; a test may act at the moment an entry is written (the
+// program's close asked for at that step of the login).
+struct Log : std::vector<std::string> {
+    using std::vector<std::string>::vector;
+    void push_back(std::string entry)
+    {
+        std::vector<std::string>::push_back(std::move(entry));
+        if (onEntry) onEntry(back());
+    }
+    std::function<void(const std::string& entry)> onEntry;
+};
 
 class LoginSettings : public FakeSettingsStore {
 public:

@@ -2,10 +2,13 @@
 
 #include <QWidget>
 #include <algorithm>
+#include <cctype>
+#include <functional>
 #include <gtest/gtest.h>
 
 #include "platform/Cp1251.h"
 #include "platform/ui/Document.h"
+#include "platform/ui/WorkAtTop.h"
 #include "platform/ui/testing/FakeServices.h"
 #include "terminal/shell/BrokerApp.h"
 #include "terminal/shell/DefaultParts.h"
@@ -45,6 +48,25 @@ LoginDialogData Answer(std::string user = "USER", std::string password = "SECRET
     return {std::move(user), std::move(password), settings, std::move(netProfile)};
 }
 
+// The message boxes of the login; while the one the test names is up, the
+// program's close is asked for (as a termination signal asks it), and the
+// box ends as cancelled.
+class ClosingBoxes : public ui::testing::FakeMessageBoxService {
+public:
+    using FakeMessageBoxService::Show;
+    ui::MessageBoxResult Show(const ui::MessageBoxRequest& request, QWidget* parent) override
+    {
+        ui::MessageBoxResult result = FakeMessageBoxService::Show(request, parent);
+        if (closeAt && closeAt(request)) {
+            closeAt = {};
+            if (CBrokerApp* app = CBrokerApp::Get()) app->RequestExit();
+            result.button = ui::IDCANCEL;
+        }
+        return result;
+    }
+    std::function<bool(const ui::MessageBoxRequest&)> closeAt;
+};
+
 struct LoginFlowTest : ::testing::Test {
     void SetUp() override
     {
@@ -56,6 +78,7 @@ struct LoginFlowTest : ::testing::Test {
             auto s = std::make_unique<LoginSettings>(log, machine);
             settings = s.get();
             ++storesMade;
+            if (onStoreMade) onStoreMade();
             return s;
         };
         parts.dataStore = [this] {
@@ -103,7 +126,8 @@ struct LoginFlowTest : ::testing::Test {
 
     Log log;
     std::map<std::string, std::string> machine;
-    ui::testing::FakeMessageBoxService boxes;
+    ClosingBoxes boxes;
+    std::function<void()> onStoreMade;
     ScriptedLoginDialog dialog{log};
     ScriptedChangePassword changePassword{log};
     LoginSettings* settings = nullptr;
@@ -430,5 +454,126 @@ TEST_F(LoginFlowTest, ReconnectForcesADropWithReconnectOnAndIsEnabledOnlyWhileLo
     app->OnCmdMsg(ID_RECONNECT);
     EXPECT_EQ(log, (Log{"auto reconnect on", "drop forced"}));
 }
+
+// The program's close asked for while a box or dialog of the login is up
+// (by a termination signal, the main window or a declined mandatory update):
+// the login goes no further than that box. A login the server took and that
+// has taken nothing of the user's settings yet ends with the log-out command
+// only; one that has started its worker is left for the close's log-out,
+// with no splash and no session start.
+struct CloseCase {
+    const char* box;
+    std::function<void(LoginFlowTest&)> arrange;
+    // Entries that came, in this order, as the last ones of the log.
+    Log tail;
+    bool loggedIn = false;
+};
+
+void PrintTo(const CloseCase& c, std::ostream* os) { *os << c.box; }
+
+struct LoginFlowClosing : LoginFlowTest, ::testing::WithParamInterface<CloseCase> {};
+
+TEST_P(LoginFlowClosing, GoesNoFurtherThanTheBox)
+{
+    GetParam().arrange(*this);
+    {
+        // As the login command runs: the main window's close waits for it.
+        ui::CommandRun command;
+        flow->OnLogin();
+    }
+    ASSERT_TRUE(app->IsExitRequested()) << GetParam().box;
+    ASSERT_GE(log.size(), GetParam().tail.size());
+    EXPECT_EQ(Log(log.end() - static_cast<std::ptrdiff_t>(GetParam().tail.size()), log.end()), GetParam().tail)
+        << ::testing::PrintToString(static_cast<const std::vector<std::string>&>(log));
+    EXPECT_EQ(app->IsLoggedIn(), GetParam().loggedIn);
+    for (const char* never : {"splash", "post session started", "auto reconnect on", "post command 32771"})
+        EXPECT_EQ(Count(never), 0) << never;
+    // Nothing more of the login starts once the close was asked for.
+    log.clear();
+    dialog.script.push_back(Answer());
+    flow->OnLogin();
+    EXPECT_TRUE(log.empty());
+}
+
+void CloseAtEntry(LoginFlowTest& t, std::string entry)
+{
+    t.log.onEntry = [&t, entry](const std::string& e) {
+        if (e == entry) t.app->RequestExit();
+    };
+}
+
+void CloseAtBox(LoginFlowTest& t, std::string start)
+{
+    t.boxes.closeAt = [start](const ui::MessageBoxRequest& r) { return r.text.rfind(start, 0) == 0; };
+}
+
+const CloseCase kCloseCases[] = {
+    {"login dialog",
+     [](LoginFlowTest& t) {
+         t.dialog.script.push_back(Answer());
+         CloseAtEntry(t, "dialog shown");
+     },
+     {"enumerations cleared", "dialog shown"}},
+    {"a settings file named as the store is replaced",
+     [](LoginFlowTest& t) {
+         t.dialog.script.push_back(Answer());
+         t.onStoreMade = [&t] { t.app->RequestExit(); };
+     },
+     {"dialog shown", "settings deleted", "settings made"}},
+    {"network profile unreadable",
+     [](LoginFlowTest& t) {
+         t.dialog.script = {Answer("USER", "PWD", 0, "/profiles/bad.netprof"), Answer()};
+         CloseAtBox(t, W("Ошибка при чтении файла сетевой настройки"));
+     },
+     {"session start hook", "net profile /profiles/bad.netprof"}},
+    {"retry question",
+     [](LoginFlowTest& t) {
+         t.session->results = {3};
+         t.dialog.script.push_back(Answer());
+         CloseAtBox(t, "refused 3");
+     },
+     {"server list", "connect"}},
+    {"update check",
+     [](LoginFlowTest& t) {
+         t.dialog.script.push_back(Answer());
+         CloseAtEntry(t, "update check");
+     },
+     {"connect", "system_info", "update check", "logout command 1000"}},
+    {"expired password warning",
+     [](LoginFlowTest& t) {
+         t.session->passwordExpired = true;
+         t.dialog.script.push_back(Answer());
+         CloseAtBox(t, W("Внимание!!! Срок действия пароля истёк."));
+     },
+     {"system_info", "update check", "logout command 1000"}},
+    {"change-password dialog",
+     [](LoginFlowTest& t) {
+         t.session->passwordExpired = true;
+         t.dialog.script.push_back(Answer());
+         t.changePassword.script.push_back(std::string("NEWPWD1"));
+         CloseAtEntry(t, "change password dialog USER SECRET");
+     },
+     {"update check", "change password dialog USER SECRET", "logout command 1000"}},
+    {"user settings file",
+     [](LoginFlowTest& t) {
+         t.dialog.script.push_back(Answer());
+         CloseAtEntry(t, "user file 0");
+     },
+     {"update check", "user file 0", "logout command 1000"}},
+    {"main settings (the certificate choice)",
+     [](LoginFlowTest& t) {
+         t.dialog.script.push_back(Answer());
+         CloseAtEntry(t, "main settings");
+     },
+     {"user file 0", "worker started", "cfg", "main settings", "wake worker", "ready notice", "history reset"},
+     true},
+};
+
+INSTANTIATE_TEST_SUITE_P(AtEveryBox, LoginFlowClosing, ::testing::ValuesIn(kCloseCases), [](const auto& info) {
+    std::string name;
+    for (const char c : std::string(info.param.box))
+        if (std::isalnum(static_cast<unsigned char>(c))) name += c;
+    return name;
+});
 
 }  // namespace

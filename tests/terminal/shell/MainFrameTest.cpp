@@ -333,6 +333,35 @@ TEST(MainFrameSplash, GoesWhenTheDataAreReadyWhicheverComesFirst)
     }
 }
 
+// The splash is a window of its own: it goes with the main window, and
+// none comes up once the program's end was asked for.
+TEST(MainFrameSplash, GoesWithTheMainWindowAndComesNoMoreOnceTheEndIsAsked)
+{
+    FakeOwner owner;
+    kestra::ui::testing::FakeMessageBoxService boxes;
+    MainFrameServices services;
+    services.messageBoxes = &boxes;
+    int made = 0;
+    QPointer<QWidget> splash;
+    services.makeSplash = [&](QWidget* parent) {
+        ++made;
+        auto w = std::make_unique<QWidget>(parent, Qt::SplashScreen);
+        splash = w.get();
+        return w;
+    };
+    CMainFrame frame(owner, services);
+    ASSERT_TRUE(frame.Create());
+    frame.show();
+    frame.ShowSplash();
+    ASSERT_FALSE(splash.isNull());
+    frame.close();
+    EXPECT_TRUE(splash.isNull());
+    EXPECT_TRUE(owner.exitRequested);
+    EXPECT_EQ(owner.endings, 1);
+    frame.ShowSplash();
+    EXPECT_EQ(made, 1);
+}
+
 TEST_F(FrameFixture, SessionStartedShowsNoBoxUnderTheSessionLock)
 {
     owner.settings.signing = true;  // and no signing library

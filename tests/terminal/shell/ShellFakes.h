@@ -218,11 +218,19 @@ public:
     std::filesystem::path ProgramFolder() const override { return "/opt/ruzore"; }
     void BringUpEventLog() override { ++journalBroughtUp; }
     void OnReferenceReloaded(std::uint64_t) override { ++referenceReloads; }
+    void RequestExit() override
+    {
+        exitRequested = true;
+        ++exitRequests;
+    }
+    bool IsExitRequested() const override { return exitRequested; }
+    void MainWindowClosed() override { ++endings; }
 
     FakeSettingsStore settings;
     FakeDataStore data;
     bool loggedIn = false;
-    int logouts = 0, menuRebuilds = 0, journalBroughtUp = 0, referenceReloads = 0;
+    bool exitRequested = false;
+    int logouts = 0, menuRebuilds = 0, journalBroughtUp = 0, referenceReloads = 0, exitRequests = 0, endings = 0;
     std::string roleName;
 };
 

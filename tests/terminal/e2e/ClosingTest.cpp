@@ -1,0 +1,282 @@
+// The terminal program closed while each box and dialog of its start and
+// its login is up, on an X server of the test's own: by a termination
+// signal (a desktop log-out or a system shutdown), by the main window's
+// close where the toolkit lets it through, or by declining a mandatory
+// update. Every road ends the process, and the machine-wide settings file
+// is written on the way out.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/file.h>
+
+#include <chrono>
+#include <functional>
+#include <iostream>
+
+#include "tests/terminal/e2e/TerminalProcess.h"
+#include "tests/terminal/e2e/XScreen.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using kestra::test::TerminalProcess;
+using kestra::test::Titled;
+using kestra::test::XScreen;
+
+constexpr auto kShowWait = 30s;
+constexpr auto kClosedWait = 30s;
+
+// A box without a caption of its own carries the program's title.
+const std::string kAppTitle = "Ruzore";
+
+// One step of the trader's on the way to the box the terminal is closed at:
+// the window waited for, and what he does in it (nothing: it is the box).
+struct Step {
+    XScreen::Match window;
+    enum class Act { None, Close, Return } act = Act::None;
+};
+
+enum class Road { Signal, CloseMainWindow, Steps };
+
+struct Case {
+    const char* name = "";
+    std::vector<std::pair<std::string, std::string>> parameters;  // session parameters of the login
+    std::vector<std::string> args;                                // the command line
+    std::function<void(const std::filesystem::path& folder)> seed;
+    std::vector<Step> steps;
+    Road road = Road::Signal;
+    bool heldReference = false;    // the reference answer waits: the login's data never comes
+    bool lockedUserFile = false;   // the user's settings file is locked by another program
+    std::string crashReport;       // named as the last run's crash report
+    bool userFileWritten = false;  // the login was made: its log-out wrote the user's file
+    bool loginBegun = true;        // the login's user was taken (the dialog was accepted)
+};
+
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+
+const std::vector<std::string> kLogin{"/user", "DEMO", "/password", "DEMO", "/netprofile", "demo", "/login"};
+
+XScreen::Match Box() { return Titled(kAppTitle, "dialog"); }
+
+XScreen::Match MainWindow()
+{
+    return [](const XScreen::Window& w) { return w.kind == "normal" && w.title.starts_with(kAppTitle); };
+}
+
+XScreen::Match AnyDialog()
+{
+    return [](const XScreen::Window& w) { return w.kind == "dialog"; };
+}
+
+void WriteUserFile(const std::filesystem::path& folder, const std::string& text)
+{
+    std::filesystem::create_directories(folder / "Config");
+    kestra::test::WriteFile(folder / "Config/_DEMO_0.icf", text);
+}
+
+std::vector<Case> Cases()
+{
+    const std::pair<std::string, std::string> offer{"SetupLatestVersion", "99.0.0.0"};
+    const std::pair<std::string, std::string> page{"SetupUrl", "http://127.0.0.1:9/update"};
+    const std::pair<std::string, std::string> required{"ClientRequiredVersion", "98.0"};
+    const std::pair<std::string, std::string> expired{"PwdExpired", "1"};
+    std::vector<Case> cases;
+    {
+        Case c;
+        c.name = "LoginDialog";
+        c.args = {"/user", "DEMO", "/netprofile", "demo"};
+        c.steps = {{AnyDialog()}};
+        c.loginBegun = false;
+        cases.push_back(c);
+    }
+    {
+        Case c;
+        c.name = "CrashNotice";
+        c.args = kLogin;
+        c.crashReport = "broker_crash_4242.dmp";
+        c.loginBegun = false;
+        c.steps = {{Titled("VOVADE - Критическая ошибка", "dialog")}};
+        cases.push_back(c);
+    }
+    {
+        Case c;
+        c.name = "UnreadableNetworkProfile";
+        // A profile that names no server to log in to.
+        c.args = {"/user", "DEMO", "/password", "DEMO", "/netprofile", "reserve", "/login"};
+        c.seed = [](const std::filesystem::path& folder) {
+            kestra::test::WriteFile(folder / "NetProfiles/reserve.netprof", "[Network]\nReserveServers=127.0.0.1:9\n");
+        };
+        c.steps = {{Box()}};
+        cases.push_back(c);
+    }
+    {
+        Case c;
+        c.name = "RetryQuestion";
+        c.args = {"/user", "DEMO", "/password", "WRONG", "/netprofile", "demo", "/login"};
+        c.steps = {{Box()}};
+        cases.push_back(c);
+    }
+    {
+        Case c;
+        c.name = "UpdateNotice";
+        c.args = kLogin;
+        c.parameters = {offer};
+        c.steps = {{Box()}};
+        cases.push_back(c);
+    }
+    {
+        Case c;
+        c.name = "UpdateDialog";
+        c.args = kLogin;
+        c.parameters = {offer, page};
+        c.steps = {{Titled("Обновление версии", "dialog")}};
+        cases.push_back(c);
+    }
+    {
+        Case c;
+        c.name = "MandatoryUpdateQuestion";
+        c.args = kLogin;
+        c.parameters = {offer, page, required};
+        c.steps = {{Titled("Обновление версии", "dialog"), Step::Act::Close}, {Titled("Предупреждение", "dialog")}};
+        cases.push_back(c);
+    }
+    {
+        // "Отмена" (the dialog's close box), then "Да": the terminal closes.
+        Case c;
+        c.name = "MandatoryUpdateDeclined";
+        c.args = kLogin;
+        c.parameters = {offer, page, required};
+        c.steps = {{Titled("Обновление версии", "dialog"), Step::Act::Close},
+                   {Titled("Предупреждение", "dialog"), Step::Act::Return}};
+        c.road = Road::Steps;
+        cases.push_back(c);
+    }
+    {
+        Case c;
+        c.name = "ExpiredPasswordWarning";
+        c.args = kLogin;
+        c.parameters = {expired};
+        c.steps = {{Box()}};
+        cases.push_back(c);
+    }
+    {
+        Case c;
+        c.name = "ChangePasswordDialog";
+        c.args = kLogin;
+        c.parameters = {expired};
+        c.steps = {{Box(), Step::Act::Return}, {Titled("Смена пароля", "dialog")}};
+        cases.push_back(c);
+    }
+    {
+        Case c;
+        c.name = "UnreadableUserFile";
+        c.args = kLogin;
+        c.seed = [](const std::filesystem::path& folder) { WriteUserFile(folder, "[MainWindow]\nMarker=KEEPME\n"); };
+        c.lockedUserFile = true;
+        c.steps = {{Box()}};
+        cases.push_back(c);
+    }
+    {
+        // The main settings ask for the signing certificate.
+        Case c;
+        c.name = "CertificateChoice";
+        c.args = kLogin;
+        c.seed = [](const std::filesystem::path& folder) { WriteUserFile(folder, "[MainWindow]\nSignTrans=1\n"); };
+        c.steps = {{AnyDialog()}};
+        c.userFileWritten = true;
+        cases.push_back(c);
+    }
+    {
+        Case c;
+        c.name = "Splash";
+        c.args = kLogin;
+        c.heldReference = true;
+        c.steps = {{[](const XScreen::Window& w) { return w.kind == "splash"; }}};
+        c.userFileWritten = true;
+        cases.push_back(c);
+    }
+    {
+        Case c;
+        c.name = "SplashMainWindowClosed";
+        c.args = kLogin;
+        c.heldReference = true;
+        c.steps = {{[](const XScreen::Window& w) { return w.kind == "splash"; }}};
+        c.road = Road::CloseMainWindow;
+        c.userFileWritten = true;
+        cases.push_back(c);
+    }
+    return cases;
+}
+
+struct ClosingTerminal : kestra::test::TerminalOnDoubleBase, ::testing::WithParamInterface<Case> {
+    void EditConfig(kestra::testing::TradingConfig& config) override
+    {
+        for (const auto& [name, value] : GetParam().parameters)
+            config.group.SetParameter(name, value);
+    }
+};
+
+TEST_P(ClosingTerminal, EndsTheProcessAndWritesTheMachineFile)
+{
+    const Case& c = GetParam();
+    XScreen screen(1280, 1024);
+    ASSERT_TRUE(screen.Started()) << "Xvfb did not start (package xvfb)";
+    const std::filesystem::path machineFile = folder / "Config/main.icfm";
+    if (c.seed) c.seed(folder.path());
+    if (c.heldReference) server->ScriptHold("i");
+    int locked = -1;
+    if (c.lockedUserFile) {
+        locked = ::open((folder / "Config/_DEMO_0.icf").c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(locked, 0);
+        ASSERT_EQ(::flock(locked, LOCK_EX), 0);
+    }
+    const std::string userFileBefore = std::filesystem::exists(folder / "Config/_DEMO_0.icf")
+                                           ? kestra::test::ReadFile(folder / "Config/_DEMO_0.icf")
+                                           : std::string();
+    std::map<std::string, std::string> environment{{"DISPLAY", screen.Display()}};
+    if (!c.crashReport.empty()) environment["KESTRA_CRASH_REPORT"] = (folder / c.crashReport).string();
+    TerminalProcess terminal(folder.path(), c.args, environment);
+    ASSERT_TRUE(terminal.Started());
+
+    for (const Step& step : c.steps) {
+        const std::optional<XScreen::Window> shown = screen.WaitForWindow(step.window, kShowWait);
+        ASSERT_TRUE(shown) << "the window did not come up\n" << TerminalLog();
+        if (step.act == Step::Act::Close) screen.Close(shown->id);
+        if (step.act == Step::Act::Return) screen.PressReturn(shown->id);
+    }
+    const auto asked = std::chrono::steady_clock::now();
+    if (c.road == Road::Signal) terminal.Signal(SIGTERM);
+    if (c.road == Road::CloseMainWindow) {
+        const std::optional<XScreen::Window> main = screen.WaitForWindow(MainWindow(), kShowWait);
+        ASSERT_TRUE(main);
+        screen.Close(main->id);
+    }
+    const std::optional<int> status = terminal.WaitForExit(kClosedWait);
+    if (locked >= 0) ::close(locked);
+    ASSERT_TRUE(status.has_value()) << "the terminal is still running\n" << TerminalLog();
+    std::cout << c.name << ": ended "
+              << std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - asked).count()
+              << " ms after the close was asked for\n";
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << *status << "\n" << TerminalLog();
+
+    ASSERT_TRUE(std::filesystem::exists(machineFile)) << "the machine-wide settings were not written";
+    const std::string machine = kestra::test::ReadFile(machineFile);
+    EXPECT_NE(machine.find("[Startup]"), std::string::npos) << machine;
+    // Once the login has begun, it is the login's user the file remembers.
+    if (c.loginBegun) {
+        EXPECT_NE(machine.find("LastLogin=DEMO"), std::string::npos) << machine;
+    }
+    const std::filesystem::path userFile = folder / "Config/_DEMO_0.icf";
+    if (c.userFileWritten) {
+        EXPECT_TRUE(std::filesystem::exists(userFile)) << "the log-out saved no settings";
+    } else if (userFileBefore.empty()) {
+        EXPECT_FALSE(std::filesystem::exists(userFile)) << "a login given up wrote the user's settings";
+    } else {
+        EXPECT_EQ(kestra::test::ReadFile(userFile), userFileBefore);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(AtEveryBox, ClosingTerminal, ::testing::ValuesIn(Cases()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
