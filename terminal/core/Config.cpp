@@ -11,6 +11,8 @@
 #include "terminal/core/Version.h"
 
 #include <cstdlib>
+#include <mutex>
+#include <set>
 #include <system_error>
 
 namespace {
@@ -191,9 +193,45 @@ void CConfig::LoadMachineFile()
     CIniFile loaded;
     bool missing = false;
     if (ReadSettings(GetMachineFilePath(), loaded, missing)) {
+        // Every machine file the terminal writes has its start-up section:
+        // without it the bytes are not its settings, and none are taken.
+        if (!loaded.FindSection(kStartup)) {
+            NameLostMachineFile(true);
+            return;
+        }
         auto lock = WriteLock();
         machineFile_ = std::move(loaded);
+        return;
     }
+    if (missing) NameLostMachineFile(false);
+}
+
+void CConfig::NameLostMachineFile(bool damaged)
+{
+    const std::filesystem::path file = GetMachineFilePath();
+    // A missing file is news only where users have worked: a new
+    // installation has none yet.
+    if (!damaged) {
+        std::error_code ec;
+        bool usersWorked = false;
+        for (std::filesystem::directory_iterator it(GetConfigFolder(), ec), end; !ec && it != end; it.increment(ec)) {
+            const std::string name = it->path().filename().string();
+            usersWorked = usersWorked || (name.starts_with("_") && name.ends_with(".icf"));
+        }
+        if (!usersWorked) return;
+    }
+    // Once per run: the stores of later logins read the file the first one wrote.
+    static std::mutex namedMutex;
+    static std::set<std::filesystem::path> named;
+    {
+        std::lock_guard lock(namedMutex);
+        if (!named.insert(file).second) return;
+    }
+    const std::string path = kestra::platform::PathText(file);
+    Shell().ShowMessage((damaged ? W("Файл настроек ") + path + W(" повреждён и не прочитан.")
+                                 : W("Не найден файл настроек ") + path + ".") +
+                        W("\nФайлы настроек пользователей остаются без изменений, общие настройки терминала взяты по "
+                          "умолчанию."));
 }
 
 void CConfig::SaveMachineFile() { WriteSettings(GetMachineFilePath(), machineFile_, kestra::kNormalFileMode); }
@@ -218,9 +256,11 @@ bool CConfig::LoadUserFile(int profileNumber)
     }
     namedValues_.clear();
     if (!damage.empty()) Data().AddJournalLine(damage);
-    if (read) return true;
-    if (missing) SetFirstStart(true);
-    return false;
+    // The defaults replace a user's settings only where he has none: not
+    // for a machine-wide file lost or damaged, not for a file that is there
+    // but would not open.
+    SetFirstStart(missing);
+    return read;
 }
 
 // User files may hold passwords (database export), so only their owner reads them.

@@ -156,8 +156,10 @@ public:
     bool CanSaveProfile(bool windowFlag, bool closing) const;
 
     // ---- user files and profile switches
-    // Loads the user file of that profile. A missing file marks first start;
-    // one that exists but stays unreadable is reported and never saved over.
+    // Loads the user file of that profile. The login is the user's first
+    // start exactly when the file is missing (whatever the machine-wide file
+    // says); one that exists but stays unreadable is reported and never
+    // saved over.
     bool LoadUserFile(int profileNumber);
     bool SaveUserFileForProfile(int profileNumber);
     bool SaveUserFile();
@@ -301,6 +303,9 @@ private:
     bool WriteSettings(const std::filesystem::path& file, const CIniFile& from, unsigned mode);
     void LoadMachineFile();
     void SaveMachineFile();
+    // A machine-wide file that is missing while users' files are there, or
+    // that holds no settings of the terminal's, is named once per run.
+    void NameLostMachineFile(bool damaged);
     kestra::IConfigShell& Shell();
     kestra::IConfigDataStore& Data();
     void LoadMainWindowKeys();

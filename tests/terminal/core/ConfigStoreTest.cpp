@@ -1,6 +1,7 @@
 #include "terminal/core/Config.h"
 
 #include "platform/Cp1251.h"
+#include "platform/FilePath.h"
 #include "terminal/core/StrUtils.h"
 #include "terminal/core/UrlLaunch.h"
 #include "tests/terminal/core/ConfigFakes.h"
@@ -11,6 +12,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <functional>
+#include <optional>
 #include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -56,6 +58,90 @@ TEST(ConfigStore, FirstLoginWithoutUserFileMarksFirstStart)
     EXPECT_NE(ReadFile(f.dir / "Config/main.icfm").find("FirstStart_ivan=1\n"), std::string::npos);
 }
 
+// A login is the user's first start only when his file is missing: a lost,
+// damaged or stale machine-wide file never makes the defaults replace the
+// settings he has, nor does a file of his that is there but would not open.
+TEST(ConfigStore, FirstStartIsTheUserFileMissingWhateverTheMachineFileSays)
+{
+    enum class User { Missing, There, Locked };
+    struct Case {
+        const char* what;
+        std::optional<std::string> machine;  // none: no machine-wide file
+        User user;
+        bool firstStart;
+    };
+    const Case cases[] = {
+        {"no machine file, no user file", std::nullopt, User::Missing, true},
+        {"no machine file, a user file", std::nullopt, User::There, false},
+        {"a damaged machine file, a user file", std::string("\x01\xfe garbage \x7f\n\x02=\x03"), User::There, false},
+        {"a machine file that marks a first start, a user file", std::string("[Startup]\nFirstStart_ivan=1\n"),
+         User::There, false},
+        {"a machine file that marks none, no user file", std::string("[Startup]\nFirstStart_ivan=0\n"), User::Missing,
+         true},
+        {"no machine file, a user file that would not open", std::nullopt, User::Locked, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ConfigFixture f;
+        if (c.machine) WriteNew(f.dir / "Config/main.icfm", *c.machine);
+        const auto user = f.dir / "Config/_ivan_0.icf";
+        if (c.user != User::Missing) WriteNew(user, "[MainWindow]\nMarker=KEEPME\n");
+        if (c.user == User::Locked) f.files.busy.insert(user);
+        auto config = f.Make();
+        config->LoadUserFile(0);
+        EXPECT_EQ(config->IsFirstStart(), c.firstStart);
+        if (c.user == User::There) {
+            EXPECT_EQ(config->GetString("MainWindow", "Marker"), "KEEPME");
+        }
+    }
+}
+
+// The machine-wide file lost where users have worked, or holding no settings
+// of the terminal's, is named once, with the word that the users' files stay
+// as they are; a new installation (no user's file yet) is told nothing.
+TEST(ConfigStore, ALostOrDamagedMachineFileIsNamedOnce)
+{
+    struct Case {
+        const char* what;
+        std::optional<std::string> machine;
+        bool userFile;
+        std::string start;  // how the one message begins; empty: none
+    };
+    const Case cases[] = {
+        {"a new installation", std::nullopt, false, ""},
+        {"lost", std::nullopt, true, W("Не найден файл настроек ")},
+        {"damaged", std::string("\x01\xfe garbage \x7f\n[Network]\nLastLogin=X\n"), true, W("Файл настроек ")},
+        {"damaged, no user's file yet", std::string("random bytes"), false, W("Файл настроек ")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ConfigFixture f;
+        const auto machine = f.dir / "Config/main.icfm";
+        if (c.machine) WriteNew(machine, *c.machine);
+        if (c.userFile) WriteNew(f.dir / "Config/_ivan_0.icf", "[MainWindow]\nMarker=KEEPME\n");
+        {
+            // Two stores read it before either writes it: it is named once.
+            auto first = f.Make();
+            auto second = f.Make();
+            first->ReadStartupFlags();
+            second->ReadStartupFlags();
+            // None of the damaged file's bytes is taken for a setting.
+            EXPECT_EQ(first->GetString("Network", "LastLogin", "none", &first->GetMachineFile()), "none");
+        }
+        if (c.start.empty()) {
+            EXPECT_TRUE(f.shell.messages.empty());
+            continue;
+        }
+        ASSERT_EQ(f.shell.messages.size(), 1u);
+        const std::string& text = f.shell.messages[0];
+        EXPECT_EQ(text.rfind(c.start, 0), 0u) << text;
+        EXPECT_NE(text.find(kestra::platform::PathText(machine)), std::string::npos) << text;
+        EXPECT_NE(text.find(W("Файлы настроек пользователей остаются без изменений")), std::string::npos) << text;
+        // The file written at the end is the terminal's own again.
+        EXPECT_NE(ReadFile(machine).find("[Startup]"), std::string::npos);
+    }
+}
+
 TEST(ConfigStore, UserFileIsNamedByLoginAndProfileAndLoaded)
 {
     ConfigFixture f;
@@ -73,6 +159,7 @@ TEST(ConfigStore, LockedUserFileIsTriedFiveTimesThenNeitherTakenAsEmptyNorOverwr
     const auto file = f.dir / "Config/_ivan_1.icf";
     const std::string original = "[MainWindow1]\nRefreshTime=0.250\nSaveOnClose=1\n\n";
     WriteNew(file, original);
+    WriteNew(f.dir / "Config/main.icfm", "[Startup]\nFirst=0\n");
     f.files.busy.insert(file);
     auto config = f.Make();
     config->SetProfileNumber(1);

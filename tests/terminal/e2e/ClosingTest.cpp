@@ -68,10 +68,13 @@ XScreen::Match AnyDialog()
     return [](const XScreen::Window& w) { return w.kind == "dialog"; };
 }
 
-void WriteUserFile(const std::filesystem::path& folder, const std::string& text)
+// A user's settings file, beside the machine-wide file of an earlier run
+// (unless told that one is lost).
+void WriteUserFile(const std::filesystem::path& folder, const std::string& text, bool machineFile = true)
 {
     std::filesystem::create_directories(folder / "Config");
     kestra::test::WriteFile(folder / "Config/_DEMO_0.icf", text);
+    if (machineFile) kestra::test::WriteFile(folder / "Config/main.icfm", "[Startup]\nFirst=0\n");
 }
 
 std::vector<Case> Cases()
@@ -96,6 +99,18 @@ std::vector<Case> Cases()
         c.crashReport = "broker_crash_4242.dmp";
         c.loginBegun = false;
         c.steps = {{Titled("VOVADE - Критическая ошибка", "dialog")}};
+        cases.push_back(c);
+    }
+    {
+        // The machine-wide file is lost where a user has worked: a box names it at the start.
+        Case c;
+        c.name = "LostMachineFile";
+        c.args = kLogin;
+        c.seed = [](const std::filesystem::path& folder) {
+            WriteUserFile(folder, "[MainWindow]\nMarker=KEEPME\n", false);
+        };
+        c.steps = {{Box()}};
+        c.loginBegun = false;
         cases.push_back(c);
     }
     {

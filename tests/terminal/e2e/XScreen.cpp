@@ -139,12 +139,44 @@ XScreen::Window XScreen::Describe(xcb_window_t window)
 void XScreen::TakeEvents()
 {
     while (xcb_generic_event_t* event = xcb_poll_for_event(connection_)) {
-        if ((event->response_type & 0x7f) == XCB_MAP_NOTIFY) {
+        switch (event->response_type & 0x7f) {
+        case XCB_CREATE_NOTIFY: {
+            // Its title and kind may come after it is mapped: their changes wake the waits too.
+            const auto* made = reinterpret_cast<const xcb_create_notify_event_t*>(event);
+            const std::uint32_t mask[] = {XCB_EVENT_MASK_PROPERTY_CHANGE};
+            if (made->parent == root_) xcb_change_window_attributes(connection_, made->window, XCB_CW_EVENT_MASK, mask);
+            break;
+        }
+        case XCB_MAP_NOTIFY: {
             const auto* map = reinterpret_cast<const xcb_map_notify_event_t*>(event);
-            if (map->event == root_) mapped_.push_back(Describe(map->window));
+            if (map->event == root_) Remember(Describe(map->window));
+            break;
+        }
+        case XCB_PROPERTY_NOTIFY: {
+            // A window mapped before its title or kind was set is known by them once they are.
+            const auto* changed = reinterpret_cast<const xcb_property_notify_event_t*>(event);
+            if (std::any_of(mapped_.begin(), mapped_.end(), [&](const Window& w) { return w.id == changed->window; }))
+                Remember(Describe(changed->window));
+            break;
+        }
+        default: break;
         }
         std::free(event);
     }
+    xcb_flush(connection_);
+}
+
+void XScreen::Remember(const Window& seen)
+{
+    // Its map may be read only once it has gone: what was seen of it while
+    // it was there stays.
+    for (Window& w : mapped_)
+        if (w.id == seen.id) {
+            if (!seen.title.empty()) w.title = seen.title;
+            if (!seen.kind.empty()) w.kind = seen.kind;
+            return;
+        }
+    mapped_.push_back(seen);
 }
 
 const std::vector<XScreen::Window>& XScreen::Mapped()
@@ -166,8 +198,10 @@ std::vector<XScreen::Window> XScreen::Shown()
     for (int i = 0; i < xcb_query_tree_children_length(tree.get()); ++i) {
         auto attributes = Own(
             xcb_get_window_attributes_reply(connection_, xcb_get_window_attributes(connection_, children[i]), nullptr));
-        if (attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE && !attributes->override_redirect)
+        if (attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE && !attributes->override_redirect) {
             out.push_back(Describe(children[i]));
+            Remember(out.back());
+        }
     }
     return out;
 }

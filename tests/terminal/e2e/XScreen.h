@@ -50,6 +50,7 @@ public:
 
 private:
     void TakeEvents();
+    void Remember(const Window& seen);
     Window Describe(xcb_window_t window);
     std::string Property(xcb_window_t window, xcb_atom_t name, xcb_atom_t type);
     xcb_atom_t Atom(const char* name);
