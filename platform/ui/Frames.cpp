@@ -102,15 +102,21 @@ void ChildFrame::OnUpdateFrameTitle()
 
 void ChildFrame::KeepInsideClientArea()
 {
+    if (isMaximized() || IsFrameMinimized()) return;
+    const QRect g = InsideClientArea(geometry());
+    if (g != geometry()) setGeometry(g);
+}
+
+QRect ChildFrame::InsideClientArea(QRect g) const
+{
     QMdiArea* area = mdiArea();
-    if (!area || isMaximized() || IsFrameMinimized()) return;
+    if (!area) return g;
     const QSize room = area->viewport()->size();
-    if (room.isEmpty()) return;
-    QRect g = geometry();
+    if (room.isEmpty()) return g;
     g.setSize(g.size().boundedTo(room).expandedTo(minimumSize()));
     g.moveLeft(std::clamp(g.left(), 0, std::max(0, room.width() - g.width())));
     g.moveTop(std::clamp(g.top(), 0, std::max(0, room.height() - g.height())));
-    if (g != geometry()) setGeometry(g);
+    return g;
 }
 
 void ChildFrame::ResizeItself(QSize wanted, SelfSizing how)

@@ -71,6 +71,10 @@ public:
     // Moves (and, when it is larger, shrinks) the frame into the main
     // frame's client area: windows open wholly inside it.
     void KeepInsideClientArea();
+    // Where `rect` (client-area coordinates) lies once moved, and shrunk
+    // when larger, into the client area; as it is while the frame is in none
+    // or the area has no size yet.
+    QRect InsideClientArea(QRect rect) const;
     // The frame takes the size its contents ask for (SelfSizedRect).
     void ResizeItself(QSize wanted, SelfSizing how = SelfSizing::MovesToShowAll);
 

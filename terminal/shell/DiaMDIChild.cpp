@@ -140,7 +140,10 @@ SWindowPlacement CDiaMDIChild::GetPlacement() const
 
 void CDiaMDIChild::SetPlacement(const SWindowPlacement& p)
 {
-    const QRect normal(p.normal.left, p.normal.top, p.normal.Width(), p.normal.Height());
+    // A place stored on a larger screen (or in a larger main window) lands
+    // where the window can be seen and reached, whatever state it comes
+    // back in and whenever it is restored from that state.
+    const QRect normal = InsideClientArea(QRect(p.normal.left, p.normal.top, p.normal.Width(), p.normal.Height()));
     switch (p.showCmd) {
     case SW_SHOWMAXIMIZED:
         RestoreFrame();

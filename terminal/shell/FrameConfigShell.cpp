@@ -8,6 +8,7 @@
 #include <QToolBar>
 
 #include "platform/ui/Services.h"
+#include "platform/ui/WindowPolicy.h"
 #include "terminal/core/Log.h"
 #include "terminal/shell/BrokerApp.h"
 #include "terminal/shell/DiaMDIChild.h"
@@ -54,6 +55,9 @@ public:
             if (f->isVisible()) f->showNormal();
             break;
         }
+        // A place stored on a larger screen lands on this one; a window not
+        // shown yet is brought there when it shows.
+        if (f->isVisible()) ui::KeepOnScreen(*f);
     }
     void SetFramed() override
     {

@@ -20,6 +20,7 @@
 #include "platform/ui/QtServices.h"
 #include "platform/ui/TimerHost.h"
 #include "platform/ui/WinIds.h"
+#include "platform/ui/WindowPolicy.h"
 #include "platform/ui/WorkAtTop.h"
 #include "terminal/core/SectionLock.h"
 #include "terminal/core/StrUtils.h"
@@ -489,6 +490,8 @@ void CMainFrame::RestorePlacement()
         showMaximized();
     else
         showNormal();
+    // The normal place may come from a layout saved on a larger screen.
+    ui::KeepOnScreen(*this);
 }
 
 void CMainFrame::OnFullScreen()

@@ -10,6 +10,7 @@
 #include "platform/ui/GridModel.h"
 #include "platform/ui/MenuBuilder.h"
 #include "platform/ui/WinIds.h"
+#include "platform/ui/WindowPolicy.h"
 #include "terminal/core/Config.h"
 #include "terminal/core/WindowLayout.h"
 #include "terminal/shell/AppMenus.h"
@@ -70,6 +71,9 @@ public:
         const shell::WinRect at = shell::ExtraAccountPlacement({now.x(), now.y(), now.width(), now.height()},
                                                                {r.left, r.top, r.Width(), r.Height()});
         window_.setGeometry(at.x, at.y, at.width, at.height);
+        // A place stored on a larger screen lands on this one; a window not
+        // shown yet is brought there when it shows.
+        if (window_.isVisible()) ui::KeepOnScreen(window_);
     }
 
 private:

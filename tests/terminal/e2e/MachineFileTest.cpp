@@ -17,7 +17,7 @@ using namespace std::chrono_literals;
 using kestra::test::TerminalProcess;
 using kestra::test::XScreen;
 
-constexpr auto kWait = 30s;
+constexpr auto kMachineWait = 30s;
 
 // His own settings: a key of his, the window he works in and its settings.
 const std::string kUserFile = "[MainWindow]\nMarker=KEEPME\n\n[MF]\nDocs=TBL\x01SECURITIES;\n\n"
@@ -30,23 +30,7 @@ struct MachineFileCase {
 
 void PrintTo(const MachineFileCase& c, std::ostream* os) { *os << c.name; }
 
-struct LostMachineFile : kestra::test::TerminalOnDoubleBase, ::testing::WithParamInterface<MachineFileCase> {
-    // The session has opened a table after its first poll: the login's data
-    // were ready, and what a first start would do was done.
-    bool WaitForOpenedTable() const
-    {
-        const auto deadline = std::chrono::steady_clock::now() + kWait;
-        while (std::chrono::steady_clock::now() < deadline) {
-            const std::vector<std::string> texts = server->CommandTexts();
-            const auto poll = std::find(texts.begin(), texts.end(), "x");
-            if (poll != texts.end() &&
-                std::any_of(poll, texts.end(), [](const std::string& t) { return t.starts_with('a'); }))
-                return true;
-            std::this_thread::sleep_for(20ms);
-        }
-        return false;
-    }
-};
+struct LostMachineFile : kestra::test::TerminalOnDoubleBase, ::testing::WithParamInterface<MachineFileCase> {};
 
 TEST_P(LostMachineFile, LeavesTheUsersFileAsItWasAndSaysSoOnce)
 {
@@ -70,12 +54,12 @@ TEST_P(LostMachineFile, LeavesTheUsersFileAsItWasAndSaysSoOnce)
                              {{"DISPLAY", screen.Display()}});
     ASSERT_TRUE(terminal.Started());
     // The box that names the file; read, it is closed.
-    const auto box = screen.WaitForWindow(kestra::test::Titled("Ruzore", "dialog"), kWait);
+    const auto box = screen.WaitForWindow(kestra::test::Titled("Ruzore", "dialog"), kMachineWait);
     ASSERT_TRUE(box) << "nothing named the machine-wide file\n" << TerminalLog();
     screen.Close(box->id);
     ASSERT_TRUE(WaitForOpenedTable()) << TerminalLog();
     terminal.Signal(SIGTERM);
-    const std::optional<int> status = terminal.WaitForExit(kWait);
+    const std::optional<int> status = terminal.WaitForExit(kMachineWait);
     ASSERT_TRUE(status.has_value()) << TerminalLog();
 
     const std::vector<XScreen::Window>& mapped = screen.Mapped();

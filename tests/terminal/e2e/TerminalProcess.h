@@ -4,6 +4,7 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -119,6 +120,23 @@ protected:
                   "[Network]\nServers=127.0.0.1:" + std::to_string(server->Port()) + "\n");
     }
 
+    // The session has opened a table after its first poll: the login's data
+    // were ready and the main window acted on them (a first start's
+    // defaults taken, the layout's windows opened).
+    bool WaitForOpenedTable(std::chrono::seconds limit = std::chrono::seconds(30)) const
+    {
+        using namespace std::chrono_literals;
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        while (std::chrono::steady_clock::now() < deadline) {
+            const std::vector<std::string> texts = server->CommandTexts();
+            const auto poll = std::find(texts.begin(), texts.end(), "x");
+            if (poll != texts.end() &&
+                std::any_of(poll, texts.end(), [](const std::string& t) { return t.starts_with('a'); }))
+                return true;
+            std::this_thread::sleep_for(20ms);
+        }
+        return false;
+    }
     std::string TerminalLog() const
     {
         const auto log = folder.path() / "terminal.log";

@@ -118,8 +118,9 @@ TEST_F(Assembled, WindowLayoutComesBackAfterLogOutAndLogIn)
         tables->OpenNew(*app_->GetMainFrame());
     });
     CMainFrame& frame = *app_->GetMainFrame();
-    frame.setGeometry(110, 120, 900, 600);
-    ASSERT_TRUE(WaitFor([&] { return frame.geometry().topLeft() == QPoint(110, 120); }));
+    // A place on the screen: one beyond it would come back on it instead.
+    frame.setGeometry(60, 70, 640, 480);
+    ASSERT_TRUE(WaitFor([&] { return frame.geometry().topLeft() == QPoint(60, 70); }));
     const QRect placed = frame.geometry();
     pending = "SECURITIES";
     ASSERT_NE(tables->OpenNew(frame), nullptr);

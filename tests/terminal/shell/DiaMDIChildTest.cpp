@@ -177,6 +177,30 @@ TEST(DiaMDIChild, AFrameOpenedMinimisedIsRestoredAtItsLayoutsSize)
     EXPECT_EQ(f->geometry(), QRect(40, 30, 420, 260));
 }
 
+// A place stored in a larger main window (a layout saved on a larger
+// screen) comes back inside the client area, in whatever state the frame is
+// placed in and once it is restored from it.
+TEST(DiaMDIChild, AStoredPlaceBeyondTheClientAreaComesBackInsideIt)
+{
+    for (const int show : {SW_SHOWNORMAL, SW_SHOWMINIMIZED, SW_SHOWMAXIMIZED}) {
+        SCOPED_TRACE(show);
+        ChildDesk desk;
+        auto* f = desk.Add(QRect(10, 10, 300, 200));
+        const QSize room = desk.main.MdiArea()->viewport()->size();
+        SWindowPlacement placement;
+        placement.normal = {room.width() + 200, room.height() + 100, room.width() + 600, room.height() + 400};
+        placement.showCmd = show;
+        f->SetPlacement(placement);
+        QCoreApplication::processEvents();
+        f->RestoreFrame();
+        QCoreApplication::processEvents();
+        ASSERT_EQ(f->State(), FrameState::Normal);
+        EXPECT_TRUE(QRect(QPoint(0, 0), room).contains(f->geometry()))
+            << f->geometry().x() << "," << f->geometry().y() << " in " << room.width() << "x" << room.height();
+        EXPECT_EQ(f->geometry().size(), QSize(400, 300));
+    }
+}
+
 TEST(DiaMDIChild, GluedCompanionFollowsItsTableWindow)
 {
     ChildDesk desk;

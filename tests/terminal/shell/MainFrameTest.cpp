@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QProgressBar>
+#include <QScreen>
 #include <QTest>
 #include <QToolBar>
 #include <future>
@@ -408,17 +409,27 @@ TEST_F(FrameFixture, FullScreenWritesTrueAndFalse)
 
     // The saved layout said full screen: the toggle leaves it for the kept rectangle.
     owner.settings.machine["MainWindow/bFullScr"] = "TRUE";
-    owner.settings.pendingRect = "10\t20\t810\t620";
+    owner.settings.pendingRect = "10\t20\t610\t420";
     frame->ExecuteCommand(CMainFrame::ID_FULL_SCREEN);
     EXPECT_EQ(owner.settings.machine["MainWindow/bFullScr"], "FALSE");
-    EXPECT_EQ(frame->geometry().size(), QSize(800, 600));
+    EXPECT_EQ(frame->geometry().size(), QSize(600, 400));
+
+    // One kept from a larger screen comes back on this one.
+    const QRect screen = frame->screen()->availableGeometry();
+    frame->ExecuteCommand(CMainFrame::ID_FULL_SCREEN);
+    owner.settings.pendingRect = "1200\t700\t2800\t1700";
+    frame->ExecuteCommand(CMainFrame::ID_FULL_SCREEN);
+    EXPECT_FALSE(frame->IsFullScreen());
+    EXPECT_TRUE(screen.contains(frame->frameGeometry()))
+        << frame->frameGeometry().x() << "," << frame->frameGeometry().y() << " " << frame->frameGeometry().width()
+        << "x" << frame->frameGeometry().height();
 }
 
 // A saved layout's full screen and its way back to the framed window.
 TEST_F(FrameFixture, SavedLayoutEntersAndLeavesFullScreen)
 {
     frame->show();
-    frame->setGeometry(30, 40, 900, 700);
+    frame->setGeometry(30, 40, 600, 400);
     const QRect normal = frame->geometry();
     frame->EnterFullScreen();
     EXPECT_TRUE(frame->IsFullScreen());
