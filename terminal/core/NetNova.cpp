@@ -110,6 +110,12 @@ CNetNova::~CNetNova()
     stopEvent_.Set();
     workerEvent_.Set();
     if (worker_.joinable()) worker_.join();
+    {
+        std::lock_guard lock(probeSessions_->mutex);
+        probeSessions_->ended = true;
+        for (CNetNova* probe : probeSessions_->sessions)
+            probe->pending_->Close();
+    }
     JoinProbeThreads(true);
     requester_.reset();
     pending_->FailAll();

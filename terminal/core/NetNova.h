@@ -192,8 +192,9 @@ public:
     using CommandPtr = std::shared_ptr<CNetCmd>;
 
     explicit CNetNova(SessionServices services = {}, SessionOptions options = {});
-    // Stops the worker, waits for the probes it started, fails what is still
-    // pending and closes the link.
+    // Stops the worker, gives up the probes it started (a server that took
+    // a probe's connection and never answers it holds nothing up), waits
+    // for their threads, fails what is still pending and closes the link.
     ~CNetNova() override;
 
     // The network profile's time-out, proxy and servers. Call while not connected.
@@ -334,6 +335,9 @@ private:
     void BeginOutage();
     std::string ProductVersion() const;
     void StartProbe(const ServerProbePtr& probe);
+    struct ProbeSessions;
+    static void RunProbe(ServerProbe& probe, const ProxySettings& proxy, const std::string& version,
+                         const SessionTimings& timings, const std::shared_ptr<ProbeSessions>& sessions);
     void JoinProbeThreads(bool all);
     unsigned NextRandom();
     void AddMessage(const std::string& text);
@@ -405,6 +409,14 @@ private:
         std::shared_ptr<std::atomic<bool>> done;
     };
     std::vector<ProbeThread> probeThreads_;
+    // The private sessions of the probes under way, shared with their
+    // threads: the session's end gives up their waits.
+    struct ProbeSessions {
+        std::mutex mutex;  // guards ended, sessions
+        bool ended = false;
+        std::vector<CNetNova*> sessions;
+    };
+    std::shared_ptr<ProbeSessions> probeSessions_ = std::make_shared<ProbeSessions>();
 };
 
 }  // namespace kestra

@@ -20,8 +20,13 @@ private:
     std::string version_;
 };
 
+}  // namespace
+
 // One probe on its own thread: connect, hello, and the results all at once.
-void RunProbe(ServerProbe& probe, const ProxySettings& proxy, const std::string& version, const SessionTimings& timings)
+// Its session is known to the main one while it lives, which gives up its
+// waits when it ends.
+void CNetNova::RunProbe(ServerProbe& probe, const ProxySettings& proxy, const std::string& version,
+                        const SessionTimings& timings, const std::shared_ptr<ProbeSessions>& sessions)
 {
     const SServerAddress address = ParseServerAddress(probe.Address());
     FixedVersionSettings settings(version);
@@ -31,6 +36,23 @@ void RunProbe(ServerProbe& probe, const ProxySettings& proxy, const std::string&
     options.timings = timings;
     options.startWorker = false;
     CNetNova session(services, options);
+    {
+        std::lock_guard lock(sessions->mutex);
+        if (sessions->ended) {
+            probe.Finish({});
+            return;
+        }
+        sessions->sessions.push_back(&session);
+    }
+    struct Leave {
+        ProbeSessions& sessions;
+        CNetNova* session;
+        ~Leave()
+        {
+            std::lock_guard lock(sessions.mutex);
+            std::erase(sessions.sessions, session);
+        }
+    } leave{*sessions, &session};
     session.GetProxyLayer().SetProxy(proxy.type == ProxyType::None ? nullptr : &proxy);
     const auto start = CNetNova::Clock::now();
     ServerProbeResult result;
@@ -45,21 +67,20 @@ void RunProbe(ServerProbe& probe, const ProxySettings& proxy, const std::string&
     // The private session and its connection end here, after the set heard.
 }
 
-}  // namespace
-
 void CNetNova::StartProbe(const ServerProbePtr& probe)
 {
     ProxySettings proxy = GetProxyLayer().GetProxySettings();
     auto done = std::make_shared<std::atomic<bool>>(false);
-    std::thread thread([probe, proxy, version = ProductVersion(), timings = options_.timings, done] {
-        try {
-            RunProbe(*probe, proxy, version, timings);
-        } catch (...) {
-            LogSwallowedException("server probe " + probe->Address());
-            if (!probe->Result().finished) probe->Finish({});
-        }
-        done->store(true);
-    });
+    std::thread thread(
+        [probe, proxy, version = ProductVersion(), timings = options_.timings, done, sessions = probeSessions_] {
+            try {
+                RunProbe(*probe, proxy, version, timings, sessions);
+            } catch (...) {
+                LogSwallowedException("server probe " + probe->Address());
+                if (!probe->Result().finished) probe->Finish({});
+            }
+            done->store(true);
+        });
     std::lock_guard lock(probesMutex_);
     probeThreads_.push_back({std::move(thread), std::move(done)});
 }

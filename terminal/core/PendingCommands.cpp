@@ -23,9 +23,10 @@ CPendingCommands::SendResult CPendingCommands::Send(const CommandPtr& command, s
         Finish(command, nullptr);
         return SendResult::SigningFailed;
     }
-    const auto record = [&](std::uint64_t generation) { Record(command, generation); };
+    bool refused = false;
+    const auto record = [&](std::uint64_t generation) { refused = !Record(command, generation); };
     const bool queued = link_.SendIfConnected(command->BuildRequest(), record, connection);
-    if (queued) return SendResult::Queued;
+    if (queued && !refused) return SendResult::Queued;
     Finish(command, nullptr);
     return SendResult::NotConnected;
 }
@@ -54,20 +55,36 @@ CPendingCommands::SendResult CPendingCommands::SendTogether(const std::vector<Co
     frames.reserve(commands.size());
     for (const CommandPtr& command : commands)
         frames.push_back(command->BuildRequest());
+    std::vector<CommandPtr> refused;
     const auto record = [&](std::uint64_t generation) {
         for (const CommandPtr& command : commands)
-            Record(command, generation);
+            if (!Record(command, generation)) refused.push_back(command);
     };
-    if (link_.SendAllIfConnected(std::move(frames), record, connection)) return SendResult::Queued;
-    return noneWent(SendResult::NotConnected);
+    if (!link_.SendAllIfConnected(std::move(frames), record, connection)) return noneWent(SendResult::NotConnected);
+    // Given up as they went (the session abandoned): those it did not take
+    // complete here, those it took complete with it.
+    for (const CommandPtr& command : refused)
+        Finish(command, nullptr);
+    return refused.empty() ? SendResult::Queued : SendResult::NotConnected;
 }
 
-void CPendingCommands::Record(const CommandPtr& command, std::uint64_t generation)
+bool CPendingCommands::Record(const CommandPtr& command, std::uint64_t generation)
 {
     std::lock_guard lock(mutex_);
+    if (closed_) return false;
     command->generation_.store(generation);
     command->owner_.store(this);
     entries_.push_back({command, generation});
+    return true;
+}
+
+void CPendingCommands::Close()
+{
+    {
+        std::lock_guard lock(mutex_);
+        closed_ = true;
+    }
+    FailAll();
 }
 
 bool CPendingCommands::SendAndWait(const CommandPtr& command, std::chrono::milliseconds wait)

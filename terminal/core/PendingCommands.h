@@ -71,6 +71,9 @@ public:
     std::size_t FailThrough(std::uint64_t generation);
     // Completes every pending command without answer.
     std::size_t FailAll();
+    // Any thread. The session is given up: every pending command completes
+    // now without answer, and every one sent later at once.
+    void Close();
     std::size_t Count() const;
 
     // JsonCommandSender: a code-17 command whose completion completes the slot.
@@ -87,15 +90,17 @@ private:
     template <class Test>
     CommandPtr TakeFirst(Test test);
     void Finish(const CommandPtr& command, OrionReqPtr answer);
-    // Records the command as sent on that connection (under the link context's lock).
-    void Record(const CommandPtr& command, std::uint64_t generation);
+    // Records the command as sent on that connection (under the link
+    // context's lock); false, recording nothing, once the list is closed.
+    bool Record(const CommandPtr& command, std::uint64_t generation);
 
     CROrionLink& link_;
     const NetCmdServices services_;
     OrderSigningServices* const signing_;
     // Comes after the link context's lock; nothing is completed while it is held.
-    mutable std::mutex mutex_;  // guards entries_
+    mutable std::mutex mutex_;  // guards entries_, closed_
     std::deque<Entry> entries_;
+    bool closed_ = false;
 };
 
 }  // namespace kestra

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <future>
 #include <mutex>
+#include <thread>
 
 #include "platform/Cp1251.h"
 #include "terminal/core/NetNova.h"
@@ -243,6 +245,33 @@ TEST_F(NetOnDouble, DroppedConnectionReconnectsToTheSameGroupAndReannounces)
     ASSERT_NE(cmd, nullptr);
     ASSERT_TRUE(WaitFor([&] { return cmd->GetAnswer() != nullptr; }));
     EXPECT_EQ(s.PendingCount(), 0u);
+}
+
+// A server in the list that takes the probe's connection and never answers
+// its hello holds up nothing at the session's end: the probe still waiting
+// is given up, whatever its wait.
+TEST_F(NetOnDouble, AProbeWaitingForAnAnswerThatNeverComesIsGivenUpAtTheEnd)
+{
+    Double silent;
+    silent.server.SetSilent(true);
+    SessionOptions options;
+    options.startWorker = false;
+    options.timings.probeHello = 60000ms;
+    options.timings.probeWait = 1ms;
+    auto session = std::make_unique<CNetNova>(SessionServices{}, options);
+    SNetProfile profile;
+    profile.servers.push_back({"main", kServerGroupMain, {silent.Entry()}});
+    session->ApplyNetProfile(profile);
+    session->LoadServerList();
+    // The probe has sent its hello and waits for the answer.
+    ASSERT_TRUE(silent.server.WaitForCommands(1, 10000ms));
+    std::promise<void> ended;
+    std::thread end([&] {
+        session.reset();
+        ended.set_value();
+    });
+    EXPECT_EQ(ended.get_future().wait_for(30s), std::future_status::ready) << "the end waited for the probe's answer";
+    end.join();
 }
 
 TEST_F(NetOnDouble, SilentServerFailsTheLoginWithinTheBound)
