@@ -5,6 +5,8 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
+#include <algorithm>
 
 #include "platform/Cp1251.h"
 #include "platform/ui/QtConvert.h"
@@ -18,6 +20,9 @@ namespace kestra::shell {
 namespace {
 
 using kestra::ui::Q;
+
+// The widest a text the server sends may make the dialog, in characters.
+constexpr int kWidestTextChars = 60;
 
 }  // namespace
 
@@ -63,7 +68,22 @@ bool CUpdateDialog::OnInitDialog()
     // address is ever opened.
     link_->setText(Q(m_address));
     link_->SetAddress(IsBrowsableUrl(m_address) ? m_address : std::string());
-    return Dialog::OnInitDialog();
+    const bool done = Dialog::OnInitDialog();
+    // The server's address and version may be of any length: the dialog
+    // keeps its buttons on the screen, and what does not fit is elided, to
+    // be read whole in the tip.
+    const QRect screen = this->screen() ? this->screen()->availableGeometry() : QRect();
+    int widest = fontMetrics().averageCharWidth() * kWidestTextChars;
+    if (!screen.isEmpty()) widest = std::min(widest, screen.width() / 2);
+    link_->setMaximumWidth(widest);
+    link_->setToolTip(Q(m_address));
+    if (auto* version = Control<QLabel>(IDC_UPDATE_VERSION)) {
+        version->setMaximumWidth(widest);
+        const QString whole = Q(m_version);
+        version->setText(version->fontMetrics().elidedText(whole, Qt::ElideMiddle, widest));
+        version->setToolTip(whole);
+    }
+    return done;
 }
 
 void CUpdateDialog::DoDataExchange(ui::DataExchange& dx)

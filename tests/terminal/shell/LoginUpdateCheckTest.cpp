@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QLabel>
+#include <QScreen>
 #include <gtest/gtest.h>
 
 #include "platform/Cp1251.h"
@@ -121,6 +122,33 @@ TEST_F(UpdateCheckTest, OnlyAWebAddressBecomesALink)
     EXPECT_TRUE(RunUpdateCheck(parts, offer, false));
     EXPECT_EQ(script.Problems(), std::vector<std::string>{});
     EXPECT_TRUE(urls.empty());
+}
+
+// An address and a version of any length from the server: the dialog stays
+// on the screen with its version and both buttons in it; the address and
+// the version are read whole in their tips.
+TEST_F(UpdateCheckTest, ALongAddressAndVersionKeepTheDialogOnTheScreen)
+{
+    auto parts = Parts();
+    kestra::UpdateParameters offer = Offer(false);
+    offer.latestVersion = "9999999999999999999999.1";
+    offer.setupUrl = "http://127.0.0.1:41997/" + std::string(20000, 'a');
+    ui::testing::DialogScript script;
+    script.OnDialog(IDD_UPDATE, [&](ui::Dialog& d) {
+        d.adjustSize();
+        const QRect screen = d.screen()->availableGeometry();
+        EXPECT_LE(d.frameGeometry().width(), screen.width());
+        for (int id : {IDC_UPDATE_VERSION, IDC_UPDATE_LINK, ui::IDOK, ui::IDCANCEL}) {
+            QWidget* c = d.Control(id);
+            ASSERT_NE(c, nullptr) << id;
+            EXPECT_TRUE(d.rect().contains(QRect(c->mapTo(&d, QPoint(0, 0)), c->size()))) << id;
+        }
+        EXPECT_EQ(d.Control(IDC_UPDATE_LINK)->toolTip().toStdString(), *offer.setupUrl);
+        EXPECT_EQ(d.Control(IDC_UPDATE_VERSION)->toolTip().toStdString(), *offer.latestVersion);
+        ui::testing::Click(d, ui::IDCANCEL);
+    });
+    EXPECT_TRUE(RunUpdateCheck(parts, offer, true));
+    EXPECT_EQ(script.Problems(), std::vector<std::string>{});
 }
 
 TEST_F(UpdateCheckTest, SameVersionOffersNothing)
