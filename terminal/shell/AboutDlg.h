@@ -23,6 +23,12 @@ AboutFields MakeAboutFields(ISession* session, const std::string& roleName, cons
 class CAboutDlg : public ui::Dialog {
     Q_OBJECT
 public:
+    // The template's size and its title picture's, in dialog units.
+    static constexpr int kWidth = 330;
+    static constexpr int kHeight = 142;
+    static constexpr int kPictureWidth = 330;
+    static constexpr int kPictureHeight = 68;
+
     enum {
         IDD = 100,
         IDC_PICTURE = 1405,

@@ -690,6 +690,40 @@ TEST(AboutBox, UserFieldsOnlyWhileLoggedIn)
     EXPECT_TRUE(LabelText(empty, CAboutDlg::IDC_MEMBER_NAME).isEmpty());
 }
 
+// Dialog 100 is 330 x 142 dialog units, its title picture 330 x 68 across
+// the top; units of its 8-point font, a quarter of the average width of the
+// letters across and an eighth of the font's height down.
+TEST(AboutBox, LaidOutAsItsTemplateWhateverTheServerSends)
+{
+    VarSession session;
+    session.loggedIn = true;
+    session.vars["MemberName"] = std::string(300, 'M');
+    session.user = "U123";
+    CAboutDlg dlg(MakeAboutFields(&session, "Role", "5.2.0.1", "http://broker.test/"));
+    dlg.OnInitDialog();
+    dlg.show();
+    QCoreApplication::processEvents();
+    QFont font = dlg.font();
+    font.setPointSize(8);
+    const QFontMetrics m(font);
+    const int letters = m.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
+    const int baseX = (letters / 26 + 1) / 2;
+    const auto across = [&](int units) { return (units * baseX + 2) / 4; };
+    const auto down = [&](int units) { return (units * m.height() + 4) / 8; };
+    EXPECT_EQ(dlg.size(), QSize(across(330), down(142)));
+    QWidget* picture = dlg.Control(CAboutDlg::IDC_PICTURE);
+    ASSERT_NE(picture, nullptr);
+    EXPECT_EQ(picture->geometry(), QRect(0, 0, across(330), down(68)));
+    for (const int id :
+         std::initializer_list<int>{CAboutDlg::IDC_MEMBER_NAME, CAboutDlg::IDC_USER_NAME, CAboutDlg::IDC_ROLE_NAME,
+                                    CAboutDlg::IDC_LINK, CAboutDlg::IDC_VERSION, kestra::ui::IDOK}) {
+        QWidget* c = dlg.Control(id);
+        ASSERT_NE(c, nullptr) << id;
+        EXPECT_TRUE(dlg.rect().contains(QRect(c->mapTo(&dlg, QPoint(0, 0)), c->size()))) << id;
+    }
+    EXPECT_EQ(dlg.Control(CAboutDlg::IDC_MEMBER_NAME)->toolTip().toStdString(), std::string(300, 'M'));
+}
+
 TEST(OwnerDrawMenu, SelectedItemBackgroundByPixel)
 {
     auto shade = [](ui::ColorRef c, int p, int q) {
