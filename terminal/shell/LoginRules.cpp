@@ -87,15 +87,13 @@ std::string LoginClientId(std::string_view user) { return std::string(user.subst
 
 std::string RetryQuestion(std::string_view errorText, const std::vector<std::vector<std::string>>& unreachable)
 {
-    std::string addresses;
+    // The heading stands over the list whatever it holds: with every server
+    // answering, the empty list under it says that none was out of reach.
+    std::string text(errorText);
+    text += W("\n\nСервера, с которыми не удалось установить соединение:\n");
     for (const auto& group : unreachable)
         for (const std::string& address : group)
-            addresses += address + "\n";
-    // Every server answered: the error text says what happened, and no list
-    // of servers follows that would name none.
-    std::string text(errorText);
-    text += addresses.empty() ? std::string("\n\n") : W("\n\nСервера, с которыми не удалось установить соединение:\n");
-    text += addresses;
+            text += address + "\n";
     text += W("Продолжить попытки подключения?");
     return text;
 }

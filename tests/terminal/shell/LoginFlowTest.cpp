@@ -239,9 +239,9 @@ TEST_F(LoginFlowTest, RetryQuestionTextAndNoShowsTheDialogAgainThroughThePostedC
     EXPECT_EQ(log.back(), "post command 32771");
 }
 
-// Every server answered, and none gave a session: the error text says what
-// happened, and no heading of a list follows that would name no server.
-TEST_F(LoginFlowTest, RetryQuestionNamesNoServerListWhenEveryServerAnswered)
+// Every server answered, and none gave a session: the question is built as
+// always, the heading over the list of servers out of reach, which is empty.
+TEST_F(LoginFlowTest, RetryQuestionKeepsItsHeadingWhenEveryServerAnswered)
 {
     session->results = {1};
     session->unreachable = {{}, {}};
@@ -250,7 +250,8 @@ TEST_F(LoginFlowTest, RetryQuestionNamesNoServerListWhenEveryServerAnswered)
     flow->OnLogin();
 
     ASSERT_EQ(boxes.calls.size(), 1u);
-    EXPECT_EQ(boxes.calls[0].text, W("refused 1\n\nПродолжить попытки подключения?"));
+    EXPECT_EQ(boxes.calls[0].text,
+              W("refused 1\n\nСервера, с которыми не удалось установить соединение:\nПродолжить попытки подключения?"));
 }
 
 TEST_F(LoginFlowTest, YesRetriesWithoutTheDialogTheStoreOrTheProfile)
