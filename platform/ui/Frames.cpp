@@ -11,8 +11,10 @@
 #include "platform/ui/StatusBar.h"
 #include "platform/ui/TimerHost.h"
 #include "platform/ui/WinIds.h"
+#include <QAction>
 #include <QCloseEvent>
 #include <QMdiArea>
+#include <QMenu>
 #include <QMenuBar>
 #include <QShowEvent>
 #include <QTimer>
@@ -78,6 +80,12 @@ QRect SelfSizedRect(const QRect& now, QSize wanted, const std::vector<QRect>& ov
 ChildFrame::ChildFrame(QWidget* parent) : QMdiSubWindow(parent)
 {
     setAttribute(Qt::WA_DeleteOnClose);
+    // The toolkit's own menu of every child window gives its close the key
+    // Ctrl+F4, live in the main window for all of them at once, so that the
+    // key closes none: the main window's one key closes the active window.
+    if (QMenu* own = systemMenu())
+        for (QAction* a : own->actions())
+            a->setShortcuts({});
     messages_ = new MessageSink(this);
     messages_->On(WM_CLOSE, [this](Message&) { close(); });
 }

@@ -54,8 +54,11 @@ MdiWindows::MdiWindows(QMdiArea& area, QWidget& window, QMenuBar& menuBar)
     area_.setActivationOrder(QMdiArea::CreationOrder);
     connect(&area_, &QMdiArea::subWindowActivated, this, [this] { UpdateMenuBarButtons(); });
 
+    // Ctrl+Tab and, as the window system's keys of MDI windows have it,
+    // Ctrl+F6 go to the next window; Ctrl+F4 closes the active one as its
+    // close button does.
     auto* next = new QAction(&window_);
-    next->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Tab)});
+    next->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Tab), QKeySequence(Qt::CTRL | Qt::Key_F6)});
     next->setShortcutContext(Qt::WindowShortcut);
     connect(next, &QAction::triggered, this, [this] { ActivateNext(true); });
     auto* previous = new QAction(&window_);
@@ -63,8 +66,16 @@ MdiWindows::MdiWindows(QMdiArea& area, QWidget& window, QMenuBar& menuBar)
         {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab)});
     previous->setShortcutContext(Qt::WindowShortcut);
     connect(previous, &QAction::triggered, this, [this] { ActivateNext(false); });
+    auto* closeActive = new QAction(&window_);
+    closeActive->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F4));
+    closeActive->setShortcutContext(Qt::WindowShortcut);
+    connect(closeActive, &QAction::triggered, this, [this] {
+        if (auto* active = qobject_cast<ChildFrame*>(area_.currentSubWindow()); active && !active->isHidden())
+            active->close();
+    });
     window_.addAction(next);
     window_.addAction(previous);
+    window_.addAction(closeActive);
 
     auto* left = new QWidget(&menuBar_);
     auto* leftLayout = new QHBoxLayout(left);

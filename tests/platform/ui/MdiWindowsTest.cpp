@@ -128,6 +128,23 @@ TEST_F(MdiFixture, CtrlTabAndCtrlShiftTabGoRoundEveryWindow)
     EXPECT_EQ(seen, (std::vector<QMdiSubWindow*>{frames[2], frames[1], frames[0], frames[2]}));
 }
 
+// The window system's keys of MDI windows: Ctrl+F6 goes round the windows
+// as Ctrl+Tab does, Ctrl+F4 closes the active one.
+TEST_F(MdiFixture, CtrlF6GoesToTheNextWindowAndCtrlF4ClosesTheActiveOne)
+{
+    std::vector<QMdiSubWindow*> seen;
+    for (int i = 0; i < 4; ++i) {
+        QTest::keyClick(&main, Qt::Key_F6, Qt::ControlModifier);
+        seen.push_back(Active());
+    }
+    EXPECT_EQ(seen, (std::vector<QMdiSubWindow*>{frames[0], frames[1], frames[2], frames[0]}));
+    QPointer<QMdiSubWindow> closed = frames[0];
+    QTest::keyClick(&main, Qt::Key_F4, Qt::ControlModifier);
+    test::FlushDeletes();
+    EXPECT_TRUE(closed.isNull());
+    EXPECT_EQ(main.MdiArea()->subWindowList().size(), 2);
+}
+
 TEST_F(MdiFixture, MaximisedWindowHasItsButtonsInTheMenuBar)
 {
     for (const char* name : {MdiWindows::kSystemButton, MdiWindows::kMinimizeButton, MdiWindows::kRestoreButton,

@@ -139,6 +139,30 @@ TEST_F(WindowsTest, CtrlTabAndCtrlShiftTabGoRoundEveryWindow)
     EXPECT_NE(next, start);
 }
 
+// The window system's keys of MDI windows, as the trader types them in the
+// active window's grid: Ctrl+F6 goes to the next window, Ctrl+F4 closes the
+// active one.
+TEST_F(WindowsTest, CtrlF6GoesToTheNextWindowAndCtrlF4ClosesTheActiveOne)
+{
+    ASSERT_GE(Main().Windows().ListedChildren().size(), 5u);
+    ui::ChildFrame* securities = app->FindTableDocument("SECURITIES")->GetFrame();
+    Main().activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&Main()));
+    Area().setActiveSubWindow(securities);
+    ASSERT_NE(QApplication::focusWidget(), nullptr);
+    ASSERT_TRUE(securities->isAncestorOf(QApplication::focusWidget()));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F6, Qt::ControlModifier);
+    QMdiSubWindow* next = Area().activeSubWindow();
+    EXPECT_NE(next, securities);
+    ASSERT_NE(QApplication::focusWidget(), nullptr);
+    const std::size_t before = Main().Windows().ListedChildren().size();
+    QPointer<QMdiSubWindow> gone(next);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F4, Qt::ControlModifier);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return gone.isNull(); }, kWaitMs));
+    EXPECT_EQ(Main().Windows().ListedChildren().size(), before - 1);
+    EXPECT_NE(app->FindTableDocument("SECURITIES"), nullptr) << "only the active one closes";
+}
+
 TEST_F(WindowsTest, CtrlTabOrTheListFromAMaximisedWindowShowsTheNextOneMaximised)
 {
     const std::size_t shown = Main().Windows().ListedChildren().size();
