@@ -202,6 +202,19 @@ std::vector<Case> Cases()
         cases.push_back(c);
     }
     {
+        // The main settings sign orders with the key of a signing library:
+        // the session's start asks for the key's place.
+        Case c;
+        c.name = "SigningKeySetup";
+        c.args = kLogin;
+        c.seed = [](const std::filesystem::path& folder) {
+            WriteUserFile(folder, "[MainWindow]\nSignTransWithMessagePro=1\n");
+        };
+        c.steps = {{Titled("Параметры ключа Message-PRO", "dialog")}};
+        c.userFileWritten = true;
+        cases.push_back(c);
+    }
+    {
         Case c;
         c.name = "Splash";
         c.args = kLogin;
