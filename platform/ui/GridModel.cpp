@@ -4,6 +4,7 @@
 #include "platform/ui/GridRules.h"
 #include <algorithm>
 #include <array>
+#include <set>
 #include <utility>
 
 namespace kestra::ui {
@@ -48,6 +49,33 @@ GridModel::GridModel(GridSource& source, Clock clock, QObject* parent)
     rows_ = source_.RowCount();
     columns_ = source_.ColumnCount();
     headers_ = HeadersLocked(columns_);
+    columnIds_ = ColumnIdsLocked(columns_);
+}
+
+std::vector<std::string> GridModel::ColumnIdsLocked(int columns) const
+{
+    // A column is held by its name, which stays with it wherever it moves
+    // and whatever the table's next description brings; one without a name
+    // by its place.
+    std::vector<std::string> ids;
+    ids.reserve(static_cast<std::size_t>(std::max(columns, 0)));
+    for (int c = 0; c < columns; ++c) {
+        const GridColumnInfo* info = source_.Column(c);
+        if (info && !info->name.empty()) {
+            ids.push_back(info->name);
+            continue;
+        }
+        std::string place = std::to_string(c);
+        place.insert(place.begin(), '\x01');
+        ids.push_back(std::move(place));
+    }
+    return ids;
+}
+
+std::string GridModel::ColumnId(int column) const
+{
+    return column >= 0 && column < static_cast<int>(columnIds_.size()) ? columnIds_[static_cast<std::size_t>(column)]
+                                                                       : std::string();
 }
 
 std::vector<std::string> GridModel::HeadersLocked(int columns) const
@@ -72,7 +100,7 @@ void GridModel::SetImages(QIcon down, QIcon up)
 void GridModel::Refresh()
 {
     int rows, columns;
-    std::vector<std::string> headers;
+    std::vector<std::string> headers, columnIds;
     // Where each held row's key is now, read in the same look as the rows.
     std::map<int, int> moves;
     {
@@ -80,6 +108,7 @@ void GridModel::Refresh()
         rows = source_.RowCount();
         columns = source_.ColumnCount();
         headers = HeadersLocked(columns);
+        columnIds = ColumnIdsLocked(columns);
         for (const auto& [row, key] : held_) {
             const int now = source_.RowOfKey(key);
             moves.emplace(row, now >= 0 && now < rows ? now : -1);
@@ -94,6 +123,10 @@ void GridModel::Refresh()
         painted_ = std::move(shown);
     }
     lastMoves_ = moves;
+    columnIds_ = std::move(columnIds);
+    // Rows named by no key stay on their lines: the lines that went take
+    // their selection along.
+    if (rows < rows_) selection_.DropLinesFrom(rows);
     if (columns != columns_) {
         // The views lose what they hold in a reset; the held rows are kept
         // where their keys are now, for the views to take back.
@@ -144,20 +177,31 @@ void GridModel::MoveHeldRows(const std::map<int, int>& moves, int rows)
         const QModelIndexList from = persistentIndexList();
         if (std::none_of(from.begin(), from.end(), [&](const QModelIndex& i) { return i.row() >= rows; })) return;
     }
-    // The views keep their focus and selection as persistent indexes, which
-    // a layout change moves: the selection saves each selected row's first
-    // cell for it, so every held row moves on its own.
+    // The views keep their focus, and the part of the selection they are
+    // shown, as persistent indexes, which a layout change moves: the focus
+    // row moves to its key's line; the selection is shown again from its
+    // keys afterwards.
     emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
     const QModelIndexList saved = persistentIndexList();
     QModelIndexList to;
     to.reserve(saved.size());
+    std::set<std::pair<int, int>> taken;
     for (const QModelIndex& index : saved) {
         const auto move = moves.find(index.row());
-        if (move != moves.end())
+        if (move != moves.end()) {
             to.push_back(move->second < 0 ? QModelIndex() : this->index(move->second, index.column()));
-        else
+            if (move->second >= 0) taken.emplace(move->second, index.column());
+        } else {
             to.push_back(index.row() >= rows ? QModelIndex() : index);
+        }
     }
+    // An index that stays where a held row's index comes to goes: two on one
+    // cell would be one to the toolkit, which then loses the held one when
+    // the other is let go. What the views show of their selection there is
+    // shown again from its keys.
+    for (qsizetype i = 0; i < saved.size(); ++i)
+        if (moves.find(saved[i].row()) == moves.end() && taken.contains({saved[i].row(), saved[i].column()}))
+            to[i] = QModelIndex();
     changePersistentIndexList(saved, to);
     std::map<int, std::string> held;
     for (const auto& [row, line] : moves)
@@ -243,6 +287,162 @@ int GridModel::HoldKeyOnItsLine(const std::string& key)
     if (line < 0 || line >= rows_) return -1;
     held_[line] = key;
     return line;
+}
+
+std::string GridModel::KeyLocked(int row) const
+{
+    return source_.NamesRowsByKey() ? source_.RowKey(row) : std::string();
+}
+
+GridSelection::Block GridModel::BlockOf(int firstRow, int lastRow, int firstColumn, int lastColumn) const
+{
+    GridSelection::Block block;
+    firstRow = std::max(firstRow, 0);
+    lastRow = std::min(lastRow, rows_ - 1);
+    firstColumn = std::max(firstColumn, 0);
+    lastColumn = std::min(lastColumn, static_cast<int>(columnIds_.size()) - 1);
+    for (int c = firstColumn; c <= lastColumn; ++c)
+        block.columns.push_back(columnIds_[static_cast<std::size_t>(c)]);
+    if (lastRow < firstRow) return block;
+    // The row the trader chose on a line is the one he sees there.
+    std::vector<int> unseen;
+    std::vector<int> keyless;
+    const bool keyed = source_.NamesRowsByKey();
+    for (int row = firstRow; row <= lastRow && keyed; ++row) {
+        if (std::string key = HeldKey(row); !key.empty())
+            block.keys.insert(std::move(key));
+        else if (const std::string& painted = PaintedKey(row); !painted.empty())
+            block.keys.insert(painted);
+        else
+            unseen.push_back(row);
+    }
+    if (!unseen.empty()) {
+        RowsLock lock(source_);
+        for (int row : unseen)
+            if (std::string key = source_.RowKey(row); !key.empty())
+                block.keys.insert(std::move(key));
+            else
+                keyless.push_back(row);
+    }
+    if (!keyed) block.lines.emplace_back(firstRow, lastRow);
+    for (int row : keyless)
+        if (!block.lines.empty() && block.lines.back().second == row - 1)
+            block.lines.back().second = row;
+        else
+            block.lines.emplace_back(row, row);
+    return block;
+}
+
+std::vector<char> GridModel::SelectedCells(int firstRow, int lastRow) const
+{
+    firstRow = std::max(firstRow, 0);
+    lastRow = std::min(lastRow, rows_ - 1);
+    const int columns = static_cast<int>(columnIds_.size());
+    if (lastRow < firstRow || columns == 0) return {};
+    std::vector<char> cells(static_cast<std::size_t>(lastRow - firstRow + 1) * static_cast<std::size_t>(columns), 0);
+    if (selection_.Empty()) return cells;
+    const auto look = [&] {
+        std::size_t at = 0;
+        for (int row = firstRow; row <= lastRow; ++row) {
+            const std::string key = KeyLocked(row);
+            for (const std::string& column : columnIds_)
+                cells[at++] = selection_.Contains(key, row, column) ? 1 : 0;
+        }
+    };
+    // Rows named by no key are selected by their lines: nothing to read.
+    if (!source_.NamesRowsByKey()) {
+        look();
+        return cells;
+    }
+    RowsLock lock(source_);
+    look();
+    return cells;
+}
+
+std::vector<std::pair<int, std::string>> GridModel::SelectedRowsLocked() const
+{
+    std::vector<std::pair<int, std::string>> rows;
+    if (selection_.Empty()) return rows;
+    const int count = std::min(rows_, source_.RowCount());
+    if (source_.NamesRowsByKey())
+        for (std::string& key : selection_.Keys()) {
+            const int line = source_.RowOfKey(key);
+            if (line >= 0 && line < count && selection_.RowHas(key, line, columnIds_))
+                rows.emplace_back(line, std::move(key));
+        }
+    for (int line : selection_.Lines())
+        if (line < count && KeyLocked(line).empty() && selection_.RowHas({}, line, columnIds_))
+            rows.emplace_back(line, std::string());
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}
+
+std::vector<std::pair<int, std::string>> GridModel::SelectedRows() const
+{
+    if (selection_.Empty()) return {};
+    RowsLock lock(source_);
+    return SelectedRowsLocked();
+}
+
+bool GridModel::CellSelected(int row, int column) const
+{
+    if (selection_.Empty() || row < 0 || row >= rows_) return false;
+    RowsLock lock(source_);
+    return selection_.Contains(KeyLocked(row), row, ColumnId(column));
+}
+
+int GridModel::CountSelectedCells(int limit) const
+{
+    if (selection_.Empty() || limit <= 0) return 0;
+    RowsLock lock(source_);
+    int count = 0;
+    const int rows = std::min(rows_, source_.RowCount());
+    const auto countRow = [&](const std::string& key, int line) {
+        for (const std::string& column : columnIds_)
+            if (count < limit && selection_.Contains(key, line, column)) ++count;
+    };
+    if (source_.NamesRowsByKey())
+        for (const std::string& key : selection_.Keys()) {
+            if (count >= limit) return count;
+            const int line = source_.RowOfKey(key);
+            if (line >= 0 && line < rows) countRow(key, line);
+        }
+    for (int line : selection_.Lines()) {
+        if (count >= limit) return count;
+        if (line < rows && KeyLocked(line).empty()) countRow({}, line);
+    }
+    return count;
+}
+
+void GridModel::DropFromSelection(const std::function<bool(int row)>& drop)
+{
+    if (selection_.Empty()) return;
+    std::vector<std::pair<int, std::string>> rows;
+    {
+        RowsLock lock(source_);
+        rows = SelectedRowsLocked();
+    }
+    for (const auto& [line, key] : rows)
+        if (drop(line)) selection_.DropRow(key, line);
+}
+
+std::string GridModel::SelectedRowsText(const std::function<bool(int row)>& shown) const
+{
+    std::string text;
+    if (selection_.Empty()) return text;
+    RowsLock lock(source_);
+    bool first = true;
+    for (const auto& [row, key] : SelectedRowsLocked()) {
+        if (row >= rows_ || !shown(row)) continue;
+        if (!first) text += "\r\n";
+        first = false;
+        for (int c = 0; c < columns_; ++c) {
+            if (c > 0) text += '\t';
+            const GridCellView cell = CellLocked(row, c);
+            if (cell.valid) text += cell.text;
+        }
+    }
+    return text;
 }
 
 std::string GridModel::Look::Text(int row, int column) const
@@ -350,7 +550,8 @@ GridCellView GridModel::CellLocked(int row, int column) const
         cell.back = style.backHighlight;
     } else if (IsColor(style.backColor)) {
         cell.back = style.backColor;
-    } else if (colors_.highlightSelection && IsColor(colors_.selection) && rowSelected_ && rowSelected_(row)) {
+    } else if (colors_.highlightSelection && IsColor(colors_.selection) &&
+               (rowSelected_ ? rowSelected_(row) : selection_.RowHas(KeyLocked(row), row, columnIds_))) {
         cell.back = colors_.selection;
     } else if (colors_.quoteColoring && source_.IsBidTable()) {
         std::optional<bool> sell = gridRow != 1 ? source_.IsSellQuote(row) : std::nullopt;

@@ -2,8 +2,11 @@
 // only, one cell per rows-lock hold, converts Windows-1251 text at this
 // boundary and applies the grid's display rules (alignment, highlights that
 // expire on a steady clock, lasting colours, selection, quote and band
-// colours, sort marker, arrow images).
+// colours, sort marker, arrow images). It holds what the trader selected by
+// the keys of its rows and the names of its columns, and answers for the
+// cells asked about only.
 #pragma once
+#include "platform/ui/GridSelection.h"
 #include "platform/ui/GridSource.h"
 #include <QAbstractTableModel>
 #include <QIcon>
@@ -81,6 +84,8 @@ public:
     std::chrono::seconds GetHighlightPeriod() const { return period_; }
     void SetColors(const GridColors& colors) { colors_ = colors; }
     const GridColors& Colors() const { return colors_; }
+    // Whether a row shows the selection colour, in place of the model's own
+    // selection (a row with a selected cell).
     void SetRowSelected(std::function<bool(int row)> f) { rowSelected_ = std::move(f); }
     void SetImages(QIcon down, QIcon up);
 
@@ -88,12 +93,12 @@ public:
     // windows that it changed: rows added or removed and new columns go to
     // the views as such; any cell may show something else now, which the
     // views learn from cellsChanged and find out by looking. What the views
-    // hold on a held row (their focus and selection) moves to the line its
-    // key is on now, and goes when its key left (a layout change); rows not
-    // held stay on their lines.
+    // hold on a held row (their focus) moves to the line its key is on now,
+    // and goes when its key left (a layout change); rows not held stay on
+    // their lines. The selection is not looked at: it is held by keys.
     void Refresh();
 
-    // The rows the views hold (their focus and selection), each by the key
+    // The rows the views hold (their focus cell's), each by the key
     // its row had when a view took it: a row held already keeps the key it
     // was taken with, a row new to the list takes the key of the row the
     // views painted on its line (what the trader clicked), else the key of
@@ -129,6 +134,36 @@ public:
     // line their key is on now (-1: their key left). A view that lost what
     // it held in a reset of the model (new columns) takes it back from this.
     const std::map<int, int>& LastHeldMoves() const { return lastMoves_; }
+
+    // What the trader selected (see GridSelection): the views change it, the
+    // model paints a row with a selected cell in the selection colour.
+    GridSelection& Selection() { return selection_; }
+    const GridSelection& Selection() const { return selection_; }
+    // The name a display column is held by in the selection, as read by the
+    // last Refresh.
+    std::string ColumnId(int column) const;
+    // One block of a selection: the rows of the lines given (clamped to the
+    // model), each by the key of the row the trader sees there (ShownKey) or
+    // by its line where it has none, times the display columns given.
+    GridSelection::Block BlockOf(int firstRow, int lastRow, int firstColumn, int lastColumn) const;
+    // Whether each cell of the lines given (clamped) is selected, line by
+    // line, for the rows the table has on those lines now; one hold of the
+    // rows lock, as many looks as cells.
+    std::vector<char> SelectedCells(int firstRow, int lastRow) const;
+    // The selected rows the model has a line for now, with that line, in
+    // line order (key empty: a row named by no key). Its cost is that of the
+    // rows selected: for a command, not for a paint.
+    std::vector<std::pair<int, std::string>> SelectedRows() const;
+    // Whether the cell the table has now on a line, in a display column, is selected.
+    bool CellSelected(int row, int column) const;
+    // How many cells are selected, counted no further than `limit`.
+    int CountSelectedCells(int limit) const;
+    // The selected rows whose line `drop` names leave the selection.
+    void DropFromSelection(const std::function<bool(int row)>& drop);
+    // The display texts of the selected rows that `shown` lets through, in
+    // line order, every column: a tab between cells and CR LF between rows,
+    // as a spreadsheet takes them (Windows-1251); one hold of the rows lock.
+    std::string SelectedRowsText(const std::function<bool(int row)>& shown) const;
 
     // What the model shows now, read under one hold of the rows lock: a
     // row found by its texts is named by the key read in the same look.
@@ -178,12 +213,17 @@ signals:
 
 private:
     GridCellView CellLocked(int row, int column) const;
+    // The key of the row on a line, under the lock; empty without one.
+    std::string KeyLocked(int row) const;
+    // Every selected row the table has now, by (line, key), under the lock.
+    std::vector<std::pair<int, std::string>> SelectedRowsLocked() const;
     // Moves what the views hold on each held row to the line its key is on
     // now (-1: drops it), and drops what they hold on a line that goes (the
     // table has `rows` lines now); a layout change, only when something
     // moves or goes.
     void MoveHeldRows(const std::map<int, int>& moves, int rows);
     std::vector<std::string> HeadersLocked(int columns) const;
+    std::vector<std::string> ColumnIdsLocked(int columns) const;
     QVariant RoleValue(const GridCellView& cell, int role) const;
 
     GridSource& source_;
@@ -195,6 +235,8 @@ private:
     int rows_ = 0;
     int columns_ = 0;
     std::vector<std::string> headers_;
+    std::vector<std::string> columnIds_;
+    GridSelection selection_;
     GridCells frame_;
     // Held rows and the keys they were taken with (see HoldRows).
     std::map<int, std::string> held_;

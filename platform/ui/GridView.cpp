@@ -5,9 +5,12 @@
 #include "platform/ui/GridRules.h"
 #include <QAbstractItemDelegate>
 #include <QBackingStore>
+#include <QClipboard>
 #include <QFontMetrics>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPaintEngine>
 #include <QPaintEvent>
@@ -16,6 +19,8 @@
 #include <QStyleOptionHeader>
 #include <algorithm>
 #include <map>
+#include <optional>
+#include <set>
 
 namespace kestra::ui {
 
@@ -116,6 +121,44 @@ private:
     GridView& grid_;
 };
 
+// The grid's selection as the toolkit's views see it. What they select goes
+// to the grid, which holds it by keys (GridSelection); what they are told is
+// selected is the part of that on the lines in view, which is all they ask
+// about: they paint, click and move over those lines.
+class GridSelectionModel final : public QItemSelectionModel {
+public:
+    GridSelectionModel(QAbstractItemModel* model, GridView& grid) : QItemSelectionModel(model, &grid), grid_(grid) {}
+
+    using QItemSelectionModel::select;
+    void select(const QItemSelection& selection, SelectionFlags command) override
+    {
+        if (resetting_) {
+            QItemSelectionModel::select(selection, command);
+            return;
+        }
+        grid_.TakeSelection(selection, command);
+    }
+    void clear() override
+    {
+        if (!resetting_ && grid_.model_) grid_.model_->Selection().Clear();
+        QItemSelectionModel::clear();
+    }
+    // A reset of the model: the selection is held by keys and columns' names,
+    // which the rows and columns keep; only what the views were shown goes.
+    void reset() override
+    {
+        resetting_ = true;
+        QItemSelectionModel::reset();
+        resetting_ = false;
+    }
+    // The selected cells in view, as the views are to see them.
+    void Show(const QItemSelection& cells) { QItemSelectionModel::select(cells, ClearAndSelect); }
+
+private:
+    GridView& grid_;
+    bool resetting_ = false;
+};
+
 namespace {
 
 // Raises `part` over its siblings unless it lies over each of `below`
@@ -195,6 +238,7 @@ GridView::GridView(QWidget* parent) : QTableView(parent)
     });
     connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
         if (left_) left_->verticalScrollBar()->setValue(value);
+        ShowSelection();
     });
     connect(horizontalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
         if (top_) top_->horizontalScrollBar()->setValue(value);
@@ -223,6 +267,11 @@ void GridView::SetGridModel(GridModel* model)
     modelLinks_.clear();
     model_ = model;
     setModel(model);
+    if (model) {
+        QItemSelectionModel* given = selectionModel();
+        setSelectionModel(new GridSelectionModel(model, *this));
+        if (given) given->deleteLater();
+    }
     ForgetPainted();
     if (model_) model_->ForgetPainted();
     // Every cell of a row shows its selection, not only the selected one:
@@ -237,9 +286,14 @@ void GridView::SetGridModel(GridModel* model)
             connect(selection, &QItemSelectionModel::currentChanged, this, &GridView::HoldChosenRows));
     }
     if (model_) {
-        model_->SetRowSelected(
-            [this](int row) { return selectionModel() && selectionModel()->rowIntersectsSelection(row, {}); });
+        // A row with a selected cell is painted by the model's own selection.
+        model_->SetRowSelected({});
         modelLinks_.push_back(connect(model_, &GridModel::cellsChanged, this, &GridView::UpdateChangedCells));
+        // Other rows on the lines in view: the views are shown their cells.
+        for (auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
+            modelLinks_.push_back(connect(model_, signal, this, &GridView::ShowSelection));
+        modelLinks_.push_back(connect(model_, &QAbstractItemModel::layoutChanged, this, &GridView::ShowSelection));
+        modelLinks_.push_back(connect(model_, &GridModel::cellsChanged, this, &GridView::ShowSelection));
         // Cells moved to other rows or columns: what was painted where is
         // known again when it is painted (the view repaints all of it).
         for (auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved,
@@ -258,6 +312,7 @@ void GridView::SetGridModel(GridModel* model)
     HoldChosenRows();
     for (FrozenPart* part : {top_, left_, corner_})
         if (part) part->Attach(model);
+    ShowSelection();
 }
 
 void GridView::SetDragController(GridDragDropController* controller)
@@ -297,6 +352,7 @@ void GridView::SetFrozen(int rows, int columns)
     keep(left_, columns > 0, false, true);
     keep(corner_, rows > 0 && columns > 0, true, true);
     PlaceParts();
+    ShowSelection();
 }
 
 void GridView::SetRowShown(int row, bool shown)
@@ -384,6 +440,7 @@ void GridView::resizeEvent(QResizeEvent* event)
 {
     QTableView::resizeEvent(event);
     PlaceParts();
+    ShowSelection();
 }
 
 void GridView::updateGeometries()
@@ -588,14 +645,84 @@ void GridView::HoldChosenRows()
 {
     QItemSelectionModel* selection = selectionModel();
     if (!model_ || !selection) return;
+    // The selection is held by keys of its own: only the focus row is held
+    // by the model, which moves the views' focus with it.
     std::vector<int> rows;
     if (const QModelIndex current = selection->currentIndex(); current.isValid()) rows.push_back(current.row());
-    for (const QItemSelectionRange& range : selection->selection())
-        for (int row = range.top(); row <= range.bottom(); ++row)
-            rows.push_back(row);
-    std::sort(rows.begin(), rows.end());
-    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
     model_->HoldRows(rows);
+}
+
+void GridView::TakeSelection(const QItemSelection& selection, QItemSelectionModel::SelectionFlags command)
+{
+    if (!model_ || command == QItemSelectionModel::NoUpdate) return;
+    using Flag = QItemSelectionModel::SelectionFlag;
+    // As the toolkit merges a step: a deselection wins over a toggle, which
+    // wins over a selection.
+    std::optional<GridSelection::Step> step;
+    if (command & (Flag::Select | Flag::Deselect | Flag::Toggle)) {
+        step.emplace();
+        step->op = command & Flag::Deselect ? GridSelection::Op::Deselect
+                   : command & Flag::Toggle ? GridSelection::Op::Toggle
+                                            : GridSelection::Op::Select;
+        const int rows = model_->rowCount(), columns = model_->columnCount();
+        for (const QItemSelectionRange& range : selection) {
+            if (!range.isValid() || range.model() != model_.data()) continue;
+            int top = range.top(), bottom = range.bottom(), left = range.left(), right = range.right();
+            if (command & Flag::Rows) {
+                left = 0;
+                right = columns - 1;
+            }
+            if (command & Flag::Columns) {
+                top = 0;
+                bottom = rows - 1;
+            }
+            step->blocks.push_back(model_->BlockOf(top, bottom, left, right));
+        }
+    }
+    model_->Selection().Apply(std::move(step), command & Flag::Clear, command & Flag::Current);
+    ShowSelection();
+}
+
+void GridView::ShowSelection()
+{
+    auto* shown = dynamic_cast<GridSelectionModel*>(selectionModel());
+    if (!model_ || !shown || shown->model() != model_) return;
+    if (model_->Selection().Empty() && !shown->hasSelection()) return;
+    // The lines in view: the frozen ones and those the grid scrolled to.
+    const int rows = model_->rowCount(), columns = model_->columnCount();
+    int top = rowAt(0), bottom = rowAt(viewport()->height() - 1);
+    if (top < 0) top = rows;
+    if (bottom < 0) bottom = rows - 1;
+    const int frozen = std::min(frozenRows_, rows);
+    QItemSelection cells;
+    std::set<std::pair<int, int>> wanted;
+    const auto take = [&](int first, int last) {
+        if (last < first) return;
+        const std::vector<char> on = model_->SelectedCells(first, last);
+        if (on.size() != static_cast<std::size_t>(last - first + 1) * static_cast<std::size_t>(columns)) return;
+        for (int r = first; r <= last; ++r) {
+            const char* line = on.data() + static_cast<std::size_t>(r - first) * static_cast<std::size_t>(columns);
+            for (int c = 0; c < columns;) {
+                if (!line[c]) {
+                    ++c;
+                    continue;
+                }
+                int end = c;
+                while (end + 1 < columns && line[end + 1])
+                    ++end;
+                cells.append(QItemSelectionRange(model_->index(r, c), model_->index(r, end)));
+                for (int k = c; k <= end; ++k)
+                    wanted.emplace(r, k);
+                c = end + 1;
+            }
+        }
+    };
+    take(0, frozen - 1);
+    take(std::max(top, frozen), bottom);
+    std::set<std::pair<int, int>> have;
+    for (const QModelIndex& index : shown->selectedIndexes())
+        have.emplace(index.row(), index.column());
+    if (have != wanted) shown->Show(cells);
 }
 
 std::string GridView::CurrentKey() const
@@ -604,18 +731,56 @@ std::string GridView::CurrentKey() const
     return model_ && current.isValid() ? model_->HeldKey(current.row()) : std::string();
 }
 
+std::vector<std::pair<int, std::string>> GridView::SelectedRows() const
+{
+    std::vector<std::pair<int, std::string>> rows;
+    if (!model_) return rows;
+    rows = model_->SelectedRows();
+    std::erase_if(rows, [this](const auto& row) { return isRowHidden(row.first); });
+    return rows;
+}
+
 std::vector<std::string> GridView::SelectedKeys() const
 {
     std::vector<std::string> keys;
-    if (!model_ || !selectionModel()) return keys;
-    std::vector<int> rows;
-    for (const QModelIndex& index : selectionModel()->selectedIndexes())
-        if (!isRowHidden(index.row())) rows.push_back(index.row());
-    std::sort(rows.begin(), rows.end());
-    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
-    for (int row : rows)
-        if (std::string key = model_->HeldKey(row); !key.empty()) keys.push_back(std::move(key));
+    for (auto& [line, key] : SelectedRows())
+        if (!key.empty()) keys.push_back(std::move(key));
     return keys;
+}
+
+bool GridView::OneCellSelected() const { return model_ && model_->CountSelectedCells(2) == 1; }
+
+void GridView::DropFromSelection(const std::function<bool(int row)>& drop)
+{
+    if (!model_) return;
+    model_->DropFromSelection(drop);
+    ShowSelection();
+}
+
+std::string GridView::CopyText() const
+{
+    if (!model_) return {};
+    const QModelIndex current = selectionModel() ? selectionModel()->currentIndex() : QModelIndex();
+    const bool focusAlone =
+        current.isValid() &&
+        (model_->Selection().Empty() || (OneCellSelected() && model_->CellSelected(current.row(), current.column())));
+    if (focusAlone) {
+        std::string text;
+        model_->InOneLook([&](const GridModel::Look& look) { text = look.Text(current.row(), current.column()); });
+        return text;
+    }
+    return model_->SelectedRowsText([this](int row) { return !isRowHidden(row); });
+}
+
+void GridView::keyPressEvent(QKeyEvent* event)
+{
+    if (event == QKeySequence::Copy) {
+        // The toolkit would copy the focus cell whatever is selected.
+        if (const std::string text = CopyText(); !text.empty()) QGuiApplication::clipboard()->setText(FromCp1251(text));
+        event->accept();
+        return;
+    }
+    QTableView::keyPressEvent(event);
 }
 
 bool GridView::SetCurrentKey(const std::string& key, int column)
@@ -637,44 +802,30 @@ bool GridView::SetCurrentKeyOrLine(const std::string& key, int line, int column)
 void GridView::SaveChosenCells()
 {
     savedCurrentRow_ = -1;
-    savedSelection_.clear();
     QItemSelectionModel* selection = selectionModel();
     if (!selection) return;
     if (const QModelIndex current = selection->currentIndex(); current.isValid()) {
         savedCurrentRow_ = current.row();
         savedCurrentColumn_ = current.column();
     }
-    std::map<int, std::vector<int>> rows;
-    for (const QModelIndex& index : selection->selectedIndexes())
-        rows[index.row()].push_back(index.column());
-    for (auto& [row, columns] : rows)
-        savedSelection_.emplace_back(row, std::move(columns));
 }
 
 void GridView::RestoreChosenCells()
 {
     QItemSelectionModel* selection = selectionModel();
     if (model_ && selection) {
-        // New columns: a cell keeps its column while there is one.
+        // New columns: the focus keeps its column while there is one.
         const std::map<int, int>& moves = model_->LastHeldMoves();
-        const auto lineOf = [&](int row) {
-            const auto move = moves.find(row);
-            return move == moves.end() ? -1 : move->second;
-        };
+        const auto move = savedCurrentRow_ < 0 ? moves.end() : moves.find(savedCurrentRow_);
+        const int line = move == moves.end() ? -1 : move->second;
         const int columns = model_->columnCount();
-        QItemSelection cells;
-        for (const auto& [row, selected] : savedSelection_)
-            if (const int line = lineOf(row); line >= 0)
-                for (int column : selected)
-                    if (column < columns) cells.select(model_->index(line, column), model_->index(line, column));
-        if (!cells.isEmpty()) selection->select(cells, QItemSelectionModel::Select);
-        if (const int line = savedCurrentRow_ < 0 ? -1 : lineOf(savedCurrentRow_); line >= 0 && columns > 0)
+        if (line >= 0 && columns > 0)
             selection->setCurrentIndex(model_->index(line, std::min(savedCurrentColumn_, columns - 1)),
                                        QItemSelectionModel::NoUpdate);
     }
     savedCurrentRow_ = -1;
-    savedSelection_.clear();
     HoldChosenRows();
+    ShowSelection();
 }
 
 void GridView::ForgetPainted()

@@ -7,16 +7,23 @@
 // compares the cells it shows with what it painted of them and repaints
 // the cells that differ; a highlight repaints its cells when it ends. The
 // focus cell and the selection stay on the rows the user chose: the model
-// holds those rows by their keys, and moves them when the table does. The
+// holds the focus row by its key and moves it when the table does; the
+// selection is held by the keys of its rows and the names of its columns,
+// and the toolkit is shown only the part of it on the lines in view, so
+// that its cost follows the cells shown, not the rows selected. The
 // grid never puts the focus on a row by itself: taking the keyboard with no
 // focus row, or losing the focus row's line, leaves no row focused.
 #pragma once
 #include "platform/ui/GridModel.h"
+#include <QItemSelectionModel>
 #include <QPointer>
 #include <QTableView>
 #include <QTimer>
 #include <array>
 #include <chrono>
+#include <functional>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace kestra::ui {
@@ -66,6 +73,18 @@ public:
     std::string CurrentKey() const;
     // The keys of the rows with a selected cell that are shown, in line order.
     std::vector<std::string> SelectedKeys() const;
+    // The rows with a selected cell that are shown, by line and key (empty:
+    // a row named by no key), in line order.
+    std::vector<std::pair<int, std::string>> SelectedRows() const;
+    // Whether exactly one cell is selected.
+    bool OneCellSelected() const;
+    // The selected rows on the lines `drop` names leave the selection.
+    void DropFromSelection(const std::function<bool(int row)>& drop);
+    // What Ctrl+C puts on the clipboard (Windows-1251): the display texts of
+    // the shown rows with a selected cell, every column, a tab between cells
+    // and CR LF between rows; the focus cell's text alone when nothing else
+    // is selected. Empty when nothing is chosen.
+    std::string CopyText() const;
     // Puts the focus cell on the row of a key, in the column given, and the
     // selection on that cell alone: the row is found and held by its key in
     // one look at the table. False when no line of the grid shows the row.
@@ -85,9 +104,12 @@ protected:
     // Taking the keyboard leaves the focus row as it is: with none, none.
     void focusInEvent(QFocusEvent* event) override;
     QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
+    // Ctrl+C copies CopyText.
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     friend class FrozenPart;
+    friend class GridSelectionModel;
     // What one view (the grid or a frozen part) shows of each cell of its
     // visible block: a cell is known only when a paint covered all of it
     // that can be seen, and then holds the look that paint gave it. A cell
@@ -120,10 +142,15 @@ private:
     void CompareShownCells();
     // Tells the model which rows the focus cell and the selection are on.
     void HoldChosenRows();
-    // After a reset of the model: the focus cell and the selection back on
-    // the lines the held rows' keys are on now.
+    // After a reset of the model: the focus cell back on the line the held
+    // row's key is on now, the selection shown again.
     void SaveChosenCells();
     void RestoreChosenCells();
+    // A selection the toolkit made (a click, a key, a heading) taken by the
+    // keys of the rows on its lines and the names of its columns.
+    void TakeSelection(const QItemSelection& selection, QItemSelectionModel::SelectionFlags command);
+    // Shows the toolkit the selected cells on the lines in view.
+    void ShowSelection();
     void ForgetPainted();
     // Looks again when the first highlight shown ends.
     void WatchFade(std::chrono::steady_clock::time_point fades);
@@ -146,9 +173,8 @@ private:
     bool comparePending_ = false;
     // The grid is taking the keyboard (focusInEvent runs).
     bool takingFocus_ = false;
-    // The focus cell and the selection before a reset of the model, by line.
+    // The focus cell before a reset of the model, by line.
     int savedCurrentRow_ = -1, savedCurrentColumn_ = 0;
-    std::vector<std::pair<int, std::vector<int>>> savedSelection_;  // line, selected columns
     QTimer fade_;
     std::chrono::steady_clock::time_point fadeAt_{};
 };

@@ -286,23 +286,8 @@ int CBrokerView::ApplyRowVisibility()
             grid_->SetRowShown(line, shownAt(line));
         // A row the filter hides takes its own focus and selection along;
         // the other rows the trader selected stay selected.
+        grid_->DropFromSelection([this](int line) { return grid_->isRowHidden(line); });
         QItemSelectionModel* selection = grid_->selectionModel();
-        // The selection is walked by its ranges: every selected cell of a
-        // big table would be an index each, on every update.
-        QItemSelection hiddenCells;
-        for (const QItemSelectionRange& range : selection->selection())
-            for (int row = range.top(); row <= range.bottom(); ++row) {
-                if (!grid_->isRowHidden(row)) continue;
-                // A run of hidden rows goes as one range.
-                int last = row;
-                while (last < range.bottom() && grid_->isRowHidden(last + 1))
-                    ++last;
-                const QAbstractItemModel* model = range.model();
-                hiddenCells.select(model->index(row, range.left(), range.parent()),
-                                   model->index(last, range.right(), range.parent()));
-                row = last;
-            }
-        if (!hiddenCells.isEmpty()) selection->select(hiddenCells, QItemSelectionModel::Deselect);
         const QModelIndex current = selection->currentIndex();
         if (current.isValid() && grid_->isRowHidden(current.row()))
             selection->setCurrentIndex({}, QItemSelectionModel::NoUpdate);

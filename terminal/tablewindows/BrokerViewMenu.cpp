@@ -217,7 +217,7 @@ CBrokerView::MenuRows CBrokerView::TakeMenuRows(const RowPick& clicked)
     if (!table || !table->GetRowSet() || !GetGrid()) return taken;
     const std::string name = doc->TableName();
     taken.book = CTableProcess::IsBidTable(name);
-    taken.oneCell = grid_->selectionModel()->selectedIndexes().size() == 1;
+    taken.oneCell = grid_->OneCellSelected();
     const std::vector<RowPick> selected = SelectedPicks();
 
     const RowOrderParts* parts = doc->OrderParts();

@@ -150,7 +150,7 @@ int CBrokerView::FocusGridRow() const
 bool CBrokerView::OneCellSelected() const
 {
     if (menuRows_) return GetGrid() && menuRows_->oneCell && MenuGridRow() > 0;
-    return GetGrid() && grid_->selectionModel() && grid_->selectionModel()->selectedIndexes().size() == 1;
+    return GetGrid() && grid_->OneCellSelected();
 }
 
 RowPick CBrokerView::FocusPick() const
@@ -162,11 +162,9 @@ RowPick CBrokerView::FocusPick() const
 RowPick CBrokerView::SingleSelectedPick() const
 {
     if (menuRows_) return menuRows_->singleRow ? MenuPick() : RowPick{};
-    if (!GetGrid() || !grid_->selectionModel()) return {};
-    std::set<int> rows;
-    for (const QModelIndex& index : grid_->selectionModel()->selectedIndexes())
-        rows.insert(index.row());
-    return rows.size() == 1 ? PickOfGridKey(grid_->GetGridModel()->HeldKey(*rows.begin())) : RowPick{};
+    if (!GetGrid()) return {};
+    std::vector<std::pair<int, std::string>> rows = grid_->SelectedRows();
+    return rows.size() == 1 ? PickOfGridKey(std::move(rows.front().second)) : RowPick{};
 }
 
 std::vector<RowPick> CBrokerView::SelectedPicks() const

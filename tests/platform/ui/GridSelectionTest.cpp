@@ -1,0 +1,242 @@
+// The grid's selection is held by the keys of its rows and the names of its
+// columns: a selected column or block follows its rows through sorts and
+// notices, a row that leaves takes its cells along and no row that comes
+// onto its line is selected by that; a notice costs the lines in view, not
+// the rows selected. Ctrl+C copies the selected rows as a spreadsheet takes
+// them.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QTest>
+#include <algorithm>
+#include <atomic>
+#include <cctype>
+#include <ostream>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/Cp1251.h"
+#include "platform/ui/GridModel.h"
+#include "platform/ui/GridView.h"
+#include "platform/ui/testing/FakeGridSource.h"
+
+namespace kestra::ui::selection {
+namespace {
+
+using testing::FakeGridSource;
+using Lines = std::vector<std::vector<std::string>>;
+
+std::vector<GridColumnInfo> KeyedColumns()
+{
+    return {{"SECCODE", W("Код"), 0, false, 0}, {"PRICE", W("Цена"), 4, false, 0}, {"NAME", W("Бумага"), 0, false, 0}};
+}
+
+std::vector<std::string> Row(const std::string& key) { return {key, key + "-price", W("Бумага ") + key}; }
+
+Lines Keys(const std::vector<std::string>& keys)
+{
+    Lines rows;
+    for (const std::string& key : keys)
+        rows.push_back(Row(key));
+    return rows;
+}
+
+// A source that counts how often a row is looked up by its key.
+class CountingSource : public FakeGridSource {
+public:
+    using FakeGridSource::FakeGridSource;
+    int RowOfKey(const std::string& key) const override
+    {
+        ++lookups;
+        return FakeGridSource::RowOfKey(key);
+    }
+    mutable std::atomic<long> lookups{0};
+};
+
+struct Grid {
+    explicit Grid(Lines rows) : source(KeyedColumns(), std::move(rows))
+    {
+        source.keyColumn = 0;
+        view.SetGridModel(&model);
+        view.resize(500, 300);
+        view.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&view));
+    }
+    int LineOf(const std::string& key)
+    {
+        int line = -1;
+        source.Mutate([&](Lines& rows) {
+            for (std::size_t r = 0; r < rows.size() && line < 0; ++r)
+                if (rows[r][0] == key) line = static_cast<int>(r);
+        });
+        return line;
+    }
+    void Click(const std::string& key, int column, Qt::KeyboardModifiers keys = {})
+    {
+        const int line = LineOf(key);
+        ASSERT_GE(line, 0) << key;
+        view.scrollTo(model.index(line, column));
+        QTest::mouseClick(view.viewport(), Qt::LeftButton, keys, view.visualRect(model.index(line, column)).center());
+    }
+    void ClickHeading(int column)
+    {
+        QHeaderView* header = view.horizontalHeader();
+        QTest::mouseClick(
+            header->viewport(), Qt::LeftButton, {},
+            QPoint(header->sectionViewportPosition(column) + header->sectionSize(column) / 2, header->height() / 2));
+    }
+    // The selected cells the grid shows, by the key of their row.
+    std::set<std::pair<std::string, int>> ShownSelected()
+    {
+        std::set<std::pair<std::string, int>> out;
+        for (const QModelIndex& index : view.selectionModel()->selectedIndexes())
+            out.emplace(model.Cell(index.row(), 0).text, index.column());
+        return out;
+    }
+    std::string Copied()
+    {
+        QGuiApplication::clipboard()->setText(QStringLiteral("<nothing>"));
+        QTest::keyClick(&view, Qt::Key_C, Qt::ControlModifier);
+        return cp1251::FromUtf8(QGuiApplication::clipboard()->text().toStdString());
+    }
+
+    CountingSource source;
+    GridModel model{source};
+    GridView view;
+};
+
+using Cells = std::set<std::pair<std::string, int>>;
+
+// A block of a column (B to D) through a sort and notices: the cells stay
+// on their rows; the row that leaves takes its cell along, and neither the
+// row that takes its line nor a row new to the table is selected.
+TEST(GridSelectionByKey, ABlockOfAColumnFollowsItsRowsAndARowThatLeftTakesItsCellAlong)
+{
+    Grid g(Keys({"A", "B", "C", "D", "E", "F"}));
+    g.Click("B", 1);
+    g.Click("D", 1, Qt::ShiftModifier);
+    ASSERT_EQ(g.ShownSelected(), (Cells{{"B", 1}, {"C", 1}, {"D", 1}}));
+
+    g.source.Mutate([](Lines& r) { std::reverse(r.begin(), r.end()); });
+    g.model.Refresh();
+    EXPECT_EQ(g.ShownSelected(), (Cells{{"B", 1}, {"C", 1}, {"D", 1}})) << "sorted the other way round";
+    EXPECT_EQ(g.view.SelectedKeys(), (std::vector<std::string>{"D", "C", "B"}));
+
+    // C leaves; X comes first and Y takes the line C had.
+    g.source.Mutate([](Lines& r) { r = Keys({"X", "F", "E", "D", "Y", "B", "A"}); });
+    g.model.Refresh();
+    EXPECT_EQ(g.ShownSelected(), (Cells{{"B", 1}, {"D", 1}}));
+    EXPECT_EQ(g.view.SelectedKeys(), (std::vector<std::string>{"D", "B"}));
+}
+
+// A click on a heading selects the whole column, held by the keys of its
+// rows: after a sort, a row gone and a row added, every row it held shows
+// its cell selected, in that column only, and the new row none.
+TEST(GridSelectionByKey, AColumnSelectedByItsHeadingFollowsItsRows)
+{
+    Grid g(Keys({"A", "B", "C", "D", "E", "F"}));
+    g.ClickHeading(2);
+    ASSERT_EQ(g.ShownSelected(), (Cells{{"A", 2}, {"B", 2}, {"C", 2}, {"D", 2}, {"E", 2}, {"F", 2}}));
+
+    g.source.Mutate([](Lines& r) { r = Keys({"F", "E", "X", "D", "B", "A"}); });
+    g.model.Refresh();
+    EXPECT_EQ(g.ShownSelected(), (Cells{{"A", 2}, {"B", 2}, {"D", 2}, {"E", 2}, {"F", 2}}));
+    EXPECT_EQ(g.view.SelectedKeys(), (std::vector<std::string>{"F", "E", "D", "B", "A"}));
+}
+
+// A whole column of a long table selected, the table sorted again: a notice
+// looks rows up by key for the lines in view at most, not for every row the
+// selection holds, and the whole column is still selected afterwards.
+TEST(GridSelectionCost, ANoticeLooksUpNoMoreRowsThanTheLinesInView)
+{
+    constexpr int kRows = 3000;
+    std::vector<std::string> keys;
+    for (int i = 0; i < kRows; ++i)
+        keys.push_back("S" + std::to_string(10000 + i));
+    Grid g(Keys(keys));
+    g.ClickHeading(1);
+    QCoreApplication::processEvents();
+    const int inView = g.view.viewport()->height() / g.view.rowHeight(0) + 2;
+
+    for (int notice = 0; notice < 3; ++notice) {
+        g.source.Mutate([](Lines& r) { std::reverse(r.begin(), r.end()); });
+        g.source.lookups = 0;
+        g.model.Refresh();
+        QCoreApplication::processEvents();
+        EXPECT_LE(g.source.lookups.load(), inView) << "notice " << notice;
+    }
+    EXPECT_EQ(g.view.SelectedKeys().size(), static_cast<std::size_t>(kRows));
+    const std::set<std::pair<std::string, int>> shown = g.ShownSelected();
+    ASSERT_FALSE(shown.empty());
+    for (const auto& [key, column] : shown)
+        EXPECT_EQ(column, 1) << key;
+}
+
+// ---- Ctrl+C
+
+struct Copy {
+    const char* what;
+    void (*choose)(Grid&);
+    std::string copied;  // Windows-1251
+};
+
+void PrintTo(const Copy& c, std::ostream* out) { *out << c.what; }
+
+std::string Line(const std::string& key) { return key + "\t" + key + "-price\t" + W("Бумага ") + key; }
+
+class CopySelection : public ::testing::TestWithParam<Copy> {};
+
+TEST_P(CopySelection, CtrlCCopiesTheSelectedRowsTabSeparatedOrTheFocusCellAlone)
+{
+    Grid g(Keys({"A", "B", "C", "D", "E"}));
+    GetParam().choose(g);
+    EXPECT_EQ(g.Copied(), GetParam().copied);
+}
+
+INSTANTIATE_TEST_SUITE_P(Choices, CopySelection,
+                         ::testing::Values(Copy{"one cell clicked", [](Grid& g) { g.Click("C", 2); }, W("Бумага C")},
+                                           Copy{"the focus cell with nothing selected",
+                                                [](Grid& g) {
+                                                    g.Click("B", 1);
+                                                    g.view.selectionModel()->clearSelection();
+                                                    ASSERT_TRUE(g.view.currentIndex().isValid());
+                                                },
+                                                "B-price"},
+                                           Copy{"rows B to D by a click and a shifted click",
+                                                [](Grid& g) {
+                                                    g.Click("B", 0);
+                                                    g.Click("D", 0, Qt::ShiftModifier);
+                                                },
+                                                Line("B") + "\r\n" + Line("C") + "\r\n" + Line("D")},
+                                           Copy{"two cells of two rows by a Ctrl click",
+                                                [](Grid& g) {
+                                                    g.Click("E", 1);
+                                                    g.Click("A", 2, Qt::ControlModifier);
+                                                },
+                                                Line("A") + "\r\n" + Line("E")},
+                                           Copy{"a whole row", [](Grid& g) { g.view.selectRow(g.LineOf("D")); },
+                                                Line("D")},
+                                           Copy{"a column by its heading", [](Grid& g) { g.ClickHeading(1); },
+                                                Line("A") + "\r\n" + Line("B") + "\r\n" + Line("C") + "\r\n" +
+                                                    Line("D") + "\r\n" + Line("E")},
+                                           Copy{"the selected rows in the order the table has them now",
+                                                [](Grid& g) {
+                                                    g.Click("B", 0);
+                                                    g.Click("D", 0, Qt::ControlModifier);
+                                                    g.source.Mutate([](Lines& r) { std::reverse(r.begin(), r.end()); });
+                                                    g.model.Refresh();
+                                                },
+                                                Line("D") + "\r\n" + Line("B")}),
+                         [](const auto& info) {
+                             std::string name;
+                             for (const char* c = info.param.what; *c; ++c)
+                                 if (std::isalnum(static_cast<unsigned char>(*c))) name += *c;
+                             return name;
+                         });
+
+}  // namespace
+}  // namespace kestra::ui::selection
