@@ -50,6 +50,7 @@ void CTColumn::CopyFrom(const CTColumn& other)
     SetText2(other.m_typeText);
     SetVisible(other.m_visible != 0);
     m_decimals = other.m_decimals;
+    m_departed = other.m_departed;
     m_changed = other.m_changed;
     if (m_changed && m_header) m_header->SetChanged(true);
 }

@@ -38,6 +38,12 @@ public:
     int GetDecimals() const { return m_decimals; }
     void SetDecimals(int decimals) { m_decimals = decimals; }  // never marks
     int IncrementPosition();
+    // The server stopped sending the column (a new session's description
+    // left it out): it stays in the header, empty, so that every index into
+    // the header keeps meaning the column it meant, until a description
+    // names it again.
+    bool IsDeparted() const { return m_departed; }
+    void SetDeparted(bool departed) { m_departed = departed; }
 
     bool IsChanged() const { return m_changed != 0; }
     void SetChanged(bool changed) { m_changed = changed ? 1 : 0; }
@@ -80,4 +86,5 @@ private:
     std::string m_typeText;
     CEnumData* m_enumData = nullptr;
     int m_decimals = -1;
+    bool m_departed = false;
 };

@@ -22,8 +22,16 @@ public:
     CTColumn* AddColumn(std::string_view name, std::string_view caption, int width, int kind, bool visible,
                         int keyOrder);
 
-    // Exact, case-sensitive lookup; -1 when there is no such column.
-    int FindColumn(std::string_view name) const { return m_names.Find(name); }
+    // Exact, case-sensitive lookup; -1 when there is no such column, or the
+    // server no longer sends it (it stays in the header, empty, but whoever
+    // reads a row's cell by name finds that the table no longer has it).
+    int FindColumn(std::string_view name) const
+    {
+        const int index = m_names.Find(name);
+        return index >= 0 && m_columns[static_cast<size_t>(index)]->IsDeparted() ? -1 : index;
+    }
+    // The same, a column the server no longer sends included.
+    int FindAnyColumn(std::string_view name) const { return m_names.Find(name); }
     const std::string& GetColumnName(int index) const;
     // Index of the first visible column shown at that position, or -1.
     int FindColumnAtPosition(int position) const;
@@ -36,16 +44,19 @@ public:
     CTColumn* GetColumn(int index) const;
     const std::vector<std::unique_ptr<CTColumn>>& GetColumns() const { return m_columns; }
     int GetKeyColumnCount() const { return m_keyColumns; }
-    // Found without regard to case when the column is added.
-    int GetBoardColumn() const { return m_boardColumn; }
-    int GetSecurityColumn() const { return m_securityColumn; }
-    int GetBuySellColumn() const { return m_buySellColumn; }
+    // Found without regard to case when the column is added; -1 also once
+    // the server no longer sends it.
+    int GetBoardColumn() const { return Sent(m_boardColumn); }
+    int GetSecurityColumn() const { return Sent(m_securityColumn); }
+    int GetBuySellColumn() const { return Sent(m_buySellColumn); }
 
     bool IsChanged() const { return m_changed != 0; }
     void SetChanged(bool changed) { m_changed = changed ? 1 : 0; }
     void Clear();
 
 private:
+    int Sent(int index) const { return index >= 0 && m_columns[static_cast<size_t>(index)]->IsDeparted() ? -1 : index; }
+
     int m_keyColumns = 0;
     int m_boardColumn = -1;
     int m_securityColumn = -1;

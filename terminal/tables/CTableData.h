@@ -166,9 +166,18 @@ public:
     // A copy window's table takes the source's columns and sort columns; its
     // own rows are dropped and it is no snapshot table.
     void CopyLayoutFrom(const CTableData& source);
+    // A later session's description of the table, read by another table of
+    // the same name (the server may have changed it since this table took
+    // its columns), matched to this table's columns by name: a column it
+    // names that the table lacks is added at the end of the shown columns; a
+    // column it leaves out stays, emptied, and is named in the journal once;
+    // a sort or a filter on it is dropped and named; the server's lines are
+    // read by the described order from then on. The table's copies take it
+    // too. Nothing changes when the description is the table's own.
+    void TakeDescription(const CTableData& described);
     // Takes the sort columns when they differ from the current ones (columns
-    // the header lacks are left out), re-sorts and notifies the windows. True
-    // when taken.
+    // the header lacks or the server no longer sends are left out), re-sorts
+    // and notifies the windows. True when taken.
     bool SetSortColumns(const std::vector<SSortColInfo>& columns);
 
     // The first row, in row order, whose "MEMBERID", "CURRCODE" and
@@ -194,6 +203,9 @@ private:
     // Under this table's rows lock alone.
     Layout TakeLayout() const;
     void SetLayout(const Layout& layout);
+    // TakeDescription with the described columns; a copy names in the
+    // journal only what it drops of its own (its source named the columns).
+    void MergeLayout(const Layout& described, bool nameColumns);
 
     class Hooks : public kestra::tables::MergeHooks {
     public:

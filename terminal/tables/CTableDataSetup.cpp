@@ -1,5 +1,6 @@
 // CTableData around the merge: set-up when registered, filters, layout
 // copies, sorting, finders and the sell-all orders.
+#include <algorithm>
 #include <variant>
 
 #include "platform/Cp1251.h"
@@ -394,14 +395,127 @@ void CTableData::SetLayout(const Layout& layout)
     m_rows->RebuildSortIndex(layout.sortColumns);
 }
 
+void CTableData::TakeDescription(const CTableData& described)
+{
+    if (&described == this) return;
+    // Taken from the described table under its lock alone, as a copy takes
+    // its source's layout.
+    const Layout layout = described.TakeLayout();
+    MergeLayout(layout, true);
+    ForEachCopy([&layout](CTableProcess& copy) {
+        if (auto* data = dynamic_cast<CTableData*>(&copy)) data->MergeLayout(layout, false);
+    });
+}
+
+void CTableData::MergeLayout(const Layout& described, bool nameColumns)
+{
+    // An order book's columns are the terminal's own, its blocks converted to them.
+    if (IsBidTable() || described.columns.empty()) return;
+    const SQuickFilterSettings settings = QuickFilterSettings();
+    HeldJournal journal;
+    bool changed = false;
+    bool marksChanged = false;
+    {
+        // No merge runs while the server's order of columns changes.
+        std::lock_guard merge(m_mergeLock);
+        std::lock_guard rows(m_rows->GetRowsLock());
+        CTHeader& header = m_rows->GetHeader();
+        // A table without columns takes the description as it is.
+        if (header.GetColumnCount() == 0) return;
+        const std::string caption = GetCaption().empty() ? GetTableName() : GetCaption();
+        std::vector<int> wire;
+        bool keyed = false;
+        std::vector<bool> named(static_cast<size_t>(header.GetColumnCount()), false);
+        for (const auto& [name, column] : described.columns) {
+            keyed = keyed || column->GetKeyOrder() >= 0;
+            int index = header.FindAnyColumn(name);
+            if (index < 0) {
+                // A new column: shown after the shown ones, the trader's
+                // order of the others kept.
+                int last = -1;
+                for (const auto& kept : header.GetColumns())
+                    if (kept->IsVisible()) last = std::max(last, kept->GetPosition());
+                index = header.AddColumn(*column, name);
+                CTColumn* added = header.GetColumn(index);
+                added->SetDeparted(false);
+                added->SetPosition(added->IsVisible() ? last + 1 : -1);
+                named.push_back(false);
+                changed = true;
+            } else if (CTColumn* kept = header.GetColumn(index); kept->IsDeparted()) {
+                kept->SetDeparted(false);
+                changed = true;
+            }
+            named[static_cast<size_t>(index)] = true;
+            wire.push_back(index);
+        }
+        std::vector<int> departed;
+        for (int i = 0; i < header.GetColumnCount(); ++i) {
+            CTColumn& column = *header.GetColumn(i);
+            if (named[static_cast<size_t>(i)] || column.IsDeparted()) continue;
+            column.SetDeparted(true);
+            departed.push_back(i);
+            changed = true;
+            if (nameColumns) {
+                journal.AddJournalRecord(2, W("Таблица '") + caption + W("': сервер больше не передаёт столбец '") +
+                                                column.GetCaption() + "' (" + header.GetColumnName(i) +
+                                                W("), столбец оставлен пустым"));
+            }
+        }
+        // Whatever the rows hold in a column that left is of the last
+        // session: it is not shown as if it were current.
+        if (!departed.empty()) {
+            m_rows->ForEachRow([&](CTRow& row) {
+                for (int column : departed)
+                    if (row.FindField(column)) row.SetText(column, {});
+            });
+        }
+        bool same =
+            static_cast<int>(wire.size()) == header.GetColumnCount() && keyed == (header.GetKeyColumnCount() > 0);
+        for (size_t i = 0; same && i < wire.size(); ++i)
+            same = wire[i] == static_cast<int>(i);
+        m_merge.SetWireColumns(same ? std::vector<int>() : std::move(wire), keyed);
+
+        std::vector<SSortColInfo> sort;
+        for (const SSortColInfo& entry : m_rows->GetSortColumns()) {
+            if (entry.column < 0 || entry.column >= header.GetColumnCount()) continue;
+            const CTColumn& column = *header.GetColumn(entry.column);
+            if (!column.IsDeparted()) {
+                sort.push_back(entry);
+                continue;
+            }
+            journal.AddJournalRecord(2, W("Сортировка таблицы '") + caption + W("' по столбцу '") +
+                                            column.GetCaption() + "' (" + header.GetColumnName(entry.column) +
+                                            W(") отменена: сервер больше не передаёт этот столбец"));
+        }
+        if (sort != m_rows->GetSortColumns()) {
+            m_rows->RebuildSortIndex(sort);
+            changed = true;
+        }
+        for (TableFilter* filter : {&m_filter, &m_quickSecurityFilter, &m_groupFilter})
+            changed = filter->DropIfColumnsMissing(header, &journal, caption) || changed;
+        if (changed) {
+            marksChanged = ApplyFilters(settings);
+            m_rows->SetChangedAll(true);
+            header.SetChanged(true);
+        }
+    }
+    TableDataServices* services = m_services.load();
+    journal.HandTo(services ? services->GetJournal() : nullptr);
+    if (!changed) return;
+    NotifyViews(marksChanged ? kFilteredViewChanged : kRowsChanged, 0);
+    RunExport();
+}
+
 bool CTableData::SetSortColumns(const std::vector<SSortColInfo>& columns)
 {
     {
         std::lock_guard rows(m_rows->GetRowsLock());
         std::vector<SSortColInfo> taken;
-        const int count = m_rows->GetHeader().GetColumnCount();
+        const CTHeader& header = m_rows->GetHeader();
+        const int count = header.GetColumnCount();
         for (const SSortColInfo& column : columns) {
-            if (column.column >= 0 && column.column < count) taken.push_back(column);
+            if (column.column >= 0 && column.column < count && !header.GetColumn(column.column)->IsDeparted())
+                taken.push_back(column);
         }
         if (taken == m_rows->GetSortColumns()) return false;
         m_rows->RebuildSortIndex(taken);

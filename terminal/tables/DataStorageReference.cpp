@@ -285,10 +285,16 @@ void CDataStorage::LoadReferenceTables(CAutoBuffer& answer, std::uint64_t asked)
         };
         const std::string_view unread = answer.View();
         const bool lastDescription = describe(*table, answer);
-        // A table registered before keeps its header, rows and windows.
+        // A table registered before keeps its rows and windows, and its
+        // header as far as the server still sends its columns.
         const TablePtr registered = Register(table, false);
-        if (registered != table && !HasColumns(*registered)) {
-            // But a window opened before the description came registered the
+        if (registered != table && HasColumns(*registered)) {
+            // The server may have changed the table since (a column gone, a
+            // new one, another order): the registered table reads the lines
+            // by this description, matched to its columns by name.
+            factory->TakeDescription(*registered, *table);
+        } else if (registered != table) {
+            // A window opened before the description came registered the
             // table without columns, and a table without columns drops every
             // block the server sends it: that table takes the description.
             // (The answer's bytes stay where they are until it is read on.)

@@ -139,6 +139,9 @@ public:
     // Reads the table's column definition lines up to their end line; true
     // when that line was 0x02 (the last description).
     virtual bool ReadHeader(CTableProcess& table, CAutoBuffer& buffer) = 0;
+    // A table registered in an earlier session takes the description a new
+    // table of its name read in this one, matched to its columns by name.
+    virtual void TakeDescription(CTableProcess& registered, const CTableProcess& described) = 0;
     // The REPO buy/sell relabelling of the table's rows.
     virtual void SetBuySellRelabel(CTableProcess& table, bool on) = 0;
     // Reads the dictionary blocks off the answer.

@@ -94,8 +94,9 @@ private:
     {
         const auto term = kestra::tables::ReadTermText(text, i);
         if (!term) return std::nullopt;
-        // A column the table no longer has matches nothing.
-        if (term->column >= m_header.GetColumnCount()) return false;
+        // A column the table no longer has matches nothing, nor does one the
+        // server no longer sends (empty, it would pass "less than" as zero).
+        if (term->column >= m_header.GetColumnCount() || m_header.GetColumn(term->column)->IsDeparted()) return false;
         const CTColumn& column = *m_header.GetColumn(term->column);
         return ApplyOperator(term->op, kestra::tables::CompareTermValue(m_row, column, term->column, term->value));
     }

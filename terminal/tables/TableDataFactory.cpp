@@ -19,6 +19,13 @@ bool TableDataFactory::ReadHeader(CTableProcess& table, CAutoBuffer& buffer)
     return true;
 }
 
+void TableDataFactory::TakeDescription(CTableProcess& registered, const CTableProcess& described)
+{
+    auto* data = dynamic_cast<CTableData*>(&registered);
+    const auto* description = dynamic_cast<const CTableData*>(&described);
+    if (data && description) data->TakeDescription(*description);
+}
+
 void TableDataFactory::SetBuySellRelabel(CTableProcess& table, bool on)
 {
     if (auto* data = dynamic_cast<CTableData*>(&table)) data->SetBuySellRelabel(on);

@@ -19,6 +19,7 @@ public:
 
     std::shared_ptr<CTableProcess> CreateServerTable(std::string_view name) override;
     bool ReadHeader(CTableProcess& table, CAutoBuffer& buffer) override;
+    void TakeDescription(CTableProcess& registered, const CTableProcess& described) override;
     void SetBuySellRelabel(CTableProcess& table, bool on) override;
     void LoadEnumerations(CAutoBuffer& buffer) override;
     void ResetDerivatives() override;

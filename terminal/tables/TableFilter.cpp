@@ -80,7 +80,9 @@ int TableFilter::FilterTerm::OperatorFromText(std::string_view text)
 
 bool TableFilter::FilterTerm::Match(const CTRow& row, const CTHeader& header) const
 {
-    if (m_column < 0 || m_column >= header.GetColumnCount()) return false;
+    // Nor does a column the server no longer sends: it is empty, which
+    // would pass some comparisons as if it held a value.
+    if (m_column < 0 || m_column >= header.GetColumnCount() || header.GetColumn(m_column)->IsDeparted()) return false;
     const int c = kestra::tables::CompareTermValue(row, *header.GetColumn(m_column), m_column, m_value);
     switch (m_operator) {
     case kLess: return c < 0;
@@ -104,6 +106,13 @@ int TableFilter::FilterList::GetHighestColumn() const
     for (const auto& child : m_children)
         highest = std::max(highest, child->GetHighestColumn());
     return highest;
+}
+
+int TableFilter::FilterList::FindColumn(const std::function<bool(int)>& test) const
+{
+    for (const auto& child : m_children)
+        if (const int found = child->FindColumn(test); found >= 0) return found;
+    return -1;
 }
 
 std::string TableFilter::FilterList::Join(std::string_view separator) const
@@ -177,12 +186,24 @@ bool TableFilter::DropIfColumnsMissing(const CTHeader& header, kestra::JournalSi
 {
     if (!m_root) return false;
     const int highest = m_root->GetHighestColumn();
-    if (highest < header.GetColumnCount()) return false;
+    if (highest >= header.GetColumnCount()) {
+        m_root.reset();
+        if (journal) {
+            journal->AddJournalRecord(kJournalNoticeRecord, W("Фильтр таблицы '") + std::string(tableCaption) +
+                                                                W("' отменён: в таблице нет столбца ") +
+                                                                std::to_string(highest));
+        }
+        return true;
+    }
+    const int departed =
+        m_root->FindColumn([&header](int column) { return column >= 0 && header.GetColumn(column)->IsDeparted(); });
+    if (departed < 0) return false;
     m_root.reset();
     if (journal) {
         journal->AddJournalRecord(kJournalNoticeRecord, W("Фильтр таблицы '") + std::string(tableCaption) +
-                                                            W("' отменён: в таблице нет столбца ") +
-                                                            std::to_string(highest));
+                                                            W("' отменён: сервер больше не передаёт столбец '") +
+                                                            header.GetColumn(departed)->GetCaption() + "' (" +
+                                                            header.GetColumnName(departed) + ")");
     }
     return true;
 }

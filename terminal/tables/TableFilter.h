@@ -2,6 +2,7 @@
 // (AND binding more strongly than OR, parentheses grouping), parsed once into
 // a tree and matched against rows whenever the table re-filters.
 #pragma once
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -26,6 +27,8 @@ public:
         virtual ~IFilterEntry() = default;
         // The highest column index a term of the node names, or -1.
         virtual int GetHighestColumn() const = 0;
+        // The first column a term of the node names for which the test holds, or -1.
+        virtual int FindColumn(const std::function<bool(int)>& test) const = 0;
     };
 
     // "<column> <operator>\x03<value>\x03": the cell's normalized form compared
@@ -36,10 +39,12 @@ public:
         FilterTerm(int column, int op, std::string value) : m_column(column), m_operator(op), m_value(std::move(value))
         {
         }
-        // A column the header lacks matches nothing (never throws).
+        // A column the header lacks, or one the server no longer sends,
+        // matches nothing (never throws).
         bool Match(const CTRow& row, const CTHeader& header) const override;
         std::string ToString() const override;
         int GetHighestColumn() const override { return m_column; }
+        int FindColumn(const std::function<bool(int)>& test) const override { return test(m_column) ? m_column : -1; }
         int GetColumn() const { return m_column; }
         int GetOperator() const { return m_operator; }
         const std::string& GetValue() const { return m_value; }
@@ -59,6 +64,7 @@ public:
         explicit FilterList(Children children) : m_children(std::move(children)) {}
         const Children& GetChildren() const { return m_children; }
         int GetHighestColumn() const override;
+        int FindColumn(const std::function<bool(int)>& test) const override;
 
     protected:
         std::string Join(std::string_view separator) const;
@@ -100,9 +106,11 @@ public:
     bool Match(const CTRow& row, const CTHeader& header) const override;
 
     // A filter naming a column the header does not have (a saved filter after
-    // the server's columns changed) is dropped, with a journal line naming the
-    // table; its text is kept, so setting it again does not bring it back.
-    // Call it with the header the rows are matched against. True when dropped.
+    // the server's columns changed), or one the server no longer sends (it
+    // stays in the header, empty), is dropped, with a journal line naming the
+    // table (and the column that left); its text is kept, so setting it again
+    // does not bring it back. Call it with the header the rows are matched
+    // against. True when dropped.
     bool DropIfColumnsMissing(const CTHeader& header, kestra::JournalSink* journal, std::string_view tableCaption);
 
 private:

@@ -113,6 +113,9 @@ struct TableMerge::Columns {
     // decimals, position).
     static constexpr int kSpecial = -1;
     std::vector<int> kinds;
+    // The header column of each of the line's values when the server's
+    // columns are not the header's; null when they are.
+    const std::vector<int>* wire = nullptr;
     // When the block's highlights were set: one reading of the clock a block.
     CTRow::Clock::time_point now;
 };
@@ -137,6 +140,10 @@ TableMerge::Columns TableMerge::FindColumns() const
     Columns c;
     c.count = header.GetColumnCount();
     c.keyed = header.GetKeyColumnCount() > 0;
+    if (!m_wire.empty()) {
+        c.wire = &m_wire;
+        c.keyed = m_wireKeyed;
+    }
     c.isin = header.FindColumn("ISIN");
     c.board = header.GetBoardColumn();
     c.code = header.GetSecurityColumn();
@@ -333,8 +340,40 @@ void TableMerge::MergeLine(const UpdateBlock& block, int line, size_t keyHash, c
     result.rows.push_back({index, isNew});
 }
 
+void TableMerge::SetWireColumns(std::vector<int> columns, bool keyed)
+{
+    m_wire = std::move(columns);
+    m_wireKeyed = keyed;
+}
+
+void TableMerge::StoreWireTokens(CTRow& row, const UpdateBlock& block, int line, int token, const Columns& columns)
+{
+    const UpdateBlock::LineTokens tokens = block.GetLineTokens(line);
+    const std::vector<int>& wire = *columns.wire;
+    CTField* const fields = row.PrepareFields(columns.count);
+    const int count = std::min(tokens.size() - token, static_cast<int>(wire.size()));
+    bool stored = false;
+    for (int i = 0; i < count; ++i) {
+        const int column = wire[static_cast<size_t>(i)];
+        if (column < 0 || column >= columns.count || tokens.IsStar(token + i)) continue;
+        const std::string_view text = tokens[token + i];
+        const int kind = columns.kinds[static_cast<size_t>(column)];
+        if (kind == Columns::kSpecial) {
+            StoreToken(row, column, text, columns);
+        } else {
+            fields[column].StoreCleaned(kind, text);
+            stored = true;
+        }
+    }
+    if (stored) row.SetChanged(true);
+}
+
 void TableMerge::StoreTokens(CTRow& row, const UpdateBlock& block, int line, int token, const Columns& columns)
 {
+    if (columns.wire) {
+        StoreWireTokens(row, block, line, token, columns);
+        return;
+    }
     // The line's arrays, the kinds and the cells are held in locals: a store
     // of text may write any byte, so members would be read again after each.
     const UpdateBlock::LineTokens tokens = block.GetLineTokens(line);

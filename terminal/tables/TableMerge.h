@@ -61,6 +61,14 @@ public:
     bool GetBuySellRelabel() const { return m_relabel; }
     Colours& GetColours() { return m_colours; }
     unsigned GetRowSequence() const { return m_rowSequence; }
+    // The columns of the server's lines, in the order the server sends
+    // them: for each, the index of the header column its values go to (-1:
+    // dropped), and whether the lines begin with the row's key. Set when a
+    // later session's description differs from the header the table kept;
+    // empty (the default): the lines follow the header. Set with the merge
+    // lock held (no merge runs meanwhile).
+    void SetWireColumns(std::vector<int> columns, bool keyed);
+    const std::vector<int>& GetWireColumns() const { return m_wire; }
 
     // Merges a block (null: the table was not in this poll answer, only the
     // flags act). Takes the rows lock itself, in slices (a block that
@@ -79,6 +87,8 @@ private:
     // The line's tokens from the given one on into the row's cells, column by
     // column ("*" keeps a cell).
     void StoreTokens(CTRow& row, const UpdateBlock& block, int line, int token, const Columns& columns);
+    // The same for lines whose columns are not the header's (see SetWireColumns).
+    void StoreWireTokens(CTRow& row, const UpdateBlock& block, int line, int token, const Columns& columns);
     void StoreToken(CTRow& row, int column, std::string_view token, const Columns& columns);
     void TakeInstrumentSteps(CTRow& row, const Columns& columns) const;
     void Relabel(CTRow& row, const Columns& columns) const;
@@ -91,6 +101,8 @@ private:
     bool m_clearBeforeUpdate = true;
     bool m_relabel = false;
     unsigned m_rowSequence = 0;
+    std::vector<int> m_wire;
+    bool m_wireKeyed = false;
     Colours m_colours;
     // Decided by the name.
     enum class PriceRule { kNone, kLast, kTradePrice } m_priceRule = PriceRule::kNone;

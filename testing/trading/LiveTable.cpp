@@ -92,6 +92,26 @@ void LiveTable::PutLine(std::string_view line, std::uint64_t seq)
     Store(std::move(row));
 }
 
+void LiveTable::SetColumns(std::vector<ColumnDef> columns, std::uint64_t seq)
+{
+    const std::vector<ColumnDef> old = std::move(def_.columns);
+    def_.columns = std::move(columns);
+    keyed_ = def_.Keyed();
+    index_.clear();
+    for (std::size_t r = 0; r < rows_.size(); ++r) {
+        Row& row = rows_[r];
+        RowValues byName;
+        for (std::size_t i = 0; i < old.size() && i < row.values.size(); ++i)
+            byName[old[i].name] = row.values[i];
+        row.values = ValuesOf(byName);
+        row.seq = seq;
+        if (!keyed_) continue;
+        row.key = KeyOf(row.values);
+        index_[IndexKey(row.owner, row.key)] = r;
+    }
+    lastChange_ = seq;
+}
+
 bool LiveTable::ReplaceAll(const std::vector<RowValues>& rows, std::uint64_t seq)
 {
     std::vector<std::vector<std::string>> fresh;

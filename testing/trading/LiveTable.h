@@ -47,6 +47,10 @@ public:
     bool Remove(const RowValues& keyValues, std::uint64_t seq, std::string_view owner = {});
     // A row from its values in column order, '^'-joined.
     void PutLine(std::string_view line, std::uint64_t seq);
+    // The table's columns from now on, as a server upgraded between sessions
+    // describes them: each row keeps its values by column name (a new column
+    // empty, one left out gone) and counts as changed at seq.
+    void SetColumns(std::vector<ColumnDef> columns, std::uint64_t seq);
     // Replaces all rows when they differ from the given ones; true when it did.
     bool ReplaceAll(const std::vector<RowValues>& rows, std::uint64_t seq);
 

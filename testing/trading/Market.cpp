@@ -1,5 +1,6 @@
 #include "testing/trading/Market.h"
 
+#include <algorithm>
 #include <chrono>
 #include <ctime>
 #include <map>
@@ -135,6 +136,41 @@ bool Market::ReplaceReferenceRows(std::string_view block, std::vector<std::strin
             return true;
         }
     return false;
+}
+
+bool Market::ReplaceTableColumns(std::string_view table, std::vector<ColumnDef> columns)
+{
+    LiveTable* live = nullptr;
+    for (auto& t : tables_)
+        if (t->Name() == table) live = t.get();
+    for (TableDef& def : data_.tables)
+        if (def.name == table && live) {
+            def.columns = columns;
+            live->SetColumns(std::move(columns), ++seq_);
+            reference_ = BuildReferenceAnswer(data_);
+            return true;
+        }
+    return false;
+}
+
+bool Market::ServeTableColumns(std::string_view table, const std::vector<std::string>& names,
+                               const std::vector<ColumnDef>& added)
+{
+    const TableDef* def = data_.FindTable(table);
+    if (!def) return false;
+    std::vector<ColumnDef> columns;
+    for (const std::string& name : names) {
+        const auto known = [&](const ColumnDef& c) { return c.name == name; };
+        auto it = std::find_if(def->columns.begin(), def->columns.end(), known);
+        if (it != def->columns.end()) {
+            columns.push_back(*it);
+        } else if (auto extra = std::find_if(added.begin(), added.end(), known); extra != added.end()) {
+            columns.push_back(*extra);
+        } else {
+            return false;
+        }
+    }
+    return ReplaceTableColumns(table, std::move(columns));
 }
 
 LiveTable* Market::FindTable(std::string_view name)

@@ -58,6 +58,16 @@ public:
     // the market has no such block.
     bool ReplaceReferenceRows(std::string_view block, std::vector<std::string> rows);
 
+    // The server table's columns from now on (a server upgraded between
+    // sessions): the next reference request describes them, and every row
+    // is sent again in their order, each value under its column's name.
+    // False when the market has no such table.
+    bool ReplaceTableColumns(std::string_view table, std::vector<ColumnDef> columns);
+    // The same, the columns named in the order to serve them: each keeps its
+    // description; a name the table does not describe needs one in `added`.
+    bool ServeTableColumns(std::string_view table, const std::vector<std::string>& names,
+                           const std::vector<ColumnDef>& added = {});
+
     LiveTable* FindTable(std::string_view name);
     // Every trade, for the charts' subscriptions.
     const ChartFeed& Charts() const { return charts_; }

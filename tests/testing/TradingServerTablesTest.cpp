@@ -394,3 +394,36 @@ column=STAMP^Stamp^20^0^0^T
     });
     EXPECT_FALSE(ParseMarketData("[table T]\nfeed=trades\ncolumn=A^a^1^0^0^T\n", nullptr, nullptr));
 }
+
+// A table whose columns the double is told to change (a server upgraded
+// between sessions) sends every row again, each value under its column's
+// name: a column left out gone, a new one empty, the others in their new order.
+TEST(TradingServerMarket, ChangedColumnsSendEachValueUnderItsName)
+{
+    const auto def = [](std::initializer_list<const char*> lines) {
+        TableDef t;
+        t.name = "T";
+        for (const char* line : lines)
+            t.columns.push_back(ParseColumnDef(line));
+        return t;
+    };
+    struct Case {
+        const char* name;
+        TableDef after;
+        std::string sent;
+    };
+    const Case cases[] = {
+        {"a column fewer", def({"K^k^2^0^1^T", "C^c^1^0^0^T"}), "k1^k1^z\n"},
+        {"one more", def({"K^k^2^0^1^T", "N^n^1^0^0^T", "B^b^1^0^0^T", "C^c^1^0^0^T"}), "k1^k1^^y^z\n"},
+        {"another order", def({"C^c^1^0^0^T", "K^k^2^0^1^T", "B^b^1^0^0^T"}), "k1^z^k1^y\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LiveTable table(def({"K^k^2^0^1^T", "B^b^1^0^0^T", "C^c^1^0^0^T"}));
+        table.Put({{"K", "k1"}, {"B", "y"}, {"C", "z"}}, 1);
+        table.SetColumns(c.after.columns, 2);
+        std::string out;
+        EXPECT_EQ(table.AppendChanges(1, {}, &out), 1u);
+        EXPECT_EQ(out, c.sent);
+    }
+}

@@ -547,5 +547,163 @@ TEST(DataStoreOnDouble, APollAnswerCutInsideAPriceIsNeverShownAndTheTableComesBa
     }
 }
 
+// The server is upgraded between two sessions: its securities table comes
+// back with a column fewer, one more, or its columns in another order. The
+// table the terminal kept is matched to the new description by column name:
+// every value lands in the column of its name, a column that left stays and
+// is empty, the journal names it once, and a sort on it is dropped and named.
+TEST(DataStoreOnDouble, ANewSessionsDescriptionIsMatchedToTheTableByColumnName)
+{
+    const std::vector<std::string> demo{"ETC_SECBOARD", "ETC_SECCODE",   "ETC_SHORTNAME", "ETC_DECIMALS",
+                                        "ETC_LOTSIZE",  "ETC_BID",       "ETC_OFFER",     "ETC_LAST",
+                                        "ETC_VOLTODAY", "ETC_NUMTRADES", "ETC_STATUS"};
+    const auto without = [&](std::vector<std::string> gone) {
+        std::vector<std::string> out;
+        for (const std::string& name : demo)
+            if (std::find(gone.begin(), gone.end(), name) == gone.end()) out.push_back(name);
+        return out;
+    };
+    const ColumnDef value = ParseColumnDef("ETC_VALTODAY^" + W("Оборот") + "^12^2^0^T");
+    struct Case {
+        const char* name;
+        std::vector<std::string> served;
+        std::vector<ColumnDef> added;
+        std::vector<std::string> departed;
+        const char* sortedOn;
+        bool sortKept;
+    };
+    const Case cases[] = {
+        {"a column fewer", without({"ETC_NUMTRADES"}), {}, {"ETC_NUMTRADES"}, "ETC_NUMTRADES", false},
+        {"two columns fewer",
+         without({"ETC_NUMTRADES", "ETC_LOTSIZE"}),
+         {},
+         {"ETC_NUMTRADES", "ETC_LOTSIZE"},
+         "ETC_LAST",
+         true},
+        {"one more",
+         {"ETC_SECBOARD", "ETC_SECCODE", "ETC_SHORTNAME", "ETC_DECIMALS", "ETC_LOTSIZE", "ETC_VALTODAY", "ETC_BID",
+          "ETC_OFFER", "ETC_LAST", "ETC_VOLTODAY", "ETC_NUMTRADES", "ETC_STATUS"},
+         {value},
+         {},
+         "ETC_NUMTRADES",
+         true},
+        {"another order",
+         {"ETC_STATUS", "ETC_NUMTRADES", "ETC_SECBOARD", "ETC_LAST", "ETC_SECCODE", "ETC_VOLTODAY", "ETC_OFFER",
+          "ETC_BID", "ETC_LOTSIZE", "ETC_DECIMALS", "ETC_SHORTNAME"},
+         {},
+         {},
+         "ETC_NUMTRADES",
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        OnDouble d;
+        ASSERT_TRUE(d.LogIn());
+        ASSERT_TRUE(WaitFor([&] { return d.store->FindTable("SECURITIES") != nullptr; }));
+        const auto securities = d.store->FindTable("SECURITIES");
+        ASSERT_TRUE(WaitFor([&] { return OnDouble::Column(*securities, "ETC_LAST").size() == 29; }));
+        auto& table = dynamic_cast<CTableData&>(*securities);
+        const int sorted = table.GetRowSet()->GetHeader().FindColumn(c.sortedOn);
+        ASSERT_GE(sorted, 0);
+        ASSERT_TRUE(table.SetSortColumns({{sorted, 1}}));
+        // Some trading first, so that no two columns hold the same values.
+        for (int i = 0; i < 20; ++i)
+            d.group->Tick();
+        ASSERT_TRUE(WaitFor([&] { return OnDouble::Column(*securities, "ETC_LAST") == d.DoubleLastPrices(); }));
+
+        ASSERT_TRUE(
+            d.group->WithMarket([&](Market& m) { return m.ServeTableColumns("SECURITIES", c.served, c.added); }));
+        // The double's rows, as it now sends them: by row key, by column name.
+        std::map<std::string, std::map<std::string, std::string>> sent;
+        const std::string lines = d.group->WithMarket([](Market& m) {
+            std::string out;
+            m.FindTable("SECURITIES")->AppendChanges(0, {"trader"}, &out);
+            return out;
+        });
+        for (std::string_view line : kestra::testing::SplitAt(lines, '\n')) {
+            if (line.empty()) continue;
+            const std::vector<std::string_view> values = kestra::testing::SplitAt(line, '^');
+            ASSERT_EQ(values.size(), c.served.size() + 1) << line;
+            for (std::size_t i = 0; i < c.served.size(); ++i)
+                sent[std::string(values[0])][c.served[i]] = Trim(values[i + 1]);
+        }
+        ASSERT_EQ(sent.size(), 29u);
+        const auto asked = [&] {
+            std::size_t n = 0;
+            for (TradingServer* server : {d.first.get(), d.second.get()})
+                for (const ReceivedCommand& command : server->Commands())
+                    n += command.payload == "i" && command.answered ? 1 : 0;
+            return n;
+        };
+        const std::size_t loads = asked();
+        // The server comes back as a new session: the terminal logs in to it
+        // afresh and reads its reference answer.
+        d.group->RestartSessions();
+        ASSERT_TRUE(WaitFor([&] { return asked() > loads; })) << "no reference answer of the new session";
+        // Each value as the table stores it: a number's zero is kept empty.
+        const auto stored = [](const std::string& text) { return text == "0" ? std::string() : text; };
+        const auto each = [&](const std::function<bool(const std::string& name, const std::string& key,
+                                                       const std::string& shown, const std::string& sent)>& check) {
+            for (const auto& [key, values] : sent)
+                for (const auto& [name, text] : values)
+                    if (!check(name, key, Trim(OnDouble::Column(*securities, name)[key]), stored(text))) return false;
+            return true;
+        };
+        const bool placed = WaitFor([&] {
+            return each([](const std::string&, const std::string&, const std::string& shown, const std::string& text) {
+                return shown == text;
+            });
+        });
+        EXPECT_TRUE(placed) << "the values never all stood under their own columns";
+        each([&](const std::string& name, const std::string& key, const std::string& shown, const std::string& text) {
+            EXPECT_EQ(shown, text) << key << " " << name;
+            return true;
+        });
+        // A column that left stays in the header, empty, and a reader by
+        // name finds that the table no longer has it.
+        for (const std::string& name : c.departed) {
+            std::lock_guard lock(table.GetRowsLock());
+            const CTHeader& header = table.GetRowSet()->GetHeader();
+            EXPECT_LT(header.FindColumn(name), 0) << name;
+            int kept = -1;
+            for (int i = 0; i < header.GetColumnCount(); ++i)
+                if (header.GetColumnName(i) == name) kept = i;
+            ASSERT_GE(kept, 0) << name;
+            table.GetRowSet()->ForEachRow([&](const CTRow& row) {
+                EXPECT_EQ(row.GetText(kept), "") << row.GetKey() << " keeps a value in " << name;
+            });
+        }
+        for (const ColumnDef& column : c.added)
+            EXPECT_GE(table.GetRowSet()->GetHeader().FindColumn(column.name), 0) << column.name;
+
+        // The journal names each column that left, once; and the sort on one.
+        ASSERT_TRUE(d.Settle());
+        std::vector<std::string> journal;
+        {
+            CTRowSet& rows = d.store->GetJournal().GetRows();
+            std::lock_guard lock(rows.GetRowsLock());
+            rows.ForEachRow([&](const CTRow& row) { journal.push_back(row.GetText(1)); });
+        }
+        for (const std::string& name : c.departed) {
+            const auto named = std::count_if(journal.begin(), journal.end(), [&](const std::string& text) {
+                return text.find(W("сервер больше не передаёт столбец")) != std::string::npos &&
+                       text.find("(" + name + ")") != std::string::npos;
+            });
+            EXPECT_EQ(named, 1) << name;
+        }
+        const auto sortNamed = std::count_if(journal.begin(), journal.end(), [&](const std::string& text) {
+            return text.starts_with(W("Сортировка таблицы")) && text.find(c.sortedOn) != std::string::npos;
+        });
+        EXPECT_EQ(sortNamed, c.sortKept ? 0 : 1);
+        std::lock_guard lock(table.GetRowsLock());
+        const auto& sort = table.GetRowSet()->GetSortColumns();
+        if (c.sortKept) {
+            EXPECT_EQ(sort, (std::vector<SSortColInfo>{{sorted, 1}}));
+        } else {
+            EXPECT_TRUE(sort.empty());
+        }
+    }
+}
+
 }  // namespace
 }  // namespace kestra::tables::test

@@ -415,6 +415,10 @@ public:
         }
         return true;
     }
+    void TakeDescription(CTableProcess& registered, const CTableProcess&) override
+    {
+        described.push_back(registered.GetTableName());
+    }
     void SetBuySellRelabel(CTableProcess& table, bool on) override { static_cast<FakeTable&>(table).relabel = on; }
     void LoadEnumerations(CAutoBuffer& buffer) override
     {
@@ -439,6 +443,8 @@ public:
     void RebuildDerivatives() override {}
 
     std::map<std::string, std::map<std::string, std::string>> dictionaries;
+    // The registered tables that took a later session's description, in order.
+    std::vector<std::string> described;
     // Runs as the table of each description read is made (a test holds a
     // reload there, after it has read the reference sets).
     std::function<void(const std::string& table)> whileDescribing;

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <map>
 #include <thread>
 
 #include "platform/Cp1251.h"
+#include "terminal/core/OrderSigning.h"
 #include "tests/common/TestSupport.h"
 #include "tests/terminal/tables/TableDataFakes.h"
 
@@ -274,4 +277,143 @@ TEST(TableDataTest, CopyDestroyedWhileItsSourceMerges)
     }
     stop.store(true);
     merging.join();
+}
+
+namespace {
+
+class Journal final : public kestra::JournalSink {
+public:
+    void AddJournalRecord(int, const std::string& text) override { lines.push_back(text); }
+    // The lines that hold the text.
+    std::size_t Naming(const std::string& text) const
+    {
+        return static_cast<std::size_t>(
+            std::count_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.find(text) != l.npos; }));
+    }
+    std::vector<std::string> lines;
+};
+
+// The stored text of a column by name, or "<none>" when the table has none of that name.
+std::string Cell(CTableData& table, const std::string& key, const char* column)
+{
+    std::lock_guard lock(table.GetRowsLock());
+    const CTRow* row = table.GetRowSet()->FindRow(key);
+    const std::string* text = row ? row->GetTextByName(column) : nullptr;
+    return text ? *text : "<none>";
+}
+
+void Merge(CTableData& table, const std::string& lines)
+{
+    CAutoBuffer answer;
+    answer.Append(lines + "\x01\n1\n");
+    table.ApplyUpdate(&answer);
+}
+
+}  // namespace
+
+// Descriptions of later sessions, matched to the table by column name: the
+// lines are read by the latest (its copy's too); a column that left is one
+// the table no longer has for every reader by name, its cells empty; the
+// user's filter on it is dropped and named, a condition on it matches
+// nothing; a column that comes back is read again; a description the same
+// as the last changes nothing and names nothing.
+TEST(TableDataTest, ALaterSessionsDescriptionIsTakenByColumnName)
+{
+    Services services;
+    Journal journal;
+    services.journal = &journal;
+    auto table = Table("ORDERS", "NUM^N^8^1^1^T\nQTY^Q^8^1^0^T\nSIDE^S^1^0^0^T\n", services);
+    auto copy = std::make_unique<CTableData>("~1~ORDERS", &services);
+    copy->CopyLayoutFrom(*table);
+    copy->SetSource(table.get(), 1);
+    Merge(*table, "7^7^12^S\n");
+    table->SetFilter("1 >\x03"
+                     "5\x03");  // QTY > 5
+    ASSERT_EQ(Cell(*table, "7", "QTY"), "12");
+
+    struct Step {
+        const char* name;
+        std::string description;
+        std::string lines;
+        std::map<std::string, std::string> cells;  // by column name after the lines merged
+        std::vector<std::string> named;            // the columns the journal names as gone
+    };
+    const Step steps[] = {
+        {"a column fewer, one more, another order",
+         "SIDE^S^1^0^0^T\nNUM^N^8^1^1^T\nPRICE^P^8^0^0^T\n",
+         "7^B^7^101.5\n",
+         {{"NUM", "7"}, {"SIDE", "B"}, {"PRICE", "101.5"}, {"QTY", "<none>"}},
+         {"(QTY)"}},
+        {"the same again",
+         "SIDE^S^1^0^0^T\nNUM^N^8^1^1^T\nPRICE^P^8^0^0^T\n",
+         "7^S^7^99\n",
+         {{"SIDE", "S"}, {"PRICE", "99"}, {"QTY", "<none>"}},
+         {}},
+        {"the column back, another gone",
+         "NUM^N^8^1^1^T\nQTY^Q^8^1^0^T\nSIDE^S^1^0^0^T\n",
+         "7^7^3^B\n",
+         {{"QTY", "3"}, {"SIDE", "B"}, {"PRICE", "<none>"}},
+         {"(PRICE)"}},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        journal.lines.clear();
+        auto described = Table("ORDERS", step.description, services);
+        table->TakeDescription(*described);
+        Merge(*table, step.lines);
+        for (CTableData* t : {table.get(), copy.get()})
+            for (const auto& [column, text] : step.cells)
+                EXPECT_EQ(Cell(*t, "7", column.c_str()), text) << t->GetTableName() << " " << column;
+        for (const std::string& name : step.named)
+            EXPECT_EQ(journal.Naming(W("столбец оставлен пустым")), 1u) << name;
+        for (const std::string& name : step.named)
+            EXPECT_GE(journal.Naming(name), 1u) << name;
+        if (step.named.empty()) {
+            EXPECT_EQ(journal.lines, std::vector<std::string>{});
+        }
+    }
+    // The filter on the column that left was dropped and named at the first step.
+    EXPECT_EQ(table->GetRowSet()->GetHeader().GetColumnCount(), 4);
+    std::lock_guard lock(table->GetRowsLock());
+    const int price = 3;
+    ASSERT_EQ(table->GetRowSet()->GetHeader().GetColumnName(price), "PRICE");
+    // A condition on the column that left matches nothing, though its empty
+    // cell would pass "less than" as a zero.
+    EXPECT_FALSE(table->GetRowSet()->EvaluateCondition(0,
+                                                       "3 <\x03"
+                                                       "1000\x03",
+                                                       true));
+    EXPECT_TRUE(table->GetRowSet()->EvaluateCondition(0,
+                                                      "1 <\x03"
+                                                      "1000\x03",
+                                                      true));
+}
+
+// The user's filter on a column the server no longer sends is dropped with
+// a journal line naming it, and the sort on it too.
+TEST(TableDataTest, AFilterAndASortOnAColumnThatLeftAreDroppedAndNamed)
+{
+    Services services;
+    Journal journal;
+    services.journal = &journal;
+    auto table = Table("ORDERS", "NUM^N^8^1^1^T\nQTY^Q^8^1^0^T\nSIDE^S^1^0^0^T\n", services);
+    Merge(*table, "7^7^12^S\n8^8^2^B\n");
+    table->SetFilter("1 >\x03"
+                     "5\x03");  // QTY > 5
+    ASSERT_TRUE(table->SetSortColumns({{1, 0}}));
+    journal.lines.clear();
+    auto described = Table("ORDERS", "NUM^N^8^1^1^T\nSIDE^S^1^0^0^T\n", services);
+    table->TakeDescription(*described);
+    EXPECT_EQ(journal.Naming("(QTY)"), 3u) << "the column, its filter and its sort";
+    EXPECT_EQ(journal.Naming(W("Фильтр таблицы")), 1u);
+    EXPECT_EQ(journal.Naming(W("Сортировка таблицы")), 1u);
+    {
+        std::lock_guard lock(table->GetRowsLock());
+        EXPECT_TRUE(table->GetRowSet()->GetSortColumns().empty());
+        int shown = 0;
+        table->GetRowSet()->ForEachRow([&](const CTRow& row) { shown += row.GetMark() ? 1 : 0; });
+        EXPECT_EQ(shown, 2) << "the filter no longer hides a row";
+    }
+    // A sort asked for again on it is not taken.
+    EXPECT_FALSE(table->SetSortColumns({{1, 1}}));
 }
