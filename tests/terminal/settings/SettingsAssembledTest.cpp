@@ -126,11 +126,13 @@ private:
 };
 
 struct AssembledSettings : ::testing::Test {
+    // The program's own, unless a test needs other.
+    SessionTimings timings;
     void SetUp() override
     {
         oldDir = std::filesystem::current_path();
         std::filesystem::current_path(folder.path());
-        shell::BrokerAppParts parts = shell::DefaultParts();
+        shell::BrokerAppParts parts = shell::DefaultParts(timings);
         parts.installCrashHandler = false;
         parts.showMainWindow = false;
         parts.messageBoxes = &boxes;
@@ -504,8 +506,14 @@ TEST_F(AssembledSettings, ProfileWithSocks5ProxyMadeInTheDialogConnectsThroughTh
 // load. The choice waits for the first server to answer its probe, and a
 // little more for the others: the server the session is on answers only
 // after the chosen one has, so the choice never hangs on which probe the
-// machine runs first.
-TEST_F(AssembledSettings, ServerChoiceMovesTheSessionToTheSecondServerOfTheGroup)
+// machine runs first. That little more is widened here: a probe of the login
+// still under way can end first and let the other server answer early, and a
+// busy machine can read the chosen server's answer well after the other's.
+struct AssembledServerChoice : AssembledSettings {
+    AssembledServerChoice() { timings.probeExtra = 1s; }
+};
+
+TEST_F(AssembledServerChoice, MovesTheSessionToTheSecondServerOfTheGroup)
 {
     auto group = Group();
     kestra::testing::TradingServer first(group), second(group);
@@ -530,13 +538,10 @@ TEST_F(AssembledSettings, ServerChoiceMovesTheSessionToTheSecondServerOfTheGroup
     loaded.load = "9";
     chosen.SetHello(loaded);
     on.ScriptHold("v");
-    const auto hellos = [&chosen] {
-        std::size_t n = 0;
-        for (const auto& c : chosen.Commands())
-            n += c.answered && c.payload.starts_with('v') ? 1 : 0;
-        return n;
-    };
-    const std::size_t hellosBefore = hellos();
+    // Every connection the chosen server had so far has ended: the next to
+    // end is the probe of the choice, once the terminal has read its answer.
+    ASSERT_TRUE(PumpUntil([&] { return chosen.WaitForEnded(chosen.Accepted(), 0ms); }));
+    const int chosenBefore = chosen.Accepted();
 
     std::vector<std::string> listed;
     script.OnDialog(IDD_SELECT_SERVER, [&](ui::Dialog& d) {
@@ -551,8 +556,8 @@ TEST_F(AssembledSettings, ServerChoiceMovesTheSessionToTheSecondServerOfTheGroup
     EXPECT_EQ(listed, (std::vector<std::string>{a, b}));
     bool released = false;
     EXPECT_TRUE(PumpUntil([&] {
-        // The chosen server has answered its probe: the other may answer now.
-        if (!released && hellos() > hellosBefore) {
+        // The terminal has the chosen server's answer: the other may answer now.
+        if (!released && chosen.WaitForEnded(chosenBefore + 1, 0ms)) {
             on.ReleaseHeld();
             released = true;
         }
