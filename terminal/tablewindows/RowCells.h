@@ -14,11 +14,12 @@
 
 namespace kestra::tablewindows {
 
-// The column whose name matches, ignoring case; -1 when there is none.
+// The column whose name matches, ignoring case; -1 when there is none, or
+// when the server no longer sends it (as the header's own look-up by name).
 inline int FindNoCase(const CTHeader& header, std::string_view name)
 {
     for (int i = 0; i < header.GetColumnCount(); ++i)
-        if (cp1251::EqualNoCase(header.GetColumnName(i), name)) return i;
+        if (cp1251::EqualNoCase(header.GetColumnName(i), name) && !header.GetColumn(i)->IsDeparted()) return i;
     return -1;
 }
 

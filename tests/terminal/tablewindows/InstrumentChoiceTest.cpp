@@ -30,15 +30,20 @@ TEST(FieldFilterColumnsTest, NameBoardNameAndTheBoardColumnOrElseTheCode)
     struct Case {
         std::vector<std::string> columns;
         std::vector<int> offered;
+        std::vector<int> departed = {};  // columns the server no longer sends
     } cases[] = {
         {{"ETC_SECCODE", "ETC_SECBOARD", "BOARDNAME", "etc_secname"}, {3, 2, 1}},
         {{"ETC_SECCODE", "PRICE"}, {0}},
         {{"ETC_SECNAME", "ETC_SECCODE"}, {0, 1}},
         {{"PRICE"}, {}},
+        // A column that left is none of them: it is empty in every row.
+        {{"ETC_SECCODE", "ETC_SECBOARD", "BOARDNAME", "etc_secname"}, {2, 0}, {1, 3}},
     };
     for (const Case& c : cases) {
         CTRowSet set;
         FillChoiceRows(set, c.columns, {});
+        for (int column : c.departed)
+            set.GetHeader().GetColumn(column)->SetDeparted(true);
         EXPECT_EQ(FieldFilterColumns(set.GetHeader()), c.offered) << c.columns.front();
     }
 }
