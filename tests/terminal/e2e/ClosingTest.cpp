@@ -1,8 +1,8 @@
 // The terminal program closed while each box and dialog of its start and
 // its login is up, on an X server of the test's own: by a termination
-// signal (a desktop log-out or a system shutdown), by the main window's
-// close where the toolkit lets it through, or by declining a mandatory
-// update. Every road ends the process, and the machine-wide settings file
+// signal (a desktop log-out or a system shutdown) or an interrupt (Ctrl+C
+// where it was started from), by the main window's close where the toolkit
+// lets it through, or by declining a mandatory update. Every road ends the process, and the machine-wide settings file
 // is written on the way out.
 #include <gtest/gtest.h>
 
@@ -29,11 +29,18 @@ constexpr auto kClosedWait = 30s;
 // A box without a caption of its own carries the program's title.
 const std::string kAppTitle = "Ruzore";
 
+// Keys as X names them.
+constexpr std::uint32_t kTab = 0xff09;
+constexpr std::uint32_t kBackTab = 0xfe20;  // Shift+Tab
+constexpr std::uint32_t kReturn = 0xff0d;
+constexpr std::uint32_t kSpace = 0x20;
+
 // One step of the trader's on the way to the box the terminal is closed at:
 // the window waited for, and what he does in it (nothing: it is the box).
 struct Step {
     XScreen::Match window;
-    enum class Act { None, Close, Return } act = Act::None;
+    enum class Act { None, Close, Return, Keys } act = Act::None;
+    std::vector<std::uint32_t> keys{};  // Act::Keys: pressed in turn, at the focus
 };
 
 enum class Road { Signal, CloseMainWindow, Steps };
@@ -50,6 +57,11 @@ struct Case {
     std::string crashReport;       // named as the last run's crash report
     bool userFileWritten = false;  // the login was made: its log-out wrote the user's file
     bool loginBegun = true;        // the login's user was taken (the dialog was accepted)
+    // Road::Signal: the signal sent.
+    int signal = SIGTERM;
+    // The login's user, and more users of the double than its own, with their passwords.
+    std::string user = "DEMO";
+    std::vector<std::pair<std::string, std::string>> users;
 };
 
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
@@ -68,6 +80,16 @@ XScreen::Match AnyDialog()
     return [](const XScreen::Window& w) { return w.kind == "dialog"; };
 }
 
+// A private key in a file protected by a passphrase (a throwaway key made for
+// this test; its passphrase is never typed).
+const std::string kProtectedKey = "-----BEGIN ENCRYPTED PRIVATE KEY-----\n"
+                                  "MIHsMFcGCSqGSIb3DQEFDTBKMCkGCSqGSIb3DQEFDDAcBAjOCFWdm542bwICCAAw\n"
+                                  "DAYIKoZIhvcNAgkFADAdBglghkgBZQMEASoEEDNIhFgWUckOVq+BTlt5l6IEgZBB\n"
+                                  "7YQIgyRTyzm9lApBbDJOQNnYArSCGFGvz1OjaJ2ZTmCcP9JRXjO86PzHrAAb7+qF\n"
+                                  "xNankRXVSrkcaV//JGu97KXaNTP5xlfdBrK92j5KA1vr/1j6wDnzse4hht0Nw+s+\n"
+                                  "U5wWC93bx9DyiONG+loYUAXVwItx2L9P5HFn+1qGso9FFfcWTpgUmo+QFC59Ph8=\n"
+                                  "-----END ENCRYPTED PRIVATE KEY-----\n";
+
 // A user's settings file, beside the machine-wide file of an earlier run
 // (unless told that one is lost).
 void WriteUserFile(const std::filesystem::path& folder, const std::string& text, bool machineFile = true)
@@ -83,12 +105,34 @@ std::vector<Case> Cases()
     const std::pair<std::string, std::string> page{"SetupUrl", "http://127.0.0.1:9/update"};
     const std::pair<std::string, std::string> required{"ClientRequiredVersion", "98.0"};
     const std::pair<std::string, std::string> expired{"PwdExpired", "1"};
+    const std::pair<std::string, std::string> unbrowsable{"SetupUrl", "update.exe"};
     std::vector<Case> cases;
     {
         Case c;
         c.name = "LoginDialog";
         c.args = {"/user", "DEMO", "/netprofile", "demo"};
         c.steps = {{AnyDialog()}};
+        c.loginBegun = false;
+        cases.push_back(c);
+    }
+    {
+        // An interrupt (Ctrl+C in the terminal it was started from) is a close too.
+        Case c;
+        c.name = "LoginDialogInterrupted";
+        c.args = {"/user", "DEMO", "/netprofile", "demo"};
+        c.steps = {{AnyDialog()}};
+        c.signal = SIGINT;
+        c.loginBegun = false;
+        cases.push_back(c);
+    }
+    {
+        // The network profile's editor, opened by the "..." button beside the
+        // profile (the keyboard's way: Tab to it from the user's name, Space).
+        Case c;
+        c.name = "NetworkProfileEditor";
+        c.args = {"/user", "DEMO", "/netprofile", "demo"};
+        c.steps = {{AnyDialog(), Step::Act::Keys, {kTab, kTab, kTab, kTab, kSpace}},
+                   {Titled("Сетевой профиль: demo", "dialog")}};
         c.loginBegun = false;
         cases.push_back(c);
     }
@@ -167,6 +211,24 @@ std::vector<Case> Cases()
         cases.push_back(c);
     }
     {
+        // "Загрузить" with an address no browser opens: the error box.
+        Case c;
+        c.name = "UpdateDownloadError";
+        c.args = kLogin;
+        c.parameters = {offer, unbrowsable};
+        c.steps = {{Titled("Обновление версии", "dialog"), Step::Act::Return}, {Box()}};
+        cases.push_back(c);
+    }
+    {
+        // The same box of a mandatory update, after which the terminal closes by itself.
+        Case c;
+        c.name = "MandatoryUpdateDownloadError";
+        c.args = kLogin;
+        c.parameters = {offer, unbrowsable, required};
+        c.steps = {{Titled("Обновление версии", "dialog"), Step::Act::Return}, {Box()}};
+        cases.push_back(c);
+    }
+    {
         Case c;
         c.name = "ExpiredPasswordWarning";
         c.args = kLogin;
@@ -180,6 +242,28 @@ std::vector<Case> Cases()
         c.args = kLogin;
         c.parameters = {expired};
         c.steps = {{Box(), Step::Act::Return}, {Titled("Смена пароля", "dialog")}};
+        cases.push_back(c);
+    }
+    {
+        // A new password too short: the dialog's refusal box over it.
+        Case c;
+        c.name = "ChangePasswordRefusal";
+        c.args = kLogin;
+        c.parameters = {expired};
+        c.steps = {{Box(), Step::Act::Return},
+                   {Titled("Смена пароля", "dialog"), Step::Act::Keys, {'a', kBackTab, 'a', kReturn}},
+                   {Box()}};
+        cases.push_back(c);
+    }
+    {
+        // A login name that would name another folder: the box saying its
+        // settings are neither read nor written.
+        Case c;
+        c.name = "UserNameNotAFileName";
+        c.user = "DE..MO";
+        c.users = {{"DE..MO", "DEMO"}};
+        c.args = {"/user", "DE..MO", "/password", "DEMO", "/netprofile", "demo", "/login"};
+        c.steps = {{Box()}};
         cases.push_back(c);
     }
     {
@@ -215,6 +299,46 @@ std::vector<Case> Cases()
         cases.push_back(c);
     }
     {
+        // The key's place left empty and taken: the signing library's error box.
+        Case c;
+        c.name = "SigningKeyError";
+        c.args = kLogin;
+        c.seed = [](const std::filesystem::path& folder) {
+            WriteUserFile(folder, "[MainWindow]\nSignTransWithMessagePro=1\n");
+        };
+        c.steps = {{Titled("Параметры ключа Message-PRO", "dialog"), Step::Act::Return}, {Box()}};
+        c.userFileWritten = true;
+        cases.push_back(c);
+    }
+    {
+        // The key's place is a key file protected by a passphrase: taking it
+        // asks for the passphrase.
+        Case c;
+        c.name = "KeyPassphrase";
+        c.args = kLogin;
+        c.seed = [](const std::filesystem::path& folder) {
+            kestra::test::WriteFile(folder / "key.pem", kProtectedKey);
+            WriteUserFile(folder, "[MainWindow]\nSignTransWithMessagePro=1\nMessageProKeyContainer=" +
+                                      (folder / "key.pem").string() + "\n");
+        };
+        c.steps = {{Titled("Параметры ключа Message-PRO", "dialog"), Step::Act::Return},
+                   {Titled("Пароль секретного ключа", "dialog")}};
+        c.userFileWritten = true;
+        cases.push_back(c);
+    }
+    {
+        // The key dialog closed: the question whether signing is to be turned off.
+        Case c;
+        c.name = "SigningKeyOffQuestion";
+        c.args = kLogin;
+        c.seed = [](const std::filesystem::path& folder) {
+            WriteUserFile(folder, "[MainWindow]\nSignTransWithMessagePro=1\n");
+        };
+        c.steps = {{Titled("Параметры ключа Message-PRO", "dialog"), Step::Act::Close}, {Box()}};
+        c.userFileWritten = true;
+        cases.push_back(c);
+    }
+    {
         Case c;
         c.name = "Splash";
         c.args = kLogin;
@@ -241,6 +365,8 @@ struct ClosingTerminal : kestra::test::TerminalOnDoubleBase, ::testing::WithPara
     {
         for (const auto& [name, value] : GetParam().parameters)
             config.group.SetParameter(name, value);
+        for (const auto& [user, password] : GetParam().users)
+            config.group.users[user].password = password;
     }
 };
 
@@ -271,9 +397,10 @@ TEST_P(ClosingTerminal, EndsTheProcessAndWritesTheMachineFile)
         ASSERT_TRUE(shown) << "the window did not come up\n" << TerminalLog();
         if (step.act == Step::Act::Close) screen.Close(shown->id);
         if (step.act == Step::Act::Return) screen.PressReturn(shown->id);
+        if (step.act == Step::Act::Keys) screen.PressKeys(shown->id, step.keys);
     }
     const auto asked = std::chrono::steady_clock::now();
-    if (c.road == Road::Signal) terminal.Signal(SIGTERM);
+    if (c.road == Road::Signal) terminal.Signal(c.signal);
     if (c.road == Road::CloseMainWindow) {
         const std::optional<XScreen::Window> main = screen.WaitForWindow(MainWindow(), kShowWait);
         ASSERT_TRUE(main);
@@ -292,7 +419,7 @@ TEST_P(ClosingTerminal, EndsTheProcessAndWritesTheMachineFile)
     EXPECT_NE(machine.find("[Startup]"), std::string::npos) << machine;
     // Once the login has begun, it is the login's user the file remembers.
     if (c.loginBegun) {
-        EXPECT_NE(machine.find("LastLogin=DEMO"), std::string::npos) << machine;
+        EXPECT_NE(machine.find("LastLogin=" + c.user), std::string::npos) << machine;
     }
     const std::filesystem::path userFile = folder / "Config/_DEMO_0.icf";
     if (c.userFileWritten) {

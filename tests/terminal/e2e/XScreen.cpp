@@ -235,7 +235,9 @@ void XScreen::Close(xcb_window_t window)
     xcb_flush(connection_);
 }
 
-void XScreen::PressReturn(xcb_window_t window)
+void XScreen::PressReturn(xcb_window_t window) { PressKeys(window, {kReturnKeysym}); }
+
+void XScreen::PressKeys(xcb_window_t window, const std::vector<std::uint32_t>& keysyms)
 {
     const xcb_setup_t* setup = xcb_get_setup(connection_);
     const int count = setup->max_keycode - setup->min_keycode + 1;
@@ -244,25 +246,29 @@ void XScreen::PressReturn(xcb_window_t window)
         nullptr));
     if (!map) return;
     const xcb_keysym_t* syms = xcb_get_keyboard_mapping_keysyms(map.get());
-    xcb_keycode_t code = 0;
-    for (int i = 0; i < count * map->keysyms_per_keycode && code == 0; ++i)
-        if (syms[i] == kReturnKeysym)
-            code = static_cast<xcb_keycode_t>(setup->min_keycode + i / map->keysyms_per_keycode);
-    if (code == 0) return;
     // The keyboard is in the window, as the trader's click would put it.
     xcb_set_input_focus(connection_, XCB_INPUT_FOCUS_POINTER_ROOT, window, XCB_CURRENT_TIME);
-    for (std::uint8_t type : {XCB_KEY_PRESS, XCB_KEY_RELEASE}) {
-        xcb_key_press_event_t key{};
-        key.response_type = type;
-        key.detail = code;
-        key.time = XCB_CURRENT_TIME;
-        key.root = root_;
-        key.event = window;
-        key.child = XCB_WINDOW_NONE;
-        key.same_screen = 1;
-        xcb_send_event(connection_, 1, window,
-                       type == XCB_KEY_PRESS ? XCB_EVENT_MASK_KEY_PRESS : XCB_EVENT_MASK_KEY_RELEASE,
-                       reinterpret_cast<const char*>(&key));
+    for (const std::uint32_t keysym : keysyms) {
+        int at = -1;
+        for (int i = 0; i < count * map->keysyms_per_keycode && at < 0; ++i)
+            if (syms[i] == keysym) at = i;
+        if (at < 0) continue;
+        const auto code = static_cast<xcb_keycode_t>(setup->min_keycode + at / map->keysyms_per_keycode);
+        const auto state = static_cast<std::uint16_t>(at % map->keysyms_per_keycode == 1 ? XCB_MOD_MASK_SHIFT : 0);
+        for (std::uint8_t type : {XCB_KEY_PRESS, XCB_KEY_RELEASE}) {
+            xcb_key_press_event_t key{};
+            key.response_type = type;
+            key.detail = code;
+            key.time = XCB_CURRENT_TIME;
+            key.root = root_;
+            key.event = window;
+            key.child = XCB_WINDOW_NONE;
+            key.state = state;
+            key.same_screen = 1;
+            xcb_send_event(connection_, 1, window,
+                           type == XCB_KEY_PRESS ? XCB_EVENT_MASK_KEY_PRESS : XCB_EVENT_MASK_KEY_RELEASE,
+                           reinterpret_cast<const char*>(&key));
+        }
     }
     xcb_flush(connection_);
 }

@@ -7,6 +7,7 @@
 #include <xcb/xcb.h>
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -47,6 +48,9 @@ public:
     void Close(xcb_window_t window);
     // The Return key, pressed and released in the window.
     void PressReturn(xcb_window_t window);
+    // These keys (X keysyms), each pressed and released in turn in the window,
+    // with Shift held for a key's second symbol (ISO_Left_Tab, a capital).
+    void PressKeys(xcb_window_t window, const std::vector<std::uint32_t>& keysyms);
 
 private:
     void TakeEvents();
