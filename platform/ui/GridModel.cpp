@@ -276,6 +276,13 @@ std::string GridModel::HeldKey(int row) const
     return it == held_.end() ? std::string() : it->second;
 }
 
+int GridModel::HeldLineOf(const std::string& key) const
+{
+    if (key.empty()) return -1;
+    const auto it = std::find_if(held_.begin(), held_.end(), [&](const auto& held) { return held.second == key; });
+    return it == held_.end() ? -1 : it->first;
+}
+
 int GridModel::HoldKeyOnItsLine(const std::string& key)
 {
     if (key.empty() || !source_.NamesRowsByKey()) return -1;

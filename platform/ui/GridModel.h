@@ -108,6 +108,9 @@ public:
     void HoldRows(const std::vector<int>& rows);
     // The key a held row was taken with; empty for a row not held.
     std::string HeldKey(int row) const;
+    // The line a held row is on, by the key it was taken with; -1 when no
+    // held row has that key (it left, or was never held).
+    int HeldLineOf(const std::string& key) const;
     // The line the row of a key is on now, held by that key: a view that
     // puts its focus there next keeps the row by this key, even when a
     // change merged since puts another row on the line until the refresh

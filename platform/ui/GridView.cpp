@@ -645,11 +645,26 @@ void GridView::HoldChosenRows()
 {
     QItemSelectionModel* selection = selectionModel();
     if (!model_ || !selection) return;
-    // The selection is held by keys of its own: only the focus row is held
-    // by the model, which moves the views' focus with it.
+    // The selection is held by keys of its own: the model holds the focus
+    // row, and the row a shifted click extends from, and moves the views'
+    // focus and that starting point with them. A starting row that left is
+    // gone: a shifted click then extends from the focus, as the toolkit does
+    // with no starting point.
     std::vector<int> rows;
     if (const QModelIndex current = selection->currentIndex(); current.isValid()) rows.push_back(current.row());
+    const int anchor = anchorLine_ >= 0 ? anchorLine_ : model_->HeldLineOf(anchorKey_);
+    if (anchor >= 0) rows.push_back(anchor);
     model_->HoldRows(rows);
+    anchorKey_ = anchor >= 0 ? model_->HeldKey(anchor) : std::string();
+    anchorLine_ = -1;
+}
+
+void GridView::mousePressEvent(QMouseEvent* event)
+{
+    const QModelIndex index = indexAt(event->position().toPoint());
+    if (index.isValid() && !(selectionCommand(index, event) & QItemSelectionModel::Current)) anchorLine_ = index.row();
+    QTableView::mousePressEvent(event);
+    if (anchorLine_ >= 0) HoldChosenRows();
 }
 
 void GridView::TakeSelection(const QItemSelection& selection, QItemSelectionModel::SelectionFlags command)

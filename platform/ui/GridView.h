@@ -106,6 +106,9 @@ protected:
     QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
     // Ctrl+C copies CopyText.
     void keyPressEvent(QKeyEvent* event) override;
+    // A click that starts a selection anew is where a shifted click extends
+    // it from: its row is held by its key, as the focus row is.
+    void mousePressEvent(QMouseEvent* event) override;
 
 private:
     friend class FrozenPart;
@@ -173,6 +176,10 @@ private:
     bool comparePending_ = false;
     // The grid is taking the keyboard (focusInEvent runs).
     bool takingFocus_ = false;
+    // The row a shifted click extends the selection from: the line clicked
+    // until the model holds it, then its key.
+    int anchorLine_ = -1;
+    std::string anchorKey_;
     // The focus cell before a reset of the model, by line.
     int savedCurrentRow_ = -1, savedCurrentColumn_ = 0;
     QTimer fade_;

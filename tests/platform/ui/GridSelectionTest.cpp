@@ -133,6 +133,25 @@ TEST(GridSelectionByKey, ABlockOfAColumnFollowsItsRowsAndARowThatLeftTakesItsCel
     EXPECT_EQ(g.view.SelectedKeys(), (std::vector<std::string>{"D", "B"}));
 }
 
+// A shifted click extends the selection from the row clicked first, wherever
+// a sort has put it since, not from the row now on its old line.
+TEST(GridSelectionByKey, AShiftedClickAfterASortExtendsFromTheRowFirstClicked)
+{
+    Grid g(Keys({"A", "B", "C", "D", "E", "F"}));
+    g.Click("B", 1);
+    g.Click("D", 1, Qt::ShiftModifier);
+    g.source.Mutate([](Lines& r) { std::reverse(r.begin(), r.end()); });
+    g.model.Refresh();
+    g.Click("E", 1, Qt::ShiftModifier);
+    EXPECT_EQ(g.ShownSelected(), (Cells{{"E", 1}, {"D", 1}, {"C", 1}, {"B", 1}}));
+
+    // The row first clicked leaves: a shifted click then starts from the focus.
+    g.source.Mutate([](Lines& r) { r = Keys({"F", "E", "D", "C", "A"}); });
+    g.model.Refresh();
+    g.Click("C", 1, Qt::ShiftModifier);
+    EXPECT_EQ(g.ShownSelected(), (Cells{{"E", 1}, {"D", 1}, {"C", 1}}));
+}
+
 // A click on a heading selects the whole column, held by the keys of its
 // rows: after a sort, a row gone and a row added, every row it held shows
 // its cell selected, in that column only, and the new row none.
