@@ -77,6 +77,27 @@ TEST(SellAllTest, SellsWholeLotsRoundedDown)
     EXPECT_EQ(orders.sent[0].description, W("ПРОДАТЬ ВСЕ [Gazprom - T+]. Клиент: [Client C1], Торг. счет: [L01]"));
 }
 
+// The lots are counted on the quantity as the row writes it: a position past
+// what a double holds to the piece still sells every whole lot it has, and
+// one a hair short of three lots sells two.
+TEST(SellAllTest, CountsWholeLotsOnTheQuantityAsWritten)
+{
+    struct Case {
+        const char *quantity, *lots;
+    } const cases[] = {
+        {"90071992547409990", "9007199254740999"},  // 90 071 992 547 409 990 / 10, whole
+        {"29.99999999999999999", "2"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.quantity);
+        Positions p;
+        p.Add("C1", "L01", "GAZP", c.quantity);
+        Orders orders;
+        ASSERT_EQ(BuildSellAllOrders(p.set, "", "", orders), 1);
+        EXPECT_EQ(orders.Param(0, "Volume"), c.lots);
+    }
+}
+
 TEST(SellAllTest, SkipsRowsThatCannotOrNeedNotBeSold)
 {
     Positions p;
