@@ -64,8 +64,10 @@ void CloseOnSignal::OnReadable()
     char buffer[64];
     while (::read(g_pipe[1], buffer, sizeof buffer) > 0) {}
     if (!close_ || repeat_->isActive()) return;
-    close_();
+    // Started first: the close itself may bring up a box (its log-out's save
+    // failing) and not return until that box is ended, which the repeat does.
     repeat_->start();
+    close_();
 }
 
 }  // namespace kestra::shell

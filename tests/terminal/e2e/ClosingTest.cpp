@@ -57,6 +57,9 @@ struct Case {
     std::string crashReport;       // named as the last run's crash report
     bool userFileWritten = false;  // the login was made: its log-out wrote the user's file
     bool loginBegun = true;        // the login's user was taken (the dialog was accepted)
+    // Locked by another program once the steps are done: the close's own
+    // save of the user's settings fails, and says so.
+    bool userFileLockedAtTheClose = false;
     // Road::Signal: the signal sent.
     int signal = SIGTERM;
     // The login's user, and more users of the double than its own, with their passwords.
@@ -349,6 +352,16 @@ std::vector<Case> Cases()
     }
     {
         Case c;
+        c.name = "SettingsNotSavedAtTheClose";
+        c.args = kLogin;
+        c.seed = [](const std::filesystem::path& folder) { WriteUserFile(folder, "[MainWindow]\nMarker=KEEPME\n"); };
+        c.heldReference = true;
+        c.steps = {{[](const XScreen::Window& w) { return w.kind == "splash"; }}};
+        c.userFileLockedAtTheClose = true;
+        cases.push_back(c);
+    }
+    {
+        Case c;
         c.name = "SplashMainWindowClosed";
         c.args = kLogin;
         c.heldReference = true;
@@ -398,6 +411,11 @@ TEST_P(ClosingTerminal, EndsTheProcessAndWritesTheMachineFile)
         if (step.act == Step::Act::Close) screen.Close(shown->id);
         if (step.act == Step::Act::Return) screen.PressReturn(shown->id);
         if (step.act == Step::Act::Keys) screen.PressKeys(shown->id, step.keys);
+    }
+    if (c.userFileLockedAtTheClose) {
+        locked = ::open((folder / "Config/_DEMO_0.icf").c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(locked, 0);
+        ASSERT_EQ(::flock(locked, LOCK_EX), 0);
     }
     const auto asked = std::chrono::steady_clock::now();
     if (c.road == Road::Signal) terminal.Signal(c.signal);
