@@ -94,6 +94,48 @@ bool SignOrderCapicom(OrderSigningServices& services, std::string& io, std::stri
     return false;
 }
 
+void SigningNotice::ShowError(const std::string& text)
+{
+    std::lock_guard lock(mutex_);
+    told_.push_back(text);
+}
+
+void SigningNotice::ShowMessage(const std::string& text) { ShowError(text); }
+
+void SigningNotice::Forget()
+{
+    std::lock_guard lock(mutex_);
+    if (!pending_) told_.clear();
+}
+
+void SigningNotice::Failed()
+{
+    std::lock_guard lock(mutex_);
+    pending_ = true;
+}
+
+std::string SigningNotice::Told() const
+{
+    std::lock_guard lock(mutex_);
+    std::string text;
+    for (const std::string& line : told_)
+        text += (text.empty() ? "" : "\n") + line;
+    return text;
+}
+
+bool SigningNotice::Pending() const
+{
+    std::lock_guard lock(mutex_);
+    return pending_;
+}
+
+void SigningNotice::Answered()
+{
+    std::lock_guard lock(mutex_);
+    pending_ = false;
+    told_.clear();
+}
+
 std::string OrderNotSentJournalText(std::string_view transactionText)
 {
     return W("ОШИБКА! Заявка не отправлена: не удалось подписать заявку: ") + std::string(transactionText);

@@ -6,6 +6,7 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kestra {
 
@@ -53,12 +54,39 @@ public:
     virtual void SwitchSignTransOff() = 0;
 };
 
-// Message boxes of the signing step (Windows-1251 texts).
+// What the signing step tells the trader (Windows-1251 texts): the cause of
+// a failure, and that signing is now off.
 class SigningUi {
 public:
     virtual ~SigningUi() = default;
     virtual void ShowError(const std::string& text) = 0;    // error icon
     virtual void ShowMessage(const std::string& text) = 0;  // OK button only
+};
+
+// What a failed signing tells is part of the outcome of the trader's action
+// whose order it was: its texts (the cause, and that signing is now off when
+// it is) are kept here for that action's one box, shown when the action
+// ends, in the window it ran in. From the failure until the trader has
+// closed that box the notice is pending, and no order goes: he has not yet
+// read that signing is off. Any thread.
+class SigningNotice final : public SigningUi {
+public:
+    void ShowError(const std::string& text) override;
+    void ShowMessage(const std::string& text) override;
+    // Before a send: what an earlier signing told and nobody took is let go.
+    void Forget();
+    // The send's signing failed: what it told becomes the pending notice.
+    void Failed();
+    // The texts of the failure, one under the other; empty when it told none.
+    std::string Told() const;
+    bool Pending() const;
+    // The trader has closed the box that carries it.
+    void Answered();
+
+private:
+    mutable std::mutex mutex_;  // guards told_, pending_
+    std::vector<std::string> told_;
+    bool pending_ = false;
 };
 
 struct OrderSigningServices {
@@ -95,7 +123,8 @@ std::string OrderNotSentJournalText(std::string_view transactionText);
 
 // The order framing's signing step: signs as the switches say. When signing
 // fails nothing may be sent: the caller completes the command locally
-// without an answer; the failure has been shown and journaled here.
+// without an answer; the failure has been told to the signing's ui and
+// journaled here.
 OrderText ComposeOrderText(OrderSigningServices& services, std::string_view name, std::string_view text);
 
 }  // namespace kestra

@@ -103,7 +103,8 @@ private:
 // session whose answer is still to be read), which stop an action of
 // several orders too. An order that went, or that the trader declined, was
 // stopped by nothing.
-enum class Stop { None, Content, Signing, Connection, Session };
+// Held: a failed signing's notice stands unanswered.
+enum class Stop { None, Content, Signing, Connection, Session, Held };
 
 struct Outcome {
     SendResult result = SendResult::Failed;
@@ -226,11 +227,17 @@ bool StillBuiltFromTheCurrentAnswer(const COrderData& order, const OrderBuild& b
 // A change sent as a withdrawal first whose new order did not go: the
 // journal and a box say that the old order was withdrawn and why the new
 // one was not sent.
-void TellWithdrawnOnly(COrderData& order, OrderSendServices& send, const std::string& why, bool box)
+std::string WithdrawnOnly(COrderData& order, const std::string& why)
 {
     const std::string text = FormatStr(W("Заявка №%s снята, новая заявка не отправлена: %s").c_str(),
                                        order.GetParamValue("OrderNum").c_str(), why.c_str());
     order.Services().AddJournalRecord(1, text);
+    return text;
+}
+
+void TellWithdrawnOnly(COrderData& order, OrderSendServices& send, const std::string& why, bool box)
+{
+    const std::string text = WithdrawnOnly(order, why);
     if (box) send.ShowError(text);
 }
 
@@ -249,16 +256,28 @@ Outcome TellRefusal(COrderData& order, OrderSendServices& send, const Refusal& r
 }
 
 // The order's commands could not go, or were not handed at all, for want of
-// the means of sending (`handed`): the trader reads why, unless the signing
-// has told him already; `withdrawn` as for TellRefusal.
+// the means of sending (`handed`): the trader reads why. A failed signing's
+// box carries what the signing said, the cause and that signing is now off,
+// in the one box of the send; `withdrawn` as for TellRefusal.
 Outcome TellNotHanded(COrderData& order, OrderSendServices& send, CommandsSent handed, bool withdrawn)
 {
-    const bool signing = handed == CommandsSent::SigningFailed;
+    if (handed == CommandsSent::Held) {
+        // Another failure's notice stands: it says why nothing goes.
+        if (withdrawn) TellWithdrawnOnly(order, send, W("не удалось подписать заявку"), true);
+        return {SendResult::Failed, Stop::Held};
+    }
+    if (handed == CommandsSent::SigningFailed) {
+        std::string text = withdrawn ? WithdrawnOnly(order, W("не удалось подписать заявку"))
+                                     : W("Заявка не отправлена: не удалось подписать заявку");
+        if (const std::string told = send.SigningTold(); !told.empty()) text += "\n" + told;
+        send.ShowSigningFailure(text);
+        return {SendResult::Failed, Stop::Signing};
+    }
     if (withdrawn)
-        TellWithdrawnOnly(order, send, signing ? W("не удалось подписать заявку") : W("сервер недоступен"), true);
-    else if (!signing)
+        TellWithdrawnOnly(order, send, W("сервер недоступен"), true);
+    else
         send.ShowInformation(W("Невозможно подать заявку.\nСервер недоступен."));
-    return {SendResult::Failed, signing ? Stop::Signing : Stop::Connection};
+    return {SendResult::Failed, Stop::Connection};
 }
 
 // The order commands of a build, one per transaction: the aspect, the
@@ -282,6 +301,9 @@ std::vector<std::vector<std::string>> CommandsOf(const COrderData& order, const 
 Outcome SendWithSide(COrderData& order, OrderSendServices& send, bool confirm)
 {
     OrderServices& services = order.Services();
+    // Until the trader has read that a signing failed and signing is off,
+    // nothing goes: not signed, not unsigned, and no question asked.
+    if (send.SendingHeld()) return {SendResult::Failed, Stop::Held};
     if (!send.IsLoggedIn() && !send.DelayedOrders()) {
         send.ShowInformation(W("Невозможно подать заявку.\nСервер недоступен."));
         return {SendResult::Failed, Stop::Connection};
@@ -449,8 +471,19 @@ public:
     {
         return send_.SendOrderCommands(std::move(commands), connection);
     }
+    bool SendingHeld() const override { return send_.SendingHeld(); }
+    std::string SigningTold() override { return send_.SigningTold(); }
+    void ShowSigningFailure(const std::string& text) override { boxes.push_back({text, true, true}); }
     void ShowInformation(const std::string& text) override { boxes.push_back({text, false}); }
     void ShowError(const std::string& text) override { boxes.push_back({text, true}); }
+    // Shows a box as its send told it.
+    void Show(const std::string& text, bool error, bool signing)
+    {
+        if (signing)
+            send_.ShowSigningFailure(text);
+        else
+            error ? send_.ShowError(text) : send_.ShowInformation(text);
+    }
     void AppendToPocket(const std::string& text) override { send_.AppendToPocket(text); }
 
     OrderSendServices& send_;
@@ -458,6 +491,7 @@ public:
     struct Box {
         std::string text;
         bool error;
+        bool signing = false;  // carries a failed signing's notice
     };
     // What the sends told, in order.
     std::vector<Box> boxes;
@@ -465,7 +499,13 @@ public:
 
 SeveralOrdersSend::SeveralOrdersSend(OrderSendServices& send) : relay_(std::make_unique<Relay>(send)) {}
 
-SeveralOrdersSend::~SeveralOrdersSend() = default;
+SeveralOrdersSend::~SeveralOrdersSend()
+{
+    // A failed signing's notice is never left untold: orders are held
+    // until the trader has closed its box.
+    for (const Relay::Box& box : relay_->boxes)
+        if (box.signing) relay_->Show(box.text, box.error, box.signing);
+}
 
 bool SeveralOrdersSend::Goes(const COrderData& order) const
 {
@@ -480,6 +520,11 @@ SendResult SeveralOrdersSend::Send(COrderData& order, bool confirm)
     const Outcome outcome = SendWithSide(order, *relay_, confirm);
     if (outcome.result == SendResult::Sent) {
         ++sent_;
+        return outcome.result;
+    }
+    if (outcome.stop == Stop::Held) {
+        // Not tried: the notice that stands says why.
+        stopped_ = held_ = true;
         return outcome.result;
     }
     ++notSent_;
@@ -506,23 +551,27 @@ void SeveralOrdersSend::Note(const std::string& why)
 
 void SeveralOrdersSend::Tell(std::size_t orders, const std::string& summary)
 {
-    OrderSendServices& send = relay_->send_;
     if (orders <= 1) {
         // One order: its send's own boxes, as it told them.
-        for (const Relay::Box& box : relay_->boxes)
-            box.error ? send.ShowError(box.text) : send.ShowInformation(box.text);
+        const std::vector<Relay::Box> boxes = std::move(relay_->boxes);
         relay_->boxes.clear();
+        for (const Relay::Box& box : boxes)
+            relay_->Show(box.text, box.error, box.signing);
         return;
     }
     if (notSent_ == 0 && !stopped_ && !unread_) return;
+    // Held before any order was tried: the notice that stands says why.
+    if (held_ && sent_ == 0 && notSent_ == 0) return;
     std::string text = summary;
     for (const std::string& why : reasons_)
         text += "\n" + why;
-    bool error = stopped_ || unread_;
-    for (const Relay::Box& box : relay_->boxes)
+    bool error = stopped_ || unread_, signing = false;
+    for (const Relay::Box& box : relay_->boxes) {
         error = error || box.error;
+        signing = signing || box.signing;
+    }
     relay_->boxes.clear();
-    error ? send.ShowError(text) : send.ShowInformation(text);
+    relay_->Show(text, error, signing);
 }
 
 std::string PocketExecutedText(int executed, int stayed)

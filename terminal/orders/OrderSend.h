@@ -26,7 +26,8 @@ enum class SendResult { Sent, Cancelled, Failed };
 enum class CommandsSent {
     Sent,
     NotConnected,   // there is no connection to the server
-    SigningFailed,  // a signing failed; the signing step has told the trader and the journal
+    SigningFailed,  // a signing failed: the journal has it, SigningTold what it said
+    Held,           // a failed signing's notice is not answered yet: nothing was handed
 };
 
 enum class ConfirmAnswer { Ok, Cancel, Reject };
@@ -100,6 +101,17 @@ public:
     // or none goes.
     virtual CommandsSent SendOrderCommands(std::vector<std::vector<std::string>> commands,
                                            std::uint64_t connection) = 0;
+    // A failed signing's notice stands: the trader has not yet closed the
+    // box that says why it failed and that signing is now off, and until he
+    // has, nothing is sent.
+    virtual bool SendingHeld() const = 0;
+    // After SigningFailed: what the signing said (its cause, and that
+    // signing is now off when it is), one text under the other.
+    virtual std::string SigningTold() = 0;
+    // The box of an action a failed signing stopped, carrying what the
+    // signing said: at once, over the window the action ran in, without
+    // taking the keys; once the trader closes it, orders go again.
+    virtual void ShowSigningFailure(const std::string& text) = 0;
     // A message box with the information icon.
     virtual void ShowInformation(const std::string& text) = 0;
     // A message box with the error icon.
@@ -133,7 +145,9 @@ SendResult RefuseToSend(COrderData& order, OrderSendServices& send, const std::s
 // rows; one that needs none (a withdrawal by number) still goes at once. An
 // order refused for its own content (a value, a row that left), or
 // declined by the trader, stops only itself. What the sends would tell in
-// boxes of their own is told once the action is over, in one box.
+// boxes of their own is told once the action is over, in one box; a failed
+// signing's among them. While a failed signing's notice stands unanswered,
+// the action sends nothing and tells nothing more: the notice says why.
 class SeveralOrdersSend {
 public:
     // `send` outlives the action.
@@ -165,6 +179,8 @@ private:
     bool stopped_ = false;
     // A session whose answer is still to be read stopped an order.
     bool unread_ = false;
+    // A failed signing's notice, not answered yet, stopped the action.
+    bool held_ = false;
     int sent_ = 0;
     int notSent_ = 0;
     // Why orders did not go, each reason once, in the order told.

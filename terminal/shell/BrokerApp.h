@@ -23,6 +23,10 @@
 #include "terminal/shell/WindowOpeners.h"
 #include "terminal/tables/ReferenceHold.h"
 
+namespace kestra {
+class SigningNotice;
+}
+
 namespace kestra::shell {
 
 // The seven document templates made at start-up, in registration order.
@@ -63,6 +67,9 @@ struct BrokerAppParts {
     ui::PrintService* printer = nullptr;            // null: the toolkit's printing
     // The alert rule dialogs, when the openers the program gives name none.
     IAlertWindows* alertWindows = nullptr;
+    // What a failed signing told, kept for the box of the action whose
+    // order it was; null: nothing keeps it, and no send is held.
+    SigningNotice* signingNotice = nullptr;
     // Told when a login session ends with the log-out: what the session
     // held in memory for the trader (key passphrases) is let go.
     std::function<void()> loggedOut;
@@ -89,6 +96,9 @@ public:
 
     CMainFrame* GetMainFrame() const { return frame_.get(); }
     const MainFrameServices& FrameServices() const { return parts_.frame; }
+    // A failed signing's notice, pending until its box is closed; null when
+    // the parts keep none.
+    SigningNotice* SigningNotices() const { return parts_.signingNotice; }
     // The main frame's task queue; null before the frame exists.
     WndContext* GetUiContext();
     // A line in the main frame's message list, when the frame exists.

@@ -356,8 +356,8 @@ private:
 
 // Order signing of the running terminal, one for the process: the switches
 // of the current settings, the certificate the user chose (second method),
-// the signers, the passphrases of the login session's key files, and the
-// boxes of a failed signing shown on the UI thread.
+// the signers, the passphrases of the login session's key files, and what
+// a failed signing told, kept for the box of the action it stopped.
 class TerminalSigning final : public kestra::SigningSwitches {
 public:
     explicit TerminalSigning(std::shared_ptr<CurrentConfig> current)
@@ -418,6 +418,9 @@ public:
     kestra::OrderNumberCounter& OrderNumber() { return orderNumber_; }
     kestra::CMessageProSigner& MessagePro() { return messagePro_; }
     kestra::CertificateSigner& Certificates() { return certificates_; }
+    // What a failed signing tells goes into the box of the action whose
+    // order it was (ShellOrderSend.cpp), never into a box of its own.
+    kestra::SigningNotice& Notice() { return notice_; }
 
 private:
     std::shared_ptr<CurrentConfig> current_;
@@ -430,6 +433,7 @@ private:
     std::mutex choiceMutex_;  // guards choice_
     kestra::CertificateChoice choice_;
     kestra::StoreCertificateSigner certificates_;
+    kestra::SigningNotice notice_;
 };
 
 // The first signing method's key set-up when a session starts with it on:
@@ -475,54 +479,6 @@ private:
     std::shared_ptr<TerminalSigning> signing_;
 };
 
-// The boxes of a failed signing: orders are signed on the thread that sends
-// them, the boxes are shown by the main window once no menu or dialog of the
-// trader's is open (the answer he is giving there is not the box's), over
-// it and without the keys he types into his window meanwhile. They come one
-// at a time, in the order the signing told them: the cause of the failure
-// first, and what became of the order once the trader has closed it.
-class FrameSigningUi final : public kestra::SigningUi {
-public:
-    explicit FrameSigningUi(FrameCalls& calls) : calls_(calls) {}
-    void ShowError(const std::string& text) override { Show(text, ui::MbIcon::Error); }
-    void ShowMessage(const std::string& text) override { Show(text, ui::MbIcon::None); }
-
-private:
-    // The boxes told and not shown yet; the main window's thread only. It
-    // outlives this object while a box it showed stands.
-    struct Line {
-        struct Box {
-            std::string text;
-            ui::MbIcon icon;
-        };
-        std::deque<Box> waiting;
-        bool standing = false;
-    };
-    static void ShowNext(const std::shared_ptr<Line>& line)
-    {
-        CBrokerApp* app = CBrokerApp::Get();
-        if (line->standing || line->waiting.empty() || !app) return;
-        const Line::Box box = std::move(line->waiting.front());
-        line->waiting.pop_front();
-        line->standing = true;
-        app->Boxes().ShowAside(box.text, box.icon, MainFrame(), [line] {
-            line->standing = false;
-            ShowNext(line);
-        });
-    }
-    void Show(const std::string& text, ui::MbIcon icon)
-    {
-        calls_.Post([line = line_, text, icon] {
-            ui::RunAtTop(MainFrame(), [line, text, icon] {
-                line->waiting.push_back({text, icon});
-                ShowNext(line);
-            });
-        });
-    }
-    FrameCalls& calls_;
-    std::shared_ptr<Line> line_ = std::make_shared<Line>();
-};
-
 // The store's journal, known once the store is made.
 class StoreJournal final : public kestra::JournalSink {
 public:
@@ -554,10 +510,9 @@ struct StoreServices {
     QtScreenInfo screens;
     FrameSessionShell sessionShell{calls};
     StoreJournal journal;
-    FrameSigningUi signingUi{calls};
     std::shared_ptr<TerminalSigning> signers;
     kestra::OrderSigningServices signing{signers->OrderNumber(),  *signers, signers->MessagePro(),
-                                         signers->Certificates(), journal,  signingUi};
+                                         signers->Certificates(), journal,  signers->Notice()};
 };
 
 // Points the settings store's services at the store and the session (null: at none).
@@ -706,6 +661,7 @@ BrokerAppParts DefaultParts(const SessionTimings& sessionTimings)
     auto current = std::make_shared<CurrentConfig>();
     auto signing = std::make_shared<TerminalSigning>(current);
     frameShell.SetCertificateChooser([signing] { return signing->ChooseCertificate(); });
+    parts.signingNotice = &signing->Notice();
     auto messageProKeys = std::make_shared<FrameMessageProKeys>(current, signing);
     auto configServices = std::make_shared<kestra::ConfigServices>();
     configServices->shell = &frameShell;

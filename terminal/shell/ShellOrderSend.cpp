@@ -1,7 +1,14 @@
 #include "terminal/shell/ShellOrderSend.h"
 
+#include <QCoreApplication>
+#include <QObject>
+
+#include <memory>
+
 #include "platform/Cp1251.h"
+#include "platform/ui/TradersWindow.h"
 #include "terminal/core/NetCmd.h"
+#include "terminal/core/OrderSigning.h"
 #include "terminal/core/StrUtils.h"
 #include "terminal/orderforms/SubmitDlg.h"
 #include "terminal/shell/BrokerApp.h"
@@ -21,6 +28,40 @@ const SMainSettings* MainOf(CBrokerApp& app)
 }
 
 }  // namespace
+
+// The notice is answered when the trader closes the box; should its window
+// go first, taking the box with it unread, the box comes again over the
+// window he is in then.
+void ShowSigningNotice(CBrokerApp& app, const std::string& text, QWidget* over)
+{
+    SigningNotice* notice = app.SigningNotices();
+    if (!over) over = ui::TradersWindow();
+    auto answered = std::make_shared<bool>(false);
+    ui::MessageBoxRequest request;
+    request.text = text;
+    request.caption = W("Заявка");
+    request.icon = ui::MbIcon::Error;
+    app.Boxes().ShowAside(request, over, [notice, answered] {
+        *answered = true;
+        if (notice) notice->Answered();
+    });
+    // The main window goes with the program: nothing to come again over.
+    QWidget* main = app.GetMainFrame();
+    if (!over || !notice || !main || over == main) return;
+    // Both tied to the main window, so that nothing of it runs once this
+    // program's windows are gone.
+    QObject::connect(over, &QObject::destroyed, main, [&app, main, notice, answered, text] {
+        if (*answered) return;
+        *answered = true;
+        // Once that window is gone whole, from the program's loop.
+        QMetaObject::invokeMethod(
+            main,
+            [&app, notice, text] {
+                if (!app.IsExitRequested() && notice->Pending()) ShowSigningNotice(app, text);
+            },
+            Qt::QueuedConnection);
+    });
+}
 
 bool ShellOrderSender::IsLoggedIn() const
 {
@@ -67,17 +108,39 @@ std::uint64_t ShellOrderSender::Connection() const
 orders::CommandsSent ShellOrderSender::SendOrderCommands(std::vector<std::vector<std::string>> commands,
                                                          std::uint64_t connection)
 {
+    SigningNotice* notice = app_.SigningNotices();
+    // The last gate before the wire: asked again here, for a notice that
+    // came while this send's dialogs were open.
+    if (notice && notice->Pending()) return orders::CommandsSent::Held;
     ISession* session = SessionOf(app_);
     IServerCommands* server = session ? session->Commands() : nullptr;
     if (!server) return orders::CommandsSent::NotConnected;
+    if (notice) notice->Forget();
     switch (server->SendOrders(std::move(commands), connection)) {
     case CPendingCommands::SendResult::Queued: return orders::CommandsSent::Sent;
-    case CPendingCommands::SendResult::SigningFailed: return orders::CommandsSent::SigningFailed;
+    case CPendingCommands::SendResult::SigningFailed:
+        // From now until the trader has closed the box that tells it.
+        if (notice) notice->Failed();
+        return orders::CommandsSent::SigningFailed;
     case CPendingCommands::SendResult::NotConnected:
     case CPendingCommands::SendResult::AlreadyPending: break;
     }
     return orders::CommandsSent::NotConnected;
 }
+
+bool ShellOrderSender::SendingHeld() const
+{
+    const SigningNotice* notice = app_.SigningNotices();
+    return notice && notice->Pending();
+}
+
+std::string ShellOrderSender::SigningTold()
+{
+    const SigningNotice* notice = app_.SigningNotices();
+    return notice ? notice->Told() : std::string();
+}
+
+void ShellOrderSender::ShowSigningFailure(const std::string& text) { ShowSigningNotice(app_, text); }
 
 void ShellOrderSender::ShowInformation(const std::string& text)
 {

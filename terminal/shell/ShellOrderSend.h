@@ -12,9 +12,17 @@
 
 #include "terminal/orders/OrderSend.h"
 
+class QWidget;
+
 namespace kestra::shell {
 
 class CBrokerApp;
+
+// The box of a failed signing, over `over`, the window the trader's action
+// ran in (none named: the window he works in), shown aside: at once,
+// whatever dialog is open, leaving him his keys. Orders are held until he
+// closes it.
+void ShowSigningNotice(CBrokerApp& app, const std::string& text, QWidget* over = nullptr);
 
 class ShellOrderSender final : public orders::OrderSendServices,
                                public orders::IOrderConfirmation,
@@ -32,6 +40,9 @@ public:
     std::uint64_t Connection() const override;
     orders::CommandsSent SendOrderCommands(std::vector<std::vector<std::string>> commands,
                                            std::uint64_t connection) override;
+    bool SendingHeld() const override;
+    std::string SigningTold() override;
+    void ShowSigningFailure(const std::string& text) override;
     void ShowInformation(const std::string& text) override;
     void ShowError(const std::string& text) override;
     void AppendToPocket(const std::string& text) override;

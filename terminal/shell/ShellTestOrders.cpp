@@ -13,10 +13,50 @@
 #include "terminal/shell/MainFrame.h"
 #include "terminal/shell/NetNovaSession.h"
 #include "terminal/shell/ShellDataStore.h"
+#include "terminal/shell/ShellOrderSend.h"
 #include "terminal/tables/CTRow.h"
 #include "terminal/tables/CTRowSet.h"
 
 namespace kestra::shell {
+
+class ShellTestOrderHost::RunSender final : public orders::OrderSendServices {
+public:
+    RunSender(ShellTestOrderHost& host) : host_(host), send_(host.sender_) {}
+
+    bool IsLoggedIn() const override { return send_.IsLoggedIn(); }
+    bool DelayedOrders() const override { return send_.DelayedOrders(); }
+    bool SubmitFlag() const override { return send_.SubmitFlag(); }
+    bool AutoCloseOrder() const override { return send_.AutoCloseOrder(); }
+    const orders::RiskCheck* Risk() const override { return send_.Risk(); }
+    orders::IOrderConfirmation& Confirmation() override { return send_.Confirmation(); }
+    orders::IRiskConfirmation& RiskConfirmation() override { return send_.RiskConfirmation(); }
+    std::uint64_t Connection() const override { return send_.Connection(); }
+    orders::CommandsSent SendOrderCommands(std::vector<std::vector<std::string>> commands,
+                                           std::uint64_t connection) override
+    {
+        return send_.SendOrderCommands(std::move(commands), connection);
+    }
+    bool SendingHeld() const override { return send_.SendingHeld(); }
+    std::string SigningTold() override { return send_.SigningTold(); }
+    // The run's window is where the trader started it and reads how it ended.
+    void ShowSigningFailure(const std::string& text) override { ShowSigningNotice(host_.app_, text, host_.window_); }
+    void ShowInformation(const std::string& text) override { send_.ShowInformation(text); }
+    void ShowError(const std::string& text) override { send_.ShowError(text); }
+    void AppendToPocket(const std::string& text) override { send_.AppendToPocket(text); }
+
+private:
+    ShellTestOrderHost& host_;
+    orders::OrderSendServices& send_;
+};
+
+ShellTestOrderHost::ShellTestOrderHost(CBrokerApp& app, orders::OrderServices& services,
+                                       orders::OrderSendServices& sender)
+    : app_(app), services_(services), sender_(sender), runSender_(std::make_unique<RunSender>(*this))
+{
+}
+
+// A run under way ends first: its box needs the run's sender.
+ShellTestOrderHost::~ShellTestOrderHost() { run_.reset(); }
 
 orders::LastPriceLookup ShellTestOrderHost::FetchLastPrice(const std::string& securityKey)
 {
@@ -47,7 +87,7 @@ orders::LastPriceLookup ShellTestOrderHost::FetchLastPrice(const std::string& se
     return result;
 }
 
-void ShellTestOrderHost::RunBegins() { run_.emplace(sender_); }
+void ShellTestOrderHost::RunBegins() { run_.emplace(*runSender_); }
 
 bool ShellTestOrderHost::Send(orders::COrderData& order)
 {
@@ -96,6 +136,7 @@ void RunTestOrders(CBrokerApp& app, orders::OrderServices& services, orders::Ord
     orders::COrderData copy(order);
     ShellTestOrderHost host(app, services, sender);
     orderforms::DlgTestOrders dlg(copy, host, static_cast<std::uint32_t>(std::time(nullptr)), app.GetMainFrame());
+    host.SetWindow(&dlg);
     dlg.DoModal();
 }
 

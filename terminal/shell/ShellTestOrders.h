@@ -2,6 +2,10 @@
 // open instrument table, orders sent by the shell's order sender with the
 // confirmation off, and the start question naming the connected server.
 #pragma once
+#include <QPointer>
+#include <QWidget>
+
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -15,10 +19,10 @@ class CBrokerApp;
 
 class ShellTestOrderHost final : public orders::ITestOrderHost {
 public:
-    ShellTestOrderHost(CBrokerApp& app, orders::OrderServices& services, orders::OrderSendServices& sender)
-        : app_(app), services_(services), sender_(sender)
-    {
-    }
+    ShellTestOrderHost(CBrokerApp& app, orders::OrderServices& services, orders::OrderSendServices& sender);
+    ~ShellTestOrderHost() override;
+    // The generator's window: a run's box stands over it.
+    void SetWindow(QWidget* window) { window_ = window; }
     orders::LastPriceLookup FetchLastPrice(const std::string& securityKey) override;
     void RunBegins() override;
     bool Send(orders::COrderData& order) override;
@@ -28,9 +32,14 @@ public:
     std::time_t Now() const override;
 
 private:
+    class RunSender;
+
     CBrokerApp& app_;
     orders::OrderServices& services_;
     orders::OrderSendServices& sender_;
+    QPointer<QWidget> window_;
+    // The program's sender, but a failed signing's box over the generator's window.
+    std::unique_ptr<RunSender> runSender_;
     // The run under way: its orders' one action.
     std::optional<orders::SeveralOrdersSend> run_;
 };

@@ -51,6 +51,14 @@ std::vector<MessageBoxRequest> FakeMessageBoxService::OpenAside() const
     return out;
 }
 
+std::vector<QWidget*> FakeMessageBoxService::OpenAsideOver() const
+{
+    std::vector<QWidget*> out;
+    for (const Aside& a : aside_)
+        if (!a.overAWindow || a.over) out.push_back(a.over.data());
+    return out;
+}
+
 bool FakeMessageBoxService::ClickAside(std::size_t index)
 {
     DropOrphans();

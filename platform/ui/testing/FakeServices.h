@@ -25,6 +25,8 @@ public:
     void Script(int button, bool checked = false) { script_.push_back({button, checked}); }
     // The boxes shown aside that stand open, the oldest first.
     std::vector<MessageBoxRequest> OpenAside() const;
+    // The windows the open boxes shown aside stand over, in the same order.
+    std::vector<QWidget*> OpenAsideOver() const;
     // The trader's click on the button of the open box shown aside at
     // `index` (the oldest first): it closes, then its `closed` runs. False
     // when no such box stands.

@@ -212,5 +212,35 @@ TEST(OrderSigning, SecondMethodKeepsTheNameWhenSigningFails)
     EXPECT_EQ(rig.orderNumber.Current(), 42);
 }
 
+// What a failed signing says is kept for the box of the action whose order
+// it was, the cause first: in the order told, one under the other. The
+// notice is pending from the failure until that box is answered; before a
+// send, what an earlier signing said and nobody took is let go, but never a
+// notice that still stands.
+TEST(SigningNotice, KeepsWhatTheSigningSaidAndStandsUntilAnswered)
+{
+    Rig rig;
+    rig.switches.signTrans = true;
+    SigningNotice notice;
+    OrderSigningServices services{rig.orderNumber, rig.switches, rig.messagePro, rig.failing, rig.journal, notice};
+    EXPECT_FALSE(notice.Pending());
+    EXPECT_EQ(ComposeOrderText(services, "ORDER", kText).kind, OrderTextKind::SigningFailed);
+    const std::string told = W("Невозможно подписать заявку.\nОшибка 0xa: Срок действия сертификата уже истек.\n"
+                               "Ошибка при отправке подписанной заявки. Подпись заявок отключена");
+    EXPECT_EQ(notice.Told(), told);
+    EXPECT_FALSE(notice.Pending()) << "pending before the send said it failed";
+    notice.Failed();
+    EXPECT_TRUE(notice.Pending());
+    notice.Forget();
+    EXPECT_EQ(notice.Told(), told) << "a standing notice was let go";
+    notice.Answered();
+    EXPECT_FALSE(notice.Pending());
+    EXPECT_EQ(notice.Told(), "");
+
+    notice.ShowError("left over");
+    notice.Forget();
+    EXPECT_EQ(notice.Told(), "");
+}
+
 }  // namespace
 }  // namespace kestra

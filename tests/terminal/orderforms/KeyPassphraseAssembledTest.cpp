@@ -103,7 +103,7 @@ struct ProtectedKeyOnDouble : SigningOnDouble {
     {
         const std::string off = W("Ошибка при отправке подписанной заявки. Подпись заявок отключена");
         std::vector<std::string> read;
-        while (read.empty() || read.back() != off) {
+        while (read.empty() || !read.back().ends_with(off)) {
             if (!QTest::qWaitFor([&] { return boxes.OpenAside().size() > standing; }, kWaitMs)) break;
             read.push_back(boxes.OpenAside()[standing].text);
             boxes.ClickAside(standing);
@@ -149,8 +149,8 @@ TEST_F(ProtectedKeyOnDouble, ThePassphraseIsAskedOncePerLoginSessionAndTheOrders
 }
 
 // A wrong passphrase, or the prompt cancelled: the order is not sent and
-// stays in its form or in the pocket; the trader reads why, then that
-// signing is off. The next try asks again, and the right passphrase sends
+// stays in its form or in the pocket; the trader reads in one box why, and
+// that signing is off. The next try asks again, and the right passphrase sends
 // it signed.
 TEST_F(ProtectedKeyOnDouble, AWrongOrCancelledPassphraseKeepsTheOrderAndSaysWhich)
 {
@@ -218,10 +218,10 @@ TEST_F(ProtectedKeyOnDouble, AWrongOrCancelledPassphraseKeepsTheOrderAndSaysWhic
                                }),
                   journal.end());
 
-        // The cause first, alone; that signing is off once the trader has closed it.
-        EXPECT_EQ(
-            ReadTheSigningBoxes(standing),
-            (std::vector<std::string>{c.cause, W("Ошибка при отправке подписанной заявки. Подпись заявок отключена")}));
+        // One box: not sent, the cause, and that signing is off.
+        EXPECT_EQ(ReadTheSigningBoxes(standing),
+                  std::vector<std::string>{W("Заявка не отправлена: не удалось подписать заявку\n") + c.cause +
+                                           W("\nОшибка при отправке подписанной заявки. Подпись заявок отключена")});
         EXPECT_FALSE(Settings().Config().Main().signTrans);
         window->GetParentFrame()->close();
     }

@@ -59,6 +59,9 @@ public:
             sent.push_back(std::move(args));
         return orders::CommandsSent::Sent;
     }
+    bool SendingHeld() const override { return false; }
+    std::string SigningTold() override { return {}; }
+    void ShowSigningFailure(const std::string& text) override { errors.push_back(text); }
     void ShowInformation(const std::string&) override {}
     void ShowError(const std::string& text) override { errors.push_back(text); }
     void AppendToPocket(const std::string& text) override { pocket_.AddPocketText(text); }

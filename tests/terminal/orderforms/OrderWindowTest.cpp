@@ -38,6 +38,9 @@ public:
     {
         return orders::CommandsSent::Sent;
     }
+    bool SendingHeld() const override { return false; }
+    std::string SigningTold() override { return {}; }
+    void ShowSigningFailure(const std::string&) override {}
     void ShowInformation(const std::string&) override {}
     void ShowError(const std::string&) override {}
     void AppendToPocket(const std::string&) override {}

@@ -16,6 +16,7 @@
 
 #include "platform/Cp1251.h"
 #include "platform/ui/Controls.h"
+#include "terminal/core/OrderSigning.h"
 #include "terminal/core/StrUtils.h"
 #include "terminal/orderforms/OrderFormWidget.h"
 #include "terminal/orderforms/OrderPocketView.h"
@@ -47,7 +48,10 @@ struct KeyNotMatchingOnDouble : SigningOnDouble {
 
 // F2 on KDRE, a buy of 7 at the last price typed, Enter, the order
 // confirmed: the signing fails. Nothing went, so the window stays open with
-// the order as typed; the trader reads the cause, then that signing is off.
+// the order as typed; one box over it says at once that the order was not
+// sent, the signer's cause and that signing is off. Enter again before the
+// trader has closed it sends nothing and asks nothing; once he has, the
+// order goes, unsigned.
 TEST_F(KeyNotMatchingOnDouble, TheFormOfAnOrderWhoseSigningFailsStaysOpenWithWhatWasTyped)
 {
     COrderFrame* window = NewOrderOnKdre();
@@ -56,11 +60,9 @@ TEST_F(KeyNotMatchingOnDouble, TheFormOfAnOrderWhoseSigningFailsStaysOpenWithWha
     ASSERT_NE(form, nullptr);
     ASSERT_EQ(form->FormId(), kStockOrderFormId);
     const std::string price = PriceText(Last("KDRE"));
-    ui::testing::Click(*form, ids::kBuy);
     ASSERT_TRUE(TypeAtFocus(*form, ids::kPrice, price));
     ASSERT_TRUE(TypeAtFocus(*form, ids::kQuantity, "7"));
-    const std::size_t shown = boxes.calls.size();
-    const std::size_t standing = boxes.OpenAside().size();
+    const std::size_t aside = boxes.asideCalls.size();
     script.Answer(IDD_SUBMIT, ui::IDOK);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     EXPECT_EQ(script.Problems(), std::vector<std::string>{});
@@ -80,15 +82,35 @@ TEST_F(KeyNotMatchingOnDouble, TheFormOfAnOrderWhoseSigningFailsStaysOpenWithWha
                            }),
               journal.end());
 
-    // The cause first, alone; the summary once the trader has closed it.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return boxes.calls.size() > shown; }, kWaitMs));
-    ASSERT_EQ(boxes.OpenAside().size(), standing + 1);
-    EXPECT_TRUE(boxes.OpenAside()[standing].text.starts_with(W("Невозможно подписать заявку.\nОшибка ")))
-        << cp1251::ToUtf8(boxes.OpenAside()[standing].text);
-    ASSERT_TRUE(boxes.ClickAside(standing));
-    ASSERT_EQ(boxes.OpenAside().size(), standing + 1);
-    EXPECT_EQ(boxes.OpenAside()[standing].text, W("Ошибка при отправке подписанной заявки. Подпись заявок отключена"));
+    // One box, at once, standing over the order window.
+    ASSERT_EQ(boxes.asideCalls.size(), aside + 1) << "not one box";
+    const std::string box = boxes.asideCalls[aside].text;
+    EXPECT_TRUE(
+        box.starts_with(W("Заявка не отправлена: не удалось подписать заявку\nНевозможно подписать заявку.\nОшибка ")))
+        << cp1251::ToUtf8(box);
+    EXPECT_TRUE(box.ends_with(W("\nОшибка при отправке подписанной заявки. Подпись заявок отключена")))
+        << cp1251::ToUtf8(box);
+    EXPECT_EQ(std::count(box.begin(), box.end(), '\n'), 3) << cp1251::ToUtf8(box);
+    const std::vector<ui::MessageBoxRequest> open = boxes.OpenAside();
+    ASSERT_FALSE(open.empty());
+    ASSERT_EQ(open.back().text, box) << "the box is not standing";
+    EXPECT_EQ(boxes.OpenAsideOver().back(), window->window());
     EXPECT_FALSE(Settings().Config().Main().signTrans);
+
+    // Enter again, the box unanswered: nothing is asked, nothing goes.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_EQ(script.Problems(), std::vector<std::string>{});
+    ASSERT_TRUE(NextCommandRead());
+    EXPECT_EQ(OrderCommands(), std::vector<std::string>{}) << "the order went before the trader had read the box";
+    EXPECT_EQ(boxes.asideCalls.size(), aside + 1) << "another box came";
+
+    // Read and closed: the order goes, unsigned.
+    ASSERT_TRUE(boxes.ClickAside(open.size() - 1));
+    script.Answer(IDD_SUBMIT, ui::IDOK);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_EQ(script.Problems(), std::vector<std::string>{});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return OrderCommands().size() == 1; }, kWaitMs)) << "the order did not go";
+    EXPECT_EQ(OrderCommands()[0].find(kSignedPrefix), std::string::npos) << OrderCommands()[0];
 }
 
 // An entry of the pocket executed while the key does not match: its signing

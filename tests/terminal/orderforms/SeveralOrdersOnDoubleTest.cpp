@@ -7,7 +7,9 @@
 // nothing goes on a connection that came up since, the entries that did not
 // go stay in the pocket, and one box says how many went and how many
 // stayed. An entry refused for itself stops only itself. The generator
-// opens only on what its form would send.
+// opens only on what its form would send. A failed signing is told at once,
+// in one box over the window the action ran in, with the count, the cause
+// and that signing is now off; until the trader has closed it nothing goes.
 #include <QApplication>
 #include <QPushButton>
 
@@ -26,6 +28,7 @@
 #include "platform/ui/Controls.h"
 #include "platform/ui/WorkAtTop.h"
 #include "terminal/core/NetNova.h"
+#include "terminal/core/OrderSigning.h"
 #include "terminal/core/StrUtils.h"
 #include "terminal/orderforms/OrderPocketView.h"
 #include "terminal/orderforms/TestOrdersDlg.h"
@@ -51,6 +54,7 @@ const std::string kOpenOrder = "900001";
 
 const std::string kUnavailable = W("Невозможно подать заявку.\nСервер недоступен.");
 const std::string kNotSigned = W("Заявка не отправлена: не удалось подписать заявку");
+const std::string kSigningOff = W("Ошибка при отправке подписанной заявки. Подпись заявок отключена");
 
 // What the terminal and the double say of the orders of one action.
 struct SeveralOnDouble : OrdersOnDouble {
@@ -144,76 +148,171 @@ struct SeveralWithAnUnmatchedKey : SeveralOnDouble {
         ASSERT_TRUE(Signing()) << "signing is not on after the login";
     }
     bool Signing() { return dynamic_cast<shell::ConfigSettingsStore&>(*app->Settings()).Config().Main().signTrans; }
-    // The signing's own boxes, shown aside one at a time, each closed as the
-    // trader reads it: their texts, the cause and what became of the order,
-    // and any that stands once the work the program posted meanwhile is done.
-    std::vector<std::string> ReadTheSigningsBoxes()
+    // The one box of an action a signing stopped, shown aside since there
+    // were `aside` boxes so, and standing: its text (empty when not exactly
+    // one came). Nothing is held back for later: the work the program
+    // posted meanwhile is done first.
+    std::string TheOneBox(std::size_t aside)
     {
-        std::vector<std::string> read;
-        for (int box = 0; box < 2; ++box) {
-            if (!QTest::qWaitFor([&] { return !boxes.OpenAside().empty(); }, kWaitMs)) break;
-            read.push_back(boxes.OpenAside().front().text);
-            EXPECT_TRUE(boxes.ClickAside(0));
-        }
         EXPECT_TRUE(QTest::qWaitFor([] { return !ui::WorkWaiting(); }, kWaitMs));
-        while (!boxes.OpenAside().empty()) {
-            read.push_back(boxes.OpenAside().front().text);
-            EXPECT_TRUE(boxes.ClickAside(0));
-        }
-        return read;
+        EXPECT_EQ(boxes.asideCalls.size(), aside + 1) << "not one box";
+        if (boxes.asideCalls.size() != aside + 1) return {};
+        const std::vector<ui::MessageBoxRequest> open = boxes.OpenAside();
+        EXPECT_TRUE(std::any_of(open.begin(), open.end(), [&](const ui::MessageBoxRequest& r) {
+            return r.text == boxes.asideCalls[aside].text;
+        })) << "the box is not standing";
+        return boxes.asideCalls[aside].text;
+    }
+    // The trader closes the box with the text.
+    void Close(const std::string& text)
+    {
+        const std::vector<ui::MessageBoxRequest> open = boxes.OpenAside();
+        for (std::size_t i = 0; i < open.size(); ++i)
+            if (open[i].text == text) {
+                EXPECT_TRUE(boxes.ClickAside(i));
+                return;
+            }
+        ADD_FAILURE() << "no such box stands: " << cp1251::ToUtf8(text);
+    }
+    // A failed signing's box: `first` (the count; none for one order),
+    // then that the order was not sent, the signer's cause, and that
+    // signing is now off, each once.
+    static void ExpectTheSigningFailure(const std::string& text, const std::string& first)
+    {
+        const std::string head =
+            (first.empty() ? "" : first + "\n") + kNotSigned + "\n" + W("Невозможно подписать заявку.\nОшибка ");
+        EXPECT_TRUE(text.starts_with(head)) << cp1251::ToUtf8(text);
+        EXPECT_TRUE(text.ends_with("\n" + kSigningOff)) << cp1251::ToUtf8(text);
+        EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), first.empty() ? 3 : 4) << cp1251::ToUtf8(text);
     }
     // After a failed signing: nothing reached the double (`what` would have),
-    // the journal has the failure's one line, and the signing's two boxes
-    // are read.
-    void NothingWentForTheFailedSigning(const char* what)
+    // the journal has the failure's one line, and the action's one box, the
+    // first shown aside since there were `aside`, says so; the trader closes it.
+    void NothingWentForTheFailedSigning(const char* what, std::size_t aside, const std::string& first)
     {
         ASSERT_TRUE(NextCommandRead());
         EXPECT_EQ(OrderTexts(), std::vector<std::string>{}) << "the double received " << what;
         EXPECT_EQ(JournalLines(W("ОШИБКА! Заявка не отправлена: не удалось подписать заявку: ")), 1u);
-        EXPECT_EQ(ReadTheSigningsBoxes().size(), 2u);
+        const std::string box = TheOneBox(aside);
+        ExpectTheSigningFailure(box, first);
+        Close(box);
+        EXPECT_FALSE(Signing()) << "signing is switched off for the trader's next action";
     }
 
     shell::PrivateConfigHome home;
     test::TestIdentity trader = test::MakeIdentity("Trader");
 };
 
+// The orders the double received are all plain, unsigned ones.
+bool AllUnsigned(const std::vector<std::string>& texts)
+{
+    return std::all_of(texts.begin(), texts.end(), [](const std::string& t) {
+        return t.find(kSignedPrefix) == std::string::npos && t.find(kMessageProPrefix) == std::string::npos &&
+               t.find("ORDER") != std::string::npos;
+    });
+}
+
 // A pocket of three executed with signing on and a key that does not match
 // its certificate: the first entry's signing fails, which switches signing
-// off; the other two are not sent unsigned, nor at all. All three stay, one
-// box says that none went and why, and the signing tells its failure once.
-TEST_F(SeveralWithAnUnmatchedKey, APocketOfThreeSendsNoneUnsignedKeepsAllAndSaysSoOnce)
+// off; the other two are not sent unsigned, nor at all. All three stay, and
+// one box over the order window says at once that none went, the signer's
+// cause and that signing is off. Executed again before the trader has
+// closed it, the pocket sends nothing and says nothing more; once he has,
+// the entries go, unsigned.
+TEST_F(SeveralWithAnUnmatchedKey, APocketOfThreeSendsNoneUnsignedKeepsAllAndSaysSoInOneBox)
 {
-    COrderFrame* window = Pocket({Buy(kKdreKey, "KDRE", "3"), Buy(kKdreKey, "KDRE", "1"), Buy(kVlzvKey, "VLZV", "2")});
+    COrderFrame* window = Pocket({Buy(kKdreKey, "KDRE", "3"), Buy(kKdreKey, "KDRE", "1"), Buy(kKdreKey, "KDRE", "2")});
     ASSERT_NE(window, nullptr);
     const std::vector<std::string> entries = Store().GetPocketTexts();
+    const std::size_t aside = boxes.asideCalls.size();
 
-    EXPECT_EQ(ExecuteAll(*window), std::vector<std::string>{PocketBox(0, 3, {kNotSigned})});
+    EXPECT_EQ(ExecuteAll(*window), std::vector<std::string>{}) << "a box waited for an answer";
     ASSERT_TRUE(NextCommandRead());
     EXPECT_EQ(OrderTexts(), std::vector<std::string>{}) << "the double received an order";
     EXPECT_EQ(Store().GetPocketTexts(), entries) << "what did not go left the pocket";
     EXPECT_EQ(window->GetPocketView()->Grid().RowCount(), 3);
     EXPECT_EQ(JournalLines(W("ОШИБКА! Заявка не отправлена: не удалось подписать заявку: ")), 1u);
     EXPECT_EQ(JournalLines(W("Отправлено")), 0u);
-
-    const std::vector<std::string> signing = ReadTheSigningsBoxes();
-    ASSERT_EQ(signing.size(), 2u);
-    EXPECT_TRUE(signing[0].starts_with(W("Невозможно подписать заявку.\nОшибка "))) << cp1251::ToUtf8(signing[0]);
-    EXPECT_EQ(signing[1], W("Ошибка при отправке подписанной заявки. Подпись заявок отключена"));
+    const std::string box = TheOneBox(aside);
+    ExpectTheSigningFailure(box, W("Выполнено операций: 0, осталось в кармане: 3."));
+    ASSERT_FALSE(boxes.OpenAsideOver().empty());
+    EXPECT_EQ(boxes.OpenAsideOver().back(), window->window()) << "the box stands over another window";
     EXPECT_FALSE(Signing()) << "signing is switched off for the trader's next action";
+
+    EXPECT_EQ(ExecuteAll(*window), std::vector<std::string>{});
+    ASSERT_TRUE(NextCommandRead());
+    EXPECT_EQ(OrderTexts(), std::vector<std::string>{}) << "an entry went before the trader had read the box";
+    EXPECT_EQ(Store().GetPocketTexts(), entries);
+    EXPECT_EQ(boxes.asideCalls.size(), aside + 1) << "another box came";
+
+    Close(box);
+    EXPECT_EQ(ExecuteAll(*window), std::vector<std::string>{});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return OrderTexts().size() >= 3; }, kWaitMs)) << "the entries did not go";
+    ASSERT_TRUE(NextCommandRead());
+    EXPECT_EQ(OrderTexts().size(), 3u);
+    EXPECT_TRUE(AllUnsigned(OrderTexts()));
+    EXPECT_EQ(Store().GetPocketTexts(), std::vector<std::string>{});
 }
 
 // The orders generator, two orders a tick, with signing on and a key that
 // does not match: the first order's signing fails, and the run stops there;
-// the second is not sent unsigned.
+// the second is not sent unsigned. One box over the generator's window says
+// at once why and that signing is now off. "Start" again in that window
+// sends nothing while the box stands; once the trader has closed it, the
+// run's orders go, unsigned.
 TEST_F(SeveralWithAnUnmatchedKey, TheOrdersGeneratorStopsAtAFailedSigningAndSendsNothingUnsigned)
 {
     ASSERT_NE(NewOrderOnKdre(), nullptr);
+    const std::size_t asked = boxes.calls.size(), aside = boxes.asideCalls.size();
     boxes.Script(ui::IDYES);  // the start's question
-    const std::vector<std::string> status = GenerateTwoLimitBuys();
+    std::vector<std::string> status;
+    std::string box;
+    bool overTheGenerator = false, runningWhileHeld = true;
+    std::vector<std::string> whileStanding, afterIt;
+    std::size_t boxesWhileStanding = 0;
+    script.OnDialog(IDD_TEST_ORDERS, [&](ui::Dialog& d) {
+        DlgTestOrders& dlg = StartTwoLimitBuys(d);
+        dlg.OnTick();
+        status.assign(dlg.Generator().Status().begin(), dlg.Generator().Status().end());
+        box = TheOneBox(aside);
+        const std::vector<QWidget*> over = boxes.OpenAsideOver();
+        overTheGenerator = !over.empty() && over.back() == &d;
+
+        ui::testing::Click(d, IDC_TEST_START);
+        dlg.OnTick();
+        dlg.OnTick();
+        runningWhileHeld = dlg.Generator().Running();
+        EXPECT_TRUE(NextCommandRead());
+        whileStanding = OrderTexts();
+        boxesWhileStanding = boxes.asideCalls.size() - aside;
+
+        Close(box);
+        if (dlg.Generator().Running()) ui::testing::Click(d, IDC_TEST_START);
+        ui::testing::Click(d, IDC_TEST_START);
+        dlg.OnTick();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return OrderTexts().size() >= 2; }, kWaitMs)) << "the run sent nothing";
+        EXPECT_TRUE(NextCommandRead());
+        afterIt = OrderTexts();
+        ui::testing::Click(d, ui::IDCANCEL);
+    });
+    ASSERT_TRUE(app->GetMainFrame()->ExecuteCommand(ids::kTestOrdersCommand));
+    ASSERT_EQ(script.Problems(), std::vector<std::string>{});
+
     ASSERT_GE(status.size(), 3u);
     EXPECT_TRUE(status[0].starts_with("Stopped at ")) << status[0];
     EXPECT_TRUE(status[1].starts_with("OrdersGen ")) << status[1];
-    NothingWentForTheFailedSigning("an order");
+    ExpectTheSigningFailure(box, "");
+    EXPECT_TRUE(overTheGenerator) << "the box does not stand over the generator's window";
+    EXPECT_EQ(WaitedFor(asked + 1, aside), std::vector<std::string>{}) << "a box waited for an answer";
+    EXPECT_EQ(JournalLines(W("ОШИБКА! Заявка не отправлена: не удалось подписать заявку: ")), 1u);
+
+    EXPECT_EQ(whileStanding, std::vector<std::string>{}) << "orders went before the trader had read the box";
+    EXPECT_FALSE(runningWhileHeld);
+    EXPECT_EQ(boxesWhileStanding, 1u) << "another box came";
+
+    EXPECT_EQ(afterIt.size(), 2u);
+    EXPECT_TRUE(AllUnsigned(afterIt));
+    EXPECT_FALSE(Signing());
 }
 
 // The demo client has a second open order on KDRE.
@@ -261,8 +360,8 @@ TEST_F(SeveralWithAnUnmatchedKeyAndTwoOpenOrders, WithdrawingTwoSelectedOrdersSt
     const std::size_t shown = boxes.calls.size(), aside = boxes.asideCalls.size();
     boxes.Script(ui::IDYES);  // the question naming both orders
     EXPECT_TRUE(view->OnCmdMsg(tablewindows::ID_WITHDRAW_SELECTED));
-    EXPECT_EQ(WaitedFor(shown + 1, aside), std::vector<std::string>{OrdersBox(0, 2, kNotSigned)});
-    NothingWentForTheFailedSigning("a withdrawal");
+    EXPECT_EQ(WaitedFor(shown + 1, aside), std::vector<std::string>{}) << "a box waited for an answer";
+    NothingWentForTheFailedSigning("a withdrawal", aside, orders::OrdersSentText(0, 2));
 }
 
 // Both open orders moved to another price as one action, as the order
@@ -289,8 +388,8 @@ TEST_F(SeveralWithAnUnmatchedKeyAndTwoOpenOrders, MovingTwoOrdersToAnotherPriceS
     ASSERT_EQ(keys.size(), 2u);
     const std::size_t shown = boxes.calls.size(), aside = boxes.asideCalls.size();
     doc->RunOrderPriceChanges(doc->PrepareOrderPriceChanges("SHORDERS", keys, "144.50"), "144.50", true);
-    EXPECT_EQ(WaitedFor(shown, aside), std::vector<std::string>{OrdersBox(0, 2, kNotSigned)});
-    NothingWentForTheFailedSigning("a change");
+    EXPECT_EQ(WaitedFor(shown, aside), std::vector<std::string>{}) << "a box waited for an answer";
+    NothingWentForTheFailedSigning("a change", aside, orders::OrdersSentText(0, 2));
 }
 
 // The demo client may sell every position, and holds KDRE and VLZV it may
@@ -324,8 +423,8 @@ TEST_F(SeveralWithAnUnmatchedKeyAndTwoPositions, SellingEveryPositionStopsAtTheF
     const std::size_t shown = boxes.calls.size(), aside = boxes.asideCalls.size();
     boxes.Script(ui::IDYES);  // "Вы уверены, что хотите ПРОДАТЬ все ЦБ по рыночной стоимости?"
     EXPECT_TRUE(Doc("MEMBERSPOSITIONS")->GetView()->OnCmdMsg(tablewindows::ID_SELL_ALL));
-    EXPECT_EQ(WaitedFor(shown + 1, aside), std::vector<std::string>{OrdersBox(0, 2, kNotSigned)});
-    NothingWentForTheFailedSigning("a sale");
+    EXPECT_EQ(WaitedFor(shown + 1, aside), std::vector<std::string>{}) << "a box waited for an answer";
+    NothingWentForTheFailedSigning("a sale", aside, orders::OrdersSentText(0, 2));
 }
 
 // With "Сразу снимать заявку при вызове диалога изменения" on.
@@ -343,12 +442,13 @@ struct SeveralWithAnUnmatchedKeyKillingOnEdit : SeveralWithAnUnmatchedKeyAndTwoO
 // receives nothing.
 TEST_F(SeveralWithAnUnmatchedKeyKillingOnEdit, AChangeWhoseWithdrawalIsNotSignedOpensAsTheChange)
 {
+    const std::size_t aside = boxes.asideCalls.size();
     OrderFormWidget* form = FormFromTheRow(*this, "SHORDERS", kOpenOrder, Qt::Key_F4, orders::kActionChange);
     ASSERT_NE(form, nullptr);
     COrderFrame* window = orders->Window().Window();
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(Trim(window->Order()->GetParamValue("OrderNum")), kOpenOrder);
-    NothingWentForTheFailedSigning("a withdrawal");
+    NothingWentForTheFailedSigning("a withdrawal", aside, "");
 }
 
 // Without signing, the withdrawal goes: the double receives it, the

@@ -54,6 +54,9 @@ public:
             sent.push_back(std::move(args));
         return orders::CommandsSent::Sent;
     }
+    bool SendingHeld() const override { return false; }
+    std::string SigningTold() override { return {}; }
+    void ShowSigningFailure(const std::string&) override {}
     void ShowInformation(const std::string&) override {}
     void ShowError(const std::string&) override {}
     void AppendToPocket(const std::string& text) override { pocket.push_back(text); }

@@ -255,8 +255,12 @@ TEST(SendOrder, ASplitChangeWhoseNewOrderCannotGoAfterTheWithdrawalSaysTheOldOne
          {W("Заявка №77 снята, новая заявка не отправлена: сервер недоступен")},
          {},
          kActionEnter},
-        // The signing step has told its own failure.
-        {"the withdrawal's signing fails", {CommandsSent::SigningFailed}, {}, {}, {}, kActionChange},
+        {"the withdrawal's signing fails",
+         {CommandsSent::SigningFailed},
+         {},
+         {W("Заявка не отправлена: не удалось подписать заявку")},
+         {},
+         kActionChange},
         {"the connection is gone for the withdrawal",
          {CommandsSent::NotConnected},
          {},
@@ -278,7 +282,7 @@ TEST(SendOrder, ASplitChangeWhoseNewOrderCannotGoAfterTheWithdrawalSaysTheOldOne
         EXPECT_EQ(Names(send), c.sent);
         EXPECT_EQ(send.errors, c.errors);
         EXPECT_EQ(send.infos, c.infos);
-        if (!c.errors.empty()) {
+        if (!c.errors.empty() && c.errors.front().starts_with(W("Заявка №77 снята"))) {
             ASSERT_FALSE(services.journal.empty());
             EXPECT_EQ(services.journal.back().second, c.errors.front());
         }
@@ -297,25 +301,29 @@ TEST(SendOrder, ASplitChangeWhoseNewOrderCannotGoAfterTheWithdrawalSaysTheOldOne
 // The session hands an order's transactions on together, signing each as it
 // frames it. When they do not go (a signing failed, there is no connection)
 // nothing went: the send says "not sent", the order keeps its action and
-// nothing is remembered as last used. A failed signing has told the trader
-// itself; no connection is told as at the start of a send.
+// nothing is remembered as last used. A failed signing is told in the send's
+// one box, with what the signing said; no connection is told as at the start
+// of a send.
 TEST(SendOrder, AnOrderWhoseCommandsDoNotGoIsNotSent)
 {
+    const std::string notSigned = W("Заявка не отправлена: не удалось подписать заявку");
     struct Case {
         const char* title;
         bool basket;
         int action;
         CommandsSent handed;
         std::vector<std::string> infos;
+        std::vector<std::string> errors;
     } cases[] = {
-        {"a signing fails", false, kActionEnter, CommandsSent::SigningFailed, {}},
-        {"a change's signing fails", false, kActionChange, CommandsSent::SigningFailed, {}},
-        {"a basket's signing fails", true, kActionEnter, CommandsSent::SigningFailed, {}},
+        {"a signing fails", false, kActionEnter, CommandsSent::SigningFailed, {}, {notSigned}},
+        {"a change's signing fails", false, kActionChange, CommandsSent::SigningFailed, {}, {notSigned}},
+        {"a basket's signing fails", true, kActionEnter, CommandsSent::SigningFailed, {}, {notSigned}},
         {"no connection",
          false,
          kActionEnter,
          CommandsSent::NotConnected,
-         {W("Невозможно подать заявку.\nСервер недоступен.")}},
+         {W("Невозможно подать заявку.\nСервер недоступен.")},
+         {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.title);
@@ -331,7 +339,8 @@ TEST(SendOrder, AnOrderWhoseCommandsDoNotGoIsNotSent)
         o.SetAction(c.action);
         EXPECT_EQ(SendOrder(o, send, false), SendResult::Failed);
         EXPECT_TRUE(send.sent.empty());
-        EXPECT_EQ(send.errors, std::vector<std::string>{});
+        EXPECT_EQ(send.errors, c.errors);
+        EXPECT_EQ(send.signingBoxes, c.errors);
         EXPECT_EQ(send.infos, c.infos);
         EXPECT_EQ(o.GetAction(), c.action);
         EXPECT_TRUE(services.lastUsed.empty()) << "nothing sent, nothing remembered";
@@ -339,6 +348,66 @@ TEST(SendOrder, AnOrderWhoseCommandsDoNotGoIsNotSent)
         EXPECT_EQ(SendOrder(o, send, false), SendResult::Sent);
         EXPECT_EQ(send.sent.size(), c.basket ? 3u : 1u);
     }
+}
+
+// A failed signing is part of the send's outcome: its one box says that
+// the order was not sent (or that the old order of a change was withdrawn
+// and the new one not sent), then what the signing said, the cause and that
+// signing is now off. While that box stands unanswered, a send asks
+// nothing, builds nothing, hands nothing on and says nothing more.
+TEST(SendOrder, AFailedSigningIsToldInTheSendsOneBoxAndHoldsEverySendUntilItIsAnswered)
+{
+    const std::string told = W("Невозможно подписать заявку.\nОшибка 0x6d: Секретный ключ не соответствует "
+                               "сертификату.\nОшибка при отправке подписанной заявки. Подпись заявок отключена");
+    struct Case {
+        const char* title;
+        bool split;
+        std::vector<CommandsSent> handed;
+        std::vector<std::string> box;
+    } cases[] = {
+        {"an order",
+         false,
+         {CommandsSent::SigningFailed},
+         {W("Заявка не отправлена: не удалось подписать заявку\n") + told}},
+        {"a change's new order after its withdrawal",
+         true,
+         {CommandsSent::Sent, CommandsSent::SigningFailed},
+         {W("Заявка №77 снята, новая заявка не отправлена: не удалось подписать заявку\n") + told}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        FakeOrderServices services;
+        ListSberForC1(services);
+        if (c.split) services.rights.insert("only_confirmtrans");
+        FakeSend send;
+        send.handed = c.handed;
+        send.signingTold = told;
+        COrderData o(services);
+        Fill(o);
+        if (c.split) o.SetAction(kActionChange);
+        EXPECT_EQ(SendOrder(o, send, false), SendResult::Failed);
+        EXPECT_EQ(send.signingBoxes, c.box);
+        EXPECT_EQ(send.errors, c.box) << "another box";
+        EXPECT_TRUE(send.infos.empty());
+    }
+
+    // Held: confirmed by the settings, yet not even asked.
+    FakeOrderServices services;
+    ListSberForC1(services);
+    FakeSend send;
+    send.submit = true;
+    send.held = true;
+    COrderData o(services);
+    Fill(o);
+    EXPECT_EQ(SendOrder(o, send, true), SendResult::Failed);
+    EXPECT_EQ(send.confirms, 0);
+    EXPECT_TRUE(send.handedFor.empty()) << "commands were handed on";
+    EXPECT_TRUE(send.errors.empty() && send.infos.empty()) << "a box came";
+    EXPECT_TRUE(services.journal.empty());
+    send.held = false;
+    EXPECT_EQ(SendOrder(o, send, true), SendResult::Sent);
+    EXPECT_EQ(send.confirms, 1);
+    EXPECT_EQ(send.sent.size(), 1u);
 }
 
 TEST(SendOrder, UnbuildableOrderSendsNothingAndSaysSo)

@@ -57,6 +57,19 @@ public:
                 sent.push_back(std::move(args));
         return result;
     }
+    // A failed signing's notice stands unanswered.
+    bool held = false;
+    bool SendingHeld() const override { return held; }
+    // What the signing said when it failed.
+    std::string signingTold;
+    std::string SigningTold() override { return signingTold; }
+    // A failed signing's box is an error box too.
+    std::vector<std::string> signingBoxes;
+    void ShowSigningFailure(const std::string& text) override
+    {
+        signingBoxes.push_back(text);
+        errors.push_back(text);
+    }
     void ShowInformation(const std::string& text) override { infos.push_back(text); }
     void ShowError(const std::string& text) override { errors.push_back(text); }
     void AppendToPocket(const std::string& text) override { pocket.push_back(text); }

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -165,6 +166,76 @@ TEST(SeveralOrdersSend, GoesOnOnlyWhileTheMeansOfSendingHold)
         const std::vector<std::string> one{first + "\n" + c.box};
         EXPECT_EQ(c.error ? send.errors : send.infos, one);
         EXPECT_TRUE((c.error ? send.infos : send.errors).empty());
+    }
+}
+
+// A failed signing stops the action, and the action's one box carries what
+// the signing said (the cause, and that signing is now off) after the
+// count: shown as a signing's box, so that orders are held until the trader
+// has closed it. A run of one order shows its send's own box, the same
+// notice. An action that ends without telling still shows it. While a
+// notice stands, an action hands nothing on and says nothing.
+TEST(SeveralOrdersSend, AFailedSigningIsToldInTheActionsOneBoxAndAHeldActionSendsNothing)
+{
+    const std::string told = W("Невозможно подписать заявку.\nОшибка 0x68: Неверный пароль.\nОшибка при отправке "
+                               "подписанной заявки. Подпись заявок отключена");
+    struct Case {
+        const char* title;
+        std::size_t orders;
+        std::vector<CommandsSent> handed;
+        bool held;
+        bool told;  // the action tells its box
+        std::vector<std::string> boxes;
+    } cases[] = {
+        {"the first of three fails",
+         3,
+         {CommandsSent::SigningFailed},
+         false,
+         true,
+         {W("Отправлено заявок: 0, не отправлено: 3.\n") + kSigningFailedText + "\n" + told}},
+        {"the second of three fails",
+         3,
+         {CommandsSent::Sent, CommandsSent::SigningFailed},
+         false,
+         true,
+         {W("Отправлено заявок: 1, не отправлено: 2.\n") + kSigningFailedText + "\n" + told}},
+        {"a run of one", 1, {CommandsSent::SigningFailed}, false, true, {kSigningFailedText + "\n" + told}},
+        {"the action ends without telling",
+         3,
+         {CommandsSent::SigningFailed},
+         false,
+         false,
+         {kSigningFailedText + "\n" + told}},
+        {"a notice stands", 3, {}, true, true, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        FakeOrderServices services;
+        ListSberForC1(services);
+        FakeSend send;
+        send.handed = c.handed;
+        send.signingTold = told;
+        send.held = c.held;
+        std::vector<std::unique_ptr<COrderData>> orders;
+        {
+            SeveralOrdersSend several(send);
+            for (std::size_t i = 0; i < c.orders; ++i) {
+                orders.push_back(std::make_unique<COrderData>(services));
+                SberBuy(*orders.back(), std::to_string(i + 1));
+                several.Send(*orders.back());
+            }
+            EXPECT_TRUE(several.Stopped());
+            EXPECT_TRUE(send.errors.empty()) << "a box before the action was over";
+            if (c.told)
+                several.Tell(c.orders, OrdersSentText(several.Sent(), static_cast<int>(c.orders) - several.Sent()));
+        }
+        EXPECT_EQ(send.signingBoxes, c.boxes);
+        EXPECT_EQ(send.errors, c.boxes) << "another box";
+        EXPECT_TRUE(send.infos.empty());
+        if (c.held) {
+            EXPECT_TRUE(send.handedFor.empty()) << "an order was handed on";
+            EXPECT_TRUE(services.journal.empty());
+        }
     }
 }
 

@@ -37,6 +37,7 @@
 #include "terminal/shell/MainFramePanels.h"
 #include "terminal/shell/NetNovaSession.h"
 #include "terminal/shell/ShellDataStore.h"
+#include "terminal/shell/ShellOrderSend.h"
 #include "terminal/tables/EventJournal.h"
 #include "testing/trading/TradingServer.h"
 #include "tests/common/MenuClicks.h"
@@ -456,9 +457,12 @@ TEST_F(AssembledSigning, OrderLeavesSignedWithSigningKeptOn)
 }
 
 // The key goes while signing is on, and the next order's signing fails while
-// the trader has a menu of the menu bar open: the boxes that tell it wait
-// until the menu is closed, and come then, one after the other.
-TEST_F(AssembledSigning, ASigningFailureIsToldOnceTheTradersMenuIsClosed)
+// the trader has a menu of the menu bar open. The signing shows no box of its
+// own, then or once the menu is closed, held for later: what it said (the
+// cause, then that signing is off) is the send's, for the one box of the
+// action that sent it. From the failure until the trader has closed that box
+// nothing goes; then orders go, unsigned.
+TEST_F(AssembledSigning, ASigningFailureIsToldInTheActionsBoxAndHoldsOrdersUntilItIsClosed)
 {
     ASSERT_FALSE(dialogs_.empty()) << Boxes();
     CMainFrame* frame = app_->GetMainFrame();
@@ -469,44 +473,53 @@ TEST_F(AssembledSigning, ASigningFailureIsToldOnceTheTradersMenuIsClosed)
     ASSERT_NE(file, nullptr);
     const std::size_t shown = boxes_.calls.size();
     const std::size_t aside = boxes_.asideCalls.size();
+    const auto drain = [frame] {
+        auto delivered = std::make_shared<bool>(false);
+        QMetaObject::invokeMethod(
+            frame, [delivered] { *delivered = true; }, Qt::QueuedConnection);
+        return WaitFor([delivered] { return *delivered; });
+    };
 
-    auto order = std::make_shared<AnswerLog>(kestra::netcmd::kOrder);
-    order->AddArg("S");
-    order->AddArg("NEW_ORDER");
-    order->AddArg("TQBR^KDRE^B^10^145.30");
-    Net().Send(order);
-    // The journal's record of the order not sent is written after the boxes are posted.
-    CTRowSet& journal = dynamic_cast<ShellDataStore&>(*app_->DataStore()).Store().GetJournal().GetRows();
-    ASSERT_TRUE(WaitFor(
-        [&] {
-            std::lock_guard lock(journal.GetRowsLock());
-            for (int i = 0; i < journal.GetCount(); ++i)
-                if (journal.GetRow(i)->GetText(1).starts_with(W("ОШИБКА! Заявка не отправлена"))) return true;
-            return false;
-        },
-        kLoginWait));
-    auto delivered = std::make_shared<bool>(false);
-    QMetaObject::invokeMethod(
-        frame, [delivered] { *delivered = true; }, Qt::QueuedConnection);
-    ASSERT_TRUE(WaitFor([delivered] { return *delivered; }));
-    EXPECT_EQ(boxes_.calls.size(), shown) << "a box came over the open menu: " << Boxes();
-
+    ShellOrderSender sender(*app_);
+    const std::vector<std::vector<std::string>> order{{"S", "NEW_ORDER", "TQBR^KDRE^B^10^145.30", "KDRE"}};
+    const std::uint64_t connection = sender.Connection();
+    ASSERT_NE(connection, 0u);
+    EXPECT_EQ(sender.SendOrderCommands(order, connection), kestra::orders::CommandsSent::SigningFailed);
+    EXPECT_TRUE(sender.SendingHeld());
+    const std::string told = sender.SigningTold();
+    EXPECT_TRUE(told.starts_with(W("Невозможно подписать заявку.\nОшибка "))) << kestra::cp1251::ToUtf8(told);
+    EXPECT_TRUE(told.ends_with(W(".\nОшибка при отправке подписанной заявки. Подпись заявок отключена")))
+        << kestra::cp1251::ToUtf8(told);
+    ASSERT_TRUE(drain());
     QTest::keyClick(file, Qt::Key_Escape);
-    // The cause comes first, alone; what became of the order comes once the
-    // trader has closed it.
-    ASSERT_TRUE(WaitFor([&] { return boxes_.calls.size() == shown + 1; }, kLoginWait)) << Boxes();
-    EXPECT_TRUE(boxes_.calls[shown].text.starts_with(W("Невозможно подписать заявку."))) << Boxes();
-    auto drained = std::make_shared<bool>(false);
-    QMetaObject::invokeMethod(
-        frame, [drained] { *drained = true; }, Qt::QueuedConnection);
-    ASSERT_TRUE(WaitFor([drained] { return *drained; }));
-    ASSERT_EQ(boxes_.calls.size(), shown + 1) << "the boxes stand together: " << Boxes();
-    ASSERT_FALSE(boxes_.OpenAside().empty());
+    ASSERT_TRUE(drain());
+    ASSERT_TRUE(drain());
+    EXPECT_EQ(boxes_.calls.size(), shown) << "the signing showed a box of its own: " << Boxes();
+
+    // Another order before the trader has read why: handed to nobody.
+    EXPECT_EQ(sender.SendOrderCommands(order, connection), kestra::orders::CommandsSent::Held);
+
+    // The action's box, at once, over the window the trader works in,
+    // without the keyboard; closed, orders go again, unsigned.
+    sender.ShowSigningFailure(told);
+    ASSERT_EQ(boxes_.asideCalls.size(), aside + 1) << Boxes();
+    EXPECT_EQ(boxes_.asideCalls[aside].text, told);
+    ASSERT_FALSE(boxes_.OpenAsideOver().empty());
+    EXPECT_EQ(boxes_.OpenAsideOver().back(), frame);
+    EXPECT_TRUE(sender.SendingHeld());
     ASSERT_TRUE(boxes_.ClickAside(boxes_.OpenAside().size() - 1));
-    ASSERT_TRUE(WaitFor([&] { return boxes_.calls.size() == shown + 2; }, kLoginWait)) << Boxes();
-    EXPECT_EQ(boxes_.calls[shown + 1].text, W("Ошибка при отправке подписанной заявки. Подпись заявок отключена"));
-    // Both over the main window, the keys left to the window the trader types in.
-    EXPECT_EQ(boxes_.asideCalls.size(), aside + 2) << "the boxes take the keyboard";
+    EXPECT_FALSE(sender.SendingHeld());
+    EXPECT_EQ(sender.SendOrderCommands(order, connection), kestra::orders::CommandsSent::Sent);
+    // Nothing was handed for the held one: the double receives one order.
+    const auto orders = [&] {
+        std::vector<std::string> out;
+        for (const std::string& t : server_->CommandTexts())
+            if (t.starts_with("o")) out.push_back(t);
+        return out;
+    };
+    ASSERT_TRUE(WaitFor([&] { return !orders().empty(); }, kLoginWait)) << "the order did not go";
+    ASSERT_EQ(orders().size(), 1u) << "the held order went";
+    EXPECT_TRUE(orders()[0].starts_with("osNEW_ORDER ")) << orders()[0];
 }
 
 }  // namespace

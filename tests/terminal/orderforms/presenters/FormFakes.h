@@ -225,6 +225,9 @@ public:
             sent.push_back(std::move(args));
         return orders::CommandsSent::Sent;
     }
+    bool SendingHeld() const override { return false; }
+    std::string SigningTold() override { return {}; }
+    void ShowSigningFailure(const std::string& text) override { messages.push_back(text); }
     void ShowInformation(const std::string& text) override { messages.push_back(text); }
     void ShowError(const std::string& text) override { messages.push_back(text); }
     void AppendToPocket(const std::string& text) override { pocket.push_back(text); }
