@@ -499,10 +499,30 @@ void CConfig::SetProfileNames(std::string_view names)
     SetString(kStartup, "ProfilesNames_" + userName_, names, &machineFile_);
 }
 
+// The machine-wide file's numbers are read by the same rule as the user
+// file's: a value that is not a number or lies outside its limits is named
+// once and its default taken.
+int CConfig::ReadMachineSetting(std::string_view section, const kestra::StoredSetting& setting) const
+{
+    std::vector<std::string> notes;
+    int value = 0;
+    {
+        std::shared_lock lock(stateMutex_);
+        kestra::StoredValueReader reader(machineFile_.FindSection(section), section);
+        value = reader.Int(setting);
+        notes = reader.TakeNotes();
+    }
+    if (notes.empty()) return value;
+    kestra::IConfigDataStore& data = services_.data ? *services_.data : NullData();
+    std::lock_guard lock(machineNotesMutex_);
+    for (const auto& note : notes)
+        if (namedMachineValues_.insert(note).second) data.AddJournalLine(note);
+    return value;
+}
+
 int CConfig::GetLastProfile() const
 {
-    const int n = GetInt(kStartup, "LastProfile", 0, &machineFile_);
-    return n < 0 || n > kMaxProfileNumber ? 0 : n;
+    return ReadMachineSetting(kStartup, {"LastProfile", kestra::SettingType::Integer, 0, kMaxProfileNumber, 0});
 }
 
 void CConfig::SetLastProfile(int profileNumber) { SetInt(kStartup, "LastProfile", profileNumber, &machineFile_); }
@@ -510,9 +530,13 @@ std::string CConfig::GetLastNetProfile() const { return GetString(kStartup, "Las
 void CConfig::SetLastNetProfile(std::string_view name) { SetString(kStartup, "LastNetProfile", name, &machineFile_); }
 std::string CConfig::GetLastDir() const { return GetString(kStartup, "m_sLastDir", {}, &machineFile_); }
 void CConfig::SetLastDir(std::string_view folder) { SetString(kStartup, "m_sLastDir", folder, &machineFile_); }
-int CConfig::GetMFScroll() const { return GetInt("startup", "MFScroll", 1, &machineFile_); }
+int CConfig::GetMFScroll() const { return ReadMachineSetting("startup", kestra::FlagSetting("MFScroll", true)); }
 void CConfig::SetMFScroll(int value) { SetInt("startup", "MFScroll", value, &machineFile_); }
-bool CConfig::IsFirstStart() const { return GetInt(kStartup, "FirstStart_" + userName_, 1, &machineFile_) != 0; }
+bool CConfig::IsFirstStart() const
+{
+    const std::string key = "FirstStart_" + userName_;
+    return ReadMachineSetting(kStartup, kestra::FlagSetting(key, true)) != 0;
+}
 void CConfig::SetFirstStart(bool first) { SetInt(kStartup, "FirstStart_" + userName_, first ? 1 : 0, &machineFile_); }
 std::string CConfig::GetStartupCfg() const { return GetString(kStartup, "cfg", "1"); }
 void CConfig::SetStartupCfg(std::string_view id) { SetString(kStartup, "cfg", id); }
@@ -520,9 +544,9 @@ void CConfig::SetStartupCfg(std::string_view id) { SetString(kStartup, "cfg", id
 void CConfig::ReadStartupFlags()
 {
     productVersion_ = kestra::ProgramVersion().ToString();
-    firstRun_ = GetInt(kStartup, "First", 1, &machineFile_) != 0;
+    firstRun_ = ReadMachineSetting(kStartup, kestra::FlagSetting("First", true)) != 0;
     SetInt(kStartup, "First", 0, &machineFile_);
-    notifyAlways_ = GetInt(kStartup, "NotifyAlways", 1, &machineFile_) != 0;
+    notifyAlways_ = ReadMachineSetting(kStartup, kestra::FlagSetting("NotifyAlways", true)) != 0;
     lastNotifyDate_ = kestra::AtoF(GetString(kStartup, "LastNotifyDate", "0", &machineFile_));
     lastNotifyVersion_ = GetString(kStartup, "LastNotifyVersion", {}, &machineFile_);
 }

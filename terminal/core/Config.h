@@ -239,6 +239,9 @@ public:
     // Names in the journal each stored value a reader did not take (its
     // default stands in), once for each reading of the user file.
     void NameUntakenValues(const std::vector<std::string>& notes);
+    // A number of the machine-wide file, by its row's rule; what is not
+    // taken is named once for the life of the store.
+    int ReadMachineSetting(std::string_view section, const kestra::StoredSetting& setting) const;
 
     // Hands the stored alert rules to the alert engine: once per login, when
     // the data is ready. From then on saving writes the engine's rules.
@@ -325,6 +328,8 @@ private:
     std::set<std::filesystem::path> unreadable_;
     // The stored values named since the user file was last read (UI thread).
     std::set<std::string> namedValues_;
+    mutable std::mutex machineNotesMutex_;
+    mutable std::set<std::string> namedMachineValues_;
 
     std::string userName_;
     std::string accountType_;

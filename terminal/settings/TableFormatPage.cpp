@@ -4,6 +4,7 @@
 #include "platform/ui/Controls.h"
 #include "platform/ui/Dialog.h"
 #include "platform/ui/EditControls.h"
+#include "terminal/core/WindowSettings.h"
 #include "terminal/settings/ConfigTree.h"
 #include "terminal/tables/CTableData.h"
 
@@ -364,7 +365,11 @@ void CFormCfgTblVis::SetFixed(int count)
 
 bool CFormCfgTblVis::Fixed(int& count)
 {
-    return ui::ExchangeData(*this, true, [&](ui::DataExchange& dx) { dx.Int(IDC_FORMAT_FIXED, count); });
+    // The count is refused as the store would refuse it.
+    return ui::ExchangeData(*this, true, [&](ui::DataExchange& dx) {
+        dx.Int(IDC_FORMAT_FIXED, count);
+        dx.MinMax(IDC_FORMAT_FIXED, count, kestra::stored::kFixedColumns.Min(), kestra::stored::kFixedColumns.Max());
+    });
 }
 
 void CFormCfgTblVis::SetAlignment(int index) { Control<QRadioButton>(kAlignIds[index])->setChecked(true); }

@@ -341,6 +341,65 @@ TEST(MainSettings, AStoredValueThePageWouldRefuseIsNamedOnceAndDefaulted)
     }
 }
 
+// The machine-wide file's numbers follow the same rule: its check boxes and
+// marks are 0 or 1 and the last profile is one of the profile numbers.
+TEST(MainSettings, AMachineFileValueOutsideItsRuleIsNamedOnceAndDefaulted)
+{
+    struct Case {
+        const char* key;
+        const char* text;
+        std::function<int(CConfig&)> held;
+        int def;
+    };
+    const auto mfScroll = [](CConfig& c) { return c.GetMFScroll(); };
+    const auto firstStart = [](CConfig& c) { return c.IsFirstStart() ? 1 : 0; };
+    const auto first = [](CConfig& c) {
+        c.ReadStartupFlags();
+        return c.IsFirstRun() ? 1 : 0;
+    };
+    const auto notify = [](CConfig& c) {
+        c.ReadStartupFlags();
+        return c.IsNotifyAlways() ? 1 : 0;
+    };
+    const auto lastProfile = [](CConfig& c) { return c.GetLastProfile(); };
+    const char* const huge = "99999999999999999999";
+    const Case cases[] = {
+        {"MFScroll", "abc", mfScroll, 1},
+        {"MFScroll", "-1", mfScroll, 1},
+        {"MFScroll", huge, mfScroll, 1},
+        {"FirstStart_ivan", "abc", firstStart, 1},
+        {"FirstStart_ivan", "-1", firstStart, 1},
+        {"FirstStart_ivan", huge, firstStart, 1},
+        {"First", "abc", first, 1},
+        {"First", "-1", first, 1},
+        {"First", huge, first, 1},
+        {"NotifyAlways", "abc", notify, 1},
+        {"NotifyAlways", "-1", notify, 1},
+        {"NotifyAlways", huge, notify, 1},
+        {"LastProfile", "abc", lastProfile, 0},
+        {"LastProfile", "-1", lastProfile, 0},
+        {"LastProfile", huge, lastProfile, 0},
+    };
+    for (const auto& c : cases) {
+        ConfigFixture f;
+        auto config = f.Make();
+        // The scroll check box is kept in its own lower-case section.
+        const bool scroll = std::string(c.key) == "MFScroll";
+        config->GetMachineFile().SetValue(scroll ? "startup" : "Startup", c.key, c.text);
+        EXPECT_EQ(c.held(*config), c.def) << c.key << "=" << c.text;
+        ASSERT_EQ(f.data.journal.size(), 1u) << c.key << "=" << c.text;
+        const std::string& line = f.data.journal[0];
+        EXPECT_NE(line.find(c.key), std::string::npos) << line;
+        EXPECT_NE(line.find(std::string("\"") + c.text + "\""), std::string::npos) << line;
+        EXPECT_NE(line.find(W("Настройки: значение")), std::string::npos) << line;
+        // Read again: named no more.
+        if (std::string(c.key) != "First") {
+            c.held(*config);
+            EXPECT_EQ(f.data.journal.size(), 1u) << c.key;
+        }
+    }
+}
+
 TEST(MainSettings, StandardProfileSectionIsNeverWritten)
 {
     for (const bool closing : {false, true}) {

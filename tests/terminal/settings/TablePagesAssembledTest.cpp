@@ -392,6 +392,30 @@ TEST_F(AssembledTablePages, StoredCountsBeyondWhatThePagesTakeShowAndStayWhole)
     EXPECT_EQ(table->GetView().GetLimit(), 20000);
 }
 
+// A negative count of columns always shown is refused on the page, as the
+// store refuses it, and the window keeps the count it had.
+TEST_F(AssembledTablePages, ANegativeCountOfColumnsAlwaysShownIsRefused)
+{
+    CBrokerDoc* doc = OpenSecurities();
+    ASSERT_NE(doc, nullptr);
+    CTableData* table = doc->GetTable();
+    {
+        std::lock_guard lock(table->GetRowsLock());
+        table->GetRowSet()->SetFixedColumns(1);
+    }
+    ui::SettingsPage* format = RunCommand(doc, tablewindows::ID_TABLE_FORMAT, page::kTableFormat);
+    ASSERT_NE(format, nullptr);
+    const std::size_t before = script.Boxes().size();
+    // Pasted whole, as "-" typed alone is not yet a number.
+    auto* fixed = format->Control<QLineEdit>(IDC_FORMAT_FIXED);
+    fixed->selectAll();
+    fixed->insert("-3");
+    ASSERT_GT(script.Boxes().size(), before);
+    EXPECT_EQ(script.Boxes().back().text, W("Введите целое число от 0 до 2147483647."));
+    std::lock_guard lock(table->GetRowsLock());
+    EXPECT_EQ(table->GetRowSet()->GetFixedColumns(), 1);
+}
+
 // A value typed on the keyboard into the filter page's value box goes into
 // the expression as typed, though the box lists values that begin with it.
 TEST_F(AssembledTablePages, AFilterValueTypedAsThePrefixOfAListedOneIsAppendedAsTyped)
