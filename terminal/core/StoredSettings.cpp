@@ -114,8 +114,10 @@ std::string FormatStoredValue(const StoredSetting& setting, double value)
     return {};
 }
 
-std::string StoredValueNote(std::string_view section, const StoredSetting& setting, const std::string& text,
-                            StoredRead how)
+namespace {
+
+// What is wrong with the stored text, in the words every note begins with.
+std::string UntakenText(std::string_view section, const StoredSetting& setting, const std::string& text, StoredRead how)
 {
     std::string note = W("Настройки: значение \"") + Shown(text) + W("\" параметра ") + std::string(setting.key) +
                        " [" + std::string(section) + "] ";
@@ -124,6 +126,21 @@ std::string StoredValueNote(std::string_view section, const StoredSetting& setti
             W("вне пределов от ") + StoredUnits(setting, setting.min) + W(" до ") + StoredUnits(setting, setting.max);
     else
         note += W("не является числом");
+    return note;
+}
+
+}  // namespace
+
+std::string StoredEntryNote(std::string_view section, const StoredSetting& setting, const std::string& text,
+                            StoredRead how)
+{
+    return UntakenText(section, setting, text, how) + W(", запись пропущена");
+}
+
+std::string StoredValueNote(std::string_view section, const StoredSetting& setting, const std::string& text,
+                            StoredRead how)
+{
+    const std::string note = UntakenText(section, setting, text, how);
     // A setting whose default is another's value (the session's own timeout) keeps that value.
     if (std::isnan(setting.def)) return note + W(", оставлено текущее значение");
     return note + W(", взято значение по умолчанию ") + StoredUnits(setting, setting.def);

@@ -63,6 +63,11 @@ std::string FormatStoredValue(const StoredSetting& setting, double value);
 // The journal's words for a stored text that was not taken, in section `section`.
 std::string StoredValueNote(std::string_view section, const StoredSetting& setting, const std::string& text,
                             StoredRead how);
+// The journal's words for an entry of a stored list (a sort column, an
+// exported column) that was not taken: the entry is left out and the list's
+// others stay.
+std::string StoredEntryNote(std::string_view section, const StoredSetting& setting, const std::string& text,
+                            StoredRead how);
 
 // Reads the settings of a key's own section, then of its fallback section,
 // and keeps the words for each stored text it did not take.

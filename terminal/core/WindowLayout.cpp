@@ -87,7 +87,12 @@ void CConfig::LoadWindowPlacement(IPlacementWindow& window, std::string_view own
     const IniSection* fallbackSection = userFile_.FindSection(fallback);
     const bool ownRect = ownSection && own != fallback && ownSection->values.contains("WndRect");
     const std::string text = ReadString(ownRect ? ownSection : fallbackSection, nullptr, "WndRect");
-    const auto readShow = [&] { return ReadInt(ownSection, fallbackSection, "WndShow", SW_SHOWNORMAL); };
+    const auto readShow = [&] {
+        kestra::StoredValueReader reader(ownSection, own, fallbackSection, fallback);
+        const int show = reader.Int(kestra::stored::kWndShow);
+        NameUntakenValues(reader.Notes());
+        return show;
+    };
 
     if (text.empty()) {
         if (window.GetRole() == WindowRole::Other) {

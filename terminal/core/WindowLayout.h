@@ -1,6 +1,8 @@
 // Window placement and frame appearance as the settings keep them, and what
 // the settings store asks of the windows it places.
 #pragma once
+#include "terminal/core/StoredSettings.h"
+
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -15,6 +17,13 @@ inline constexpr int SW_SHOWMAXIMIZED = 3;
 inline constexpr int SW_MINIMIZE = 6;
 inline constexpr int SW_SHOWMINNOACTIVE = 7;
 inline constexpr int SW_RESTORE = 9;
+
+namespace kestra::stored {
+// A Windows show command, SW_HIDE (0) to SW_FORCEMINIMIZE (11); the windows
+// show the minimising ones minimised, SW_SHOWMAXIMIZED maximised and every
+// other one normal.
+inline constexpr StoredSetting kWndShow{"WndShow", SettingType::Integer, 0, 11, SW_SHOWNORMAL};
+}  // namespace kestra::stored
 
 struct SRect {
     int left = 0;

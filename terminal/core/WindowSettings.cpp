@@ -7,9 +7,39 @@
 #include "terminal/core/StrUtils.h"
 
 #include <algorithm>
+#include <cmath>
 #include <numeric>
 
 namespace {
+
+// One field of a stored text, read by its row. An empty field is not given:
+// the row's default, silently. A field that is no number or lies outside the
+// row's limits is named in `notes` (when given), as an entry left out of its
+// list when `entry` says so.
+kestra::StoredValue ReadField(const kestra::StoredSetting& setting, const std::string& field, std::string_view section,
+                              std::vector<std::string>* notes, bool entry = false)
+{
+    if (field.empty()) return {setting.def, kestra::StoredRead::Missing};
+    const kestra::StoredValue read = kestra::ReadStoredValue(setting, &field);
+    if (notes && (read.how == kestra::StoredRead::NotNumber || read.how == kestra::StoredRead::OutOfRange))
+        notes->push_back(entry ? kestra::StoredEntryNote(section, setting, field, read.how)
+                               : kestra::StoredValueNote(section, setting, field, read.how));
+    return read;
+}
+
+// A row with the default a table, a font or a column gives it.
+kestra::StoredSetting WithDefault(kestra::StoredSetting setting, double def)
+{
+    setting.def = def;
+    return setting;
+}
+
+// A row named after what it belongs to: "<column>/Width".
+kestra::StoredSetting Named(kestra::StoredSetting setting, const std::string& key)
+{
+    setting.key = key;
+    return setting;
+}
 
 // The next tab-separated field, or nullopt when the text has run out.
 std::optional<std::string> NextField(std::string& rest, bool& ended)
@@ -31,22 +61,25 @@ std::string FormatFontText(const SLogFont& font)
     return FormatStr("%s\t%d\t%d\t%d\t%d", font.face.c_str(), font.height, font.italic, font.charSet, font.weight);
 }
 
-SLogFont ParseFontText(std::string_view text, const SLogFont& base)
+SLogFont ParseFontText(std::string_view text, const SLogFont& base, std::vector<std::string>* notes,
+                       std::string_view section)
 {
+    namespace st = kestra::stored;
     SLogFont font = base;
     if (text.empty()) return font;
     std::string rest(text);
     bool ended = false;
     font.face = NextField(rest, ended).value_or(std::string());
     if (font.face.size() > kMaxFontFace) font.face.resize(kMaxFontFace);
-    int* numbers[] = {&font.height, &font.italic, &font.charSet, &font.weight};
-    for (int* number : numbers) {
+    const std::pair<const kestra::StoredSetting&, int*> numbers[] = {{st::kFontHeight, &font.height},
+                                                                     {st::kFontItalic, &font.italic},
+                                                                     {st::kFontCharSet, &font.charSet},
+                                                                     {st::kFontWeight, &font.weight}};
+    for (const auto& [setting, number] : numbers) {
         const auto field = NextField(rest, ended);
         if (!field) break;
-        *number = kestra::AtoI(*field);
+        *number = static_cast<int>(ReadField(WithDefault(setting, *number), *field, section, notes).value);
     }
-    font.italic &= 0xFF;
-    font.charSet &= 0xFF;
     return font;
 }
 
@@ -60,14 +93,18 @@ std::string JoinIntList(const std::vector<int>& values)
     return text;
 }
 
-std::vector<int> ParseIntList(std::string_view text)
+std::vector<int> ParseIntList(std::string_view text, const kestra::StoredSetting& piece,
+                              std::vector<std::string>* notes, std::string_view section)
 {
+    // A piece not taken has no default: it is left out.
+    const kestra::StoredSetting setting = WithDefault(piece, std::nan(""));
     std::vector<int> values;
     std::string rest(text);
     while (!rest.empty()) {
-        const std::string piece = kestra::Trim(CutToken(rest, ','));
-        if (piece.empty()) break;
-        values.push_back(kestra::AtoI(piece));
+        const std::string field = kestra::Trim(CutToken(rest, ','));
+        if (field.empty()) break;
+        const kestra::StoredValue read = ReadField(setting, field, section, notes, true);
+        if (read.how == kestra::StoredRead::Taken) values.push_back(static_cast<int>(read.value));
     }
     return values;
 }
@@ -77,8 +114,10 @@ std::string FormatColumnEntry(const SColumnLayout& column)
     return FormatStr("%d\t%d\t%d", column.shown ? 1 : 0, column.width, column.position);
 }
 
-void ApplyColumnEntries(std::vector<SColumnLayout>& columns, const std::vector<const std::string*>& entries)
+void ApplyColumnEntries(std::vector<SColumnLayout>& columns, const std::vector<const std::string*>& entries,
+                        std::vector<std::string>* notes, const std::vector<std::string>& sections)
 {
+    namespace st = kestra::stored;
     const int count = static_cast<int>(columns.size());
     for (std::size_t i = 0; i < columns.size(); ++i) {
         SColumnLayout& c = columns[i];
@@ -89,12 +128,22 @@ void ApplyColumnEntries(std::vector<SColumnLayout>& columns, const std::vector<c
             c.position = c.shown ? count + 1 : -1;
             continue;
         }
+        // Each field by its own limits; one not taken is as a column without
+        // an entry has it. A hidden column's width and position are not read.
+        const std::string section = i < sections.size() ? sections[i] : std::string();
         std::string rest(*entry);
-        c.shown = kestra::AtoI(CutToken(rest, '\t')) != 0;
-        const int width = kestra::AtoI(CutToken(rest, '\t'));
-        const int position = kestra::AtoI(CutToken(rest, '\t'));
-        c.width = c.shown ? width : -1;
-        c.position = c.shown ? position : -1;
+        const auto field = [&](const kestra::StoredSetting& row, double def) {
+            return ReadField(WithDefault(Named(row, c.name + std::string(row.key)), def), CutToken(rest, '\t'), section,
+                             notes)
+                .value;
+        };
+        c.shown = field(st::kColumnShown, c.shownByDefault ? 1 : 0) != 0;
+        if (!c.shown) {
+            c.width = c.position = -1;
+            continue;
+        }
+        c.width = static_cast<int>(field(st::kColumnWidth, 50));
+        c.position = static_cast<int>(field(st::kColumnPosition, count + 1));
     }
     // Shown columns in position order (one without a stored entry stands at
     // the column count plus one, so a stored position beyond that comes
@@ -117,16 +166,26 @@ std::string FormatSortText(const SortColumns& sort)
     return text;
 }
 
-SortColumns ParseSortText(std::string_view text, int columnCount)
+SortColumns ParseSortText(std::string_view text, int columnCount, std::vector<std::string>* notes,
+                          std::string_view section)
 {
+    // A column of the header, or the entry is left out; the direction as the
+    // sort page starts a column when it is not given.
+    const kestra::StoredSetting column{"Sort", kestra::SettingType::Integer, 0, columnCount - 1.0, std::nan("")};
+    const kestra::StoredSetting ascending = kestra::FlagSetting("Sort", true);
     SortColumns sort;
     std::string rest(text);
     while (!rest.empty()) {
         std::string entry = CutToken(rest, '\t');
         if (entry.empty()) continue;
-        const int column = kestra::AtoI(CutToken(entry, '^'));
-        const bool ascending = kestra::AtoI(entry) != 0;
-        if (column >= 0 && column < columnCount) sort.emplace_back(column, ascending);
+        // An entry without a column number names no column either.
+        const std::string number = CutToken(entry, '^');
+        const kestra::StoredValue read = kestra::ReadStoredValue(column, &number);
+        if (read.how != kestra::StoredRead::Taken) {
+            if (notes) notes->push_back(kestra::StoredEntryNote(section, column, number, read.how));
+            continue;
+        }
+        sort.emplace_back(static_cast<int>(read.value), ReadField(ascending, entry, section, notes).value != 0);
     }
     return sort;
 }
@@ -162,11 +221,12 @@ bool AutoScrollByDefault(std::string_view name)
            name.find("TRADES") != std::string_view::npos || name == "MESSAGES";
 }
 
-// A table row with the default the table gives it.
-kestra::StoredSetting WithDefault(kestra::StoredSetting setting, double def)
+// The name of the section a key is read from: the first that holds it.
+std::string_view SectionHolding(std::string_view key, const IniSection* first, std::string_view firstName,
+                                const IniSection* second, std::string_view secondName)
 {
-    setting.def = def;
-    return setting;
+    if (!(first && first->values.contains(key)) && second && second->values.contains(key)) return secondName;
+    return firstName;
 }
 
 void PutWindowFlag(IniSection& section, std::string_view key, bool value)
@@ -241,7 +301,9 @@ STableWindowSettings CConfig::ReadTableWindowSettings(const SWindowSections& sec
     t.fixedRows = r.Int(WithDefault(st::kFixedRows, t.fixedRows));
     t.autoSizeColumns = r.Int(st::kAutoSizeColumns);
     t.resizeTable = r.Flag("ResizeTable", t.resizeTable);
-    t.font = ParseFontText(ReadString(own, tmpl, "Fnt"), t.font);
+    std::vector<std::string> textNotes;
+    t.font = ParseFontText(ReadString(own, tmpl, "Fnt"), t.font, &textNotes,
+                           SectionHolding("Fnt", own, sections.own, tmpl, sections.tmpl));
     t.recordsScope = r.Int(st::kRecordsScope);
     t.recordsScopeN = r.Int(st::kRecordsScopeN);
     for (std::size_t i = 0; i < kTableColorKeys.size(); ++i) {
@@ -251,17 +313,21 @@ STableWindowSettings CConfig::ReadTableWindowSettings(const SWindowSections& sec
     }
 
     std::vector<const std::string*> entries(columns.size(), nullptr);
+    std::vector<std::string> entrySections(columns.size());
     for (std::size_t i = 0; i < columns.size(); ++i) {
         const std::string* found = nullptr;
-        for (const IniSection* s : {own, tmpl}) {
+        for (const auto& [s, name] : {std::pair{own, &sections.own}, std::pair{tmpl, &sections.tmpl}}) {
             if (s && !found) {
                 const auto it = s->values.find(columns[i].name);
-                if (it != s->values.end()) found = &it->second;
+                if (it != s->values.end()) {
+                    found = &it->second;
+                    entrySections[i] = *name;
+                }
             }
         }
         entries[i] = found;
     }
-    ApplyColumnEntries(columns, entries);
+    ApplyColumnEntries(columns, entries, &textNotes, entrySections);
     t.columns = std::move(columns);
 
     auto& e = t.exports;
@@ -287,12 +353,16 @@ STableWindowSettings CConfig::ReadTableWindowSettings(const SWindowSections& sec
     t.filterQSec = ReadString(own, nullptr, "FilterQSec");
     t.filterGroupOrders = ReadString(own, nullptr, "FilterGroupOrders");
     t.orderGroup = ReadString(own, nullptr, "OrderGroup");
-    e.adoExportFields = ParseIntList(ReadString(own, nullptr, "AdoExportFields"));
-    t.sort = ParseSortText(ReadString(own, nullptr, "Sort"), static_cast<int>(t.columns.size()));
+    const int columnCount = static_cast<int>(t.columns.size());
+    e.adoExportFields = ParseIntList(ReadString(own, nullptr, "AdoExportFields"), st::ExportField(columnCount),
+                                     &textNotes, sections.own);
+    t.sort = ParseSortText(ReadString(own, nullptr, "Sort"), columnCount, &textNotes, sections.own);
     if (notes) {
         for (auto* reader : {&plainReader, &r, &ownReader})
             for (std::string& note : reader->TakeNotes())
                 notes->push_back(std::move(note));
+        for (std::string& note : textNotes)
+            notes->push_back(std::move(note));
     }
     return t;
 }
@@ -367,18 +437,22 @@ void CConfig::LoadTableSettings(IConfigDocument& doc, bool fromTemplate)
             notes = plainReader.TakeNotes();
         }
         const std::string font = ReadString(own, tmpl, "Fnt");
-        if (!font.empty()) c.font = ParseFontText(font, look_.guiFont);
+        if (!font.empty())
+            c.font = ParseFontText(font, look_.guiFont, &notes,
+                                   SectionHolding("Fnt", own, sections.own, tmpl, sections.tmpl));
         for (std::string& note : chart->ApplyChartSettings(c, *this, sections.own, sections.tmpl))
             notes.push_back(std::move(note));
     } else if (INewsSettingsDocument* news = doc.AsNews()) {
         SLogFont courier = look_.guiFont;
         courier.face = "Courier";
-        news->ApplyNewsSettings(ParseFontText(ReadString(own, tmpl, "Fnt"), courier), r.Flag("Wrap", true));
+        news->ApplyNewsSettings(ParseFontText(ReadString(own, tmpl, "Fnt"), courier, &notes,
+                                              SectionHolding("Fnt", own, sections.own, tmpl, sections.tmpl)),
+                                r.Flag("Wrap", true));
     } else if (ITableSettingsDocument* table = doc.AsTable()) {
         table->ApplyTableSettings(ReadTableWindowSettings(sections, table->GetTableName(), table->GetColumns(),
                                                           table->GetRequestParameter(), &notes));
     } else if (IPanesSettingsDocument* panes = doc.AsPanes()) {
-        panes->ApplySplitterPos(ReadInt(own, tmpl, "SplitterPos", 0));
+        panes->ApplySplitterPos(r.Int(kestra::stored::kSplitterPos));
     }
     for (std::string& note : r.TakeNotes())
         notes.push_back(std::move(note));

@@ -28,15 +28,21 @@ inline constexpr std::size_t kMaxFontFace = 31;
 
 // "%s\t%d\t%d\t%d\t%d": face, height, italic, character set, weight.
 std::string FormatFontText(const SLogFont& font);
-// The font a text gives, starting from `base`: a face of 32 characters or more
-// is cut to 31; each later field replaces the base only when present. An
-// empty text gives the base unchanged.
-SLogFont ParseFontText(std::string_view text, const SLogFont& base);
+// The font a text of section `section` gives, starting from `base`: a face of
+// 32 characters or more is cut to 31; each later field replaces the base only
+// when present and not empty. A field that is no number or lies outside the
+// limits of the font dialog (below) keeps the base's value and is named in
+// `notes`. An empty text gives the base unchanged.
+SLogFont ParseFontText(std::string_view text, const SLogFont& base, std::vector<std::string>* notes = nullptr,
+                       std::string_view section = {});
 
 // "%d" values joined by ",".
 std::string JoinIntList(const std::vector<int>& values);
-// Cut at ',', each piece trimmed and read with atoi; stops at the first empty piece.
-std::vector<int> ParseIntList(std::string_view text);
+// Cut at ',', each piece trimmed; stops at the first empty piece. Each piece
+// is read by `piece` (the key its words name, its limits): one that is no
+// number or lies outside is left out and named in `notes`.
+std::vector<int> ParseIntList(std::string_view text, const kestra::StoredSetting& piece,
+                              std::vector<std::string>* notes = nullptr, std::string_view section = {});
 
 // What the window layer supplies as system defaults.
 struct SSystemLook {
@@ -59,14 +65,22 @@ struct SColumnLayout {
 std::string FormatColumnEntry(const SColumnLayout& column);
 // Applies the stored entries (null: no entry) to the columns in header order,
 // then renumbers the shown positions 0, 1, 2... in position order; columns
-// without an entry that show by default come after every stored one.
-void ApplyColumnEntries(std::vector<SColumnLayout>& columns, const std::vector<const std::string*>& entries);
+// without an entry that show by default come after every stored one. A field
+// of an entry that is no number or lies outside its limits (below) is named
+// in `notes`, with the section `sections[i]` the entry came from, and the
+// value a column without an entry gets is taken in its place; an empty or
+// missing field is not given and takes that value silently.
+void ApplyColumnEntries(std::vector<SColumnLayout>& columns, const std::vector<const std::string*>& entries,
+                        std::vector<std::string>* notes = nullptr, const std::vector<std::string>& sections = {});
 
 using SortColumns = std::vector<std::pair<int, bool>>;  // column, ascending
 // "%d^%d\t" per sort column.
 std::string FormatSortText(const SortColumns& sort);
-// Entries naming a column outside 0..columnCount-1 are skipped.
-SortColumns ParseSortText(std::string_view text, int columnCount);
+// Entries naming a column outside 0..columnCount-1, or no number, are
+// skipped and named in `notes`; a direction that is no flag is named and
+// taken as ascending, as the sort page starts a column.
+SortColumns ParseSortText(std::string_view text, int columnCount, std::vector<std::string>* notes = nullptr,
+                          std::string_view section = {});
 
 // A bid table: a name longer than three characters beginning with "BID".
 bool IsBidTable(std::string_view tableName);
@@ -93,6 +107,36 @@ inline constexpr StoredSetting kExcelX{"Excel_X", SettingType::Integer, -2147483
 inline constexpr StoredSetting kExcelY{"Excel_Y", SettingType::Integer, -2147483648.0, 2147483647.0, 1};
 // A grid colour 0x00BBGGRR, or -1 (all bits set): not used.
 inline constexpr StoredSetting kTableColor{"", SettingType::Integer, -1, 0xFFFFFF, 0};
+
+// No window on an X screen is wider than 32767 pixels (its coordinates are
+// 16 bits), so no pane or column in one is either.
+inline constexpr double kMaxWindowPixels = 32767;
+// The order window's form pane, in pixels; 0: the window fits it to the form.
+inline constexpr StoredSetting kSplitterPos{"SplitterPos", SettingType::Integer, 0, kMaxWindowPixels, 0};
+
+// The fields of a column entry, named "<column>/Shown" and so on; the
+// defaults are those of a column without an entry (its shown-by-default
+// flag, 50 pixels, after every stored column), set per column. A width of 0
+// is sized to the column's heading.
+inline constexpr StoredSetting kColumnShown{"/Shown", SettingType::Flag, 0, 1, 0};
+inline constexpr StoredSetting kColumnWidth{"/Width", SettingType::Integer, 0, kMaxWindowPixels, 50};
+inline constexpr StoredSetting kColumnPosition{"/Position", SettingType::Integer, 0, 2147483647.0, 0};
+
+// The fields of a font text as the font dialog gives them: sizes of 1 to 512
+// points, kept as pixels at 96 dots per inch (negative: the character's
+// height, positive: the cell's, 0: the face's own); the italic and
+// character-set bytes; a weight of 0 to 1000. The defaults are the base
+// font's, set per text.
+inline constexpr StoredSetting kFontHeight{"Fnt/Height", SettingType::Integer, -683, 683, 0};
+inline constexpr StoredSetting kFontItalic{"Fnt/Italic", SettingType::Integer, 0, 255, 0};
+inline constexpr StoredSetting kFontCharSet{"Fnt/CharSet", SettingType::Integer, 0, 255, 0};
+inline constexpr StoredSetting kFontWeight{"Fnt/Weight", SettingType::Integer, 0, 1000, 400};
+// An entry of "AdoExportFields": a column of the header, as the export page
+// lists them; one outside is left out.
+constexpr StoredSetting ExportField(int columnCount)
+{
+    return {"AdoExportFields", SettingType::Integer, 0, columnCount - 1.0, 0};
+}
 }  // namespace kestra::stored
 
 // The grid colour keys, in the order STableWindowSettings keeps them.

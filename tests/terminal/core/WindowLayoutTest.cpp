@@ -1,5 +1,6 @@
 #include "terminal/core/WindowLayout.h"
 
+#include "platform/Cp1251.h"
 #include "terminal/core/Config.h"
 #include "tests/terminal/core/ConfigFakes.h"
 
@@ -192,6 +193,66 @@ TEST(WindowLayout, AFrameLookPartOutsideItsLimitsIsNamed)
     EXPECT_NE(f.data.journal[1].find("\"x\""), std::string::npos) << f.data.journal[1];
     config->RestoreDialogWindow(frame, "T_SEC1", "TBL_TEMPLATE");
     EXPECT_EQ(f.data.journal.size(), 2u);
+}
+
+// "WndShow" is a Windows show command, 0 to 11, read where the own section
+// has its own rectangle (own section, then fallback): a value that is no
+// number or no show command is named once and the window shows normal (1).
+TEST(WindowLayout, AStoredShowStateThatIsNoShowCommandIsNamedOnceAndShownNormal)
+{
+    struct Case {
+        const char* ownShow;  // null: none
+        const char* fallbackShow;
+        int expected;
+        const char* line;  // null: nothing named
+    };
+    const Case cases[] = {
+        {"abc", nullptr, 1,
+         "Настройки: значение \"abc\" параметра WndShow [OWN] не является числом, взято значение по умолчанию 1"},
+        {"-1", nullptr, 1,
+         "Настройки: значение \"-1\" параметра WndShow [OWN] вне пределов от 0 до 11, взято значение по умолчанию 1"},
+        {"12", nullptr, 1,
+         "Настройки: значение \"12\" параметра WndShow [OWN] вне пределов от 0 до 11, взято значение по умолчанию 1"},
+        {"99999999999999999999", nullptr, 1,
+         "Настройки: значение \"99999999999999999999\" параметра WndShow [OWN] вне пределов от 0 до 11, взято "
+         "значение по умолчанию 1"},
+        {"3abc", nullptr, 1,
+         "Настройки: значение \"3abc\" параметра WndShow [OWN] не является числом, взято значение по умолчанию 1"},
+        {nullptr, "x", 1,
+         "Настройки: значение \"x\" параметра WndShow [TMPL] не является числом, взято значение по умолчанию 1"},
+        {nullptr, "-7", 1,
+         "Настройки: значение \"-7\" параметра WndShow [TMPL] вне пределов от 0 до 11, взято значение по "
+         "умолчанию 1"},
+        // Show commands are taken as they are.
+        {"3", nullptr, 3, nullptr},
+        {"2", nullptr, 2, nullptr},
+        {"0", nullptr, 0, nullptr},
+        {"11", nullptr, 11, nullptr},
+        {nullptr, "9", 9, nullptr},
+    };
+    for (const auto& c : cases) {
+        ConfigFixture f;
+        auto config = f.Make();
+        config->SetString("OWN", "WndRect", "5\t6\t305\t206");
+        if (c.ownShow) config->SetString("OWN", "WndShow", c.ownShow);
+        if (c.fallbackShow) config->SetString("TMPL", "WndShow", c.fallbackShow);
+        FakeWindow window;
+        window.placement.showCmd = SW_SHOWMAXIMIZED;
+        config->LoadWindowPlacement(window, "OWN", "TMPL");
+        const char* text = c.ownShow ? c.ownShow : c.fallbackShow;
+        EXPECT_EQ(window.placement.showCmd, c.expected) << text;
+        EXPECT_EQ(window.placement.normal, (SRect{5, 6, 305, 206})) << text;
+        if (!c.line) {
+            EXPECT_TRUE(f.data.journal.empty()) << text;
+            continue;
+        }
+        ASSERT_EQ(f.data.journal.size(), 1u) << text;
+        EXPECT_EQ(f.data.journal[0], W(c.line));
+        // The window placed again from the same file names it no more.
+        config->LoadWindowPlacement(window, "OWN", "TMPL");
+        EXPECT_EQ(f.data.journal.size(), 1u) << text;
+        EXPECT_EQ(window.placement.showCmd, c.expected) << text;
+    }
 }
 
 TEST(WindowLayout, DialogWindowSavesAndRestoresItsLook)

@@ -296,8 +296,10 @@ TEST(WindowSettings, FontTextParseAndCut)
 
 TEST(WindowSettings, IntLists)
 {
-    EXPECT_EQ(ParseIntList(" 1, 2 ,x,,3"), (std::vector<int>{1, 2, 0}));
-    EXPECT_EQ(ParseIntList(""), std::vector<int>{});
+    // A piece that is no number is left out; the list stops at an empty piece.
+    EXPECT_EQ(ParseIntList(" 1, 2 ,x,,3", kestra::stored::ExportField(10)), (std::vector<int>{1, 2}));
+    EXPECT_EQ(ParseIntList(" 0 , 9 ", kestra::stored::ExportField(10)), (std::vector<int>{0, 9}));
+    EXPECT_EQ(ParseIntList("", kestra::stored::ExportField(10)), std::vector<int>{});
     EXPECT_EQ(JoinIntList({4, 0, -2}), "4,0,-2");
 }
 
@@ -396,6 +398,283 @@ TEST(WindowSettings, NewsDefaultsToCourierWithWrap)
     EXPECT_EQ(config->GetString("NEWS", "Wrap"), "0");
 }
 
+// The texts a table window keeps whole (a column's entry, "Sort", "Fnt",
+// "AdoExportFields") are read field by field by the rules of the pages that
+// edit them: a field that is no number or lies outside is named once in the
+// journal with its key and section, its default is taken (an entry of a list
+// is left out), and the rest of the text applies.
+struct TextCase {
+    const char* key;
+    const char* text;
+    const char* line;  // null: nothing named
+};
+
+// Loads a table of three columns (A, B hidden by default, C shown) with
+// `key` = `text` in its own section T_SEC1 (a column's key in the template
+// when `inTemplate`), twice; checks the line named once and returns what
+// the window took.
+STableWindowSettings LoadWithText(const TextCase& c, bool inTemplate = false)
+{
+    ConfigFixture f;
+    auto config = f.Make();
+    config->SetProfileId("1");
+    config->SetString(inTemplate ? "TBL_TEMPLATE" : "T_SEC1", c.key, c.text);
+    FakeTableDoc doc("SECURITIES", Columns({{"A", false}, {"B", false}, {"C", true}}));
+    config->LoadTableSettings(doc, false);
+    if (!c.line) {
+        EXPECT_TRUE(f.data.journal.empty()) << c.key << "=" << c.text << ": " << f.data.journal.front();
+        return doc.applied;
+    }
+    EXPECT_EQ(f.data.journal, std::vector<std::string>{W(c.line)}) << c.key << "=" << c.text;
+    config->LoadTableSettings(doc, false);
+    EXPECT_EQ(f.data.journal.size(), 1u) << c.key << "=" << c.text;
+    return doc.applied;
+}
+
+TEST(WindowSettings, AColumnEntryFieldOutsideItsRuleIsNamedOnceAndTakesTheUnstoredValue)
+{
+    struct Case {
+        TextCase text;
+        bool inTemplate;
+        // A's shown flag, width and position; B is stored at 0 and C, shown
+        // without an entry, stands at the column count plus one (4).
+        std::tuple<bool, int, int> a;
+    };
+    const Case cases[] = {
+        {{"A", "1\tabc\t5",
+          "Настройки: значение \"abc\" параметра A/Width [T_SEC1] не является числом, взято значение по умолчанию 50"},
+         false,
+         {true, 50, 2}},
+        {{"A", "1\t-1\t5",
+          "Настройки: значение \"-1\" параметра A/Width [T_SEC1] вне пределов от 0 до 32767, взято значение по "
+          "умолчанию 50"},
+         false,
+         {true, 50, 2}},
+        {{"A", "1\t99999999999999999999\t5",
+          "Настройки: значение \"99999999999999999999\" параметра A/Width [T_SEC1] вне пределов от 0 до 32767, взято "
+          "значение по умолчанию 50"},
+         false,
+         {true, 50, 2}},
+        {{"A", "1\t32768\t5",
+          "Настройки: значение \"32768\" параметра A/Width [T_SEC1] вне пределов от 0 до 32767, взято значение по "
+          "умолчанию 50"},
+         false,
+         {true, 50, 2}},
+        // A position not taken stands where a column without an entry does:
+        // the column count plus one, after B and before C, later in the header.
+        {{"A", "1\t80\tabc",
+          "Настройки: значение \"abc\" параметра A/Position [T_SEC1] не является числом, взято значение по "
+          "умолчанию 4"},
+         false,
+         {true, 80, 1}},
+        {{"A", "1\t80\t-1",
+          "Настройки: значение \"-1\" параметра A/Position [T_SEC1] вне пределов от 0 до 2147483647, взято значение "
+          "по умолчанию 4"},
+         false,
+         {true, 80, 1}},
+        {{"A", "1\t80\t99999999999999999999",
+          "Настройки: значение \"99999999999999999999\" параметра A/Position [T_SEC1] вне пределов от 0 до "
+          "2147483647, взято значение по умолчанию 4"},
+         false,
+         {true, 80, 1}},
+        // A shown flag not taken is the column's own: A is hidden by default.
+        {{"A", "abc\t80\t5",
+          "Настройки: значение \"abc\" параметра A/Shown [T_SEC1] не является числом, взято значение по умолчанию 0"},
+         false,
+         {false, -1, -1}},
+        {{"A", "-1\t80\t5",
+          "Настройки: значение \"-1\" параметра A/Shown [T_SEC1] вне пределов от 0 до 1, взято значение по "
+          "умолчанию 0"},
+         false,
+         {false, -1, -1}},
+        {{"A", "99999999999999999999\t80\t5",
+          "Настройки: значение \"99999999999999999999\" параметра A/Shown [T_SEC1] вне пределов от 0 до 1, взято "
+          "значение по умолчанию 0"},
+         false,
+         {false, -1, -1}},
+        {{"A", "2\t80\t5",
+          "Настройки: значение \"2\" параметра A/Shown [T_SEC1] вне пределов от 0 до 1, взято значение по умолчанию 0"},
+         false,
+         {false, -1, -1}},
+        // The entry came from the template: the template is named.
+        {{"A", "1\tx\t5",
+          "Настройки: значение \"x\" параметра A/Width [TBL_TEMPLATE] не является числом, взято значение по "
+          "умолчанию 50"},
+         true,
+         {true, 50, 2}},
+        // Within the rules: taken. A width of 0 is sized to the heading; a
+        // hidden column's -1 fields are not read.
+        {{"A", "1\t0\t5", nullptr}, false, {true, 0, 2}},
+        {{"A", "1\t32767\t5", nullptr}, false, {true, 32767, 2}},
+        {{"A", "0\t-1\t-1", nullptr}, false, {false, -1, -1}},
+        // Fields not given take the unstored values silently.
+        {{"A", "1\t\t", nullptr}, false, {true, 50, 1}},
+    };
+    for (const auto& c : cases) {
+        ConfigFixture f;
+        auto config = f.Make();
+        config->SetProfileId("1");
+        config->SetString(c.inTemplate ? "TBL_TEMPLATE" : "T_SEC1", c.text.key, c.text.text);
+        config->SetString("T_SEC1", "B", "1\t60\t0");
+        FakeTableDoc doc("SECURITIES", Columns({{"A", false}, {"B", false}, {"C", true}}));
+        config->LoadTableSettings(doc, false);
+        ASSERT_EQ(doc.applied.columns.size(), 3u);
+        const SColumnLayout& a = doc.applied.columns[0];
+        EXPECT_EQ(std::tuple(a.shown, a.width, a.position), c.a) << c.text.text;
+        if (!c.text.line) {
+            EXPECT_TRUE(f.data.journal.empty()) << c.text.text << ": " << f.data.journal.front();
+            continue;
+        }
+        EXPECT_EQ(f.data.journal, std::vector<std::string>{W(c.text.line)}) << c.text.text;
+        config->LoadTableSettings(doc, false);
+        EXPECT_EQ(f.data.journal.size(), 1u) << c.text.text;
+        // The rest of the table's columns as ever.
+        EXPECT_EQ(doc.applied.columns[1].position, 0) << c.text.text;
+        EXPECT_EQ(doc.applied.columns[1].width, 60) << c.text.text;
+    }
+}
+
+TEST(WindowSettings, ASortEntryOutsideItsRuleIsNamedOnceTheOthersApply)
+{
+    struct Case {
+        TextCase text;
+        SortColumns sort;
+    };
+    const Case cases[] = {
+        {{"Sort", "abc^1\t2^0\t",
+          "Настройки: значение \"abc\" параметра Sort [T_SEC1] не является числом, запись пропущена"},
+         {{2, false}}},
+        {{"Sort", "-1^1\t2^0\t",
+          "Настройки: значение \"-1\" параметра Sort [T_SEC1] вне пределов от 0 до 2, запись пропущена"},
+         {{2, false}}},
+        {{"Sort", "2^0\t3^1\t",
+          "Настройки: значение \"3\" параметра Sort [T_SEC1] вне пределов от 0 до 2, запись пропущена"},
+         {{2, false}}},
+        {{"Sort", "99999999999999999999^1\t",
+          "Настройки: значение \"99999999999999999999\" параметра Sort [T_SEC1] вне пределов от 0 до 2, запись "
+          "пропущена"},
+         {}},
+        {{"Sort", "^1\t1^0\t", "Настройки: значение \"\" параметра Sort [T_SEC1] не является числом, запись пропущена"},
+         {{1, false}}},
+        // A direction not taken is ascending, as the sort page starts a column.
+        {{"Sort", "1^abc\t",
+          "Настройки: значение \"abc\" параметра Sort [T_SEC1] не является числом, взято значение по умолчанию 1"},
+         {{1, true}}},
+        {{"Sort", "1^-1\t0^0\t",
+          "Настройки: значение \"-1\" параметра Sort [T_SEC1] вне пределов от 0 до 1, взято значение по умолчанию 1"},
+         {{1, true}, {0, false}}},
+        {{"Sort", "1^99999999999999999999\t",
+          "Настройки: значение \"99999999999999999999\" параметра Sort [T_SEC1] вне пределов от 0 до 1, взято "
+          "значение по умолчанию 1"},
+         {{1, true}}},
+        {{"Sort", "2^1\t0^0\t", nullptr}, {{2, true}, {0, false}}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(LoadWithText(c.text).sort, c.sort) << c.text.text;
+}
+
+TEST(WindowSettings, AFontFieldOutsideTheFontDialogsRuleIsNamedOnceAndTheBasesTaken)
+{
+    // The base is the system GUI font: "Sans", -11, not italic, Cyrillic, normal.
+    struct Case {
+        TextCase text;
+        SLogFont font;
+    };
+    const Case cases[] = {
+        {{"Fnt", "Arial\tabc\t1\t0\t700",
+          "Настройки: значение \"abc\" параметра Fnt/Height [T_SEC1] не является числом, взято значение по "
+          "умолчанию -11"},
+         {"Arial", -11, 1, 0, 700}},
+        {{"Fnt", "Arial\t-684\t0\t204\t700",
+          "Настройки: значение \"-684\" параметра Fnt/Height [T_SEC1] вне пределов от -683 до 683, взято значение по "
+          "умолчанию -11"},
+         {"Arial", -11, 0, 204, 700}},
+        {{"Fnt", "Arial\t99999999999999999999",
+          "Настройки: значение \"99999999999999999999\" параметра Fnt/Height [T_SEC1] вне пределов от -683 до 683, "
+          "взято значение по умолчанию -11"},
+         {"Arial", -11, 0, 204, 400}},
+        {{"Fnt", "Arial\t-12\t256\t204\t700",
+          "Настройки: значение \"256\" параметра Fnt/Italic [T_SEC1] вне пределов от 0 до 255, взято значение по "
+          "умолчанию 0"},
+         {"Arial", -12, 0, 204, 700}},
+        {{"Fnt", "Arial\t-12\t-1",
+          "Настройки: значение \"-1\" параметра Fnt/Italic [T_SEC1] вне пределов от 0 до 255, взято значение по "
+          "умолчанию 0"},
+         {"Arial", -12, 0, 204, 400}},
+        {{"Fnt", "Arial\t-12\t1\tabc\t700",
+          "Настройки: значение \"abc\" параметра Fnt/CharSet [T_SEC1] не является числом, взято значение по "
+          "умолчанию 204"},
+         {"Arial", -12, 1, 204, 700}},
+        {{"Fnt", "Arial\t-12\t1\t300\t700",
+          "Настройки: значение \"300\" параметра Fnt/CharSet [T_SEC1] вне пределов от 0 до 255, взято значение по "
+          "умолчанию 204"},
+         {"Arial", -12, 1, 204, 700}},
+        {{"Fnt", "Arial\t-12\t0\t0\t-1",
+          "Настройки: значение \"-1\" параметра Fnt/Weight [T_SEC1] вне пределов от 0 до 1000, взято значение по "
+          "умолчанию 400"},
+         {"Arial", -12, 0, 0, 400}},
+        {{"Fnt", "Arial\t-12\t0\t0\t99999999999999999999",
+          "Настройки: значение \"99999999999999999999\" параметра Fnt/Weight [T_SEC1] вне пределов от 0 до 1000, "
+          "взято значение по умолчанию 400"},
+         {"Arial", -12, 0, 0, 400}},
+        {{"Fnt", "Arial\t-12\t0\t0\tbold",
+          "Настройки: значение \"bold\" параметра Fnt/Weight [T_SEC1] не является числом, взято значение по "
+          "умолчанию 400"},
+         {"Arial", -12, 0, 0, 400}},
+        // Within the dialog's rules: taken (a cell height, the byte italic a
+        // file from elsewhere may hold).
+        {{"Fnt", "Arial\t683\t255\t0\t1000", nullptr}, {"Arial", 683, 255, 0, 1000}},
+        {{"Fnt", "Arial\t-683\t0\t255\t0", nullptr}, {"Arial", -683, 0, 255, 0}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(LoadWithText(c.text).font, c.font) << c.text.text;
+
+    // The news and chart windows read theirs by the same rule.
+    ConfigFixture f;
+    auto config = f.Make();
+    config->SetString("NEWS", "Fnt", "Courier\t-12\t0\t204\t1001");
+    FakeNewsDoc news;
+    config->LoadTableSettings(news, false);
+    EXPECT_EQ(news.font, (SLogFont{"Courier", -12, 0, 204, 400}));
+    config->SetString("CH_TEMPLATE", "Fnt", "Arial\tx");
+    FakeChartDoc chart;
+    chart.name = "SBER";
+    config->LoadTableSettings(chart, false);
+    ASSERT_TRUE(chart.applied.font);
+    EXPECT_EQ(*chart.applied.font, (SLogFont{"Arial", -11, 0, 204, 400}));
+    EXPECT_EQ(f.data.journal,
+              (std::vector<std::string>{W("Настройки: значение \"1001\" параметра Fnt/Weight [NEWS] вне пределов от 0 "
+                                          "до 1000, взято значение по умолчанию 400"),
+                                        W("Настройки: значение \"x\" параметра Fnt/Height [CH_TEMPLATE] не является "
+                                          "числом, взято значение по умолчанию -11")}));
+}
+
+TEST(WindowSettings, AnExportedColumnOutsideTheHeaderIsNamedOnceAndLeftOut)
+{
+    struct Case {
+        TextCase text;
+        std::vector<int> fields;
+    };
+    const Case cases[] = {
+        {{"AdoExportFields", "1,abc,2",
+          "Настройки: значение \"abc\" параметра AdoExportFields [T_SEC1] не является числом, запись пропущена"},
+         {1, 2}},
+        {{"AdoExportFields", "1,-1,2",
+          "Настройки: значение \"-1\" параметра AdoExportFields [T_SEC1] вне пределов от 0 до 2, запись пропущена"},
+         {1, 2}},
+        {{"AdoExportFields", "3,0",
+          "Настройки: значение \"3\" параметра AdoExportFields [T_SEC1] вне пределов от 0 до 2, запись пропущена"},
+         {0}},
+        {{"AdoExportFields", "2,99999999999999999999",
+          "Настройки: значение \"99999999999999999999\" параметра AdoExportFields [T_SEC1] вне пределов от 0 до 2, "
+          "запись пропущена"},
+         {2}},
+        {{"AdoExportFields", "2,0,1", nullptr}, {2, 0, 1}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(LoadWithText(c.text).exports.adoExportFields, c.fields) << c.text.text;
+}
+
 // The order window's panes: "SplitterPos" in the window's own section, the
 // left pane's width; none kept, the window splits as it sees fit.
 class FakePanesDoc : public IConfigDocument, public IPanesSettingsDocument {
@@ -409,6 +688,48 @@ public:
     int pos = 0;
     std::vector<int> applied;
 };
+
+// "SplitterPos" is the form pane's width in pixels, 0 (fit to the form) to
+// the widest window an X screen holds.
+TEST(WindowSettings, AStoredPaneWidthTheWindowCannotHoldIsNamedOnceAndTheFormFitted)
+{
+    struct Case {
+        const char* text;
+        int applied;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"abc", 0,
+         "Настройки: значение \"abc\" параметра SplitterPos [ORDERS\x01ORDERS] не является числом, взято значение по "
+         "умолчанию 0"},
+        {"-1", 0,
+         "Настройки: значение \"-1\" параметра SplitterPos [ORDERS\x01ORDERS] вне пределов от 0 до 32767, взято "
+         "значение по умолчанию 0"},
+        {"32768", 0,
+         "Настройки: значение \"32768\" параметра SplitterPos [ORDERS\x01ORDERS] вне пределов от 0 до 32767, взято "
+         "значение по умолчанию 0"},
+        {"99999999999999999999", 0,
+         "Настройки: значение \"99999999999999999999\" параметра SplitterPos [ORDERS\x01ORDERS] вне пределов от 0 до "
+         "32767, взято значение по умолчанию 0"},
+        {"412", 412, nullptr},
+        {"32767", 32767, nullptr},
+    };
+    for (const auto& c : cases) {
+        ConfigFixture f;
+        auto config = f.Make();
+        config->SetString("ORDERS\x01ORDERS", "SplitterPos", c.text);
+        FakePanesDoc panes;
+        config->LoadTableSettings(panes, false);
+        EXPECT_EQ(panes.applied, std::vector<int>{c.applied}) << c.text;
+        if (!c.line) {
+            EXPECT_TRUE(f.data.journal.empty()) << c.text;
+            continue;
+        }
+        EXPECT_EQ(f.data.journal, std::vector<std::string>{W(c.line)}) << c.text;
+        config->LoadTableSettings(panes, false);
+        EXPECT_EQ(f.data.journal.size(), 1u) << c.text;
+    }
+}
 
 TEST(WindowSettings, SplitterPositionOfTwoPanes)
 {
