@@ -130,7 +130,7 @@ public:
     std::string GetClientFilterMode() const override { return {}; }
     bool HasRepoAccess() const override { return false; }
     void SetMarketsPresent(bool, bool) override {}
-    void RestoreRowMarks(ISettingsRowSet&) override {}
+    std::vector<std::string> RestoreRowMarks(ISettingsRowSet&) override { return {}; }
     bool DecodeSecboard() const override { return false; }
     bool DecodeSeccode() const override { return false; }
     bool ShowAllUserMessages() const override { return false; }

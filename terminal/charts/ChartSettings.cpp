@@ -11,8 +11,10 @@
 #include "terminal/core/Time64.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <limits>
 #include <mutex>
 
 namespace kestra::charts {
@@ -25,6 +27,13 @@ constexpr int kMaxAxeSize = 200;
 constexpr int kMaxDivisions = 20;
 // The format page's "days of history".
 constexpr int kMaxSplitDays = 999;
+// The chart's history range ("TimeBegin", "TimeEnd"): milliseconds since
+// 2000-01-01 00:00 local. The format page takes no start date before 2000;
+// the last is 9999-12-31 23:59:59.999, the last date written with four
+// digits, which the calendar functions still turn into a time (a 64-bit
+// time_t) and a double holds exactly. A value outside keeps the chart's own.
+constexpr double kFirstRangeTime = 0;
+constexpr double kLastRangeTime = 252455615999999.0;
 
 std::string Fixed(double value)
 {
@@ -366,13 +375,13 @@ std::vector<std::string> LoadChartSettings(CChartData& chart, ChartPanes& panes,
     // 0 today, 1 a number of days, 2 from a date.
     chart.splitPeriod = r.Int("SplitPeriod", 0, 2, chart.splitPeriod);
     auto time = [&](std::string_view key, std::time_t& target) {
-        const std::string text = r.Text(key);
-        if (text.empty()) return;
-        try {
-            target = CTime64(std::stoll(text)).GetDateTimeRecord();
-        } catch (const std::exception&) {
-            // A damaged value keeps the current time.
-        }
+        // An empty value keeps the current time, silently; a value that is no
+        // time of the range keeps it too, and is named.
+        if (r.Text(key).empty()) return;
+        const double stored = numbers.Read(
+            {key, SettingType::Integer, kFirstRangeTime, kLastRangeTime, std::numeric_limits<double>::quiet_NaN()});
+        if (std::isnan(stored)) return;
+        target = CTime64(static_cast<std::int64_t>(stored)).GetDateTimeRecord();
     };
     time("TimeBegin", chart.timeBegin);
     time("TimeEnd", chart.timeEnd);

@@ -10,6 +10,7 @@
 #include "terminal/core/StrUtils.h"
 #include "terminal/core/Version.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <mutex>
 #include <set>
@@ -254,7 +255,7 @@ bool CConfig::LoadUserFile(int profileNumber)
         auto lock = WriteLock();
         userFile_ = std::move(loaded);
     }
-    namedValues_.clear();
+    ForgetNamedValues();
     if (!damage.empty()) Data().AddJournalLine(damage);
     // The defaults replace a user's settings only where he has none: not
     // for a machine-wide file lost or damaged, not for a file that is there
@@ -298,7 +299,7 @@ bool CConfig::LoadExplicitFile()
         auto lock = WriteLock();
         userFile_ = std::move(loaded);
     }
-    namedValues_.clear();
+    ForgetNamedValues();
     if (!damage.empty()) Data().AddJournalLine(damage);
     return true;
 }
@@ -348,8 +349,21 @@ std::string CConfig::DamageNote(const std::filesystem::path& file, const CIniFil
 
 void CConfig::NameUntakenValues(const std::vector<std::string>& notes)
 {
-    for (const auto& note : notes)
-        if (namedValues_.insert(note).second) Data().AddJournalLine(note);
+    for (const auto& note : UnnamedValues(notes))
+        Data().AddJournalLine(note);
+}
+
+void CConfig::ForgetNamedValues()
+{
+    std::lock_guard lock(namedValuesMutex_);
+    namedValues_.clear();
+}
+
+std::vector<std::string> CConfig::UnnamedValues(std::vector<std::string> notes)
+{
+    std::lock_guard lock(namedValuesMutex_);
+    std::erase_if(notes, [this](const std::string& note) { return !namedValues_.insert(note).second; });
+    return notes;
 }
 
 void CConfig::SaveIfEnabled()
@@ -365,7 +379,7 @@ void CConfig::ReplaceUserFile(CIniFile file)
         auto lock = WriteLock();
         userFile_ = std::move(file);
     }
-    namedValues_.clear();
+    ForgetNamedValues();
 }
 
 void CConfig::SetSectionSave(std::string_view section, bool save)
@@ -504,12 +518,17 @@ void CConfig::SetProfileNames(std::string_view names)
 // once and its default taken.
 int CConfig::ReadMachineSetting(std::string_view section, const kestra::StoredSetting& setting) const
 {
+    return static_cast<int>(ReadMachineValue(section, setting));
+}
+
+double CConfig::ReadMachineValue(std::string_view section, const kestra::StoredSetting& setting) const
+{
     std::vector<std::string> notes;
-    int value = 0;
+    double value = 0;
     {
         std::shared_lock lock(stateMutex_);
         kestra::StoredValueReader reader(machineFile_.FindSection(section), section);
-        value = reader.Int(setting);
+        value = reader.Read(setting);
         notes = reader.TakeNotes();
     }
     if (notes.empty()) return value;
@@ -547,8 +566,24 @@ void CConfig::ReadStartupFlags()
     firstRun_ = ReadMachineSetting(kStartup, kestra::FlagSetting("First", true)) != 0;
     SetInt(kStartup, "First", 0, &machineFile_);
     notifyAlways_ = ReadMachineSetting(kStartup, kestra::FlagSetting("NotifyAlways", true)) != 0;
-    lastNotifyDate_ = kestra::AtoF(GetString(kStartup, "LastNotifyDate", "0", &machineFile_));
+    // The whole days of an OLE date (days since 1899-12-30) of the last
+    // offer: from day 0, the default (no offer yet; the program never writes
+    // an earlier day), to 2958465, 9999-12-31, the last day of the OLE
+    // calendar. Beyond it no offer was ever made, and the weekly reminder
+    // would be held back for good.
+    lastNotifyDate_ =
+        std::floor(ReadMachineValue(kStartup, {"LastNotifyDate", kestra::SettingType::Real, 0, 2958465, 0}));
     lastNotifyVersion_ = GetString(kStartup, "LastNotifyVersion", {}, &machineFile_);
+}
+
+void CConfig::SetUpdateReminder(bool notifyAlways, long lastNotifyDate, std::string_view version)
+{
+    notifyAlways_ = notifyAlways;
+    lastNotifyDate_ = static_cast<double>(lastNotifyDate);
+    lastNotifyVersion_ = std::string(version);
+    SetInt(kStartup, "NotifyAlways", notifyAlways ? 1 : 0, &machineFile_);
+    SetString(kStartup, "LastNotifyDate", std::to_string(lastNotifyDate), &machineFile_);
+    SetString(kStartup, "LastNotifyVersion", version, &machineFile_);
 }
 
 std::string CConfig::AddProfileSuffix(std::string_view section, bool noSuffix) const

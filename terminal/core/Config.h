@@ -146,6 +146,9 @@ public:
     bool IsNotifyAlways() const { return notifyAlways_; }
     double GetLastNotifyDate() const { return lastNotifyDate_; }
     const std::string& GetLastNotifyVersion() const { return lastNotifyVersion_; }
+    // The update reminder after an offer: the copies read at start and the
+    // machine file's "NotifyAlways", "LastNotifyDate" and "LastNotifyVersion".
+    void SetUpdateReminder(bool notifyAlways, long lastNotifyDate, std::string_view version);
     const std::string& GetProductVersion() const { return productVersion_; }
 
     int GetProfileNumber() const { return profileNumber_; }
@@ -239,9 +242,15 @@ public:
     // Names in the journal each stored value a reader did not take (its
     // default stands in), once for each reading of the user file.
     void NameUntakenValues(const std::vector<std::string>& notes);
+    // The notes not named since the user file was last read, now counted as
+    // named: for a thread that may not write the journal where it reads.
+    std::vector<std::string> UnnamedValues(std::vector<std::string> notes);
+    // A user file read anew names its values again.
+    void ForgetNamedValues();
     // A number of the machine-wide file, by its row's rule; what is not
     // taken is named once for the life of the store.
     int ReadMachineSetting(std::string_view section, const kestra::StoredSetting& setting) const;
+    double ReadMachineValue(std::string_view section, const kestra::StoredSetting& setting) const;
 
     // Hands the stored alert rules to the alert engine: once per login, when
     // the data is ready. From then on saving writes the engine's rules.
@@ -282,7 +291,9 @@ public:
     static const std::array<std::string_view, 13>& LocalFilterTables();
     void SaveLocalTable(const kestra::ISettingsRowSet& rows);
     void SaveLocalTables();
-    void RestoreLocalTable(kestra::ISettingsRowSet& rows);
+    // Returns the journal lines for marks that were no flag, not named
+    // before: the caller adds them once it holds no lock of the rows.
+    std::vector<std::string> RestoreLocalTable(kestra::ISettingsRowSet& rows);
     void RestoreLocalTables();
     void SaveTableRows(const kestra::ISettingsRowSet& rows, std::string_view section);
     void LoadTableRows(kestra::ISettingsRowSet& rows, std::string_view section);
@@ -326,7 +337,9 @@ private:
     std::filesystem::path explicitFile_;
     // Files that exist but could not be read: never saved over by this store.
     std::set<std::filesystem::path> unreadable_;
-    // The stored values named since the user file was last read (UI thread).
+    // The stored values named since the user file was last read (the UI
+    // thread and the data store's worker, which restores the filter marks).
+    std::mutex namedValuesMutex_;
     std::set<std::string> namedValues_;
     mutable std::mutex machineNotesMutex_;
     mutable std::set<std::string> namedMachineValues_;

@@ -77,7 +77,7 @@ bool CConfig::LoadServerProfile(const std::string& name, OpenWindows open)
         auto lock = WriteLock();
         userFile_ = std::move(loaded);
     }
-    namedValues_.clear();
+    ForgetNamedValues();
     profileId_ = GetStartupCfg();
     ReloadProfile(true, open);
     Shell().BringSettingsWindowToTop();

@@ -2,6 +2,7 @@
 // reference tables ("F_" sections) and whole rows of tables the user edits.
 #include "terminal/core/Config.h"
 
+#include "terminal/core/StoredSettings.h"
 #include "terminal/core/StrUtils.h"
 
 namespace {
@@ -33,35 +34,53 @@ void CConfig::SaveLocalTable(const kestra::ISettingsRowSet& rows)
         PutString(section, key, "1");
 }
 
-void CConfig::RestoreLocalTable(kestra::ISettingsRowSet& rows)
+std::vector<std::string> CConfig::RestoreLocalTable(kestra::ISettingsRowSet& rows)
 {
     // The marks are copied under the state lock and applied after it is released.
+    const std::string name = MarksSection(rows);
     std::optional<IniSection> marks;
     {
-        const std::string name = MarksSection(rows);
         std::shared_lock lock(stateMutex_);
         if (const IniSection* section = userFile_.FindSection(name)) marks = *section;
     }
     // Each row takes the mark kept under its own key, looked up as it is
     // marked: a reload between the look-up and the mark would give a row the
-    // mark of the row it replaced, and the server another filter.
+    // mark of the row it replaced, and the server another filter. A mark is
+    // a check of the filter dialog, 0 or 1: any other text is named and the
+    // row left out, as a row without a mark is.
     int marked = 0;
+    std::vector<std::string> notes;
     if (marks) {
-        marked = rows.MarkRowsByKey([&](const std::string& key) { return ReadInt(&*marks, nullptr, key, 0) != 0; });
+        marked = rows.MarkRowsByKey([&](const std::string& key) {
+            const auto it = marks->values.find(key);
+            if (it == marks->values.end()) return false;
+            const kestra::StoredSetting setting = kestra::FlagSetting(key, false);
+            const kestra::StoredValue read = kestra::ReadStoredValue(setting, &it->second);
+            if (read.how == kestra::StoredRead::NotNumber || read.how == kestra::StoredRead::OutOfRange)
+                notes.push_back(kestra::StoredValueNote(name, setting, it->second, read.how));
+            return read.value != 0;
+        });
     }
     // A filter that would pass nothing is taken as "everything".
     if (marked == 0) rows.MarkRowsByKey([](const std::string&) { return true; });
+    return UnnamedValues(std::move(notes));
 }
 
 void CConfig::RestoreLocalTables()
 {
     // All the tables of one answer, and none cleared or filled again while
     // they are marked (the reload restores the marks of what it reads itself).
-    Data().HoldReferenceSets([this] {
+    std::vector<std::string> notes;
+    Data().HoldReferenceSets([&] {
         for (const auto name : LocalFilterTables()) {
-            if (kestra::ISettingsRowSet* rows = Data().FindRowSet(name)) RestoreLocalTable(*rows);
+            if (kestra::ISettingsRowSet* rows = Data().FindRowSet(name)) {
+                std::vector<std::string> more = RestoreLocalTable(*rows);
+                notes.insert(notes.end(), more.begin(), more.end());
+            }
         }
     });
+    for (const auto& note : notes)
+        Data().AddJournalLine(note);
 }
 
 void CConfig::SaveLocalTables()

@@ -104,7 +104,7 @@ std::string FormatExportList(const std::vector<MetaStockExportEntry>& list)
     return text;
 }
 
-std::vector<MetaStockExportEntry> ParseExportList(std::string_view text)
+std::vector<MetaStockExportEntry> ParseExportList(std::string_view text, std::vector<std::string>* notes)
 {
     std::vector<MetaStockExportEntry> list;
     std::string rest(text);
@@ -113,8 +113,15 @@ std::vector<MetaStockExportEntry> ParseExportList(std::string_view text)
         const auto first = entry.find(':');
         const auto second = first == std::string::npos ? first : entry.find(':', first + 1);
         if (second == std::string::npos) continue;
-        list.push_back({entry.substr(0, first), entry.substr(first + 1, second - first - 1),
-                        kestra::AtoI(std::string_view(entry).substr(second + 1))});
+        std::string name = entry.substr(0, first);
+        // Named by the entry's chart, as a part of a stored value is.
+        const std::string key = "ExportList/" + name;
+        const kestra::StoredSetting mark = kestra::FlagSetting(key, false);
+        const std::string markText = entry.substr(second + 1);
+        const kestra::StoredValue read = kestra::ReadStoredValue(mark, &markText);
+        if (notes && (read.how == kestra::StoredRead::NotNumber || read.how == kestra::StoredRead::OutOfRange))
+            notes->push_back(kestra::StoredValueNote(kMetaStock, mark, markText, read.how));
+        list.push_back({std::move(name), entry.substr(first + 1, second - first - 1), static_cast<int>(read.value)});
     }
     return list;
 }
@@ -233,7 +240,8 @@ void CConfig::LoadMainSettings(bool restorePlacement)
 
     LoadQuoteColors(false);
 
-    exportList_ = ParseExportList(ReadString(ms, nullptr, "ExportList"));
+    std::vector<std::string> exportNotes;
+    exportList_ = ParseExportList(ReadString(ms, nullptr, "ExportList"), &exportNotes);
     std::vector<std::string> spectatorNotes;
     {
         auto lock = WriteLock();
@@ -295,6 +303,7 @@ void CConfig::LoadMainSettings(bool restorePlacement)
         for (std::string& note : reader->TakeNotes())
             notes.push_back(std::move(note));
     notes.insert(notes.end(), spectatorNotes.begin(), spectatorNotes.end());
+    notes.insert(notes.end(), exportNotes.begin(), exportNotes.end());
     NameUntakenValues(notes);
 }
 

@@ -109,6 +109,8 @@ struct SMainSettings {
 
 // The "ExportList" text: "%s:%s:%d;" per entry.
 std::string FormatExportList(const std::vector<MetaStockExportEntry>& list);
-// Entries separated by ';'; one with two ':' gives name, symbol and atoi of
-// the rest, any other is skipped.
-std::vector<MetaStockExportEntry> ParseExportList(std::string_view text);
+// Entries separated by ';'; one with two ':' gives name, symbol and the
+// export-on mark of the rest, any other is skipped. The mark is the list
+// dialog's check box: a rest that is not 0 or 1 is taken as 0 (no export
+// starts on a damaged mark) and its words go to `notes`.
+std::vector<MetaStockExportEntry> ParseExportList(std::string_view text, std::vector<std::string>* notes = nullptr);

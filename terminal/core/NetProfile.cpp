@@ -16,6 +16,24 @@ namespace {
 
 bool IsGroupSeparator(char c) { return c == ' ' || c == '\t' || c == ','; }
 
+// Names each address whose port the session would not take (it connects to
+// 1911 there), by the key that holds it and the address's host.
+void NameServerPorts(const std::vector<SServerGroup>& groups, std::vector<std::string>& notes)
+{
+    for (const SServerGroup& group : groups) {
+        const std::string_view key = group.reserve == kServerGroupReserve ? "ReserveServers" : "Servers";
+        for (const std::string& address : group.addresses) {
+            kestra::StoredRead how = kestra::StoredRead::Missing;
+            const SServerAddress parsed = ParseServerAddress(address, &how);
+            if (how != kestra::StoredRead::NotNumber && how != kestra::StoredRead::OutOfRange) continue;
+            const std::string name = std::string(key) + "/" + parsed.host;
+            kestra::StoredSetting port = kestra::stored::kServerPort;
+            port.key = name;
+            notes.push_back(kestra::StoredValueNote("Network", port, address.substr(address.find(':') + 1), how));
+        }
+    }
+}
+
 }  // namespace
 
 ProxyType ParseProxyType(std::string_view text)
@@ -28,11 +46,17 @@ ProxyType ParseProxyType(std::string_view text)
     return ProxyType::None;
 }
 
-SServerAddress ParseServerAddress(std::string_view entry)
+SServerAddress ParseServerAddress(std::string_view entry, kestra::StoredRead* how)
 {
     const auto colon = entry.find(':');
-    if (colon == std::string_view::npos) return {std::string(entry), kDefaultServerPort};
-    return {std::string(entry.substr(0, colon)), kestra::AtoI(entry.substr(colon + 1))};
+    if (colon == std::string_view::npos) {
+        if (how) *how = kestra::StoredRead::Missing;
+        return {std::string(entry), kDefaultServerPort};
+    }
+    const std::string port(entry.substr(colon + 1));
+    const kestra::StoredValue read = kestra::ReadStoredValue(kestra::stored::kServerPort, &port);
+    if (how) *how = read.how;
+    return {std::string(entry.substr(0, colon)), static_cast<int>(read.value)};
 }
 
 void ParseAddressList(std::string_view text, SServerGroup& group)
@@ -103,6 +127,7 @@ NetProfileStatus ParseNetProfile(std::string_view iniText, SNetProfile& profile,
     ParseServerGroups(IniSectionGetTrimmed(network, "Servers"), profile.servers, kServerGroupMain);
     if (profile.servers.empty()) return NetProfileStatus::NoMainServers;
     ParseServerGroups(IniSectionGetTrimmed(network, "ReserveServers"), profile.servers, kServerGroupReserve);
+    if (notes) NameServerPorts(profile.servers, *notes);
 
     SServerGroup archive;
     ParseAddressList(IniSectionGetTrimmed(network, "ServerArc"), archive);

@@ -32,8 +32,10 @@ struct SServerAddress {
     int port = kDefaultServerPort;
 };
 // Without a colon the entry is the host and the port 1911; otherwise the host
-// is the text before the first colon and the port atoi of the rest.
-SServerAddress ParseServerAddress(std::string_view entry);
+// is the text before the first colon and the port the rest, by the profile
+// dialog's rule for a port (1 to 65535): any other rest, an empty one too,
+// gives 1911, and `how` says why (the profile's reader names it).
+SServerAddress ParseServerAddress(std::string_view entry, kestra::StoredRead* how = nullptr);
 
 // Appends the '#'-separated addresses of the text to the group (empty ones skipped).
 void ParseAddressList(std::string_view text, SServerGroup& group);
@@ -50,6 +52,10 @@ inline constexpr StoredSetting kNetTimeout{"Timeout", SettingType::Integer, 1, 1
                                            std::numeric_limits<double>::quiet_NaN()};
 // "Proxy"
 inline constexpr StoredSetting kProxyPort{"Port", SettingType::Integer, 1, 65535, 3128};
+// The port of a trading server's address ("host:port" in "Servers" and
+// "ReserveServers"), with the limits of the dialog's port.
+inline constexpr StoredSetting kServerPort{"Servers", SettingType::Integer, kProxyPort.min, kProxyPort.max,
+                                           kDefaultServerPort};
 }  // namespace kestra::stored
 
 struct SNetProfile {

@@ -12,6 +12,17 @@ void ConfigSettingsStore::SetAccountType(std::string type) { config_->SetAccount
 
 void ConfigSettingsStore::ReadStartupFlags() { config_->ReadStartupFlags(); }
 
+UpdateReminder ConfigSettingsStore::GetUpdateReminder() const
+{
+    return {config_->IsNotifyAlways() ? 1 : 0, static_cast<long>(config_->GetLastNotifyDate()),
+            config_->GetLastNotifyVersion()};
+}
+
+void ConfigSettingsStore::SetUpdateReminder(const UpdateReminder& reminder)
+{
+    config_->SetUpdateReminder(reminder.notifyAlways != 0, reminder.lastNotifyDate, reminder.lastNotifyVersion);
+}
+
 std::string ConfigSettingsStore::GetMachineString(std::string_view section, std::string_view key,
                                                   std::string_view def) const
 {

@@ -21,6 +21,8 @@ public:
     void ReadStartupFlags() override;
     std::string GetMachineString(std::string_view section, std::string_view key, std::string_view def) const override;
     void SetMachineString(std::string_view section, std::string_view key, std::string_view value) override;
+    UpdateReminder GetUpdateReminder() const override;
+    void SetUpdateReminder(const UpdateReminder& reminder) override;
     std::string GetUserString(std::string_view section, std::string_view key, std::string_view def) const override;
     int LastMsgShow() const override;
     bool UserMsgShow() const override;

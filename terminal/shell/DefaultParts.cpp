@@ -140,9 +140,9 @@ public:
     {
         current_.Do([&](CConfig& c) { tables::ConfigStoreSettings(c).SetMarketsPresent(rts, forts); });
     }
-    void RestoreRowMarks(kestra::ISettingsRowSet& rows) override
+    std::vector<std::string> RestoreRowMarks(kestra::ISettingsRowSet& rows) override
     {
-        current_.Do([&](CConfig& c) { c.RestoreLocalTable(rows); });
+        return current_.With(std::vector<std::string>{}, [&](CConfig& c) { return c.RestoreLocalTable(rows); });
     }
     bool DecodeSecboard() const override
     {

@@ -36,24 +36,14 @@ private:
     ui::ShellService* shell_;
 };
 
-// "Startup"/"NotifyAlways", "LastNotifyDate", "LastNotifyVersion" of the machine-wide file.
+// "Startup"/"NotifyAlways", "LastNotifyDate", "LastNotifyVersion" of the
+// machine-wide file, as the store read them at start (by their rules, a bad
+// one named there) and keeps them.
 class MachineReminder : public UpdateSettings {
 public:
     explicit MachineReminder(ISettingsStore& settings) : settings_(settings) {}
-    UpdateReminder LoadReminder() const override
-    {
-        UpdateReminder r;
-        r.notifyAlways = AtoI(settings_.GetMachineString("Startup", "NotifyAlways", "1"));
-        r.lastNotifyDate = static_cast<long>(AtoF(settings_.GetMachineString("Startup", "LastNotifyDate", "0")));
-        r.lastNotifyVersion = settings_.GetMachineString("Startup", "LastNotifyVersion");
-        return r;
-    }
-    void SaveReminder(const UpdateReminder& r) override
-    {
-        settings_.SetMachineString("Startup", "NotifyAlways", std::to_string(r.notifyAlways));
-        settings_.SetMachineString("Startup", "LastNotifyDate", std::to_string(r.lastNotifyDate));
-        settings_.SetMachineString("Startup", "LastNotifyVersion", r.lastNotifyVersion);
-    }
+    UpdateReminder LoadReminder() const override { return settings_.GetUpdateReminder(); }
+    void SaveReminder(const UpdateReminder& r) override { settings_.SetUpdateReminder(r); }
 
 private:
     ISettingsStore& settings_;

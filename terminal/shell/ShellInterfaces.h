@@ -18,6 +18,7 @@
 #include "platform/Messages.h"
 #include "terminal/core/MessageLines.h"
 #include "terminal/core/NetProfile.h"
+#include "terminal/core/UpdateCheck.h"
 
 #include "terminal/core/Net.h"
 
@@ -59,6 +60,10 @@ public:
     virtual std::string GetMachineString(std::string_view section, std::string_view key,
                                          std::string_view def = {}) const = 0;
     virtual void SetMachineString(std::string_view section, std::string_view key, std::string_view value) = 0;
+    // The update reminder: the copies the store read at start by their
+    // rules ("ReadStartupFlags"), and their saving (copies and file).
+    virtual UpdateReminder GetUpdateReminder() const = 0;
+    virtual void SetUpdateReminder(const UpdateReminder& reminder) = 0;
     // The user's file.
     virtual std::string GetUserString(std::string_view section, std::string_view key,
                                       std::string_view def = {}) const = 0;

@@ -332,7 +332,8 @@ private:
     HeaderSession ReadUpdateHeader(CAutoBuffer* buffer);
     void PostToMainWindow(unsigned message, std::uintptr_t wparam, std::intptr_t lparam = 0);
     void BuildReferenceSets();
-    void ReadReferenceBlock(CAutoBuffer& answer, bool& last);
+    // `notes`: journal lines of the settings store, added once no lock is held.
+    void ReadReferenceBlock(CAutoBuffer& answer, bool& last, std::vector<std::string>& notes);
     std::string SecuritiesFilterText() const;
     std::string RtsListingsFilterText() const;
     std::string FortsSecuritiesFilterText() const;

@@ -21,7 +21,10 @@ void ConfigStoreSettings::SetMarketsPresent(bool rts, bool forts)
     m_config.SetFortsAvailable(forts);
 }
 
-void ConfigStoreSettings::RestoreRowMarks(kestra::ISettingsRowSet& rows) { m_config.RestoreLocalTable(rows); }
+std::vector<std::string> ConfigStoreSettings::RestoreRowMarks(kestra::ISettingsRowSet& rows)
+{
+    return m_config.RestoreLocalTable(rows);
+}
 
 bool ConfigStoreSettings::DecodeSecboard() const { return m_config.ReadMain(&SMainSettings::decodeSecboard); }
 

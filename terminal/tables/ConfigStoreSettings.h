@@ -13,7 +13,7 @@ public:
     std::string GetClientFilterMode() const override;
     bool HasRepoAccess() const override;
     void SetMarketsPresent(bool rts, bool forts) override;
-    void RestoreRowMarks(kestra::ISettingsRowSet& rows) override;
+    std::vector<std::string> RestoreRowMarks(kestra::ISettingsRowSet& rows) override;
     bool DecodeSecboard() const override;
     bool DecodeSeccode() const override;
     bool ShowAllUserMessages() const override;

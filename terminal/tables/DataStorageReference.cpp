@@ -207,6 +207,7 @@ void CDataStorage::LoadReferenceTables(CAutoBuffer& answer, std::uint64_t asked)
     if (asked == 0) asked = m_referenceHold.Session();
     kestra::tables::ServerTableFactory* factory = m_factory;
     std::vector<std::string> tableNames;
+    std::vector<std::string> markNotes;
     {
         // From the first set cleared to the last one read no window reads
         // them: a window reading them would take a row still to come for a
@@ -227,7 +228,7 @@ void CDataStorage::LoadReferenceTables(CAutoBuffer& answer, std::uint64_t asked)
 
         bool last = false;
         while (!last && answer.GetCount() > 0)
-            ReadReferenceBlock(answer, last);
+            ReadReferenceBlock(answer, last, markNotes);
 
         const auto hasRows = [this](const char* name) {
             CTRowSet* set = GetReferenceSet(name);
@@ -255,6 +256,8 @@ void CDataStorage::LoadReferenceTables(CAutoBuffer& answer, std::uint64_t asked)
         // while the tables' descriptions below are still being read.
         m_referenceHold.AnswerRead(asked);
     }
+    for (const std::string& note : markNotes)
+        AddJournalLine(note);
     if (!factory) return;
 
     // The descriptions follow the "tables" rows in order.
@@ -327,7 +330,7 @@ std::optional<CDataStorage::TableDescription> CDataStorage::FindTableDescription
     return found;
 }
 
-void CDataStorage::ReadReferenceBlock(CAutoBuffer& answer, bool& last)
+void CDataStorage::ReadReferenceBlock(CAutoBuffer& answer, bool& last, std::vector<std::string>& notes)
 {
     std::string line;
     if (!answer.ReadLine(line)) {
@@ -376,7 +379,8 @@ void CDataStorage::ReadReferenceBlock(CAutoBuffer& answer, bool& last)
     if (m_setup.settings && name != "rts_paycond" && name != "tables") {
         // The marks are the user's filter choice, kept by the settings store.
         kestra::tables::RowSetSettingsView view(*set);
-        m_setup.settings->RestoreRowMarks(view);
+        std::vector<std::string> more = m_setup.settings->RestoreRowMarks(view);
+        notes.insert(notes.end(), more.begin(), more.end());
     }
 }
 

@@ -94,8 +94,10 @@ public:
     virtual bool HasRepoAccess() const = 0;
     // The RTS and FORTS reference tables have rows.
     virtual void SetMarketsPresent(bool rts, bool forts) = 0;
-    // Marks of the set saved under "F_" and its name (the user's filter choice).
-    virtual void RestoreRowMarks(kestra::ISettingsRowSet& rows) = 0;
+    // Marks of the set saved under "F_" and its name (the user's filter
+    // choice). Returns the journal lines for stored marks it did not take,
+    // for the caller to add once it holds the rows' lock no more.
+    virtual std::vector<std::string> RestoreRowMarks(kestra::ISettingsRowSet& rows) = 0;
     // "DecodeSecboard" and "DecodeSeccode".
     virtual bool DecodeSecboard() const = 0;
     virtual bool DecodeSeccode() const = 0;

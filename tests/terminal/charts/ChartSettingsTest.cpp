@@ -1,5 +1,6 @@
 #include "terminal/charts/ChartSettings.h"
 
+#include "platform/Cp1251.h"
 #include "terminal/charts/model/ChartData.h"
 #include "terminal/charts/model/ChartTime.h"
 #include "terminal/core/IniFile.h"
@@ -7,7 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-
+#include <cstdio>
 #include <cstdlib>
 
 using namespace kestra::charts;
@@ -212,6 +213,55 @@ TEST(ChartSettings, NumbersBeyondTheirLimitsAreNamedAndDefaulted)
                    n.find("[CH_SBER1]") != std::string::npos;
         });
         EXPECT_TRUE(named) << k;
+    }
+}
+
+// "TimeBegin" and "TimeEnd" are milliseconds since 2000-01-01 00:00 local:
+// from 0 (the format page takes no start before 2000) to 9999-12-31
+// 23:59:59.999. A value outside, or no number, is named once and the chart
+// keeps its own time; an empty one keeps it silently; a good one is taken.
+TEST(ChartSettings, AHistoryRangeTimeOutsideItsLimitsIsNamedAndTheCurrentTimeKept)
+{
+    const std::time_t good = *MakeLocalTime(2024, 1, 31, 7, 6, 40);
+    struct Case {
+        const char* text;
+        bool taken;
+        const char* line;  // the note's text; empty: none
+    };
+    const Case cases[] = {
+        {"abc", false,
+         "Настройки: значение \"abc\" параметра %s [CH_SBER1] не является числом, оставлено текущее значение"},
+        {"-1", false,
+         "Настройки: значение \"-1\" параметра %s [CH_SBER1] вне пределов от 0 до 252455615999999, "
+         "оставлено текущее значение"},
+        {"252455616000000", false,
+         "Настройки: значение \"252455616000000\" параметра %s [CH_SBER1] вне пределов от 0 до "
+         "252455615999999, оставлено текущее значение"},
+        {"99999999999999999999", false,
+         "Настройки: значение \"99999999999999999999\" параметра %s [CH_SBER1] вне пределов от 0 до "
+         "252455615999999, оставлено текущее значение"},
+        {"", false, ""},
+        {"760000000000", true, ""},
+    };
+    for (const char* key : {"TimeBegin", "TimeEnd"}) {
+        for (const auto& c : cases) {
+            Chart chart;
+            const std::time_t current = 1000;
+            chart.data.timeBegin = chart.data.timeEnd = current;
+            IniSection stored;
+            stored.values[key] = c.text;
+            const std::vector<std::string> notes =
+                LoadChartSettings(chart.data, chart.panes, &stored, nullptr, "CH_SBER1");
+            const std::time_t held = std::string(key) == "TimeBegin" ? chart.data.timeBegin : chart.data.timeEnd;
+            EXPECT_EQ(held, c.taken ? good : current) << key << "=" << c.text;
+            std::vector<std::string> expected;
+            if (*c.line) {
+                char line[512];
+                std::snprintf(line, sizeof line, W(c.line).c_str(), key);
+                expected.push_back(line);
+            }
+            EXPECT_EQ(notes, expected) << key << "=" << c.text;
+        }
     }
 }
 

@@ -1,5 +1,6 @@
 #include "terminal/core/Config.h"
 
+#include "platform/Cp1251.h"
 #include "tests/terminal/core/ConfigFakes.h"
 
 #include <gtest/gtest.h>
@@ -130,6 +131,61 @@ TEST(LocalTables, AReloadBetweenTwoCallsNeverGivesOneRowsMarkToAnother)
     config->GetUserFile().GetSection("F_boards", true).values = {{"TQTF", "1"}};
     config->RestoreLocalTable(boards);
     EXPECT_EQ(boards.MarkedKeys(), std::set<std::string>{"TQTF"});
+}
+
+// A mark is the filter dialog's check, 0 or 1. Any other stored text is
+// named once in the journal and leaves its row out, as a row without a mark
+// is; a good mark is taken. When no row is left marked, the filter passes
+// everything.
+TEST(LocalTables, AMarkThatIsNoFlagIsNamedOnceAndLeavesItsRowOut)
+{
+    struct Case {
+        const char* text;
+        const char* line;  // the journal's line; empty: none
+    };
+    const Case cases[] = {
+        {"abc", "Настройки: значение \"abc\" параметра EQOB [F_boards] не является числом, "
+                "взято значение по умолчанию 0"},
+        {"-1", "Настройки: значение \"-1\" параметра EQOB [F_boards] вне пределов от 0 до 1, "
+               "взято значение по умолчанию 0"},
+        {"2", "Настройки: значение \"2\" параметра EQOB [F_boards] вне пределов от 0 до 1, "
+              "взято значение по умолчанию 0"},
+        {"99999999999999999999", "Настройки: значение \"99999999999999999999\" параметра EQOB [F_boards] "
+                                 "вне пределов от 0 до 1, взято значение по умолчанию 0"},
+        {"0", ""},
+    };
+    for (const auto& c : cases) {
+        ConfigFixture f;
+        auto config = f.Make();
+        FakeRowSet boards("boards", {"name"});
+        boards.AddRow("TQBR", {}, false);
+        boards.AddRow("EQOB", {}, false);
+        config->GetUserFile().GetSection("F_boards", true).values = {{"TQBR", "1"}, {"EQOB", c.text}};
+        // The lines come back for the caller to add once it holds the rows no more.
+        const std::vector<std::string> lines = config->RestoreLocalTable(boards);
+        EXPECT_EQ(config->RestoreLocalTable(boards), std::vector<std::string>{}) << "named once";
+        EXPECT_EQ(Marks(boards), (std::vector<bool>{true, false})) << c.text;
+        const std::vector<std::string> expected =
+            *c.line ? std::vector<std::string>{W(c.line)} : std::vector<std::string>{};
+        EXPECT_EQ(lines, expected) << c.text;
+    }
+
+    // Every mark damaged: nothing passes, which is everything; each is named.
+    ConfigFixture f;
+    auto config = f.Make();
+    FakeRowSet boards("boards", {"name"});
+    boards.AddRow("TQBR", {}, false);
+    boards.AddRow("EQOB", {}, false);
+    f.data.rowSets = {{"boards", &boards}};
+    config->GetUserFile().GetSection("F_boards", true).values = {{"TQBR", "x"}, {"EQOB", "1.0"}};
+    config->RestoreLocalTables();
+    EXPECT_EQ(Marks(boards), (std::vector<bool>{true, true}));
+    EXPECT_EQ(f.data.journal, (std::vector<std::string>{
+                                  W("Настройки: значение \"x\" параметра TQBR [F_boards] не является числом, "
+                                    "взято значение по умолчанию 0"),
+                                  W("Настройки: значение \"1.0\" параметра EQOB [F_boards] не является числом, "
+                                    "взято значение по умолчанию 0"),
+                              }));
 }
 
 // A profile switch marks the filter tables of one answer: the data store

@@ -400,6 +400,62 @@ TEST(MainSettings, AMachineFileValueOutsideItsRuleIsNamedOnceAndDefaulted)
     }
 }
 
+// "LastNotifyDate" is the whole days of an OLE date, from day 0 (no offer
+// yet, the default) to 9999-12-31 (day 2958465), the OLE calendar's last;
+// the update reminder reads the store's copy, so a value outside is named
+// once and 0 taken.
+TEST(MainSettings, ALastNotifyDateOutsideTheOleCalendarIsNamedOnceAndZero)
+{
+    struct Case {
+        const char* text;
+        double held;
+        const char* line;  // the journal's line; empty: none
+    };
+    const Case cases[] = {
+        {"abc", 0,
+         "Настройки: значение \"abc\" параметра LastNotifyDate [Startup] не является числом, "
+         "взято значение по умолчанию 0"},
+        {"-1", 0,
+         "Настройки: значение \"-1\" параметра LastNotifyDate [Startup] вне пределов от 0 до 2958465, "
+         "взято значение по умолчанию 0"},
+        {"2958466", 0,
+         "Настройки: значение \"2958466\" параметра LastNotifyDate [Startup] вне пределов от 0 до 2958465, "
+         "взято значение по умолчанию 0"},
+        {"99999999999999999999", 0,
+         "Настройки: значение \"99999999999999999999\" параметра LastNotifyDate [Startup] вне пределов от 0 до "
+         "2958465, взято значение по умолчанию 0"},
+        {"45351", 45351, ""},
+        {"45351.75", 45351, ""},  // whole days
+        {"2958465", 2958465, ""},
+    };
+    for (const auto& c : cases) {
+        ConfigFixture f;
+        auto config = f.Make();
+        config->GetMachineFile().SetValue("Startup", "LastNotifyDate", c.text);
+        config->ReadStartupFlags();
+        config->ReadStartupFlags();  // named once
+        EXPECT_EQ(config->GetLastNotifyDate(), c.held) << c.text;
+        const std::vector<std::string> expected =
+            *c.line ? std::vector<std::string>{W(c.line)} : std::vector<std::string>{};
+        EXPECT_EQ(f.data.journal, expected) << c.text;
+    }
+}
+
+// The reminder's save changes the copies the check reads and the machine file.
+TEST(MainSettings, TheUpdateReminderIsSavedToItsCopiesAndTheMachineFile)
+{
+    ConfigFixture f;
+    auto config = f.Make();
+    config->ReadStartupFlags();
+    config->SetUpdateReminder(false, 45351, "8.0.0.0");
+    EXPECT_FALSE(config->IsNotifyAlways());
+    EXPECT_EQ(config->GetLastNotifyDate(), 45351);
+    EXPECT_EQ(config->GetLastNotifyVersion(), "8.0.0.0");
+    EXPECT_EQ(config->GetString("Startup", "NotifyAlways", {}, &config->GetMachineFile()), "0");
+    EXPECT_EQ(config->GetString("Startup", "LastNotifyDate", {}, &config->GetMachineFile()), "45351");
+    EXPECT_EQ(config->GetString("Startup", "LastNotifyVersion", {}, &config->GetMachineFile()), "8.0.0.0");
+}
+
 TEST(MainSettings, StandardProfileSectionIsNeverWritten)
 {
     for (const bool closing : {false, true}) {
@@ -436,6 +492,50 @@ TEST(MainSettings, ExportListEntriesNeedTwoColons)
     EXPECT_EQ(list[1].chartName, "LKOH");
     EXPECT_EQ(list[1].exportOn, 0);
     EXPECT_EQ(FormatExportList(list), "GAZP:GZ:1;LKOH:LK:0;");
+}
+
+// An entry's export mark is the list dialog's check box, 0 or 1: any other
+// text is named once and the entry kept with the export off (no export
+// starts on a damaged mark); entries without two ':' are skipped silently.
+TEST(MainSettings, AnExportMarkThatIsNoCheckIsNamedOnceAndTheExportOff)
+{
+    struct Case {
+        const char* mark;
+        int exportOn;
+        const char* line;  // the journal's line; empty: none
+    };
+    const Case cases[] = {
+        {"abc", 0,
+         "Настройки: значение \"abc\" параметра ExportList/TQBR.SBER [MetaStock] не является числом, "
+         "взято значение по умолчанию 0"},
+        {"-1", 0,
+         "Настройки: значение \"-1\" параметра ExportList/TQBR.SBER [MetaStock] вне пределов от 0 до 1, "
+         "взято значение по умолчанию 0"},
+        {"2", 0,
+         "Настройки: значение \"2\" параметра ExportList/TQBR.SBER [MetaStock] вне пределов от 0 до 1, "
+         "взято значение по умолчанию 0"},
+        {"99999999999999999999", 0,
+         "Настройки: значение \"99999999999999999999\" параметра ExportList/TQBR.SBER [MetaStock] вне пределов "
+         "от 0 до 1, взято значение по умолчанию 0"},
+        {"1", 1, ""},
+        {"0", 0, ""},
+    };
+    for (const auto& c : cases) {
+        ConfigFixture f;
+        auto config = f.Make();
+        config->SetProfileId("1");
+        config->SetString("MetaStock", "ExportList", std::string("GAZP:GZ;TQBR.SBER:SBER:") + c.mark + ";");
+        config->LoadMainSettings(false);
+        config->LoadMainSettings(false);  // named once
+        const auto& list = config->GetExportList();
+        ASSERT_EQ(list.size(), 1u) << c.mark;
+        EXPECT_EQ(list[0].chartName, "TQBR.SBER");
+        EXPECT_EQ(list[0].symbol, "SBER");
+        EXPECT_EQ(list[0].exportOn, c.exportOn) << c.mark;
+        const std::vector<std::string> expected =
+            *c.line ? std::vector<std::string>{W(c.line)} : std::vector<std::string>{};
+        EXPECT_EQ(f.data.journal, expected) << c.mark;
+    }
 }
 
 // The certificate choice runs a dialog, and other work of the window thread

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include <sys/stat.h>
 
 namespace {
@@ -33,11 +35,18 @@ TEST(NetProfile, ServerGroups)
 
 TEST(NetProfile, ServerAddressDefaultsToPort1911)
 {
+    // A port the profile dialog would refuse (1 to 65535) is no port: 1911.
     const std::tuple<const char*, const char*, int> cases[] = {{"host", "host", 1911},
-                                                               {"host:abc", "host", 0},
+                                                               {"host:abc", "host", 1911},
                                                                {"host:1911:2", "host", 1911},
                                                                {"h:80", "h", 80},
-                                                               {"", "", 1911}};
+                                                               {"", "", 1911},
+                                                               {"h:0", "h", 1911},
+                                                               {"h:65536", "h", 1911},
+                                                               {"h:65535", "h", 65535},
+                                                               {"h:99999999999999999999", "h", 1911},
+                                                               {"h:", "h", 1911},
+                                                               {"h:1", "h", 1}};
     for (const auto& [entry, host, port] : cases) {
         const auto a = ParseServerAddress(entry);
         EXPECT_EQ(a.host, host) << entry;
@@ -95,6 +104,71 @@ TEST(NetProfile, NumbersTheDialogWouldRefuseAreNamedAndNotTaken)
             EXPECT_EQ(p.proxyPort, 1080);
         }
     }
+}
+
+// A server's port in "Servers" or "ReserveServers" is read by the profile
+// dialog's rule for a port (1 to 65535): any other is named once, by the
+// key and the host, and the session connects to 1911 there.
+TEST(NetProfile, AServerPortTheDialogWouldRefuseIsNamedAndTheDefaultPortTaken)
+{
+    struct Case {
+        const char* port;
+        int taken;
+        const char* line;  // the note; empty: none
+    };
+    const Case cases[] = {
+        {"abc", 1911,
+         "Настройки: значение \"abc\" параметра %s/a.example [Network] не является числом, "
+         "взято значение по умолчанию 1911"},
+        {"0", 1911,
+         "Настройки: значение \"0\" параметра %s/a.example [Network] вне пределов от 1 до 65535, "
+         "взято значение по умолчанию 1911"},
+        {"65536", 1911,
+         "Настройки: значение \"65536\" параметра %s/a.example [Network] вне пределов от 1 до 65535, "
+         "взято значение по умолчанию 1911"},
+        {"99999999999999999999", 1911,
+         "Настройки: значение \"99999999999999999999\" параметра %s/a.example [Network] вне пределов от 1 до "
+         "65535, взято значение по умолчанию 1911"},
+        {"", 1911,
+         "Настройки: значение \"\" параметра %s/a.example [Network] не является числом, "
+         "взято значение по умолчанию 1911"},
+        {"1912", 1912, ""},
+    };
+    for (const char* key : {"Servers", "ReserveServers"}) {
+        for (const auto& c : cases) {
+            const std::string address = std::string("a.example:") + c.port;
+            const bool reserve = std::string(key) == "ReserveServers";
+            SNetProfile p;
+            std::vector<std::string> notes;
+            ASSERT_EQ(ParseNetProfile("[Network]\nServers=" + (reserve ? std::string("m.example") : address) +
+                                          "\nReserveServers=" + (reserve ? address : std::string("r.example")) + "\n",
+                                      p, &notes),
+                      NetProfileStatus::Ok);
+            std::vector<std::string> expected;
+            if (*c.line) {
+                char line[512];
+                std::snprintf(line, sizeof line, W(c.line).c_str(), key);
+                expected.push_back(line);
+            }
+            EXPECT_EQ(notes, expected) << key << " " << c.port;
+            // The address stays as written; the session's reading of it takes the same port.
+            ASSERT_EQ(p.servers.size(), 2u);
+            EXPECT_EQ(p.servers[reserve ? 1 : 0].addresses, std::vector<std::string>{address});
+            EXPECT_EQ(ParseServerAddress(address).port, c.taken) << c.port;
+        }
+    }
+
+    // At login the profile's reader names it in the journal, by the file.
+    ConfigFixture f;
+    auto config = f.Make();
+    const auto file = f.dir / "NetProfiles/one.netprof";
+    WriteNew(file, "[Network]\nServers=a.example:abc\n");
+    SNetProfile p;
+    ASSERT_TRUE(config->LoadNetProfile(file, p));
+    EXPECT_EQ(f.data.journal,
+              std::vector<std::string>{W("Сетевая настройка one.netprof: Настройки: значение \"abc\" параметра "
+                                         "Servers/a.example [Network] не является числом, взято значение по "
+                                         "умолчанию 1911")});
 }
 
 TEST(NetProfile, ProxyTypeAndAuthMapping)

@@ -27,6 +27,16 @@ public:
     {
         machine[std::string(s) + "/" + std::string(k)] = std::string(v);
     }
+    // The store's copies, as at a start with no reminder stored; saving also
+    // writes the machine file's keys.
+    UpdateReminder GetUpdateReminder() const override { return reminder; }
+    void SetUpdateReminder(const UpdateReminder& r) override
+    {
+        reminder = r;
+        SetMachineString("Startup", "NotifyAlways", std::to_string(r.notifyAlways));
+        SetMachineString("Startup", "LastNotifyDate", std::to_string(r.lastNotifyDate));
+        SetMachineString("Startup", "LastNotifyVersion", r.lastNotifyVersion);
+    }
     std::string GetUserString(std::string_view s, std::string_view k, std::string_view def) const override
     {
         auto it = user.find(std::string(s) + "/" + std::string(k));
@@ -89,6 +99,7 @@ public:
 
     std::string accountType;
     std::map<std::string, std::string> machine, user;
+    UpdateReminder reminder{1, 0, {}};
     int lastMsgShow = 1;
     bool userMsgShow = true;
     bool signing = false;

@@ -309,7 +309,7 @@ public:
         rtsPresent = rts;
         fortsPresent = forts;
     }
-    void RestoreRowMarks(ISettingsRowSet& rows) override
+    std::vector<std::string> RestoreRowMarks(ISettingsRowSet& rows) override
     {
         if (whileRestoring) whileRestoring(rows.GetName());
         restored.push_back(rows.GetName());
@@ -317,6 +317,7 @@ public:
         for (int row = 0; row < rows.GetRowCount(); ++row) {
             rows.SetRowMarked(row, it == marks.end() || it->second.count(rows.GetRowKey(row)) > 0);
         }
+        return {};
     }
 
     bool DecodeSecboard() const override { return false; }
