@@ -28,12 +28,28 @@ std::vector<std::string> Split(std::string_view text, char separator)
 
 std::string FormatWindowRect(const SRect& r) { return FormatStr("%d\t%d\t%d\t%d", r.left, r.top, r.right, r.bottom); }
 
-std::optional<SRect> ParseWindowRect(std::string_view text)
+std::optional<SRect> ParseWindowRect(std::string_view text, std::vector<std::string>* notes, std::string_view section)
 {
     const auto parts = Split(text, '\t');
     if (parts.size() < 4) return std::nullopt;
-    const SRect r{kestra::AtoI(parts[0]), kestra::AtoI(parts[1]), kestra::AtoI(parts[2]), kestra::AtoI(parts[3])};
-    if (r.left >= r.right || r.top >= r.bottom) return std::nullopt;
+    SRect r;
+    bool taken = true;
+    const std::pair<const char*, int*> corners[] = {
+        {"WndRect/Left", &r.left}, {"WndRect/Top", &r.top}, {"WndRect/Right", &r.right}, {"WndRect/Bottom", &r.bottom}};
+    for (std::size_t i = 0; i < 4; ++i) {
+        // A coordinate not given fails the text as a short one does.
+        if (parts[i].empty()) return std::nullopt;
+        kestra::StoredSetting setting = kestra::stored::kWndRectCoordinate;
+        setting.key = corners[i].first;
+        const kestra::StoredValue read = kestra::ReadStoredValue(setting, &parts[i]);
+        if (read.how != kestra::StoredRead::Taken) {
+            if (notes) notes->push_back(kestra::StoredValueNote(section, setting, parts[i], read.how));
+            taken = false;
+            continue;
+        }
+        *corners[i].second = static_cast<int>(read.value);
+    }
+    if (!taken || r.left >= r.right || r.top >= r.bottom) return std::nullopt;
     return r;
 }
 
@@ -87,6 +103,7 @@ void CConfig::LoadWindowPlacement(IPlacementWindow& window, std::string_view own
     const IniSection* fallbackSection = userFile_.FindSection(fallback);
     const bool ownRect = ownSection && own != fallback && ownSection->values.contains("WndRect");
     const std::string text = ReadString(ownRect ? ownSection : fallbackSection, nullptr, "WndRect");
+    std::vector<std::string> rectNotes;
     const auto readShow = [&] {
         kestra::StoredValueReader reader(ownSection, own, fallbackSection, fallback);
         const int show = reader.Int(kestra::stored::kWndShow);
@@ -100,7 +117,7 @@ void CConfig::LoadWindowPlacement(IPlacementWindow& window, std::string_view own
             placement.normal.bottom = placement.normal.top + 200;
         }
         placement.showCmd = SW_SHOWNORMAL;
-    } else if (const auto rect = ParseWindowRect(text)) {
+    } else if (const auto rect = ParseWindowRect(text, &rectNotes, ownRect ? own : fallback)) {
         if (ownRect) {
             placement.normal = *rect;
             placement.showCmd = readShow();
@@ -114,6 +131,7 @@ void CConfig::LoadWindowPlacement(IPlacementWindow& window, std::string_view own
         placement.showCmd = readShow();
     }
     window.SetPlacement(placement);
+    NameUntakenValues(rectNotes);
 
     if (window.GetRole() != WindowRole::Main) return;
     startupRect_ = text;

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -23,6 +24,11 @@ namespace kestra::stored {
 // show the minimising ones minimised, SW_SHOWMAXIMIZED maximised and every
 // other one normal.
 inline constexpr StoredSetting kWndShow{"WndShow", SettingType::Integer, 0, 11, SW_SHOWNORMAL};
+// A corner's coordinate in "WndRect": X keeps window positions in 16 bits,
+// so none lies outside -32768..32767. A rectangle with one not taken keeps
+// the window's own (no default of its own: NaN).
+inline constexpr StoredSetting kWndRectCoordinate{"WndRect", SettingType::Integer, -32768, 32767,
+                                                  std::numeric_limits<double>::quiet_NaN()};
 }  // namespace kestra::stored
 
 struct SRect {
@@ -43,8 +49,11 @@ struct SWindowPlacement {
 
 // "%d\t%d\t%d\t%d": left, top, right, bottom.
 std::string FormatWindowRect(const SRect& rect);
-// The four integers; nullopt unless left < right and top < bottom.
-std::optional<SRect> ParseWindowRect(std::string_view text);
+// The four integers; nullopt unless left < right and top < bottom. A
+// coordinate that is no number or lies outside the screen's coordinates
+// fails the text too and is named in `notes` as a value of section `section`.
+std::optional<SRect> ParseWindowRect(std::string_view text, std::vector<std::string>* notes = nullptr,
+                                     std::string_view section = {});
 
 enum class WindowRole { Main, ExtraAccount, Other };
 

@@ -255,6 +255,61 @@ TEST(WindowLayout, AStoredShowStateThatIsNoShowCommandIsNamedOnceAndShownNormal)
     }
 }
 
+// A "WndRect" corner that is no number or lies outside the coordinates an X
+// screen has fails the text: the window keeps its rectangle (the show state
+// is still read) and the corner is named once.
+TEST(WindowLayout, AStoredRectangleWithACornerOffEveryScreenIsNamedOnceAndTheWindowKeepsItsOwn)
+{
+    struct Case {
+        const char* own;  // null: none
+        const char* fallback;
+        SRect expected;
+        const char* line;  // null: nothing named
+    };
+    const SRect kept{100, 100, 200, 150};
+    const Case cases[] = {
+        {"abc\t6\t305\t206", nullptr, kept,
+         "Настройки: значение \"abc\" параметра WndRect/Left [OWN] не является числом, оставлено текущее значение"},
+        {"5\t-32769\t305\t206", nullptr, kept,
+         "Настройки: значение \"-32769\" параметра WndRect/Top [OWN] вне пределов от -32768 до 32767, оставлено "
+         "текущее значение"},
+        {"5\t6\t99999999999999999999\t206", nullptr, kept,
+         "Настройки: значение \"99999999999999999999\" параметра WndRect/Right [OWN] вне пределов от -32768 до 32767, "
+         "оставлено текущее значение"},
+        {"5\t6\t305\t206px", nullptr, kept,
+         "Настройки: значение \"206px\" параметра WndRect/Bottom [OWN] не является числом, оставлено текущее "
+         "значение"},
+        // A template's rectangle gives its size only; a damaged one none.
+        {nullptr, "10\t10\t40000\t310", kept,
+         "Настройки: значение \"40000\" параметра WndRect/Right [TMPL] вне пределов от -32768 до 32767, оставлено "
+         "текущее значение"},
+        // Within the screen's coordinates: taken.
+        {"-32768\t-5\t32767\t206", nullptr, {-32768, -5, 32767, 206}, nullptr},
+        {nullptr, "10\t10\t410\t310", {100, 100, 500, 400}, nullptr},
+        // A corner not given fails the text as a short one does, silently.
+        {"5\t\t305\t206", nullptr, kept, nullptr},
+    };
+    for (const auto& c : cases) {
+        ConfigFixture f;
+        auto config = f.Make();
+        if (c.own) config->SetString("OWN", "WndRect", c.own);
+        if (c.own) config->SetString("OWN", "WndShow", "3");
+        if (c.fallback) config->SetString("TMPL", "WndRect", c.fallback);
+        FakeWindow window;
+        config->LoadWindowPlacement(window, "OWN", "TMPL");
+        const char* text = c.own ? c.own : c.fallback;
+        EXPECT_EQ(window.placement.normal, c.expected) << text;
+        EXPECT_EQ(window.placement.showCmd, c.own ? SW_SHOWMAXIMIZED : SW_SHOWNORMAL) << text;
+        if (!c.line) {
+            EXPECT_TRUE(f.data.journal.empty()) << text;
+            continue;
+        }
+        EXPECT_EQ(f.data.journal, std::vector<std::string>{W(c.line)}) << text;
+        config->LoadWindowPlacement(window, "OWN", "TMPL");
+        EXPECT_EQ(f.data.journal.size(), 1u) << text;
+    }
+}
+
 TEST(WindowLayout, DialogWindowSavesAndRestoresItsLook)
 {
     ConfigFixture f;
