@@ -59,13 +59,23 @@ std::string SChartColors::ToText() const
     return text;
 }
 
-void SChartColors::FromText(std::string text)
+std::vector<UntakenColor> SChartColors::FromText(std::string text)
 {
+    std::vector<UntakenColor> untaken;
+    int place = 0;
     for (int i : kTextOrder) {
         // The two quote colours came later: older texts end before them.
         if ((i == 10 || i == 11) && text.empty()) break;
-        colors[i] = ColorFromText(text);
+        UntakenColor u;
+        u.place = ++place;
+        if (text.empty()) {
+            // Cut short: the colours from here on stay as they are, named once.
+            untaken.push_back(std::move(u));
+            break;
+        }
+        if (!ReadColorText(text, colors[i], u.text, u.how)) untaken.push_back(std::move(u));
     }
+    return untaken;
 }
 
 double ActiveSeconds(const std::vector<TimeGap>& gaps, std::time_t a, std::time_t b, int* passed)

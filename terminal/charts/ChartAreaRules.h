@@ -26,7 +26,10 @@ struct SChartColors {
     SChartColors() { SetDefaults(); }
     void SetDefaults();
     std::string ToText() const;
-    void FromText(std::string text);
+    // Colours 10 and 11 only while text remains; a colour not taken
+    // (ReadColorText) keeps its value and is returned, and so does the first
+    // of the others that a text cut short lacks (those after it are kept).
+    std::vector<UntakenColor> FromText(std::string text);
     Colorref operator[](int i) const { return colors[i]; }
 };
 

@@ -355,9 +355,20 @@ std::vector<std::string> LoadChartSettings(CChartData& chart, ChartPanes& panes,
     v.splitMode = r.Int("SplitMode", 0, 1, 0);
     up.drawMask = r.Whole("Draw", 255);
     v.lastPrice = r.Flag("LastPrice", true);
-    if (const std::string colors = r.Text("Colors"); !colors.empty()) up.colors.FromText(colors);
+    // A colour that is not three numbers 0 to 255 keeps the chart's own, and is named.
+    std::vector<std::string> colorNotes;
+    const auto nameColors = [&](std::string_view key, const std::vector<UntakenColor>& untaken) {
+        const bool own = values && values->values.contains(key);
+        for (const UntakenColor& u : untaken) {
+            const std::string name = std::string(key) + "/" + std::to_string(u.place);
+            const StoredSetting part{name, SettingType::Integer, 0, 255, std::numeric_limits<double>::quiet_NaN()};
+            colorNotes.push_back(StoredValueNote(own ? valuesName : fallbackName, part, u.text, u.how));
+        }
+    };
+    if (const std::string colors = r.Text("Colors"); !colors.empty()) nameColors("Colors", up.colors.FromText(colors));
     SetChartColors(panes, up.colors);
-    if (const std::string colors = r.Text("AxeColors"); !colors.empty()) up.PriceAxe().ColorsFromText(colors);
+    if (const std::string colors = r.Text("AxeColors"); !colors.empty())
+        nameColors("AxeColors", up.PriceAxe().ColorsFromText(colors));
     SetAxeColors(panes, up.PriceAxe().colors);
 
     chart.ClearIndicatorValues(-1);
@@ -388,6 +399,7 @@ std::vector<std::string> LoadChartSettings(CChartData& chart, ChartPanes& panes,
     SyncLowerArea(panes, low.drawMask, v.autoPrice, v.autoVol);
     chart.RecalcIndicators();
     std::vector<std::string> notes = numbers.TakeNotes();
+    notes.insert(notes.end(), colorNotes.begin(), colorNotes.end());
     notes.insert(notes.end(), indicatorNotes.begin(), indicatorNotes.end());
     return notes;
 }

@@ -35,6 +35,29 @@ void ColorToText(std::string& text, Colorref color)
     text += buf;
 }
 
+bool ReadColorText(std::string& text, Colorref& color, std::string& taken, StoredRead& how)
+{
+    // One part of a colour, as the colour dialog gives it; no default (the
+    // colour stays as it was).
+    static constexpr StoredSetting kPart{"", SettingType::Integer, 0, 255, 0};
+    const std::size_t before = text.size();
+    const std::string whole = text;
+    const std::string parts[3] = {CutToken(text, ' '), CutToken(text, ' '), CutToken(text, '\t')};
+    taken = whole.substr(0, before - text.size());
+    if (!taken.empty() && taken.back() == '\t') taken.pop_back();
+    int rgb[3] = {};
+    for (int i = 0; i < 3; ++i) {
+        const StoredValue read = ReadStoredValue(kPart, &parts[i]);
+        if (read.how != StoredRead::Taken && read.how != StoredRead::Missing) {
+            how = read.how;
+            return false;
+        }
+        rgb[i] = static_cast<int>(read.value);
+    }
+    color = MakeRgb(rgb[0], rgb[1], rgb[2]);
+    return true;
+}
+
 Colorref ColorFromText(std::string& text)
 {
     const int r = ColorPart(CutToken(text, ' '));
@@ -230,10 +253,15 @@ std::string CRAxe::ColorsToText() const
     return text;
 }
 
-void CRAxe::ColorsFromText(std::string text)
+std::vector<UntakenColor> CRAxe::ColorsFromText(std::string text)
 {
-    for (int i = 0; i < kColorCount && !text.empty(); ++i)
-        colors[i] = ColorFromText(text);
+    std::vector<UntakenColor> untaken;
+    for (int i = 0; i < kColorCount && !text.empty(); ++i) {
+        UntakenColor u;
+        u.place = i + 1;
+        if (!ReadColorText(text, colors[i], u.text, u.how)) untaken.push_back(std::move(u));
+    }
+    return untaken;
 }
 
 bool CRAxe::IsSpanAtMinimumZoom(double spanFraction, int periodIndex, int barCount)

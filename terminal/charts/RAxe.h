@@ -5,6 +5,7 @@
 // plain geometry so it can be checked without pixels; the axis window paints
 // from it and forwards the mouse to it.
 
+#include "terminal/core/StoredSettings.h"
 #include "terminal/core/WindowSettings.h"
 
 #include <cstdint>
@@ -13,6 +14,7 @@
 #include <list>
 #include <map>
 #include <string>
+#include <vector>
 
 namespace kestra::charts {
 
@@ -32,6 +34,19 @@ constexpr int RgbBlue(Colorref c) { return static_cast<int>((c >> 16) & 0xFF); }
 void ColorToText(std::string& text, Colorref color);
 // Takes one colour off the front of the text (blank, blank, tab separated).
 Colorref ColorFromText(std::string& text);
+
+// A colour of a stored colour text that was not taken, and stays as it was:
+// its place in the text (from 1), its text and why.
+struct UntakenColor {
+    int place = 0;
+    std::string text;
+    StoredRead how = StoredRead::NotNumber;
+};
+// Takes one colour off the front of the text by the colour dialog's rule:
+// three whole numbers 0 to 255. True with the colour in `color`; false, with
+// the colour's text in `taken` and the reason in `how`, when a part is no
+// such number.
+bool ReadColorText(std::string& text, Colorref& color, std::string& taken, StoredRead& how);
 
 // The range request code that asks the plot only to draw its area again.
 constexpr int kRedrawAreaCode = 666;
@@ -123,7 +138,9 @@ public:
     SAxeRect GetScrollStripRect() const;
 
     std::string ColorsToText() const;
-    void ColorsFromText(std::string text);
+    // The colours in index order while text remains; a colour not taken
+    // (ReadColorText) keeps its value and is returned.
+    std::vector<UntakenColor> ColorsFromText(std::string text);
 
     // The visible time span of [min, max] is at the smallest zoom allowed.
     static bool IsAtMinimumZoom(const CChartDays& days, std::time_t min, std::time_t max);

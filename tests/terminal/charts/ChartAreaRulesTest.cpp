@@ -86,6 +86,17 @@ TEST(ChartColors, TextKeepsTheStoredOrderAndOldTextsKeepQuoteColours)
     EXPECT_EQ(old.colors[1], other.colors[1]);
     EXPECT_EQ(old.colors[10], MakeRgb(0, 255, 0));
     EXPECT_EQ(old.colors[11], MakeRgb(0, 0, 255));
+
+    // A text cut short before the tenth colour: the colours it lacks stay as
+    // they were (never black), and the first of them is returned as not taken.
+    SChartColors cut;
+    const std::vector<UntakenColor> untaken = cut.FromText("1 1 1\t2 2 2\t");
+    EXPECT_EQ(cut.colors[2], MakeRgb(1, 1, 1));
+    EXPECT_EQ(cut.colors[3], MakeRgb(2, 2, 2));
+    EXPECT_EQ(cut.colors[4], MakeRgb(220, 220, 220));
+    ASSERT_EQ(untaken.size(), 1u);
+    EXPECT_EQ(untaken[0].place, 3);
+    EXPECT_EQ(untaken[0].text, "");
 }
 
 TEST(ChartTooltips, DailyIntradayAndVolumeOnly)

@@ -265,6 +265,55 @@ TEST(ChartSettings, AHistoryRangeTimeOutsideItsLimitsIsNamedAndTheCurrentTimeKep
     }
 }
 
+// A colour of "Colors" or "AxeColors" is three numbers 0 to 255, as the
+// colour dialog gives them; a colour with any other part keeps the chart's
+// own and is named once; the good colours beside it are taken.
+TEST(ChartSettings, AColourWhosePartsAreNotTheDialogsIsNamedAndKept)
+{
+    struct Case {
+        const char* second;  // the second colour's text
+        const char* line;    // the note; empty: none
+    };
+    const Case cases[] = {
+        {"abc 0 0", "Настройки: значение \"abc 0 0\" параметра %s/2 [CH_SBER1] не является числом, "
+                    "оставлено текущее значение"},
+        {"0 256 0", "Настройки: значение \"0 256 0\" параметра %s/2 [CH_SBER1] вне пределов от 0 до 255, "
+                    "оставлено текущее значение"},
+        {"0 0 -1", "Настройки: значение \"0 0 -1\" параметра %s/2 [CH_SBER1] вне пределов от 0 до 255, "
+                   "оставлено текущее значение"},
+        {"99999999999999999999 0 0", "Настройки: значение \"99999999999999999999 0 0\" параметра %s/2 [CH_SBER1] "
+                                     "вне пределов от 0 до 255, оставлено текущее значение"},
+        {"9 8 7", ""},
+    };
+    for (const char* key : {"Colors", "AxeColors"}) {
+        for (const auto& c : cases) {
+            Chart chart;
+            const bool axe = std::string(key) == "AxeColors";
+            // The second colour of the text: the chart area's colour 3, the axis's colour 1.
+            const Colorref before = axe ? chart.panes.upper.PriceAxe().colors[1] : chart.panes.upper.colors.colors[3];
+            IniSection stored;
+            // The area's twelve colours, the axis's seven.
+            std::string text = std::string("1 2 3\t") + c.second + "\t";
+            for (int i = 2; i < (axe ? 7 : 12); ++i)
+                text += "4 5 6\t";
+            stored.values[key] = text;
+            const std::vector<std::string> notes =
+                LoadChartSettings(chart.data, chart.panes, &stored, nullptr, "CH_SBER1");
+            const Colorref first = axe ? chart.panes.upper.PriceAxe().colors[0] : chart.panes.upper.colors.colors[2];
+            const Colorref second = axe ? chart.panes.upper.PriceAxe().colors[1] : chart.panes.upper.colors.colors[3];
+            EXPECT_EQ(first, MakeRgb(1, 2, 3)) << key << " " << c.second;
+            EXPECT_EQ(second, *c.line ? before : MakeRgb(9, 8, 7)) << key << " " << c.second;
+            std::vector<std::string> expected;
+            if (*c.line) {
+                char line[512];
+                std::snprintf(line, sizeof line, W(c.line).c_str(), key);
+                expected.push_back(line);
+            }
+            EXPECT_EQ(notes, expected) << key << " " << c.second;
+        }
+    }
+}
+
 TEST(ChartSettings, SizesAreNotSavedBeforeTheWindowsExist)
 {
     Chart chart;

@@ -97,11 +97,17 @@ TEST(RAxeColors, TextRoundTripsAndKeepsColoursTheTextLacks)
     for (int i = 0; i < CRAxe::kColorCount; ++i)
         EXPECT_EQ(copy.colors[i], other.colors[i]) << i;
 
+    // A colour whose parts are not numbers 0 to 255, as the colour dialog
+    // gives them, keeps its value and is returned.
     CRAxe partial;
-    partial.ColorsFromText("1 2 3\tx 300 -1\t");
+    const std::vector<UntakenColor> untaken = partial.ColorsFromText("1 2 3\tx 300 -1\t");
     EXPECT_EQ(partial.colors[0], MakeRgb(1, 2, 3));
-    EXPECT_EQ(partial.colors[1], MakeRgb(0, 300 & 0xFF, 255));
+    EXPECT_EQ(partial.colors[1], MakeRgb(200, 200, 200));
     EXPECT_EQ(partial.colors[2], MakeRgb(240, 200, 240));
+    ASSERT_EQ(untaken.size(), 1u);
+    EXPECT_EQ(untaken[0].place, 2);
+    EXPECT_EQ(untaken[0].text, "x 300 -1");
+    EXPECT_EQ(untaken[0].how, kestra::StoredRead::NotNumber);
 }
 
 TEST(RAxeLabels, ValueLabelStaysInsideAVerticalAxis)
