@@ -194,8 +194,12 @@ void TableSpectator::LoadSpectatorRules(std::string_view text)
         std::shared_ptr<CTableProcess> table;
     };
     std::vector<Read> read;
+    std::vector<std::string> notes;
+    int place = 0;
     for (const std::string& piece : texts) {
-        SpectatorRule rule = SpectatorRuleFromString(piece);
+        std::vector<std::string> fields;
+        SpectatorRule rule = SpectatorRuleFromString(piece, &fields, ++place);
+        notes.insert(notes.end(), fields.begin(), fields.end());
         if (rule.table.empty()) {
             ++unread;
             continue;
@@ -227,6 +231,7 @@ void TableSpectator::LoadSpectatorRules(std::string_view text)
         awaitingLogin_ = false;
     }
     if (unread > 0) services_.ReportUnreadRules(unread);
+    if (!notes.empty()) services_.ReportUntakenValues(notes);
 }
 
 std::string TableSpectator::SaveSpectatorRules() const

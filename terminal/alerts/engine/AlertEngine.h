@@ -49,6 +49,9 @@ public:
     virtual void PostNotice(SpectatorNotice notice) = 0;
     // Stored rules that could not be read at a load.
     virtual void ReportUnreadRules(int count) = 0;
+    // The words for the stored fields of rules a load did not take (their
+    // defaults stand in), one journal line each.
+    virtual void ReportUntakenValues(const std::vector<std::string>& notes) = 0;
 };
 
 class TableSpectator : public tables::TableUpdateHook {

@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "terminal/core/StoredSettings.h"
 #include "terminal/core/StrUtils.h"
 
 namespace kestra::alerts {
@@ -38,7 +39,34 @@ std::vector<std::string_view> SplitKeepingEmpty(std::string_view text, char sepa
     }
 }
 
-bool Flag(std::string_view piece) { return AtoI(piece) > 0; }
+// The rule dialog's minutes of "Проигрывать звук каждые".
+constexpr int kMaxRepeatMinutes = 9999;
+
+// One field by its dialog's rule; a field not taken gets its default, and its words go to `notes`.
+class FieldReader {
+public:
+    FieldReader(std::vector<std::string>* notes, int place) : notes_(notes), place_(place) {}
+    double Read(const StoredSetting& setting, std::string_view piece)
+    {
+        const std::string text(piece);
+        const StoredValue read = ReadStoredValue(setting, &text);
+        if (notes_ && (read.how == StoredRead::NotNumber || read.how == StoredRead::OutOfRange)) {
+            StoredSetting named = setting;
+            const std::string key = "Notifications/" + std::to_string(place_) + "/" + std::string(setting.key);
+            named.key = key;
+            notes_->push_back(StoredValueNote("SecSpectator", named, text, read.how));
+        }
+        return read.value;
+    }
+    bool Flag(std::string_view name, bool def, std::string_view piece)
+    {
+        return Read(FlagSetting(name, def), piece) != 0;
+    }
+
+private:
+    std::vector<std::string>* notes_;
+    int place_;
+};
 char Digit(bool flag) { return flag ? '1' : '0'; }
 
 }  // namespace
@@ -122,21 +150,25 @@ std::string SpectatorRulesToString(const std::vector<SpectatorRule>& rules, cons
     return out;
 }
 
-SpectatorRule SpectatorRuleFromString(std::string_view text)
+SpectatorRule SpectatorRuleFromString(std::string_view text, std::vector<std::string>* notes, int place)
 {
     SpectatorRule rule;
     const std::vector<std::string_view> p = SplitKeepingEmpty(text, '*');
     if (p.size() < 9) return rule;
+    FieldReader field(notes, place);
     rule.table = p[0];
     rule.filter = p[1];
     rule.conditionText = p[2];
-    rule.enabled = Flag(p[3]);
-    rule.newRowsOnly = Flag(p[4]);
+    rule.enabled = field.Flag("enabled", rule.enabled, p[3]);
+    rule.newRowsOnly = field.Flag("newRowsOnly", rule.newRowsOnly, p[4]);
     rule.rowKeys = SpectatorKeysFromString(p[5]);
-    rule.sound = Flag(p[6]);
+    rule.sound = field.Flag("sound", rule.sound, p[6]);
     rule.soundFile = p[7];
-    rule.detailed = Flag(p[8]);
-    if (p.size() >= 10) rule.repeatMinutes = AtoI(p[9]);
+    rule.detailed = field.Flag("detailed", rule.detailed, p[8]);
+    if (p.size() >= 10)
+        rule.repeatMinutes = static_cast<int>(field.Read(
+            {"repeatMinutes", SettingType::Integer, 0, kMaxRepeatMinutes, static_cast<double>(rule.repeatMinutes)},
+            p[9]));
     // A twelfth field means the text was split where it should not have been:
     // its seen keys cannot be trusted.
     if (p.size() == 11) rule.seenKeys = p[10];

@@ -59,7 +59,11 @@ std::string SpectatorRuleToString(const SpectatorRule& rule, const SpectatorKeys
 // The rules joined with "|", each written with its own matched keys.
 std::string SpectatorRulesToString(const std::vector<SpectatorRule>& rules, const std::vector<SpectatorKeys>& matched);
 // A default rule (empty table) when the text has fewer than nine fields.
-SpectatorRule SpectatorRuleFromString(std::string_view text);
+// The flags and the repeat are read by the rule dialog's rules (a check box
+// 0 or 1; minutes 0 to 9999): any other field takes the rule's default, and
+// when `notes` is given its words go there, naming the rule by its place
+// (from 1) in "Notifications".
+SpectatorRule SpectatorRuleFromString(std::string_view text, std::vector<std::string>* notes = nullptr, int place = 0);
 // The value split at each "|" that is not followed by a blank (" | " joins
 // the terms of a condition), empty pieces skipped, each piece parsed. `unread`,
 // when given, counts the pieces that give no rule.

@@ -1,8 +1,8 @@
 // The terminal as `main` puts it together (the default parts, the login flow,
 // a private program folder, offscreen) against the trading-server double,
 // started on stored values its dialogs would refuse: the update reminder's
-// check box in the machine-wide file, a filter dialog's marks and an export
-// list's mark in the user's file. Each is named once in the journal and its
+// check box in the machine-wide file, a filter dialog's marks, an export
+// list's mark and an alert rule's repeat in the user's file. Each is named once in the journal and its
 // default taken; the good values beside them are taken.
 #include <gtest/gtest.h>
 
@@ -38,7 +38,8 @@ protected:
             kestra::test::WriteFile("Config/main.icfm", "[Startup]\nFirstStart_DEMO=0\nNotifyAlways=abc\n"
                                                         "LastNotifyVersion=99.0.0.0\nLastNotifyDate=2958465\n");
             kestra::test::WriteFile("Config/_DEMO_0.icf", "[F_boards]\nTQBR=1\nTQOB=abc\nTQTF=2\n\n"
-                                                          "[MetaStock]\nExportList=TQBR.SBER:SBER:x;\n");
+                                                          "[MetaStock]\nExportList=TQBR.SBER:SBER:x;\n\n"
+                                                          "[SecSpectator]\nNotifications=SECURITIES***1*0**1**1*-3*\n");
         };
         AssembledShell::SetUp();
     }
@@ -80,6 +81,11 @@ TEST_F(AssembledStoredValues, ValuesTheDialogsWouldRefuseAreNamedOnceAtLoginAndT
     EXPECT_EQ(JournalLines(W("Настройки: значение \"x\" параметра ExportList/TQBR.SBER [MetaStock] не является "
                              "числом, взято значение по умолчанию 0")),
               1u);
+    // An alert rule's repeat: named, and no repeat.
+    EXPECT_EQ(JournalLines(W("Настройки: значение \"-3\" параметра Notifications/1/repeatMinutes [SecSpectator] "
+                             "вне пределов от 0 до 9999, взято значение по умолчанию 0")),
+              1u);
+
     CConfig* config = app_->Settings()->Configuration();
     ASSERT_NE(config, nullptr);
     ASSERT_EQ(config->GetExportList().size(), 1u);

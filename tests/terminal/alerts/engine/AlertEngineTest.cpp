@@ -204,6 +204,22 @@ TEST_F(Engine, NewRowsOnlyRulesSkipTheFirstFillAndChangedRows)
     EXPECT_EQ(fake.journal[0].second, "\"Securities\": C - TQBR  " + W(" Новая запись в таблице"));
 }
 
+// The fields of stored rules that the rule dialog would refuse are reported
+// once per load, one line each, naming each rule by its place.
+TEST_F(Engine, LoadingReportsTheFieldsItDidNotTake)
+{
+    engine.LoadSpectatorRules("SECURITIES***1*0**1**1*0*|SECURITIES***x*0**1**1*-3*");
+    EXPECT_EQ(fake.untakenReports,
+              (std::vector<std::string>{
+                  W("Настройки: значение \"x\" параметра Notifications/2/enabled [SecSpectator] не является числом, "
+                    "взято значение по умолчанию 1"),
+                  W("Настройки: значение \"-3\" параметра Notifications/2/repeatMinutes [SecSpectator] вне пределов "
+                    "от 0 до 9999, взято значение по умолчанию 0")}));
+    ASSERT_EQ(engine.GetAllRules().size(), 2u);
+    EXPECT_TRUE(engine.GetAllRules()[1].enabled);
+    EXPECT_EQ(engine.GetAllRules()[1].repeatMinutes, 0);
+}
+
 TEST_F(Engine, LoadingGivesIdsFromOneAndCountsUnreadableRules)
 {
     engine.LoadSpectatorRules(kPriceRule + "|short*rule|" + kPriceRule);

@@ -4,6 +4,10 @@
 
 #include "terminal/alerts/engine/AlertRule.h"
 
+#include "platform/Cp1251.h"
+
+#include <cstdio>
+
 namespace {
 
 using namespace kestra::alerts;
@@ -53,9 +57,9 @@ TEST(SpectatorRule, RulesJoinWithBarsAndEmptyPiecesAreSkipped)
     SpectatorRule a, b;
     a.table = "SHORDERS";
     b.table = "MM_STATS";
-    b.repeatMinutes = -3;
+    b.repeatMinutes = 3;
     const std::string text = SpectatorRulesToString({a, b}, {{"9"}, {"1", "2"}});
-    EXPECT_EQ(text, "SHORDERS***1*0**1**1*0*9|MM_STATS***1*0**1**1*-3*1!2");
+    EXPECT_EQ(text, "SHORDERS***1*0**1**1*0*9|MM_STATS***1*0**1**1*3*1!2");
     EXPECT_EQ(SpectatorRulesToString({}, {}), "");
 
     int unread = -1;
@@ -65,7 +69,7 @@ TEST(SpectatorRule, RulesJoinWithBarsAndEmptyPiecesAreSkipped)
     const auto rules = SpectatorRulesFromString("|" + text + "||", &unread);
     ASSERT_EQ(rules.size(), 2u);
     EXPECT_EQ(rules[0].table, "SHORDERS");
-    EXPECT_EQ(rules[1].repeatMinutes, -3);
+    EXPECT_EQ(rules[1].repeatMinutes, 3);
     EXPECT_EQ(unread, 0);
 }
 
@@ -94,11 +98,12 @@ TEST(SpectatorRule, OlderAndDamagedTexts)
     EXPECT_EQ(SpectatorRulesFromString("SHORDERS*f|SECURITIES*f*c*1*0**1**1", &unread).size(), 2u);
     EXPECT_EQ(unread, 1);
 
-    // Flags: a leading number above 0 sets them.
+    // Flags are 0 or 1, blanks and a sign allowed; any other text takes the
+    // flag's default (on, off, on, on).
     const SpectatorRule flags = SpectatorRuleFromString("T*f*c* 2*-1*!!b!!a!*x**+1*0*");
     EXPECT_TRUE(flags.enabled);
     EXPECT_FALSE(flags.newRowsOnly);
-    EXPECT_FALSE(flags.sound);
+    EXPECT_TRUE(flags.sound);
     EXPECT_TRUE(flags.detailed);
     EXPECT_EQ(flags.rowKeys, (SpectatorKeys{"a", "b"}));
     EXPECT_EQ(SpectatorKeysToString(flags.rowKeys), "a!b");
@@ -154,6 +159,70 @@ TEST(SpectatorRule, ValuesThatWouldSplitTheStoredFormAreRefused)
     }
     EXPECT_TRUE(IsStorableSpectatorValue("a!b"));
     EXPECT_FALSE(IsStorableSpectatorKey("a!b"));
+}
+
+// The flags are the rule dialog's check boxes (0 or 1) and the repeat its
+// minutes (0 to 9999): a field that is none of these takes the rule's
+// default (on, off, on, on; no repeat) and its words name the rule by its
+// place in "Notifications"; the good fields beside it are taken.
+TEST(SpectatorRule, AFieldTheRuleDialogWouldRefuseIsNamedAndTheDefaultTaken)
+{
+    struct Case {
+        int field;  // the field's index among the "*"-separated ones
+        const char* text;
+        const char* line;  // the words; empty: none
+    };
+    const Case cases[] = {
+        {3, "abc",
+         "Настройки: значение \"abc\" параметра Notifications/2/enabled [SecSpectator] не является числом, "
+         "взято значение по умолчанию 1"},
+        {3, "2",
+         "Настройки: значение \"2\" параметра Notifications/2/enabled [SecSpectator] вне пределов от 0 до 1, "
+         "взято значение по умолчанию 1"},
+        {4, "-1",
+         "Настройки: значение \"-1\" параметра Notifications/2/newRowsOnly [SecSpectator] вне пределов от 0 "
+         "до 1, взято значение по умолчанию 0"},
+        {6, "99999999999999999999",
+         "Настройки: значение \"99999999999999999999\" параметра Notifications/2/sound "
+         "[SecSpectator] вне пределов от 0 до 1, взято значение по умолчанию 1"},
+        {8, "",
+         "Настройки: значение \"\" параметра Notifications/2/detailed [SecSpectator] не является числом, "
+         "взято значение по умолчанию 1"},
+        {9, "-3",
+         "Настройки: значение \"-3\" параметра Notifications/2/repeatMinutes [SecSpectator] вне пределов "
+         "от 0 до 9999, взято значение по умолчанию 0"},
+        {9, "10000",
+         "Настройки: значение \"10000\" параметра Notifications/2/repeatMinutes [SecSpectator] вне "
+         "пределов от 0 до 9999, взято значение по умолчанию 0"},
+        {9, "99999999999999999999",
+         "Настройки: значение \"99999999999999999999\" параметра "
+         "Notifications/2/repeatMinutes [SecSpectator] вне пределов от 0 до 9999, взято "
+         "значение по умолчанию 0"},
+        {9, "5x",
+         "Настройки: значение \"5x\" параметра Notifications/2/repeatMinutes [SecSpectator] не является "
+         "числом, взято значение по умолчанию 0"},
+        {9, "9999", ""},
+    };
+    for (const auto& c : cases) {
+        // Opposite to the defaults, so that a default taken shows.
+        std::vector<std::string> fields = {"SHORDERS", "", "", "0", "1", "K1", "0", "", "0", "5", ""};
+        fields[c.field] = c.text;
+        std::string text;
+        for (std::size_t i = 0; i < fields.size(); ++i)
+            text += (i ? "*" : "") + fields[i];
+        std::vector<std::string> notes;
+        const SpectatorRule rule = SpectatorRuleFromString(text, &notes, 2);
+        EXPECT_EQ(rule.table, "SHORDERS");
+        EXPECT_EQ(rule.rowKeys, SpectatorKeys{"K1"});
+        EXPECT_EQ(rule.enabled, c.field == 3 && *c.line) << c.text;
+        EXPECT_EQ(rule.newRowsOnly, c.field != 4) << c.text;
+        EXPECT_EQ(rule.sound, c.field == 6) << c.text;
+        EXPECT_EQ(rule.detailed, c.field == 8) << c.text;
+        EXPECT_EQ(rule.repeatMinutes, c.field != 9 ? 5 : *c.line ? 0 : 9999) << c.text;
+        const std::vector<std::string> expected =
+            *c.line ? std::vector<std::string>{W(c.line)} : std::vector<std::string>{};
+        EXPECT_EQ(notes, expected) << c.field << "=" << c.text;
+    }
 }
 
 }  // namespace
