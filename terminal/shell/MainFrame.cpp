@@ -12,6 +12,7 @@
 #include <QScreen>
 #include <QToolBar>
 
+#include <optional>
 #include <utility>
 
 #include "platform/Cp1251.h"
@@ -24,6 +25,7 @@
 #include "platform/ui/WorkAtTop.h"
 #include "terminal/core/SectionLock.h"
 #include "terminal/core/StrUtils.h"
+#include "terminal/core/WindowLayout.h"
 #include "terminal/shell/DrawHelpers.h"
 #include "terminal/shell/MainFramePanels.h"
 #include "terminal/shell/MainFrameRules.h"
@@ -101,18 +103,14 @@ std::vector<QIcon> StripIcons(const std::string& name)
     return icons;
 }
 
-// Four integers separated by tabs: left, top, right, bottom.
+// The stored "WndRect" (left, top, right, bottom, tab-separated) by the one
+// reader of it, which named a corner it did not take when the settings were
+// read: such a rectangle is none here either.
 bool ParseRectText(const std::string& text, QRect& out)
 {
-    int v[4];
-    std::string rest = text;
-    for (int& x : v) {
-        std::string token = CutToken(rest, '\t');
-        if (token.empty()) return false;
-        x = AtoI(token);
-    }
-    if (v[0] >= v[2] || v[1] >= v[3]) return false;
-    out = QRect(QPoint(v[0], v[1]), QPoint(v[2] - 1, v[3] - 1));
+    const std::optional<SRect> r = ParseWindowRect(text);
+    if (!r) return false;
+    out = QRect(QPoint(r->left, r->top), QPoint(r->right - 1, r->bottom - 1));
     return true;
 }
 

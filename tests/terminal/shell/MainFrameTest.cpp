@@ -425,6 +425,28 @@ TEST_F(FrameFixture, FullScreenWritesTrueAndFalse)
         << "x" << frame->frameGeometry().height();
 }
 
+// The kept rectangle is the stored "WndRect", read by its one reader: one
+// with a corner that is no number of its limits (named when the settings
+// were read) is none, and the toggle goes back to the frame's own.
+TEST_F(FrameFixture, FullScreenLeavesForTheKeptRectangleOnlyWhenItIsWhole)
+{
+    const std::pair<const char*, QSize> cases[] = {
+        {"10abc\t20\t610\t420", QSize(500, 300)},
+        {"10\t20\t99999999999999999999\t420", QSize(500, 300)},
+        {"10\t20\t610\t420", QSize(600, 400)},
+    };
+    frame->show();
+    for (const auto& [rect, size] : cases) {
+        frame->setGeometry(30, 40, 500, 300);
+        frame->EnterFullScreen();
+        owner.settings.machine["MainWindow/bFullScr"] = "TRUE";
+        owner.settings.pendingRect = rect;
+        frame->ExecuteCommand(CMainFrame::ID_FULL_SCREEN);
+        EXPECT_FALSE(frame->IsFullScreen()) << rect;
+        EXPECT_EQ(frame->geometry().size(), size) << rect;
+    }
+}
+
 // A saved layout's full screen and its way back to the framed window.
 TEST_F(FrameFixture, SavedLayoutEntersAndLeavesFullScreen)
 {
