@@ -132,10 +132,11 @@ inline constexpr StoredSetting kFontItalic{"Fnt/Italic", SettingType::Integer, 0
 inline constexpr StoredSetting kFontCharSet{"Fnt/CharSet", SettingType::Integer, 0, 255, 0};
 inline constexpr StoredSetting kFontWeight{"Fnt/Weight", SettingType::Integer, 0, 1000, 400};
 // An entry of "AdoExportFields": a column of the header, as the export page
-// lists them; one outside is left out.
+// lists them; one outside is left out. A window whose table has no header
+// yet cannot tell, so it keeps every column the list names.
 constexpr StoredSetting ExportField(int columnCount)
 {
-    return {"AdoExportFields", SettingType::Integer, 0, columnCount - 1.0, 0};
+    return {"AdoExportFields", SettingType::Integer, 0, columnCount > 0 ? columnCount - 1.0 : 2147483647.0, 0};
 }
 }  // namespace kestra::stored
 

@@ -673,6 +673,10 @@ TEST(WindowSettings, AnExportedColumnOutsideTheHeaderIsNamedOnceAndLeftOut)
     };
     for (const auto& c : cases)
         EXPECT_EQ(LoadWithText(c.text).exports.adoExportFields, c.fields) << c.text.text;
+    // A table whose header has not come yet keeps the trader's list whole.
+    std::vector<std::string> notes;
+    EXPECT_EQ(ParseIntList("7,0,3", kestra::stored::ExportField(0), &notes, "T_SEC1"), (std::vector<int>{7, 0, 3}));
+    EXPECT_TRUE(notes.empty());
 }
 
 // The order window's panes: "SplitterPos" in the window's own section, the
