@@ -119,8 +119,14 @@ namespace {
 // What is wrong with the stored text, in the words every note begins with.
 std::string UntakenText(std::string_view section, const StoredSetting& setting, const std::string& text, StoredRead how)
 {
+    // A window's section name joins its parts with a control byte that a
+    // text editor does not show; the journal names the section as the
+    // trader sees it in the file.
+    std::string shownSection;
+    for (const char c : section)
+        if (static_cast<unsigned char>(c) >= 0x20) shownSection += c;
     std::string note = W("Настройки: значение \"") + Shown(text) + W("\" параметра ") + std::string(setting.key) +
-                       " [" + std::string(section) + "] ";
+                       " [" + shownSection + "] ";
     if (how == StoredRead::OutOfRange)
         note +=
             W("вне пределов от ") + StoredUnits(setting, setting.min) + W(" до ") + StoredUnits(setting, setting.max);

@@ -18,6 +18,8 @@ namespace kestra::tablewindows {
 namespace {
 
 const std::string kSection = "TBL\x01SECURITIES1";
+// The journal names the section as a text editor shows it, without the control byte.
+const std::string kShownSection = "TBLSECURITIES1";
 
 struct StoredLayout : AssembledTerminal {
     void SeedProgramFolder() override
@@ -54,12 +56,12 @@ struct StoredLayout : AssembledTerminal {
 TEST_F(StoredLayout, ATableWindowsLayoutValuesTheDialogsWouldRefuseAreNamedOnceAndTheRestApplied)
 {
     const std::string lines[] = {
-        W("Настройки: значение \"12\" параметра WndShow [" + kSection +
+        W("Настройки: значение \"12\" параметра WndShow [" + kShownSection +
           "] вне пределов от 0 до 11, взято значение по умолчанию 1"),
-        W("Настройки: значение \"abc\" параметра Sort [" + kSection + "] не является числом, запись пропущена"),
-        W("Настройки: значение \"bold\" параметра Fnt/Weight [" + kSection +
+        W("Настройки: значение \"abc\" параметра Sort [" + kShownSection + "] не является числом, запись пропущена"),
+        W("Настройки: значение \"bold\" параметра Fnt/Weight [" + kShownSection +
           "] не является числом, взято значение по умолчанию 400"),
-        W("Настройки: значение \"-1\" параметра ETC_SHORTNAME/Width [" + kSection +
+        W("Настройки: значение \"-1\" параметра ETC_SHORTNAME/Width [" + kShownSection +
           "] вне пределов от 0 до 32767, взято значение по умолчанию 50"),
     };
     // The window names what it did not take as it opens.
