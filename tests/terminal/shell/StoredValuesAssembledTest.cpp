@@ -16,6 +16,7 @@
 #include "terminal/tables/EventJournal.h"
 #include "terminal/tables/RowSetSettingsView.h"
 #include "tests/terminal/shell/AssembledShell.h"
+#include "tests/terminal/tables/JournalLines.h"
 
 namespace {
 
@@ -45,15 +46,7 @@ protected:
     }
     CDataStorage& Store() { return dynamic_cast<ShellDataStore&>(*app_->DataStore()).Store(); }
     // How many of the journal's lines are exactly this text.
-    std::size_t JournalLines(const std::string& text)
-    {
-        CTRowSet& rows = Store().GetJournal().GetRows();
-        std::lock_guard lock(rows.GetRowsLock());
-        std::size_t n = 0;
-        for (int i = 0; i < rows.GetCount(); ++i)
-            n += rows.GetRow(i)->GetText(1) == text ? 1 : 0;
-        return n;
-    }
+    std::size_t JournalLines(const std::string& text) { return kestra::test::JournalLines(Store().GetJournal(), text); }
     ui::testing::DialogScript script_;
 };
 

@@ -12,6 +12,7 @@
 #include "platform/Cp1251.h"
 #include "terminal/tables/CTableData.h"
 #include "terminal/tables/EventJournal.h"
+#include "tests/terminal/tables/JournalLines.h"
 #include "tests/terminal/tablewindows/AssembledTerminal.h"
 
 namespace kestra::tablewindows {
@@ -33,15 +34,7 @@ struct StoredLayout : AssembledTerminal {
                                                         "ETC_SHORTNAME=1\t-1\t0\n");
     }
     // How many of the journal's lines are exactly this text.
-    std::size_t JournalLines(const std::string& text)
-    {
-        CTRowSet& rows = Store().GetJournal().GetRows();
-        std::lock_guard lock(rows.GetRowsLock());
-        std::size_t n = 0;
-        for (int i = 0; i < rows.GetCount(); ++i)
-            n += rows.GetRow(i)->GetText(1) == text ? 1 : 0;
-        return n;
-    }
+    std::size_t JournalLines(const std::string& text) { return kestra::test::JournalLines(Store().GetJournal(), text); }
     std::string Journal()
     {
         CTRowSet& rows = Store().GetJournal().GetRows();
