@@ -26,18 +26,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         columns[i].shownByDefault = i % 2 == 0;
     }
     std::vector<const std::string*> entries;
+    // The words for what a reader did not take are built too.
+    std::vector<std::string> notes;
+    const int count = static_cast<int>(columns.size());
     for (const std::string& line : lines) {
-        if (const auto rect = ParseWindowRect(line)) (void)FormatWindowRect(*rect);
+        if (const auto rect = ParseWindowRect(line, &notes)) (void)FormatWindowRect(*rect);
         SFrameLook look;
         ApplyFrameLookText(line, look);
         (void)FormatFrameLook(look);
-        (void)FormatFontText(ParseFontText(line, SLogFont{}));
-        (void)JoinIntList(ParseIntList(line));
-        (void)FormatSortText(ParseSortText(line, static_cast<int>(columns.size())));
-        (void)FormatExportList(ParseExportList(line));
+        (void)FormatFontText(ParseFontText(line, SLogFont{}, &notes));
+        (void)JoinIntList(ParseIntList(line, kestra::stored::ExportField(count), &notes, "T"));
+        (void)JoinIntList(ParseIntList(line, kestra::stored::ExportField(0), &notes, "T"));
+        (void)FormatSortText(ParseSortText(line, count, &notes));
+        (void)FormatExportList(ParseExportList(line, &notes));
         entries.push_back(&line);
     }
     entries.resize(columns.size(), nullptr);
-    ApplyColumnEntries(columns, entries);
+    ApplyColumnEntries(columns, entries, &notes, std::vector<std::string>(entries.size(), "T"));
     return 0;
 }

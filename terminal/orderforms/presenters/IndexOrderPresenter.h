@@ -143,7 +143,6 @@ private:
     ExactNumber m_correction;
     int m_spin = 0;
     bool m_initialized = false;
-    bool m_filled = false;
 };
 
 }  // namespace kestra::orderforms
