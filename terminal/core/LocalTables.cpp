@@ -54,11 +54,7 @@ std::vector<std::string> CConfig::RestoreLocalTable(kestra::ISettingsRowSet& row
         marked = rows.MarkRowsByKey([&](const std::string& key) {
             const auto it = marks->values.find(key);
             if (it == marks->values.end()) return false;
-            const kestra::StoredSetting setting = kestra::FlagSetting(key, false);
-            const kestra::StoredValue read = kestra::ReadStoredValue(setting, &it->second);
-            if (read.how == kestra::StoredRead::NotNumber || read.how == kestra::StoredRead::OutOfRange)
-                notes.push_back(kestra::StoredValueNote(name, setting, it->second, read.how));
-            return read.value != 0;
+            return kestra::ReadStoredValue(kestra::FlagSetting(key, false), it->second, name, &notes).value != 0;
         });
     }
     // A filter that would pass nothing is taken as "everything".

@@ -118,9 +118,7 @@ std::vector<MetaStockExportEntry> ParseExportList(std::string_view text, std::ve
         const std::string key = "ExportList/" + name;
         const kestra::StoredSetting mark = kestra::FlagSetting(key, false);
         const std::string markText = entry.substr(second + 1);
-        const kestra::StoredValue read = kestra::ReadStoredValue(mark, &markText);
-        if (notes && (read.how == kestra::StoredRead::NotNumber || read.how == kestra::StoredRead::OutOfRange))
-            notes->push_back(kestra::StoredValueNote(kMetaStock, mark, markText, read.how));
+        const kestra::StoredValue read = kestra::ReadStoredValue(mark, markText, kMetaStock, notes);
         list.push_back({std::move(name), entry.substr(first + 1, second - first - 1), static_cast<int>(read.value)});
     }
     return list;

@@ -25,7 +25,7 @@ void NameServerPorts(const std::vector<SServerGroup>& groups, std::vector<std::s
         for (const std::string& address : group.addresses) {
             kestra::StoredRead how = kestra::StoredRead::Missing;
             const SServerAddress parsed = ParseServerAddress(address, &how);
-            if (how != kestra::StoredRead::NotNumber && how != kestra::StoredRead::OutOfRange) continue;
+            if (!kestra::Untaken(how)) continue;
             const std::string name = std::string(key) + "/" + parsed.host;
             kestra::StoredSetting port = kestra::stored::kServerPort;
             port.key = name;

@@ -165,10 +165,15 @@ double StoredValueReader::Read(const StoredSetting& setting)
         section = name;
         break;
     }
-    const StoredValue read = ReadStoredValue(setting, text);
-    if (read.how == StoredRead::NotNumber || read.how == StoredRead::OutOfRange)
-        notes_.push_back(StoredValueNote(section, setting, *text, read.how));
-    return read.value;
+    return text ? ReadStoredValue(setting, *text, section, &notes_).value : setting.def;
+}
+
+StoredValue ReadStoredValue(const StoredSetting& setting, const std::string& text, std::string_view section,
+                            std::vector<std::string>* notes)
+{
+    const StoredValue read = ReadStoredValue(setting, &text);
+    if (notes && Untaken(read.how)) notes->push_back(StoredValueNote(section, setting, text, read.how));
+    return read;
 }
 
 }  // namespace kestra

@@ -58,6 +58,12 @@ struct StoredValue {
 // "1,5" and "" are not numbers; a number too large for any limit is out of
 // range).
 StoredValue ReadStoredValue(const StoredSetting& setting, const std::string* text);
+// Reads a stored text of section `section` the same way; when it is not
+// taken, its words (`StoredValueNote`) go to `notes`, when given.
+StoredValue ReadStoredValue(const StoredSetting& setting, const std::string& text, std::string_view section,
+                            std::vector<std::string>* notes);
+// Whether the stored text was there but not taken.
+constexpr bool Untaken(StoredRead how) { return how == StoredRead::NotNumber || how == StoredRead::OutOfRange; }
 // The text the setting is written as.
 std::string FormatStoredValue(const StoredSetting& setting, double value);
 // The journal's words for a stored text that was not taken, in section `section`.

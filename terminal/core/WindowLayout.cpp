@@ -78,10 +78,7 @@ std::vector<std::string> ApplyFrameLookText(std::string_view text, SFrameLook& l
     auto take = [&](std::size_t i, std::string_view name, double min, double max, int& target) {
         if (i >= parts.size() || parts[i].empty()) return;
         const kestra::StoredSetting setting{name, kestra::SettingType::Integer, min, max, static_cast<double>(target)};
-        const kestra::StoredValue read = kestra::ReadStoredValue(setting, &parts[i]);
-        if (read.how == kestra::StoredRead::NotNumber || read.how == kestra::StoredRead::OutOfRange)
-            notes.push_back(kestra::StoredValueNote(section, setting, parts[i], read.how));
-        target = static_cast<int>(read.value);
+        target = static_cast<int>(kestra::ReadStoredValue(setting, parts[i], section, &notes).value);
     };
     take(0, "DiaWnd/BorderWidth", 0, 3, look.borderWidth);
     take(1, "DiaWnd/CaptionHeight", 4, 26, look.captionHeight);

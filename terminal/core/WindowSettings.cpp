@@ -21,7 +21,7 @@ kestra::StoredValue ReadField(const kestra::StoredSetting& setting, const std::s
 {
     if (field.empty()) return {setting.def, kestra::StoredRead::Missing};
     const kestra::StoredValue read = kestra::ReadStoredValue(setting, &field);
-    if (notes && (read.how == kestra::StoredRead::NotNumber || read.how == kestra::StoredRead::OutOfRange))
+    if (notes && kestra::Untaken(read.how))
         notes->push_back(entry ? kestra::StoredEntryNote(section, setting, field, read.how)
                                : kestra::StoredValueNote(section, setting, field, read.how));
     return read;

@@ -48,15 +48,10 @@ public:
     FieldReader(std::vector<std::string>* notes, int place) : notes_(notes), place_(place) {}
     double Read(const StoredSetting& setting, std::string_view piece)
     {
-        const std::string text(piece);
-        const StoredValue read = ReadStoredValue(setting, &text);
-        if (notes_ && (read.how == StoredRead::NotNumber || read.how == StoredRead::OutOfRange)) {
-            StoredSetting named = setting;
-            const std::string key = "Notifications/" + std::to_string(place_) + "/" + std::string(setting.key);
-            named.key = key;
-            notes_->push_back(StoredValueNote("SecSpectator", named, text, read.how));
-        }
-        return read.value;
+        StoredSetting named = setting;
+        const std::string key = "Notifications/" + std::to_string(place_) + "/" + std::string(setting.key);
+        named.key = key;
+        return ReadStoredValue(named, std::string(piece), "SecSpectator", notes_).value;
     }
     bool Flag(std::string_view name, bool def, std::string_view piece)
     {
