@@ -1,6 +1,7 @@
 // The texts the settings keep for windows: placement rectangles, the frame
-// look ("DiaWnd"), fonts, integer lists, sort orders, column entries and the
-// export list. Each line of the input goes to every reader.
+// look ("DiaWnd"), fonts, integer lists, sort orders, column entries, the
+// export list, the names of a header's columns and a filter's column numbers
+// read through them. Each line of the input goes to every reader.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -10,6 +11,7 @@
 #include "terminal/core/MainSettings.h"
 #include "terminal/core/WindowLayout.h"
 #include "terminal/core/WindowSettings.h"
+#include "terminal/tables/TableFilter.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
@@ -38,6 +40,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         (void)JoinIntList(ParseIntList(line, kestra::stored::ExportField(count), &notes, "T"));
         (void)JoinIntList(ParseIntList(line, kestra::stored::ExportField(0), &notes, "T"));
         (void)FormatSortText(ParseSortText(line, count, &notes));
+        (void)FormatSortText(ParseSortText(line, 0, &notes));
+        (void)JoinColumnNames(SplitColumnNames(line));
+        // A stored filter whose columns now stand elsewhere, one of them gone.
+        int unplaced = -1;
+        const std::string moved = TableFilter::MapColumns(
+            line, [](int c) { return c % 3 == 2 ? -1 : c + 7; }, unplaced);
+        (void)TableFilter::Parse(moved);
         (void)FormatExportList(ParseExportList(line, &notes));
         entries.push_back(&line);
     }

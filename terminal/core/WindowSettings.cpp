@@ -171,7 +171,8 @@ SortColumns ParseSortText(std::string_view text, int columnCount, std::vector<st
 {
     // A column of the header, or the entry is left out; the direction as the
     // sort page starts a column when it is not given.
-    const kestra::StoredSetting column{"Sort", kestra::SettingType::Integer, 0, columnCount - 1.0, std::nan("")};
+    const kestra::StoredSetting column{"Sort", kestra::SettingType::Integer, 0,
+                                       columnCount > 0 ? columnCount - 1.0 : 2147483647.0, std::nan("")};
     const kestra::StoredSetting ascending = kestra::FlagSetting("Sort", true);
     SortColumns sort;
     std::string rest(text);
@@ -188,6 +189,29 @@ SortColumns ParseSortText(std::string_view text, int columnCount, std::vector<st
         sort.emplace_back(static_cast<int>(read.value), ReadField(ascending, entry, section, notes).value != 0);
     }
     return sort;
+}
+
+std::string JoinColumnNames(const std::vector<std::string>& names)
+{
+    std::string text;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        if (i > 0) text += '^';
+        text += names[i];
+    }
+    return text;
+}
+
+std::vector<std::string> SplitColumnNames(std::string_view text)
+{
+    std::vector<std::string> names;
+    if (text.empty()) return names;
+    std::string rest(text);
+    for (;;) {
+        const auto mark = rest.find('^');
+        names.push_back(rest.substr(0, mark));
+        if (mark == std::string::npos) return names;
+        rest.erase(0, mark + 1);
+    }
 }
 
 bool IsBidTable(std::string_view tableName) { return tableName.size() > 3 && tableName.starts_with("BID"); }
@@ -353,7 +377,11 @@ STableWindowSettings CConfig::ReadTableWindowSettings(const SWindowSections& sec
     t.filterQSec = ReadString(own, nullptr, "FilterQSec");
     t.filterGroupOrders = ReadString(own, nullptr, "FilterGroupOrders");
     t.orderGroup = ReadString(own, nullptr, "OrderGroup");
-    const int columnCount = static_cast<int>(t.columns.size());
+    // The numbers below count the columns the window stored them against:
+    // the header of then, named, when the window kept the names; else the
+    // header of now.
+    t.columnNames = SplitColumnNames(ReadString(own, nullptr, "HeaderFields"));
+    const int columnCount = static_cast<int>(t.columnNames.empty() ? t.columns.size() : t.columnNames.size());
     e.adoExportFields = ParseIntList(ReadString(own, nullptr, "AdoExportFields"), st::ExportField(columnCount),
                                      &textNotes, sections.own);
     t.sort = ParseSortText(ReadString(own, nullptr, "Sort"), columnCount, &textNotes, sections.own);
@@ -415,6 +443,7 @@ void CConfig::WriteTableWindowSettings(const STableWindowSettings& t, const SWin
     PutString(s, "FilterGroupOrders", t.filterGroupOrders);
     PutString(s, "OrderGroup", t.orderGroup);
     PutString(s, "Sort", FormatSortText(t.sort));
+    PutString(s, "HeaderFields", JoinColumnNames(t.columnNames));
 }
 
 void CConfig::LoadTableSettings(IConfigDocument& doc, bool fromTemplate)

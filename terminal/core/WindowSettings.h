@@ -78,9 +78,16 @@ using SortColumns = std::vector<std::pair<int, bool>>;  // column, ascending
 std::string FormatSortText(const SortColumns& sort);
 // Entries naming a column outside 0..columnCount-1, or no number, are
 // skipped and named in `notes`; a direction that is no flag is named and
-// taken as ascending, as the sort page starts a column.
+// taken as ascending, as the sort page starts a column. A window whose table
+// has no header yet (a count of 0) cannot tell, so it keeps every entry.
 SortColumns ParseSortText(std::string_view text, int columnCount, std::vector<std::string>* notes = nullptr,
                           std::string_view section = {});
+
+// "HeaderFields": the names of a table's columns in column order, each
+// followed by '^' but the last. The server separates the fields of a
+// column's description with '^', so no name holds one.
+std::string JoinColumnNames(const std::vector<std::string>& names);
+std::vector<std::string> SplitColumnNames(std::string_view text);
 
 // A bid table: a name longer than three characters beginning with "BID".
 bool IsBidTable(std::string_view tableName);
@@ -197,6 +204,12 @@ struct STableWindowSettings {
     std::string filterGroupOrders;
     std::string orderGroup;
     SortColumns sort;
+    // The header's column names in column order, as the column numbers above
+    // (the sort, the filters, the exported columns) mean them: the server may
+    // send the table's columns otherwise at the next start, and each number
+    // then follows its name. Empty for a window stored before the names were
+    // kept: its numbers are read as the header's own.
+    std::vector<std::string> columnNames;
 };
 
 // A chart window's stored values that the store reads for it.

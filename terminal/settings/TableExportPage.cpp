@@ -71,8 +71,10 @@ void TableExportPresenter::Load()
             exported_.push_back({header.GetColumn(index)->GetCaption(), index});
             taken[static_cast<std::size_t>(index)] = true;
         }
+        // A column the server no longer sends would only ever send empty values.
         for (int i = 0; i < header.GetColumnCount(); ++i)
-            if (!taken[static_cast<std::size_t>(i)]) others_.push_back({header.GetColumn(i)->GetCaption(), i});
+            if (!taken[static_cast<std::size_t>(i)] && !header.GetColumn(i)->IsDeparted())
+                others_.push_back({header.GetColumn(i)->GetCaption(), i});
     }
     view_.Show(values_);
     ShowFields(-1);

@@ -151,8 +151,10 @@ void TableFilterPresenter::Load()
     if (CTRowSet* rows = table_.GetRowSet()) {
         std::lock_guard lock(table_.GetRowsLock());
         const CTHeader& header = rows->GetHeader();
+        // A column the server no longer sends is empty: a term on it would
+        // be dropped with the filter.
         for (int i = 0; i < header.GetColumnCount(); ++i)
-            fields.emplace_back(header.GetColumn(i)->GetCaption(), i);
+            if (!header.GetColumn(i)->IsDeparted()) fields.emplace_back(header.GetColumn(i)->GetCaption(), i);
     }
     std::stable_sort(fields.begin(), fields.end(),
                      [](const auto& a, const auto& b) { return cp1251::CompareNoCase(a.first, b.first) < 0; });

@@ -57,9 +57,11 @@ void TableSortPresenter::Load()
         std::lock_guard lock(table_.GetRowsLock());
         rows->CopySortColumnsTo(sort_);
         const CTHeader& header = rows->GetHeader();
+        // A column the server no longer sends is empty: the table takes no
+        // sort on it.
         for (int i = 0; i < header.GetColumnCount(); ++i) {
             captions_.push_back(header.GetColumn(i)->GetCaption());
-            columns.emplace_back(captions_.back(), i);
+            if (!header.GetColumn(i)->IsDeparted()) columns.emplace_back(captions_.back(), i);
         }
     }
     std::stable_sort(columns.begin(), columns.end(),

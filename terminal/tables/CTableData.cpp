@@ -1,6 +1,7 @@
 #include "terminal/tables/CTableData.h"
 
 #include "terminal/core/AutoBuffer.h"
+#include "terminal/tables/HeldJournal.h"
 #include "terminal/tables/UpdateBlock.h"
 
 using namespace kestra::tables;
@@ -110,11 +111,21 @@ bool CTableData::ApplyBlock(const UpdateBlock* block)
 bool CTableData::ReadHeader(CAutoBuffer& buffer)
 {
     TableDataServices* services = m_services.load();
+    // A table registered by a window before its description came has no
+    // caption yet: the journal names it as the description does.
+    std::string caption = GetCaption();
+    if (caption.empty() && services && AwaitsHeader())
+        if (const auto description = services->FindTableDescription(GetTableName())) caption = description->description;
     bool last = false;
+    HeldJournal journal;
     {
         std::lock_guard rows(m_rows->GetRowsLock());
         last = ReadColumnDefinitions(buffer, m_rows->GetHeader(), services ? services->GetEnumerations() : nullptr);
+        // What the table's window stored by column number waited for these
+        // columns: it is read before any of the server's rows.
+        TakePendingColumns(journal, caption);
     }
+    journal.HandTo(services ? services->GetJournal() : nullptr);
     if (GetDependentCount() == 0) return last;
     // Copy windows opened before the description came have no columns and
     // would drop every block handed on to them. The layout is taken first:

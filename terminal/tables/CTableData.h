@@ -5,6 +5,7 @@
 #include <chrono>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "terminal/tables/QuickFilter.h"
 #include "terminal/tables/SellAllOrders.h"
 #include "terminal/tables/ServerTableHooks.h"
+#include "terminal/tables/StoredColumns.h"
 #include "terminal/tables/TableExport.h"
 #include "terminal/tables/TableFilter.h"
 #include "terminal/tables/TableMerge.h"
@@ -139,12 +141,18 @@ public:
     // when a mark changed) and exports. A filter naming a column the table
     // lacks is dropped with a journal notice.
     void SetFilter(std::string_view text);
+    // The text of the user's filter as it was set, also when it was dropped
+    // (setting it again does not bring it back).
     std::string GetFilterText() const;
+    // The user's filter was dropped because a column it names left: its
+    // window no longer shows it as on.
+    bool IsFilterDropped() const;
     // The window's quick instrument filter ("FilterQSec", groups of equality
     // terms joined by '|'): rows outside it are hidden like rows the quick
     // filter hides. Re-filters, notifies the windows and exports; an empty
     // text shows every row again.
     void SetQuickSecurityFilter(std::string_view text);
+    // Empty once dropped because a column it names left.
     std::string GetQuickSecurityFilter() const;
     // The conditions of the windows that narrow what this table shows (the
     // grain bids window): one entry each, made empty and removed by its
@@ -161,7 +169,23 @@ public:
     // hides. Re-filters, notifies the windows and exports.
     void SetGroupFilter(std::string groupName, std::string_view text);
     std::string GetGroupName() const;
+    // Empty once dropped because a column it names left.
     std::string GetGroupFilter() const;
+
+    // What a window stored of this table by column number: its sort, its
+    // filters, its export settings with the database columns. Each number
+    // follows the name it meant to the column that has it now; what names a
+    // column the server no longer sends is dropped and named in the journal
+    // once (StoredColumns.h). A table whose header has not come yet takes
+    // them when it comes, before any of the server's rows: until then none
+    // of them is in force and nothing is exported. Re-filters, notifies the
+    // windows and exports.
+    void ApplyStoredColumns(kestra::tables::StoredColumns stored);
+    // What the table took of them in its own numbers, once, for the window
+    // to keep; empty while its header has not come or when taken already.
+    std::optional<kestra::tables::StoredColumns> TakeAppliedColumns();
+    // Whether stored columns wait for the header.
+    bool AwaitsHeader() const;
 
     // A copy window's table takes the source's columns and sort columns; its
     // own rows are dropped and it is no snapshot table.
@@ -203,6 +227,14 @@ private:
     // Under this table's rows lock alone.
     Layout TakeLayout() const;
     void SetLayout(const Layout& layout);
+    // With the rows lock held and the header in place: the stored columns
+    // read against it and put in force, their journal lines held, the table
+    // called by the caption.
+    void TakeStoredColumns(const kestra::tables::StoredColumns& stored, kestra::JournalSink& journal,
+                           const std::string& caption);
+    // The same for those that waited for the header, once it has come (an
+    // empty caption: the table's name).
+    void TakePendingColumns(kestra::JournalSink& journal, const std::string& caption);
     // TakeDescription with the described columns; a copy names in the
     // journal only what it drops of its own (its source named the columns).
     void MergeLayout(const Layout& described, bool nameColumns);
@@ -257,6 +289,8 @@ private:
     int m_lastViewCondition = 0;
     TableFilter m_groupFilter;
     std::string m_groupName;
-    bool m_unfiltered = true;  // every row shown by the last re-filter
+    std::optional<kestra::tables::StoredColumns> m_pendingColumns;  // waiting for the header
+    std::optional<kestra::tables::StoredColumns> m_appliedColumns;  // taken, not yet handed to the window
+    bool m_unfiltered = true;                                       // every row shown by the last re-filter
     std::atomic<Clock::time_point> m_lastUpdate;
 };

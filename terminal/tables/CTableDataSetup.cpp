@@ -8,28 +8,13 @@
 #include "terminal/core/OrderSigning.h"
 #include "terminal/core/StrUtils.h"
 #include "terminal/tables/CTableData.h"
+#include "terminal/tables/HeldJournal.h"
 #include "terminal/tables/OrderBookUpdate.h"
 #include "terminal/tables/UpdateBlock.h"
 
 using namespace kestra::tables;
 
 namespace {
-
-// Journal records kept while a rows lock is held, written after it is released
-// (the journal is a table with a rows lock of its own).
-class HeldJournal final : public kestra::JournalSink {
-public:
-    void AddJournalRecord(int type, const std::string& text) override { m_records.emplace_back(type, text); }
-    void HandTo(kestra::JournalSink* journal) const
-    {
-        if (!journal) return;
-        for (const auto& [type, text] : m_records)
-            journal->AddJournalRecord(type, text);
-    }
-
-private:
-    std::vector<std::pair<int, std::string>> m_records;
-};
 
 // The sell-all builder's calls kept in their order while the positions'
 // rows lock is held; instruments are looked up at once (the data store's
@@ -282,6 +267,94 @@ std::string CTableData::GetFilterText() const
     return m_filter.GetText();
 }
 
+bool CTableData::IsFilterDropped() const
+{
+    std::lock_guard rows(m_rows->GetRowsLock());
+    return m_filter.IsDropped();
+}
+
+void CTableData::ApplyStoredColumns(StoredColumns stored)
+{
+    const SQuickFilterSettings settings = QuickFilterSettings();
+    HeldJournal journal;
+    bool marksChanged = false;
+    {
+        std::lock_guard rows(m_rows->GetRowsLock());
+        if (m_rows->GetHeader().GetColumnCount() == 0) {
+            m_pendingColumns = std::move(stored);
+            m_appliedColumns.reset();
+            return;
+        }
+        m_pendingColumns.reset();
+        TakeStoredColumns(stored, journal, GetCaption().empty() ? GetTableName() : GetCaption());
+        marksChanged = ApplyFilters(settings);
+        m_rows->SetChangedAll(true);
+        m_rows->GetHeader().SetChanged(true);
+    }
+    TableDataServices* services = m_services.load();
+    journal.HandTo(services ? services->GetJournal() : nullptr);
+    NotifyViews(marksChanged ? kFilteredViewChanged : kRowsChanged, 0);
+    RunExport();
+}
+
+void CTableData::TakeStoredColumns(const StoredColumns& stored, kestra::JournalSink& journal,
+                                   const std::string& caption)
+{
+    CTHeader& header = m_rows->GetHeader();
+    std::vector<std::string> notes;
+    StoredColumns now = ReadStoredColumns(stored, header, caption, notes);
+    for (const std::string& note : notes)
+        journal.AddJournalRecord(2, note);
+    // Columns the header lacks or the server no longer sends are left out, as
+    // the sort of a page is taken.
+    std::vector<SSortColInfo> sort;
+    for (const SSortColInfo& entry : now.sort)
+        if (entry.column >= 0 && entry.column < header.GetColumnCount() &&
+            !header.GetColumn(entry.column)->IsDeparted())
+            sort.push_back(entry);
+    now.sort = sort;
+    if (sort != m_rows->GetSortColumns()) m_rows->RebuildSortIndex(sort);
+    // A stored filter on a column outside the header would hide every row.
+    m_filter.SetFilter({now.useFilter ? now.filter : std::string()});
+    if (m_filter.DropIfColumnsMissing(header, &journal, caption)) {
+        now.useFilter = false;
+        now.filter.clear();
+    }
+    m_quickSecurityFilter.SetFilter({now.quickSecurityFilter});
+    if (m_quickSecurityFilter.DropIfColumnsMissing(header, &journal, caption)) now.quickSecurityFilter.clear();
+    // A group positions window keeps its group even when its filter went.
+    if (!stored.groupFilter.empty()) {
+        if (!now.groupName.empty()) m_groupName = now.groupName;
+        m_groupFilter.SetFilter({now.groupFilter});
+        if (m_groupFilter.DropIfColumnsMissing(header, &journal, caption)) now.groupFilter.clear();
+    }
+    now.groupName = m_groupName;
+    m_export->ApplySettings(now.exports);
+    m_appliedColumns = std::move(now);
+}
+
+void CTableData::TakePendingColumns(kestra::JournalSink& journal, const std::string& caption)
+{
+    if (!m_pendingColumns || m_rows->GetHeader().GetColumnCount() == 0) return;
+    const StoredColumns stored = std::move(*m_pendingColumns);
+    m_pendingColumns.reset();
+    TakeStoredColumns(stored, journal, caption.empty() ? GetTableName() : caption);
+}
+
+std::optional<StoredColumns> CTableData::TakeAppliedColumns()
+{
+    std::lock_guard rows(m_rows->GetRowsLock());
+    std::optional<StoredColumns> applied = std::move(m_appliedColumns);
+    m_appliedColumns.reset();
+    return applied;
+}
+
+bool CTableData::AwaitsHeader() const
+{
+    std::lock_guard rows(m_rows->GetRowsLock());
+    return m_pendingColumns.has_value();
+}
+
 void CTableData::SetQuickSecurityFilter(std::string_view text)
 {
     const SQuickFilterSettings settings = QuickFilterSettings();
@@ -306,7 +379,7 @@ void CTableData::SetQuickSecurityFilter(std::string_view text)
 std::string CTableData::GetQuickSecurityFilter() const
 {
     std::lock_guard rows(m_rows->GetRowsLock());
-    return m_quickSecurityFilter.GetText();
+    return m_quickSecurityFilter.IsDropped() ? std::string() : m_quickSecurityFilter.GetText();
 }
 
 void CTableData::SetGroupFilter(std::string groupName, std::string_view text)
@@ -334,7 +407,7 @@ std::string CTableData::GetGroupName() const
 std::string CTableData::GetGroupFilter() const
 {
     std::lock_guard rows(m_rows->GetRowsLock());
-    return m_groupFilter.GetText();
+    return m_groupFilter.IsDropped() ? std::string() : m_groupFilter.GetText();
 }
 
 // ---------------------------------------------------------------- recomputation
@@ -382,17 +455,24 @@ CTableData::Layout CTableData::TakeLayout() const
 
 void CTableData::SetLayout(const Layout& layout)
 {
-    std::lock_guard merge(m_mergeLock);
-    SetClearBeforeUpdate(false);
-    SetResetOnNextUpdate(false);
-    std::lock_guard rows(m_rows->GetRowsLock());
-    // Cells are kept by column index: rows of another layout would not fit.
-    m_rows->Clear();
-    CTHeader& header = m_rows->GetHeader();
-    header.Clear();
-    for (const auto& [name, column] : layout.columns)
-        header.AddColumn(*column, name);
-    m_rows->RebuildSortIndex(layout.sortColumns);
+    HeldJournal journal;
+    {
+        std::lock_guard merge(m_mergeLock);
+        SetClearBeforeUpdate(false);
+        SetResetOnNextUpdate(false);
+        std::lock_guard rows(m_rows->GetRowsLock());
+        // Cells are kept by column index: rows of another layout would not fit.
+        m_rows->Clear();
+        CTHeader& header = m_rows->GetHeader();
+        header.Clear();
+        for (const auto& [name, column] : layout.columns)
+            header.AddColumn(*column, name);
+        m_rows->RebuildSortIndex(layout.sortColumns);
+        // A window's stored columns that waited for the columns.
+        TakePendingColumns(journal, GetCaption());
+    }
+    TableDataServices* services = m_services.load();
+    journal.HandTo(services ? services->GetJournal() : nullptr);
 }
 
 void CTableData::TakeDescription(const CTableData& described)

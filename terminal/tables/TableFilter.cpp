@@ -68,7 +68,67 @@ std::unique_ptr<TableFilter::IFilterEntry> ParseTerm(std::string_view text)
                                                      std::string(term->value));
 }
 
+// Where the column number of each term stands in `text` (offset from
+// `start`, length; a term without digits has length 0) and the column it
+// reads, found as Parse reads the text, in the text's order.
+struct TermColumnSpan {
+    std::size_t at;
+    std::size_t length;
+    int column;
+};
+
+void FindTermColumns(std::string_view text, const char* start, std::vector<TermColumnSpan>& spans)
+{
+    if (text.empty()) return;
+    for (const char separator : {'|', '&'}) {
+        if (const auto parts = SplitTopLevel(text, separator); parts.size() >= 2) {
+            for (std::string_view part : parts)
+                FindTermColumns(part, start, spans);
+            return;
+        }
+    }
+    const std::string trimmed = kestra::Trim(text);
+    if (trimmed.size() >= 2 && trimmed.front() == '(' && trimmed.back() == ')') {
+        const std::size_t lead = text.size() - kestra::TrimLeft(text).size();
+        FindTermColumns(text.substr(lead + 1, trimmed.size() - 2), start, spans);
+        return;
+    }
+    size_t i = 0;
+    while (i < text.size() && text[i] == ' ')
+        ++i;
+    if (i < text.size() && text[i] == '(') ++i;
+    while (i < text.size() && text[i] == ' ')
+        ++i;
+    const size_t digits = i;
+    const auto term = kestra::tables::ReadTermText(text, i);
+    if (!term) return;
+    size_t end = digits;
+    while (end < text.size() && text[end] >= '0' && text[end] <= '9')
+        ++end;
+    spans.push_back({static_cast<std::size_t>(text.data() + digits - start), end - digits, term->column});
+}
+
 }  // namespace
+
+std::string TableFilter::MapColumns(std::string_view text, const std::function<int(int)>& column, int& unplaced)
+{
+    std::vector<TermColumnSpan> spans;
+    FindTermColumns(text, text.data(), spans);
+    std::string out;
+    std::size_t done = 0;
+    for (const TermColumnSpan& span : spans) {
+        const int now = column(span.column);
+        if (now < 0) {
+            unplaced = span.column;
+            return {};
+        }
+        out.append(text.substr(done, span.at - done));
+        out += std::to_string(now);
+        done = span.at + span.length;
+    }
+    out.append(text.substr(done));
+    return out;
+}
 
 int TableFilter::FilterTerm::OperatorFromText(std::string_view text)
 {
@@ -160,6 +220,7 @@ bool TableFilter::SetFilter(const std::vector<std::string>& parts)
     if (text != m_text) {
         m_root = Parse(text);
         m_text = std::move(text);
+        m_dropped = false;
     }
     return m_root != nullptr;
 }
@@ -188,6 +249,7 @@ bool TableFilter::DropIfColumnsMissing(const CTHeader& header, kestra::JournalSi
     const int highest = m_root->GetHighestColumn();
     if (highest >= header.GetColumnCount()) {
         m_root.reset();
+        m_dropped = true;
         if (journal) {
             journal->AddJournalRecord(kJournalNoticeRecord, W("Фильтр таблицы '") + std::string(tableCaption) +
                                                                 W("' отменён: в таблице нет столбца ") +
@@ -199,6 +261,7 @@ bool TableFilter::DropIfColumnsMissing(const CTHeader& header, kestra::JournalSi
         m_root->FindColumn([&header](int column) { return column >= 0 && header.GetColumn(column)->IsDeparted(); });
     if (departed < 0) return false;
     m_root.reset();
+    m_dropped = true;
     if (journal) {
         journal->AddJournalRecord(kJournalNoticeRecord, W("Фильтр таблицы '") + std::string(tableCaption) +
                                                             W("' отменён: сервер больше не передаёт столбец '") +

@@ -96,8 +96,16 @@ public:
     bool SetFilter(const std::vector<std::string>& parts);
     // Null for an empty text or one that holds no term.
     static std::unique_ptr<IFilterEntry> Parse(std::string_view text);
+    // The text with the column number of each term the filter reads replaced
+    // by `column` of it (a term without digits reads column 0), the rest
+    // byte for byte. When `column` gives -1 for some term, the first such
+    // term's number is put in `unplaced` and the text comes back empty.
+    static std::string MapColumns(std::string_view text, const std::function<int(int)>& column, int& unplaced);
 
     const std::string& GetText() const { return m_text; }
+    // Dropped because a column it names left (DropIfColumnsMissing): the
+    // filter is no longer in force, though its text is kept.
+    bool IsDropped() const { return m_dropped; }
     const IFilterEntry* GetRoot() const { return m_root.get(); }
     std::string ToString() const { return m_root ? m_root->ToString() : std::string(); }
 
@@ -116,4 +124,5 @@ public:
 private:
     std::string m_text;
     std::unique_ptr<IFilterEntry> m_root;
+    bool m_dropped = false;
 };

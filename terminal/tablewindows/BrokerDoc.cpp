@@ -139,30 +139,69 @@ void CBrokerDoc::ApplyTableSettings(const STableWindowSettings& s)
         }
         header.SetChanged(true);
     }
-    table_->GetExport().ApplySettings(s.exports);
     // A history table takes its stored request or gives its own to the
     // settings; either way it is loaded again whole.
     if (s.historyAction != HistoryRefAction::None) {
         if (s.historyAction == HistoryRefAction::ReopenWithDefaultRef) table_->SetParameterText(s.defaultRef);
         table_->SetParameterRefreshWanted(true);
     }
-    std::vector<SSortColInfo> sort;
+    // What the window stored by column number, read through the names the
+    // numbers meant: the server may send the table's columns otherwise
+    // since. A group positions window comes back with its group: the filter
+    // as it was saved, and the name by which the group's changes find the
+    // window.
+    tables::StoredColumns stored;
+    stored.names = s.columnNames;
     for (const auto& [column, ascending] : s.sort)
-        sort.push_back({column, ascending ? 1 : 0});
-    table_->SetSortColumns(sort);
-    table_->SetFilter(s.useFilter ? s.filterExpr : std::string());
-    table_->SetQuickSecurityFilter(s.filterQSec);
-    // A group positions window comes back with its group: the filter as it
-    // was saved, and the name by which the group's changes find the window.
-    if (!s.filterGroupOrders.empty())
-        table_->SetGroupFilter(s.orderGroup.empty() ? table_->GetGroupName() : s.orderGroup, s.filterGroupOrders);
+        stored.sort.push_back({column, ascending ? 1 : 0});
+    stored.useFilter = s.useFilter;
+    stored.filter = s.filterExpr;
+    stored.quickSecurityFilter = s.filterQSec;
+    stored.groupName = s.orderGroup;
+    stored.groupFilter = s.filterGroupOrders;
+    stored.exports = s.exports;
+    table_->ApplyStoredColumns(std::move(stored));
+    KeepAppliedColumns();
     if (CBrokerView* view = GetView()) view->ApplyTableColors();
     table_->NotifyViews(CTableProcess::kFilteredViewChanged, 0);
+}
+
+STableWindowSettings& CBrokerDoc::KeptSettings()
+{
+    KeepAppliedColumns();
+    return last_;
+}
+
+void CBrokerDoc::KeepAppliedColumns()
+{
+    if (!table_) return;
+    // The stored numbers as the table read them: in its header's numbers,
+    // less what names a column the server no longer sends.
+    if (std::optional<tables::StoredColumns> applied = table_->TakeAppliedColumns()) {
+        last_.columnNames = applied->names;
+        last_.sort.clear();
+        for (const SSortColInfo& entry : applied->sort)
+            last_.sort.emplace_back(entry.column, entry.ascending != 0);
+        if (applied->filter.empty() && !last_.filterExpr.empty()) last_.filterExprScr.clear();
+        last_.useFilter = applied->useFilter;
+        last_.filterExpr = applied->filter;
+        last_.filterQSec = applied->quickSecurityFilter;
+        last_.filterGroupOrders = applied->groupFilter;
+        last_.exports.adoExportFields = applied->exports.adoExportFields;
+    }
+    // A filter the table dropped since, because a column it reads left at a
+    // reconnect, is no longer the window's: it is shown off and not saved.
+    if (table_->IsFilterDropped()) {
+        last_.useFilter = false;
+        last_.filterExpr.clear();
+        last_.filterExprScr.clear();
+    }
 }
 
 STableWindowSettings CBrokerDoc::CollectTableSettings()
 {
     StoreColumnWidths();
+    KeepAppliedColumns();
     STableWindowSettings s = last_;
     s.showLC = showRowCount;
     s.autoScroll = autoScroll;
@@ -172,19 +211,28 @@ STableWindowSettings CBrokerDoc::CollectTableSettings()
     s.resizeTable = fitColumns;
     s.font = font;
     s.columns = GetColumns();
-    if (table_) {
-        s.filterQSec = table_->GetQuickSecurityFilter();
-        s.filterGroupOrders = table_->GetGroupFilter();
-        s.orderGroup = table_->GetGroupName();
-    }
-    if (table_ && table_->GetRowSet()) {
+    if (!table_ || !table_->GetRowSet()) return s;
+    {
         std::lock_guard lock(table_->GetRowsLock());
         s.fixedRows = table_->GetRowSet()->GetFixedRows();
         s.fixedColumns = table_->GetRowSet()->GetFixedColumns();
+    }
+    // While the table waits for its header, the window's stored numbers are
+    // kept as they were stored, with the names they meant.
+    if (table_->AwaitsHeader()) return s;
+    s.filterQSec = table_->GetQuickSecurityFilter();
+    s.filterGroupOrders = table_->GetGroupFilter();
+    s.orderGroup = table_->GetGroupName();
+    {
+        std::lock_guard lock(table_->GetRowsLock());
         s.sort.clear();
         for (const SSortColInfo& c : table_->GetRowSet()->GetSortColumns())
             s.sort.emplace_back(c.column, c.ascending != 0);
     }
+    // The numbers are the header's: saved with the names they mean now.
+    s.columnNames.clear();
+    for (const SColumnLayout& c : s.columns)
+        s.columnNames.push_back(c.name);
     return s;
 }
 

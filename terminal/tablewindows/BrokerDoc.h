@@ -71,8 +71,10 @@ public:
     const TableColors& Colors() const { return last_.colors; }
     // The settings kept beside the table's own state (filter texts, row
     // scope, export settings...); the settings pages write them as they
-    // change the table, so the window saves what it shows.
-    STableWindowSettings& KeptSettings() { return last_; }
+    // change the table, so the window saves what it shows. They take first
+    // what the table read of the stored column numbers, and drop a filter
+    // the table dropped since.
+    STableWindowSettings& KeptSettings();
     // The grid's widths into the table's columns (10 where the grid lacks one).
     void StoreColumnWidths();
     // A double click at a grid cell (row 0: the header) or command 32823. A
@@ -155,6 +157,9 @@ private:
     // The row the window's grid shows on a grid row, by its key.
     RowPick PickOfGridRow(int gridRow) const;
     void SortByHeader(int gridColumn);
+    // The stored column numbers as the table took them, into the kept
+    // settings (see KeptSettings).
+    void KeepAppliedColumns();
     void RegisterCommands();
     void RegisterInstrumentChoice();
 

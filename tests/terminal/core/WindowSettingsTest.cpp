@@ -234,7 +234,7 @@ TEST(WindowSettings, TemplateSaveLeavesOutTheWindowsOwnKeys)
     ASSERT_TRUE(tmpl && own);
     const char* ownOnly[] = {"Excel_Sheet",   "File_FileName",   "ADO_Proc",   "UseFilter",         "FilterExpr",
                              "FilterExprScr", "AdoExportFields", "FilterQSec", "FilterGroupOrders", "OrderGroup",
-                             "Sort"};
+                             "Sort",          "HeaderFields"};
     for (const char* key : ownOnly) {
         EXPECT_FALSE(tmpl->values.contains(key)) << key;
         EXPECT_TRUE(own->values.contains(key)) << key;
@@ -673,10 +673,71 @@ TEST(WindowSettings, AnExportedColumnOutsideTheHeaderIsNamedOnceAndLeftOut)
     };
     for (const auto& c : cases)
         EXPECT_EQ(LoadWithText(c.text).exports.adoExportFields, c.fields) << c.text.text;
-    // A table whose header has not come yet keeps the trader's list whole.
+    // A table whose header has not come yet keeps the trader's list whole, and its sort.
+    EXPECT_EQ(ParseSortText("7^1\t0^0\t", 0), (SortColumns{{7, true}, {0, false}}));
     std::vector<std::string> notes;
     EXPECT_EQ(ParseIntList("7,0,3", kestra::stored::ExportField(0), &notes, "T_SEC1"), (std::vector<int>{7, 0, 3}));
     EXPECT_TRUE(notes.empty());
+}
+
+// Beside the numbers of "Sort", "AdoExportFields" and the filters a window
+// keeps the names its header's columns had ("HeaderFields"), so the numbers
+// can follow them when the server sends the columns otherwise: the numbers
+// are then read against that header, whatever the table's header is now; the
+// Part's keys keep their forms.
+TEST(WindowSettings, TheNamesTheStoredNumbersMeantAreKeptBesideThem)
+{
+    ConfigFixture f;
+    auto config = f.Make();
+    config->SetProfileId("1");
+    FakeTableDoc doc("SECURITIES", Columns({{"A", true}, {"B", true}}));
+    config->LoadTableSettings(doc, false);
+    EXPECT_TRUE(doc.applied.columnNames.empty()) << "nothing stored";
+    doc.current = doc.applied;
+    doc.current.columnNames = {"ETC_SECBOARD", "ETC_SECCODE", "ETC_LAST", "ETC_STATUS"};
+    doc.current.sort = {{3, false}, {2, true}};
+    doc.current.exports.adoExportFields = {1, 3, 2};
+    doc.current.useFilter = true;
+    doc.current.filterExpr = "3 = \x03N\x03";
+    config->SaveTableSettings(doc, false, false);
+    const IniSection* own = config->GetUserFile().FindSection("T_SEC1");
+    ASSERT_TRUE(own);
+    EXPECT_EQ(IniSectionGet(*own, "HeaderFields"), "ETC_SECBOARD^ETC_SECCODE^ETC_LAST^ETC_STATUS");
+    EXPECT_EQ(IniSectionGet(*own, "Sort"), "3^0\t2^1\t");
+    EXPECT_EQ(IniSectionGet(*own, "AdoExportFields"), "1,3,2");
+    EXPECT_EQ(IniSectionGet(*own, "FilterExpr"), "3 = \x03N\x03");
+
+    // Read back against a header of two columns: the numbers count the
+    // four named ones, none is refused, nothing is named.
+    config->LoadTableSettings(doc, false);
+    EXPECT_TRUE(f.data.journal.empty()) << f.data.journal.front();
+    EXPECT_EQ(doc.applied.columnNames, doc.current.columnNames);
+    EXPECT_EQ(doc.applied.sort, doc.current.sort);
+    EXPECT_EQ(doc.applied.exports.adoExportFields, doc.current.exports.adoExportFields);
+    EXPECT_EQ(doc.applied.filterExpr, doc.current.filterExpr);
+
+    // A number beyond the names is no column of the window's: named, left out.
+    config->SetString("T_SEC1", "Sort", "4^1\t0^1\t");
+    config->LoadTableSettings(doc, false);
+    EXPECT_EQ(doc.applied.sort, (SortColumns{{0, true}}));
+    EXPECT_EQ(f.data.journal, std::vector<std::string>{
+                                  W("Настройки: значение \"4\" параметра Sort [T_SEC1] вне пределов от 0 до 3, запись "
+                                    "пропущена")});
+
+    // Without names (a file of before) the numbers count the header's columns.
+    config->SetString("T_SEC1", "HeaderFields", "");
+    config->LoadTableSettings(doc, false);
+    EXPECT_TRUE(doc.applied.columnNames.empty());
+    EXPECT_EQ(doc.applied.exports.adoExportFields, (std::vector<int>{1}));
+}
+
+TEST(WindowSettings, ColumnNamesJoinAndSplitAtTheServersOwnSeparator)
+{
+    const std::vector<std::vector<std::string>> lists = {{}, {"A"}, {"ETC_SECBOARD", "ETC_SECCODE"}, {"A B", "C,D"}};
+    for (const auto& names : lists)
+        EXPECT_EQ(SplitColumnNames(JoinColumnNames(names)), names);
+    EXPECT_EQ(JoinColumnNames({"A", "B", "C"}), "A^B^C");
+    EXPECT_EQ(SplitColumnNames("A^^B"), (std::vector<std::string>{"A", "", "B"}));
 }
 
 // The order window's panes: "SplitterPos" in the window's own section, the

@@ -12,6 +12,7 @@
 #include "terminal/tables/ServerTableHooks.h"
 #include "terminal/tables/StoreReferenceLookup.h"
 #include "tests/terminal/tables/DataStoreFakes.h"
+#include "tests/terminal/tables/JournalLines.h"
 
 namespace kestra::tables::test {
 namespace {
@@ -217,6 +218,64 @@ TEST(DataStoreServices, ATableWhoseWindowOpenedBeforeTheReferenceAnswerGetsItsRo
     EXPECT_TRUE(time.GetClearBeforeUpdate());
     EXPECT_EQ(time.GetRowSet()->GetCount(), 1);
     EXPECT_EQ(f.session.ServerTime(), "101501");
+}
+
+// A window opened before the reference answer stores its sort, filter and
+// database columns against an older server's header (a column "ETC_OLD"
+// since gone, the price before it): its table has no header yet, so they
+// wait, in force nowhere, and are read through their names when the
+// description comes, before the server's first rows.
+TEST(DataStoreServices, AWindowsStoredColumnsWaitForTheHeaderAndFollowTheirNames)
+{
+    ServicesFixture f;
+    auto fresh = std::make_shared<CTableData>("SECURITIES", &f.store.GetTableServices());
+    auto early = std::dynamic_pointer_cast<CTableData>(f.store.AddTable(fresh));
+    ASSERT_NE(early, nullptr);
+    StoredColumns stored;
+    stored.names = {"ETC_SECBOARD", "ETC_SECCODE", "ETC_LAST", "ETC_OLD", "ETC_DECIMALS", "ETC_STATUS"};
+    stored.sort = {{2, 0}, {3, 1}};
+    stored.useFilter = true;
+    stored.filter = "5 = \x03Trading\x03";
+    stored.exports.adoExport = true;
+    stored.exports.adoExportFields = {1, 2, 3};
+    early->ApplyStoredColumns(stored);
+    EXPECT_TRUE(early->AwaitsHeader());
+    EXPECT_FALSE(early->TakeAppliedColumns());
+    EXPECT_FALSE(early->GetExport().GetSettings().adoExport) << "nothing exported before the header";
+    {
+        std::lock_guard lock(early->GetRowsLock());
+        EXPECT_TRUE(early->GetRowSet()->GetSortColumns().empty());
+    }
+
+    f.Load();
+    // The description: ETC_SECBOARD, ETC_SECCODE, ETC_DECIMALS, ETC_LAST, ETC_STATUS.
+    EXPECT_FALSE(early->AwaitsHeader());
+    {
+        std::lock_guard lock(early->GetRowsLock());
+        EXPECT_EQ(early->GetRowSet()->GetSortColumns(), (std::vector<SSortColInfo>{{3, 0}}));
+    }
+    EXPECT_EQ(early->GetFilterText(), "4 = \x03Trading\x03");
+    EXPECT_EQ(early->GetExport().GetSettings().adoExportFields, (std::vector<int>{1, 3}));
+    EXPECT_TRUE(early->GetExport().GetSettings().adoExport);
+    const std::optional<StoredColumns> applied = early->TakeAppliedColumns();
+    ASSERT_TRUE(applied);
+    EXPECT_EQ(applied->names,
+              (std::vector<std::string>{"ETC_SECBOARD", "ETC_SECCODE", "ETC_DECIMALS", "ETC_LAST", "ETC_STATUS"}));
+    EXPECT_FALSE(early->TakeAppliedColumns()) << "handed once";
+    // What left is named once each, the table by its description.
+    EXPECT_EQ(kestra::test::JournalLines(f.store.GetJournal(),
+                                         W("Сортировка таблицы 'SECURITIES' по столбцу ETC_OLD отменена: сервер "
+                                           "больше не передаёт этот столбец")),
+              1u);
+    EXPECT_EQ(kestra::test::JournalLines(f.store.GetJournal(),
+                                         W("Экспорт таблицы 'SECURITIES' в базу данных без столбца ETC_OLD: сервер "
+                                           "больше не передаёт этот столбец")),
+              1u);
+    // The filter stands on the status: the server's row passes it.
+    CTableData& securities = f.Merge("SECURITIES", kSber + "^TQBR^SBER^4^12340^N\n");
+    std::lock_guard lock(securities.GetRowsLock());
+    ASSERT_EQ(securities.GetRowSet()->GetCount(), 1);
+    EXPECT_NE(securities.GetRowSet()->GetRow(0)->GetMark(), 0);
 }
 
 TEST(DataStoreServices, ServerTimeAndTradingDateReachTheSessionAndTheStore)

@@ -2,96 +2,16 @@
 // driver. scripts/test-db.sh starts one and sets KESTRA_TEST_ODBC,
 // KESTRA_TEST_DB_USER and KESTRA_TEST_DB_PASSWORD; CI always does.
 #include <gtest/gtest.h>
-#include <sql.h>
-#include <sqlext.h>
-
-#include <cstdlib>
 
 #include "ExportTestTable.h"
 #include "terminal/tables/TableExport.h"
+#include "tests/terminal/tables/TestDatabase.h"
 
 using namespace kestra::tables;
 using namespace kestra::tables::test;
-using Rows = std::vector<std::vector<std::string>>;
+using Rows = DatabaseRows;
 
 namespace {
-
-std::string Env(const char* name)
-{
-    const char* value = std::getenv(name);
-    return value ? value : "";
-}
-
-// Skips without a database; in CI a missing database is a failure.
-#define REQUIRE_TEST_DATABASE()                                                                                        \
-    do {                                                                                                               \
-        if (Env("KESTRA_TEST_ODBC").empty()) {                                                                         \
-            if (Env("CI") == "true") FAIL() << "CI must start the test database (scripts/test-db.sh)";                 \
-            GTEST_SKIP() << "No test database: run 'source scripts/test-db.sh start' to run this test";                \
-        }                                                                                                              \
-    } while (0)
-
-SDatabaseLogin TestLogin()
-{
-    return {Env("KESTRA_TEST_ODBC"), Env("KESTRA_TEST_DB_USER"), Env("KESTRA_TEST_DB_PASSWORD")};
-}
-
-std::string Utf16ToUtf8(const SQLWCHAR* s, size_t n)
-{
-    std::string out;
-    for (size_t i = 0; i < n; ++i) {
-        const unsigned c = s[i];
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else if (c < 0x800) {
-            out += static_cast<char>(0xC0 | (c >> 6));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            out += static_cast<char>(0xE0 | (c >> 12));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
-    return out;
-}
-
-// Runs a query on a connection of its own; with fetch, returns its rows
-// (three columns, as UTF-8).
-Rows Query(std::string query, bool fetch)
-{
-    Rows rows;
-    SQLHENV env;
-    SQLHDBC dbc;
-    SQLHSTMT stmt;
-    SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env);
-    SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
-    SQLAllocHandle(SQL_HANDLE_DBC, env, &dbc);
-    std::string connection = BuildOdbcConnectionString(TestLogin());
-    if (SQL_SUCCEEDED(SQLDriverConnect(dbc, nullptr, reinterpret_cast<SQLCHAR*>(connection.data()), SQL_NTS, nullptr, 0,
-                                       nullptr, SQL_DRIVER_NOPROMPT))) {
-        SQLAllocHandle(SQL_HANDLE_STMT, dbc, &stmt);
-        const SQLRETURN rc = SQLExecDirect(stmt, reinterpret_cast<SQLCHAR*>(query.data()), SQL_NTS);
-        const bool ran = SQL_SUCCEEDED(rc) || rc == SQL_NO_DATA;  // a DELETE of no rows
-        EXPECT_TRUE(ran) << query;
-        while (ran && fetch && SQL_SUCCEEDED(SQLFetch(stmt))) {
-            std::vector<std::string> row;
-            for (SQLUSMALLINT c = 1; c <= 3; ++c) {
-                SQLWCHAR buffer[256];
-                SQLLEN length = 0;
-                SQLGetData(stmt, c, SQL_C_WCHAR, buffer, sizeof buffer, &length);
-                row.push_back(length > 0 ? Utf16ToUtf8(buffer, static_cast<size_t>(length) / sizeof(SQLWCHAR)) : "");
-            }
-            rows.push_back(std::move(row));
-        }
-        SQLFreeHandle(SQL_HANDLE_STMT, stmt);
-        SQLDisconnect(dbc);
-    } else {
-        ADD_FAILURE() << "cannot connect to the test database";
-    }
-    SQLFreeHandle(SQL_HANDLE_DBC, dbc);
-    SQLFreeHandle(SQL_HANDLE_ENV, env);
-    return rows;
-}
 
 // The rows the procedures stored whose third value starts with the tag, in
 // arrival order.

@@ -69,6 +69,50 @@ TEST(TableFilter, ParsesWithAndBindingMoreStronglyThanOr)
     }
 }
 
+// A stored filter read through its columns' names: each term's column
+// number, as the filter reads it, becomes the column's number now; nothing
+// else of the text changes.
+TEST(TableFilter, ColumnsAreMappedWhereTheFilterReadsThemAndTheRestIsKept)
+{
+    const auto later = [](int column) { return column == 9 ? -1 : column + 10; };
+    const struct {
+        std::string text;
+        std::string mapped;  // empty: dropped
+        int unplaced;
+    } cases[] = {
+        {Term(1, "=", "A"), Term(11, "=", "A"), -1},
+        {"(1 =\x03"
+         "A\x03) | (2 >\x03"
+         "5\x03)",
+         "(11 =\x03"
+         "A\x03) | (12 >\x03"
+         "5\x03)",
+         -1},
+        {"  ((" + Term(4, "<>", "x") + "))  ", "  ((" + Term(14, "<>", "x") + "))  ", -1},
+        // Digits in a value, in the operator or after the value are no column.
+        {Term(3, "=", "12 & 7") + "&" + Term(5, "=>9", "1") + " 8",
+         Term(13, "=", "12 & 7") + "&" + Term(15, "=>9", "1") + " 8", -1},
+        // No digits: column 0.
+        {" >=\x03"
+         "1\x03",
+         " 10>=\x03"
+         "1\x03",
+         -1},
+        {Term(1, "=", "(") + "|" + Term(2, "=", "B"), Term(11, "=", "(") + "|" + Term(12, "=", "B"), -1},
+        // Parts the filter does not read keep their digits.
+        {Term(1, "=", "A") + "|7", Term(11, "=", "A") + "|7", -1},
+        {"nothing 7|" + Term(2, "=", "B"), "nothing 7|" + Term(12, "=", "B"), -1},
+        {"", "", -1},
+        // A column that has no place now drops the filter.
+        {Term(1, "=", "A") + "&" + Term(9, "=", "B") + "&" + Term(9, "=", "C"), "", 9},
+    };
+    for (const auto& c : cases) {
+        int unplaced = -1;
+        EXPECT_EQ(TableFilter::MapColumns(c.text, later, unplaced), c.mapped) << c.text;
+        EXPECT_EQ(unplaced, c.unplaced) << c.text;
+    }
+}
+
 TEST(TableFilter, PartsMakeTheText)
 {
     const struct {

@@ -56,9 +56,26 @@ struct Heading {
     const char* column;
 };
 const Heading kHeadings[] = {
-    {"Бумага", "ETC_SHORTNAME"}, {"Лот", "ETC_LOTSIZE"},   {"Объём, лоты", "ETC_VOLTODAY"},
-    {"Сделок", "ETC_NUMTRADES"}, {"Статус", "ETC_STATUS"},
+    {"Бумага", "ETC_SHORTNAME"}, {"Лот", "ETC_LOTSIZE"}, {"Объём, лоты", "ETC_VOLTODAY"}, {"Сделок", "ETC_NUMTRADES"},
+    {"Статус", "ETC_STATUS"},    {"Спрос", "ETC_BID"},   {"Предложение", "ETC_OFFER"},    {"Цена", "ETC_LAST"},
 };
+
+// The demo market's orders columns in another order, its remainder
+// ("ETC_BALANCE") left out, as an upgraded server might describe them.
+const std::vector<std::string> kOrdersUpgraded{
+    "MEMBERID",    "ETC_SELL",     "ETC_BUY",     "CLIENTID",   "ETC_ACCOUNT",   "ETC_QUANTITY", "ETC_PRICE",
+    "ETC_SECCODE", "ETC_SECBOARD", "ETC_BUYSELL", "ETC_STATUS", "ETC_ORDERTIME", "ETC_ORDERNO"};
+
+// A price as sent (whole units of its last decimal) as a window shows it,
+// blanks aside: "14530" of 2 decimals is "145.30".
+std::string PriceText(std::string units, int decimals)
+{
+    if (decimals <= 0) return units;
+    while (static_cast<int>(units.size()) <= decimals)
+        units.insert(units.begin(), '0');
+    units.insert(units.end() - decimals, '.');
+    return units;
+}
 
 struct ServerColumns : AssembledTerminal, ::testing::WithParamInterface<ColumnsCase> {
     void EditMarket(testing::MarketData& market) override
@@ -122,10 +139,12 @@ struct ServerColumns : AssembledTerminal, ::testing::WithParamInterface<ColumnsC
         });
     }
     // What the window shows under a heading for a value the double sent:
-    // numbers without their blanks, the status by its dictionary's name.
-    static std::string Shown(const std::string& column, const std::string& sent)
+    // numbers without their blanks, the status by its dictionary's name, a
+    // price at the instrument's decimals.
+    static std::string Shown(const std::string& column, const std::string& sent, int decimals)
     {
         if (column == "ETC_STATUS") return sent == "N" ? W("Торгуется") : sent == "S" ? W("Приостановлена") : sent;
+        if (column == "ETC_BID" || column == "ETC_OFFER" || column == "ETC_LAST") return PriceText(sent, decimals);
         return sent;
     }
     static std::string NoBlanks(std::string text)
@@ -153,7 +172,11 @@ struct ServerColumns : AssembledTerminal, ::testing::WithParamInterface<ColumnsC
                 if (c < 0 && !isServed) continue;
                 if (c < 0) return std::string("no heading ") + h.utf8;
                 const auto value = row->second.find(h.column);
-                const std::string expected = value == row->second.end() ? "" : Shown(h.column, value->second);
+                const auto decimals = row->second.find("ETC_DECIMALS");
+                const std::string expected =
+                    value == row->second.end()
+                        ? ""
+                        : Shown(h.column, value->second, decimals == row->second.end() ? 0 : AtoI(decimals->second));
                 const std::string shown = model->Cell(r, c).text;
                 if (NoBlanks(shown) != NoBlanks(expected))
                     return rowCode + " shows '" + cp1251::ToUtf8(shown) + "' under " + h.utf8 + ", sent '" +
@@ -182,6 +205,36 @@ struct ServerColumns : AssembledTerminal, ::testing::WithParamInterface<ColumnsC
         const std::string& key = t.GetRowSet()->GetRow(index)->GetKey();
         return key.size() > 4 ? Trim(key.substr(4)) : std::string();
     }
+    // The double's order of that number: each column's value as it is sent.
+    std::map<std::string, std::string> OrderSent(const std::string& number)
+    {
+        return group->WithMarket([&](testing::Market& m) {
+            std::map<std::string, std::string> found;
+            testing::LiveTable* t = m.FindTable("SHORDERS");
+            std::string lines;
+            t->AppendChanges(0, {"DEMO"}, &lines);
+            for (std::string_view line : testing::SplitAt(lines, '\n')) {
+                const std::vector<std::string_view> values = testing::SplitAt(line, '^');
+                std::map<std::string, std::string> row;
+                for (std::size_t c = 0; c < t->Def().columns.size() && c + 1 < values.size(); ++c)
+                    row[t->Def().columns[c].name] = Trim(values[c + 1]);
+                if (row["ETC_ORDERNO"] == number) found = row;
+            }
+            return found;
+        });
+    }
+    // The line of a table window's row of that key; -1 when none.
+    int LineOfKey(std::string_view table, const std::string& key)
+    {
+        CTableData& t = *Doc(table)->GetTable();
+        std::lock_guard lock(t.GetRowsLock());
+        for (int line = 0; line < t.GetView().GetCount(); ++line) {
+            const int index = t.GetView().GetRowIndex(line);
+            if (index >= 0 && index < t.GetRowSet()->GetCount() && Trim(t.GetRowSet()->GetRow(index)->GetKey()) == key)
+                return line;
+        }
+        return -1;
+    }
     // The line of the instrument's row in the window; -1 when none.
     int LineOfCode(const std::string& code)
     {
@@ -195,6 +248,8 @@ struct ServerColumns : AssembledTerminal, ::testing::WithParamInterface<ColumnsC
 TEST_P(ServerColumns, EveryValueStaysUnderItsOwnHeadingAfterTheReconnect)
 {
     const ColumnsCase& c = GetParam();
+    app->ShowTableWindow("SHORDERS");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Model("SHORDERS") && Model("SHORDERS")->rowCount() >= 3; }, kWaitMs));
     app->ShowTableWindow("SECURITIES");
     ASSERT_TRUE(QTest::qWaitFor([&] { return Model("SECURITIES") && Model("SECURITIES")->rowCount() >= 29; }, kWaitMs));
     // Sorted by the Part's double click on the heading "Сделок".
@@ -215,8 +270,10 @@ TEST_P(ServerColumns, EveryValueStaysUnderItsOwnHeadingAfterTheReconnect)
         group->Tick();
     ASSERT_TRUE(QTest::qWaitFor([&] { return Misplaced(c.before).empty(); }, kWaitMs)) << Misplaced(c.before);
 
-    ASSERT_TRUE(
-        group->WithMarket([&](testing::Market& m) { return m.ServeTableColumns("SECURITIES", c.after, demoOnly); }));
+    ASSERT_TRUE(group->WithMarket([&](testing::Market& m) {
+        return m.ServeTableColumns("SECURITIES", c.after, demoOnly) &&
+               m.ServeTableColumns("SHORDERS", kOrdersUpgraded, {});
+    }));
     ReconnectAndRefill();
     if (HasFatalFailure()) return;
     EXPECT_TRUE(QTest::qWaitFor([&] { return Misplaced(c.after).empty(); }, kWaitMs)) << Misplaced(c.after);
@@ -265,6 +322,27 @@ TEST_P(ServerColumns, EveryValueStaysUnderItsOwnHeadingAfterTheReconnect)
     QTest::keyClick(grid, Qt::Key_F2);
     ASSERT_TRUE(QTest::qWaitFor([&] { return Order() != nullptr; }, kWaitMs)) << "no order window";
     EXPECT_EQ(Order()->GetParamValue("SecurityKey"), "TQBR" + PadRight("NEVT", 12));
+
+    // F2 from an order's row, its columns in another order now: the new
+    // order takes the row's side, price and quantity from their own columns.
+    const std::map<std::string, std::string> sent = OrderSent("900001");
+    ASSERT_FALSE(sent.empty());
+    const std::string decimals = DoubleRows()[sent.at("ETC_SECCODE")]["ETC_DECIMALS"];
+    AwaitGrid("SHORDERS");
+    const int orderLine = LineOfKey("SHORDERS", "900001");
+    ASSERT_GE(orderLine, 0);
+    ui::GridView* ordersGrid = Doc("SHORDERS")->GetView()->GetGrid();
+    app->ActivateDocument(Doc("SHORDERS"));
+    QTest::mouseClick(ordersGrid->viewport(), Qt::LeftButton, {},
+                      ordersGrid->visualRect(ordersGrid->model()->index(orderLine, 1)).center());
+    ASSERT_EQ(ordersGrid->currentIndex().row(), orderLine);
+    QTest::keyClick(ordersGrid, Qt::Key_F2);
+    const std::string key = sent.at("ETC_SECBOARD") + PadRight(sent.at("ETC_SECCODE"), 12);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Order() && Order()->GetParamValue("SecurityKey") == key; }, kWaitMs))
+        << "no order of the row's instrument";
+    EXPECT_EQ(Order()->GetParamValue("BuySell"), sent.at("ETC_BUYSELL"));
+    EXPECT_EQ(NoBlanks(Order()->GetParamValue("Price")), PriceText(sent.at("ETC_PRICE"), AtoI(decimals)));
+    EXPECT_EQ(Order()->GetParamValue("Volume"), sent.at(sent.at("ETC_BUYSELL") == "B" ? "ETC_BUY" : "ETC_SELL"));
     DrainReferenceNotice();
 }
 
