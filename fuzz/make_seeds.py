@@ -103,7 +103,8 @@ put("settings_file", "tables", "[T]\nAutoScroll=1\nFnt=Arial\t-12\t0\t204\t700\n
     "[F_accounts]\ndata=K1\x01one\x01two\x01\x02\x01K2\x01three\x01\x02\x01\n")
 put("settings_file", "comments", ";comment\r\n[Main]\r\nkey=value=more\r\n[Main]\r\nx=\r\n")
 put("window_layout", "texts", "10\t20\t400\t300\n2\t18\t3\t7\t255\t65280\nCourier\t-11\t1\t204\t400\n"
-    "1, 2,3\n1^1\t3^0\t\nSBER:SBER:1;GAZP:G:5\n1\t80\t0\n")
+    "1, 2,3\n1^1\t3^0\t\nSBER:SBER:1;GAZP:G:5\n1\t80\t0\nETC_SECBOARD^ETC_SECCODE^ETC_LAST\n"
+    "2 = \x03Oak\x03 & (5 > \x0310\x03 | 8 <> \x03x\x03)\n")
 put("net_profile", "demo", "[Servers]\nServers=127.0.0.1:1911,10.0.0.1:1912;10.0.0.2\nReserveServers=10.0.0.3:1\n"
     "[Proxy]\nProxyType=SOCKS5\nProxyHost=proxy\nProxyPort=1080\nProxyAuth=1\nProxyUser=u\nProxyPassword=p\n"
     "[Network]\nTimeout=30\nServerArc=arc.host:9000\n")
