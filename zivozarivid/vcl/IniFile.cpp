@@ -41,22 +41,50 @@ TIniFile::TIniFile(std::filesystem::path fileName) : fileName_(std::move(fileNam
         if (line.empty() || line.front() == ';') continue;
         if (line.front() == '[') {
             const auto close = line.find(']');
-            sections_.push_back({std::string(Trim(line.substr(1, close == line.npos ? line.npos : close - 1))), {}});
+            AddSection(Trim(line.substr(1, close == line.npos ? line.npos : close - 1)));
             continue;
         }
         const auto eq = line.find('=');
         if (eq == line.npos || sections_.empty()) continue;
-        sections_.back().entries.push_back(
-            {std::string(Trim(line.substr(0, eq))), std::string(Trim(line.substr(eq + 1)))});
+        AddEntry(sections_.back(), Trim(line.substr(0, eq)), Trim(line.substr(eq + 1)));
     }
 }
 
+// Memory refused midway leaves the file as it was: a section or line is
+// either there and indexed, or not there at all.
+TIniFile::Section& TIniFile::AddSection(std::string_view name)
+{
+    Section& added = sections_.emplace_back(Section{std::string(name), {}, {}});
+    try {
+        sectionIndex_[cp1251::Upper(name)].push_back(sections_.size() - 1);
+    } catch (...) {
+        sections_.pop_back();
+        throw;
+    }
+    return added;
+}
+
+void TIniFile::AddEntry(Section& section, std::string_view key, std::string_view value)
+{
+    section.entries.push_back({std::string(key), std::string(value)});
+    try {
+        // A key the section has already keeps its first line.
+        section.index.emplace(cp1251::Upper(key), section.entries.size() - 1);
+    } catch (...) {
+        section.entries.pop_back();
+        throw;
+    }
+}
+
+// The first entry of the key in the first section of that name that has it.
 const TIniFile::Entry* TIniFile::Find(std::string_view section, std::string_view key) const
 {
-    for (const Section& s : sections_) {
-        if (!cp1251::EqualNoCase(s.name, section)) continue;
-        for (const Entry& e : s.entries)
-            if (cp1251::EqualNoCase(e.key, key)) return &e;
+    const auto named = sectionIndex_.find(cp1251::Upper(section));
+    if (named == sectionIndex_.end()) return nullptr;
+    const std::string upperKey = cp1251::Upper(key);
+    for (const std::size_t i : named->second) {
+        const Section& s = sections_[i];
+        if (const auto e = s.index.find(upperKey); e != s.index.end()) return &s.entries[e->second];
     }
     return nullptr;
 }
@@ -85,19 +113,15 @@ bool TIniFile::ReadBool(std::string_view section, std::string_view key, bool def
 
 void TIniFile::WriteString(std::string_view section, std::string_view key, std::string_view value)
 {
-    Section* target = nullptr;
-    for (Section& s : sections_)
-        if (cp1251::EqualNoCase(s.name, section)) {
-            target = &s;
-            break;
-        }
-    if (!target) target = &sections_.emplace_back(Section{std::string(section), {}});
-    for (Entry& e : target->entries)
-        if (cp1251::EqualNoCase(e.key, key)) {
-            e.value = std::string(value);
-            return;
-        }
-    target->entries.push_back({std::string(key), std::string(value)});
+    // Into the first section of the name, whose first line of the key it
+    // replaces; a new section or line goes at the end.
+    const auto named = sectionIndex_.find(cp1251::Upper(section));
+    Section& target = named != sectionIndex_.end() ? sections_[named->second.front()] : AddSection(section);
+    if (const auto e = target.index.find(cp1251::Upper(key)); e != target.index.end()) {
+        target.entries[e->second].value = std::string(value);
+        return;
+    }
+    AddEntry(target, key, value);
 }
 
 void TIniFile::WriteInteger(std::string_view section, std::string_view key, int value)
@@ -110,16 +134,21 @@ void TIniFile::WriteBool(std::string_view section, std::string_view key, bool va
     WriteInteger(section, key, value ? 1 : 0);
 }
 
-bool TIniFile::SectionExists(std::string_view section) const
-{
-    for (const Section& s : sections_)
-        if (cp1251::EqualNoCase(s.name, section)) return true;
-    return false;
-}
+bool TIniFile::SectionExists(std::string_view section) const { return sectionIndex_.contains(cp1251::Upper(section)); }
 
 void TIniFile::EraseSection(std::string_view section)
 {
+    const std::string upper = cp1251::Upper(section);
+    if (!sectionIndex_.contains(upper)) return;
+    // The index of the sections that stay, made before any goes.
+    std::unordered_map<std::string, std::vector<std::size_t>> index;
+    std::size_t kept = 0;
+    for (const Section& s : sections_) {
+        std::string name = cp1251::Upper(s.name);
+        if (name != upper) index[std::move(name)].push_back(kept++);
+    }
     std::erase_if(sections_, [section](const Section& s) { return cp1251::EqualNoCase(s.name, section); });
+    sectionIndex_.swap(index);
 }
 
 bool TIniFile::UpdateFile() const

@@ -1,10 +1,14 @@
 // A settings file of "[Section]" headers and "Key=Value" lines. Section and
 // key names match without regard to letter case; values are read trimmed of
-// blanks. Writes change the copy in memory; UpdateFile saves it.
+// blanks. Writes change the copy in memory; UpdateFile saves it. Names are
+// found through an index, so reading or writing a key costs the same however
+// many keys and sections the file holds.
 #pragma once
+#include <cstddef>
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace kestra::zivozarivid {
@@ -43,11 +47,17 @@ private:
     struct Section {
         std::string name;
         std::vector<Entry> entries;
+        // The first entry of each key, by the key in upper case.
+        std::unordered_map<std::string, std::size_t> index;
     };
     const Entry* Find(std::string_view section, std::string_view key) const;
+    Section& AddSection(std::string_view name);
+    static void AddEntry(Section& section, std::string_view key, std::string_view value);
 
     std::filesystem::path fileName_;
     std::vector<Section> sections_;
+    // The sections of each name, by the name in upper case, in file order.
+    std::unordered_map<std::string, std::vector<std::size_t>> sectionIndex_;
 };
 
 }  // namespace kestra::zivozarivid
