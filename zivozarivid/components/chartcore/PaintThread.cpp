@@ -1,5 +1,7 @@
 #include "zivozarivid/components/chartcore/PaintThread.h"
 
+#include "zivozarivid/components/core/ScreenBounds.h"
+
 #include <chrono>
 
 namespace kestra::components {
@@ -83,6 +85,8 @@ TDataMgr* TTrendData::AddData(const TTrendSettings* settings)
 {
     if (!settings) return nullptr;
     if (TDataMgr* found = FindData(*settings)) return found;
+    // Each data set runs a thread: a chart keeps no more than it shows series.
+    if (managers_.size() >= static_cast<std::size_t>(kMaxChartSeries)) return nullptr;
     return managers_.emplace_back(std::make_unique<TDataMgr>(*settings, paint_.get())).get();
 }
 

@@ -70,7 +70,8 @@ public:
     // The first manager whose security equals the given one; null when none.
     TDataMgr* FindData(const TSec& sec);
     // Null for null; else the security's manager, created (its thread started)
-    // for a copy of the settings when there is none yet.
+    // for a copy of the settings when there is none yet; null when a new one
+    // is needed and the chart already has kMaxChartSeries (ScreenBounds.h).
     TDataMgr* AddData(const TTrendSettings* settings);
     const std::vector<std::unique_ptr<TDataMgr>>& Managers() const { return managers_; }
     bool HasPaintThread() const { return paint_ != nullptr; }

@@ -29,10 +29,43 @@ static_assert(static_cast<long long>(kMaxTableRows) * kMaxPartExtent <= INT_MAX)
 inline constexpr int kMaxTableColumns = 1024;
 static_assert(static_cast<long long>(kMaxTableColumns) * kMaxPartExtent <= INT_MAX);
 
+// A pen's width: a line this wide is a band across a chart's pane already.
+// Every line a chart draws costs its length times its width, so wider pens
+// are drawn at this width.
+inline constexpr int kMaxPenWidth = 64;
+
+// A chart's panes: at their least height (50 pixels) these are taller than
+// any screen, and they still fit on the tallest image. More are refused,
+// whether a layout file or the host asks for them.
+inline constexpr int kMaxChartPanes = 64;
+
+// A chart's series, over all its panes, and so its data sets, each of which
+// runs a thread of its own: more than a screen can tell apart. A pane holds
+// no more than its chart, so a layout file's count of a pane's series is
+// taken within this bound as well.
+inline constexpr int kMaxChartSeries = 64;
+
+// A position this far outside any image stays outside it through the few
+// pixels of arithmetic drawing does on it, without leaving the int range.
+inline constexpr int kFarOffImage = 1 << 30;
+static_assert(kFarOffImage > 4 * kMaxImageSide);
+
 // A size taken within low..kMaxPartExtent.
 constexpr int BoundedExtent(int v, int low = 0) { return std::clamp(v, low, kMaxPartExtent); }
 
 // An image side taken within 0..kMaxImageSide.
 constexpr int BoundedImageSide(int v) { return std::clamp(v, 0, kMaxImageSide); }
+
+// A pen's width taken within 1..kMaxPenWidth: a pen draws at least one pixel.
+constexpr int BoundedPenWidth(int v) { return std::clamp(v, 1, kMaxPenWidth); }
+
+// A count read from a file taken within 0..most.
+constexpr int BoundedCount(int v, int most) { return std::clamp(v, 0, most); }
+
+// A position taken within -kFarOffImage..kFarOffImage.
+constexpr int FarOffImage(long long v)
+{
+    return static_cast<int>(std::clamp<long long>(v, -kFarOffImage, kFarOffImage));
+}
 
 }  // namespace kestra::components

@@ -1,6 +1,7 @@
 #include "zivozarivid/components/trend/FakeBitmap.h"
 
 #include "platform/Cp1251.h"
+#include "zivozarivid/components/core/ScreenBounds.h"
 
 #include <QFontMetrics>
 #include <QPainter>
@@ -18,7 +19,7 @@ QColor ToQColor(TColor c) { return QColor(RedOf(c), GreenOf(c), BlueOf(c)); }
 QString ToQString(const std::string& cp1251) { return QString::fromStdString(cp1251::ToUtf8(cp1251)); }
 
 // Whether the n-th pixel of a line is drawn in the pen style.
-bool PatternOn(std::uint8_t style, int n)
+bool PatternOn(std::uint8_t style, std::int64_t n)
 {
     switch (style) {
     case psDash: return n % 8 < 6;
@@ -29,6 +30,93 @@ bool PatternOn(std::uint8_t style, int n)
     default: return true;
     }
 }
+
+// Pens at least this wide are drawn a row at a time: a pattern's gaps are at
+// most three steps, which squares this wide close.
+constexpr std::int64_t kWideLine = 4;
+
+// The steps of a straight line from its first point toward its second, as
+// the canvas has always walked it: each step moves one pixel along the
+// longer axis and, when due, one along the shorter; the second point is not
+// reached. Where the walk is after any step is reckoned directly, so a line
+// that runs far outside the image is drawn from where it enters it.
+class TLineWalk {
+public:
+    TLineWalk(std::int64_t x1, std::int64_t y1, std::int64_t x2, std::int64_t y2)
+        : x1_(x1), y1_(y1), dx_(x2 > x1 ? x2 - x1 : x1 - x2), dy_(y2 > y1 ? y2 - y1 : y1 - y2), sx_(x1 < x2 ? 1 : -1),
+          sy_(y1 < y2 ? 1 : -1), xMajor_(dx_ >= dy_), major_(std::max(dx_, dy_)), minor_(std::min(dx_, dy_))
+    {
+    }
+
+    std::int64_t Steps() const { return major_; }
+    std::int64_t X(std::int64_t k) const { return x1_ + sx_ * Moves(true, k); }
+    std::int64_t Y(std::int64_t k) const { return y1_ + sy_ * Moves(false, k); }
+
+    // The first and the last step, within 0..Steps() - 1, at which the
+    // position on the axis lies within lo..hi; the first is after the last
+    // when there is none.
+    std::pair<std::int64_t, std::int64_t> StepsWithin(bool xAxis, std::int64_t lo, std::int64_t hi) const
+    {
+        const std::int64_t start = xAxis ? x1_ : y1_;
+        const bool forward = (xAxis ? sx_ : sy_) > 0;
+        const std::int64_t from = std::max<std::int64_t>(forward ? lo - start : start - hi, 0);
+        const std::int64_t to = forward ? hi - start : start - lo;
+        if (to < from) return {1, 0};
+        return {std::max<std::int64_t>(FirstWith(xAxis, from), 0),
+                std::min<std::int64_t>(FirstWith(xAxis, to + 1) - 1, major_ - 1)};
+    }
+
+    // Calls visit(step, x, y) for the steps first..last in order.
+    template <typename Visit>
+    void Walk(std::int64_t first, std::int64_t last, Visit visit) const
+    {
+        std::int64_t x = X(first), y = Y(first);
+        // The error term of the walk after the moves so far along each axis:
+        // small, though its two parts need not be.
+        std::int64_t err =
+            static_cast<std::int64_t>(Wide{dx_} * (1 + Moves(false, first)) - Wide{dy_} * (1 + Moves(true, first)));
+        for (std::int64_t n = first; n <= last; ++n) {
+            visit(n, x, y);
+            const std::int64_t e2 = 2 * err;
+            if (e2 >= -dy_) {
+                err -= dy_;
+                x += sx_;
+            }
+            if (e2 <= dx_) {
+                err += dx_;
+                y += sy_;
+            }
+        }
+    }
+
+private:
+    using Wide = __int128;
+
+    // The moves along an axis in the first k steps: every step along the
+    // longer one; along the shorter, the m-th move is made at the first step
+    // k with 2 * minor * k >= major * (2m - 1).
+    std::int64_t Moves(bool xAxis, std::int64_t k) const
+    {
+        if (xAxis == xMajor_) return k;
+        const Wide due = Wide{2} * minor_ * k - major_;
+        return due < 0 ? 0 : static_cast<std::int64_t>(due / (Wide{2} * major_)) + 1;
+    }
+
+    // The first step after which the axis has made m moves; past the end
+    // when it never does.
+    std::int64_t FirstWith(bool xAxis, std::int64_t m) const
+    {
+        if (xAxis == xMajor_) return std::min(m, major_);
+        if (m <= 0) return 0;
+        if (minor_ == 0) return major_;
+        const Wide need = Wide{major_} * (2 * Wide{m} - 1), per = Wide{2} * minor_;
+        return static_cast<std::int64_t>(std::min<Wide>((need + per - 1) / per, major_));
+    }
+
+    std::int64_t x1_, y1_, dx_, dy_, sx_, sy_;
+    bool xMajor_;
+    std::int64_t major_, minor_;
+};
 
 }  // namespace
 
@@ -89,34 +177,62 @@ void TBitmap::FillBrush(int left, int top, int right, int bottom)
         FillArea(left, top, right, bottom, Brush.Color);
         return;
     }
-    for (int y = std::max(top, 0); y < bottom; ++y)
-        for (int x = std::max(left, 0); x < right; ++x)
+    for (int y = std::max(top, 0); y < std::min(bottom, image_.height()); ++y)
+        for (int x = std::max(left, 0); x < std::min(right, image_.width()); ++x)
             if ((x + y) % 8 == 0 || (x - y) % 8 == 0) PutPixel(x, y, Brush.Color);
 }
 
-void TBitmap::Line(int x1, int y1, int x2, int y2)
+void TBitmap::FillRow(int y, std::int64_t left, std::int64_t right, TColor color)
 {
-    if (Pen.Style == psClear) return;
-    const int dx = std::abs(x2 - x1), dy = -std::abs(y2 - y1);
-    const int sx = x1 < x2 ? 1 : -1, sy = y1 < y2 ? 1 : -1;
-    const int w = std::max(Pen.Width, 1);
-    int err = dx + dy;
-    int x = x1, y = y1;
-    for (int n = 0; x != x2 || y != y2; ++n) {
-        if (PatternOn(Pen.Style, n)) {
-            for (int i = 0; i < w; ++i)
-                for (int j = 0; j < w; ++j)
-                    PutPixel(x - w / 2 + i, y - w / 2 + j, Pen.Color);
-        }
-        const int e2 = 2 * err;
-        if (e2 >= dy) {
-            err += dy;
-            x += sx;
-        }
-        if (e2 <= dx) {
-            err += dx;
-            y += sy;
-        }
+    const int from = static_cast<int>(std::max<std::int64_t>(left, 0));
+    const int to = static_cast<int>(std::min<std::int64_t>(right, image_.width()));
+    if (y < 0 || y >= image_.height() || from >= to) return;
+    uchar* p = image_.scanLine(y) + 3 * from;
+    for (int x = from; x < to; ++x, p += 3) {
+        p[0] = static_cast<uchar>(BlueOf(color));
+        p[1] = static_cast<uchar>(GreenOf(color));
+        p[2] = static_cast<uchar>(RedOf(color));
+    }
+}
+
+void TBitmap::Line(std::int64_t x1, std::int64_t y1, std::int64_t x2, std::int64_t y2)
+{
+    if (Pen.Style == psClear || !HasImage()) return;
+    const TLineWalk walk(x1, y1, x2, y2);
+    if (walk.Steps() == 0) return;
+    const std::int64_t w = BoundedPenWidth(Pen.Width), h = w / 2;
+    const std::int64_t width = image_.width(), height = image_.height();
+    // The steps whose square reaches into the image: the rest of the line
+    // costs nothing.
+    const auto [firstX, lastX] = walk.StepsWithin(true, h - w + 1, width - 1 + h);
+    const auto [firstY, lastY] = walk.StepsWithin(false, h - w + 1, height - 1 + h);
+    const std::int64_t first = std::max(firstX, firstY), last = std::min(lastX, lastY);
+    if (first > last) return;
+    if (w < kWideLine) {
+        // A square of the pen's width at every drawn step, as the walk goes.
+        walk.Walk(first, last, [&](std::int64_t n, std::int64_t x, std::int64_t y) {
+            if (!PatternOn(Pen.Style, n)) return;
+            for (std::int64_t j = 0; j < w; ++j)
+                FillRow(static_cast<int>(std::clamp<std::int64_t>(y - h + j, -1, height)), x - h, x - h + w, Pen.Color);
+        });
+        return;
+    }
+    // A wide line as one shape: in each row of the image, the squares of the
+    // drawn steps that cover it join into one run of pixels, from the square
+    // of the first such step to that of the last.
+    const std::int64_t top = std::max<std::int64_t>(std::min(walk.Y(first), walk.Y(last)) - h, 0);
+    const std::int64_t bottom = std::min<std::int64_t>(std::max(walk.Y(first), walk.Y(last)) - h + w, height);
+    for (std::int64_t row = top; row < bottom; ++row) {
+        auto [a, b] = walk.StepsWithin(false, row + h - w + 1, row + h);
+        a = std::max(a, first);
+        b = std::min(b, last);
+        while (a <= b && !PatternOn(Pen.Style, a))
+            ++a;
+        while (b >= a && !PatternOn(Pen.Style, b))
+            --b;
+        if (a > b) continue;
+        const std::int64_t xa = walk.X(a), xb = walk.X(b);
+        FillRow(static_cast<int>(row), std::min(xa, xb) - h, std::max(xa, xb) - h + w, Pen.Color);
     }
 }
 
@@ -197,7 +313,7 @@ void TFakeBitmap::EmptyLine(const TRect& r)
 {
     const TColor pen = bitmap_->Pen.Color;
     bitmap_->Pen.Color = bitmap_->Brush.Color;
-    bitmap_->Line(AbsLeft(r.Left), AbsTop(r.Top), AbsLeft(r.Right), AbsTop(r.Bottom));
+    Line(r.Left, r.Top, r.Right, r.Bottom);
     bitmap_->Pen.Color = pen;
 }
 
@@ -229,7 +345,8 @@ void TFakeBitmap::StretchDraw(const TRect& r, const QImage& graphic)
 
 void TFakeBitmap::Line(int x1, int y1, int x2, int y2)
 {
-    bitmap_->Line(AbsLeft(x1), AbsTop(y1), AbsLeft(x2), AbsTop(y2));
+    // Exact however far the ends lie: the canvas draws only what reaches the image.
+    bitmap_->Line(x1 + OffsetLeft(), y1 + OffsetTop(), x2 + OffsetLeft(), y2 + OffsetTop());
 }
 
 void TFakeBitmap::TextOut(int x, int y, const std::string& text, bool aligned, int mode)
@@ -258,11 +375,11 @@ void TFakeBitmap::TextRect(const TRect& r, int x, int y, const std::string& text
 
 void TFakeBitmap::DrawOhlcBar(int x1, int x2, int yOpen, int yClose, int yHigh, int yLow)
 {
-    if (x1 + 1 < x2 - 1) {
+    if (std::int64_t{x1} + 1 < std::int64_t{x2} - 1) {
         ++x1;
         --x2;
     }
-    const int mid = (x1 + x2) / 2;
+    const int mid = static_cast<int>((std::int64_t{x1} + x2) / 2);
     Line(mid, yHigh, mid, yLow);
     Line(x1, yOpen, mid, yOpen);
     Line(x2, yClose, mid, yClose);
@@ -270,24 +387,25 @@ void TFakeBitmap::DrawOhlcBar(int x1, int x2, int yOpen, int yClose, int yHigh, 
 
 void TFakeBitmap::DrawCandle(int x1, int x2, int yOpen, int yClose, int yHigh, int yLow)
 {
-    if (x1 + 1 < x2 - 1) {
+    if (std::int64_t{x1} + 1 < std::int64_t{x2} - 1) {
         ++x1;
         --x2;
     }
-    const int mid = (x1 + x2) / 2;
+    const int mid = static_cast<int>((std::int64_t{x1} + x2) / 2);
     Line(mid, yHigh, mid, yLow);
     Rectangle({x1, yOpen, x2, yClose});
 }
 
 void TFakeBitmap::DrawVolumeBar(int x1, int x2, double ratio)
 {
-    if (x1 + 2 < x2 - 2) {
+    if (std::int64_t{x1} + 2 < std::int64_t{x2} - 2) {
         ++x1;
         --x2;
     }
     const int h = height_;
-    const int top = static_cast<int>(std::trunc(h - ratio * (h / 2)));
-    FillRect({x1, top, x2, h});
+    const double top = std::trunc(h - ratio * (h / 2));
+    if (std::isnan(top)) return;
+    FillRect({x1, static_cast<int>(std::clamp<double>(top, -kFarOffImage, kFarOffImage)), x2, h});
 }
 
 void TFakeBitmap::Tint(TBitmap* bitmap, TColor color, int weight, int x1, int y1, int x2, int y2)

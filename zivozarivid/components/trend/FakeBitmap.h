@@ -6,6 +6,7 @@
 #pragma once
 #include "zivozarivid/components/chartcore/ChartColors.h"
 #include "zivozarivid/components/core/KestraBitmap.h"
+#include "zivozarivid/components/core/ScreenBounds.h"
 
 #include <QFont>
 #include <QImage>
@@ -64,7 +65,10 @@ public:
     // Canvas operations at absolute coordinates.
     void PutPixel(int x, int y, TColor color);
     void FillArea(int left, int top, int right, int bottom, TColor color);
-    void Line(int x1, int y1, int x2, int y2);
+    // With the pen's width taken within its bound, and only the part of the
+    // line that reaches into the image drawn: no line costs more than the
+    // pixels it covers there.
+    void Line(std::int64_t x1, std::int64_t y1, std::int64_t x2, std::int64_t y2);
     void Rectangle(int left, int top, int right, int bottom);
     void FillRect(int left, int top, int right, int bottom);
     void FrameRect(int left, int top, int right, int bottom);
@@ -77,6 +81,8 @@ public:
 
 private:
     void FillBrush(int left, int top, int right, int bottom);
+    // The pixels left..right - 1 of the row, as far as they lie in the image.
+    void FillRow(int y, std::int64_t left, std::int64_t right, TColor color);
     int width_ = 0;
     int height_ = 0;
     QImage image_;
@@ -102,9 +108,13 @@ public:
     TFakeBitmap* Parent() const { return parent_; }
 
     // Absolute position of a local point: the offsets of this surface and of
-    // every surface it lies in added.
-    int AbsLeft(int x = 0) const { return x + left_ + (parent_ ? parent_->AbsLeft() : 0); }
-    int AbsTop(int y = 0) const { return y + top_ + (parent_ ? parent_->AbsTop() : 0); }
+    // every surface it lies in added. A point far outside every image is
+    // held far outside it (FarOffImage), where it stays however drawing
+    // widens a rectangle by a pixel or two.
+    int AbsLeft(int x = 0) const { return FarOffImage(x + OffsetLeft()); }
+    int AbsTop(int y = 0) const { return FarOffImage(y + OffsetTop()); }
+    std::int64_t OffsetLeft() const { return left_ + (parent_ ? parent_->OffsetLeft() : 0); }
+    std::int64_t OffsetTop() const { return top_ + (parent_ ? parent_->OffsetTop() : 0); }
 
     // An empty rectangle draws the line from its first to its second corner
     // in the brush colour.

@@ -18,6 +18,7 @@ namespace kestra::components {
 namespace {
 
 constexpr int kMinPaneHeight = 50;
+static_assert(kMaxChartPanes * kMinPaneHeight <= kMaxImageSide);
 
 Time64 NowTime() { return Time64(zivozarivid::Now()); }
 
@@ -58,7 +59,7 @@ TPen PenOf(const QPen& p)
     std::uint8_t style = psSolid;
     for (const auto& [ours, qt] : kPenStyles)
         if (qt == p.style()) style = ours;
-    return {ColorOf(p.color()), std::max(1, p.width()), style};
+    return {ColorOf(p.color()), p.width(), style};
 }
 
 int KeysOf(Qt::MouseButtons buttons, Qt::KeyboardModifiers mods)
@@ -128,6 +129,7 @@ TDataMgr* TTrendView::AddData(const TTrendSettings* settings) { return data_->Ad
 
 TTrendWindow* TTrendView::AddWindow()
 {
+    if (WindowCount() >= kMaxChartPanes) return nullptr;
     BeginUpdate();
     TTrendWindow* pane = panes_.emplace_back(std::make_unique<TTrendWindow>(this)).get();
     pane->BackColor = windowColor_;
@@ -154,6 +156,7 @@ bool TTrendView::AddGraph(int* number, int, const TTrendSettings* intraday, cons
 {
     if (!number) return false;
     if (*number == -1) {
+        if (WindowCount() >= kMaxChartPanes) return false;
         auto pane = std::make_unique<TTrendWindow>(this);
         *number = pane->Number();
         for (const TTrendSettings* s : {intraday, history})
@@ -481,14 +484,14 @@ void TTrendView::SetBorderWidth(int v)
 
 void TTrendView::SetMainLinesPen(const TPen& p)
 {
-    mainLinesPen_ = p;
+    mainLinesPen_ = {p.Color, BoundedPenWidth(p.Width), p.Style};
     CalcPaint();
     Paint();
 }
 
 void TTrendView::SetAuxLinesPen(const TPen& p)
 {
-    auxLinesPen_ = p;
+    auxLinesPen_ = {p.Color, BoundedPenWidth(p.Width), p.Style};
     CalcPaint();
     Paint();
 }

@@ -63,13 +63,19 @@ public:
 
     TDataMgr* FindData(const TSec* sec);
     TDataMgr* AddData(const TTrendSettings* settings);
+    // Null when the chart already has kMaxChartPanes panes.
     TTrendWindow* AddWindow();
     TTrendWindow* FindWindow(int number) const;
     TTrendWindow* GetWindowAt(int index) const;
     int WindowCount() const { return static_cast<int>(panes_.size()); }
     void RemoveAllWindows();
+    // False, with no pane made, when a new pane is asked for and the chart
+    // already has kMaxChartPanes panes; a series beyond kMaxChartSeries is
+    // refused as one that cannot be added (ScreenBounds.h).
     bool AddGraph(int* number, int unused, const TTrendSettings* intraday, const TTrendSettings* history,
                   void* unusedPtr, const TDrawSet* draw);
+    // The series of all panes.
+    int SeriesCount() const { return seriesCount_; }
     // The host collects data requests here; nothing in the package queues any.
     void* GetIntradayRequest();
     void* GetRequest();
@@ -98,6 +104,7 @@ public:
     int VerticalScaleWidth() const { return verticalScaleWidth_; }
     int HorizontalScaleHeight() const override { return horizontalScaleHeight_; }
     int BorderWidth() const { return borderWidth_; }
+    // Pens are kept with their widths within 1..kMaxPenWidth.
     const TPen& MainLinesPen() const { return mainLinesPen_; }
     const TPen& AuxLinesPen() const { return auxLinesPen_; }
     const TFontDef& MainLinesFont() const { return mainLinesFont_; }
@@ -161,6 +168,9 @@ protected:
     void wheelEvent(QWheelEvent* event) override;
 
 private:
+    // Panes count their series here as they add and release them.
+    friend class TTrendWindow;
+
     void DrawScale();
     void DrawBorder();
     void DrawControlPanel();
@@ -175,6 +185,7 @@ private:
     std::deque<void*> intradayRequests_, requests_;
     THint hint_;
     int updateCount_ = 0;
+    int seriesCount_ = 0;
     std::vector<std::unique_ptr<TTrendWindow>> panes_;
 
     TColor windowColor_ = clBtnFace;

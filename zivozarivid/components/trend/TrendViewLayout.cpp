@@ -115,11 +115,13 @@ void TTrendView::Load(int n, zivozarivid::TIniFile* file)
     // only known once the data managers have loaded them.
     ReadTime(*file, s, "T0");
     ReadTime(*file, s, "T1");
-    const int panes = file->ReadInteger(s, "WindowsCount", 0);
+    // Counts are taken within what a chart holds: a damaged file costs no
+    // more than the largest chart.
+    const int panes = BoundedCount(file->ReadInteger(s, "WindowsCount", 0), kMaxChartPanes);
     for (int i = 0; i < panes; ++i) {
         const std::string p = "Window" + std::to_string(i) + "_";
         int number = -1;
-        const int items = file->ReadInteger(s, p + "ItemsCount", 0);
+        const int items = BoundedCount(file->ReadInteger(s, p + "ItemsCount", 0), kMaxChartSeries);
         for (int j = 0; j < items; ++j) {
             const std::string q = p + "Item" + std::to_string(j) + "_";
             TTrendSettings t;
@@ -152,13 +154,13 @@ void TTrendView::Load(int n, zivozarivid::TIniFile* file)
                 AddGraph(&number, 0, nullptr, &t, nullptr, &d);
             if (j == 0 && number != -1) {
                 if (TTrendWindow* pane = FindWindow(number)) {
-                    // Only the left offset outlasts the layout's next pass:
-                    // kept within the image, whatever the file says.
+                    // Only the left offset outlasts the layout's next pass;
+                    // all are kept within the image, whatever the file says.
                     pane->Surface().SetLeft(
                         std::clamp(file->ReadInteger(s, p + "Left", 0), -kMaxImageSide, kMaxImageSide));
-                    pane->SetTop(file->ReadInteger(s, p + "Top", 0));
-                    pane->SetWidth(file->ReadInteger(s, p + "Width", 0));
-                    pane->SetHeight(file->ReadInteger(s, p + "Height", 0));
+                    pane->SetTop(std::clamp(file->ReadInteger(s, p + "Top", 0), -kMaxImageSide, kMaxImageSide));
+                    pane->SetWidth(BoundedImageSide(file->ReadInteger(s, p + "Width", 0)));
+                    pane->SetHeight(BoundedImageSide(file->ReadInteger(s, p + "Height", 0)));
                     pane->BackColor = ReadColor(*file, s, p + "BackColor", "clBlack");
                     pane->BorderColor = ReadColor(*file, s, p + "BorderColor", "clBlack");
                     pane->AutoScale = file->ReadBool(s, p + "AutoScale", true);

@@ -1,5 +1,6 @@
 #include "zivozarivid/components/trend/TrendWindow.h"
 
+#include "zivozarivid/components/core/ScreenBounds.h"
 #include "zivozarivid/components/panels/ActivePanel.h"
 #include "zivozarivid/components/trend/TrendView.h"
 
@@ -45,6 +46,7 @@ std::int64_t FloorDiv(std::int64_t a, std::int64_t b)
 TTrendItem::TTrendItem(const TTrendSettings& settings, TTrendWindow* window, const TDrawSet* draw)
     : Serial(++gSeriesCounter), Window(window), Settings(settings), DrawSet(draw ? *draw : TDrawSet{})
 {
+    DrawSet.Width = BoundedPenWidth(DrawSet.Width);
 }
 
 TTrendWindow::TTrendWindow(TTrendView* control) : control_(control), caption_(1, 1), number_(gPaneCounter++)
@@ -85,7 +87,10 @@ std::int32_t TTrendWindow::TimeToX(Time64 time, const TScaleDay* day) { return c
 
 int TTrendWindow::PriceToY(long double value) const
 {
-    return static_cast<int>(std::trunc((rangeMax_.ToFloat() - value) / pricePerPixel_));
+    // A price far outside the range lies far outside the pane.
+    const long double y = std::trunc((rangeMax_.ToFloat() - value) / pricePerPixel_);
+    if (std::isnan(y)) return 0;
+    return static_cast<int>(std::clamp<long double>(y, -kFarOffImage, kFarOffImage));
 }
 
 void TTrendWindow::SetPriceRange(const TKestraFixed& minimum, const TKestraFixed& maximum)
@@ -199,7 +204,7 @@ TTrendItem* TTrendWindow::FindSeries(const TTrendSettings& settings) const
 
 TPriceLine* TTrendWindow::AddSeries(const TTrendSettings& settings, const TDrawSet* draw)
 {
-    if (FindSeries(settings)) return nullptr;
+    if (FindSeries(settings) || control_->seriesCount_ >= kMaxChartSeries) return nullptr;
     TDataMgr* mgr = control_->AddData(&settings);
     if (!mgr) return nullptr;
     BeginUpdate();
@@ -207,6 +212,7 @@ TPriceLine* TTrendWindow::AddSeries(const TTrendSettings& settings, const TDrawS
     TPriceLine* made = line.get();
     mgr->AddItem(made);
     made->DataMgr = mgr;
+    ++control_->seriesCount_;
     if (settings.LineType == 3)
         series_.insert(series_.begin(), std::move(line));
     else
@@ -217,6 +223,7 @@ TPriceLine* TTrendWindow::AddSeries(const TTrendSettings& settings, const TDrawS
 
 void TTrendWindow::ReleaseSeries()
 {
+    control_->seriesCount_ -= static_cast<int>(series_.size());
     for (auto& s : series_) {
         if (s->DataMgr)
             s->DataMgr->RemoveItem(s.release());

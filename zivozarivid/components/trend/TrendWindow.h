@@ -18,7 +18,8 @@ namespace kestra::components {
 class TTrendView;
 class TTrendWindow;
 
-// A series' colours and pen.
+// A series' colours and pen. A series keeps its pen's width within
+// 1..kMaxPenWidth (ScreenBounds.h), and the canvas draws any pen so.
 struct TDrawSet {
     TColor OutlineColor = clBlack;
     int Width = 1;
@@ -89,6 +90,7 @@ public:
     void SetActive(bool active);
     bool IsInArea(int x, int y) const;
     void MouseMessage(TChartMessage& message);
+    // Null as well when the chart already holds kMaxChartSeries series.
     TPriceLine* AddSeries(const TTrendSettings& settings, const TDrawSet* draw);
     TTrendItem* FindSeries(const TTrendSettings& settings) const;
     void ReleaseSeries();
