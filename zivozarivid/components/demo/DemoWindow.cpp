@@ -31,12 +31,6 @@ namespace kestra::components {
 
 namespace {
 
-// 10:00 of a fixed trading day.
-Time64 SessionStart()
-{
-    return Time64::FromValue(platform::DaysFrom2000(2024, 3, 5) * platform::kMsPerDay + std::int64_t{10} * 3600000);
-}
-
 TTrendSettings Series(const char* code, std::int8_t lineType, std::int8_t type)
 {
     TTrendSettings s;
@@ -48,36 +42,6 @@ TTrendSettings Series(const char* code, std::int8_t lineType, std::int8_t type)
     s.Type = type;
     return s;
 }
-
-// One tick as the table shows it; handed to the window thread.
-using TickSink = std::function<void(Time64 time, std::int64_t price, std::int64_t volume)>;
-
-// Random-walk ticks, one second of session time apart. Live: one tick every
-// 20 ms until stopped; otherwise `count` ticks at once, then complete.
-class TickProducer {
-public:
-    TickProducer(std::shared_ptr<TDataRequest> request, std::int64_t price, unsigned seed, bool live, int count,
-                 TickSink sink)
-        : thread_([=](std::stop_token stop) {
-              std::mt19937 random(seed);
-              std::int64_t p = price;
-              std::int64_t t = SessionStart().GetValue();
-              for (int i = 0; (live || i < count) && !stop.stop_requested(); ++i) {
-                  p = std::max<std::int64_t>(100, p + static_cast<std::int64_t>(random() % 121) - 60);
-                  t += 1000;
-                  const std::int64_t volume = 1 + static_cast<std::int64_t>(random() % 50);
-                  request->Push({Time64::FromValue(t), TKestraFixed::MakeRaw(2, p), TKestraFixed::MakeRaw(0, volume)});
-                  sink(Time64::FromValue(t), p, volume);
-                  if (live) std::this_thread::sleep_for(std::chrono::milliseconds(20));
-              }
-              request->SetComplete();
-          })
-    {
-    }
-
-private:
-    std::jthread thread_;
-};
 
 // The chart follows the feed until the user moves its time axis.
 class TFollowFeed final : public QObject {
@@ -120,6 +84,32 @@ void SetUpFilters(TUniversalFilterEditor* editor, QWidget* contents)
 
 }  // namespace
 
+Time64 TDemoSession::Open()
+{
+    return Time64::FromValue(platform::DaysFrom2000(2024, 3, 5) * platform::kMsPerDay + std::int64_t{10} * 3600000);
+}
+
+Time64 TDemoSession::Close() { return Open() + Time64::FromValue((std::int64_t{8} * 60 + 45) * 60000); }
+
+TTickProducer::TTickProducer(std::shared_ptr<TDataRequest> request, std::int64_t price, unsigned seed, bool live,
+                             int count, TSink sink, std::chrono::milliseconds pace)
+    : thread_([=](std::stop_token stop) {
+          std::mt19937 random(seed);
+          std::int64_t p = price;
+          const std::int64_t close = TDemoSession::Close().GetValue();
+          for (std::int64_t t = TDemoSession::Open().GetValue() + 1000, i = 0;
+               t <= close && (live || i < count) && !stop.stop_requested(); t += 1000, ++i) {
+              p = std::max<std::int64_t>(100, p + static_cast<std::int64_t>(random() % 121) - 60);
+              const std::int64_t volume = 1 + static_cast<std::int64_t>(random() % 50);
+              request->Push({Time64::FromValue(t), TKestraFixed::MakeRaw(2, p), TKestraFixed::MakeRaw(0, volume)});
+              sink(Time64::FromValue(t), p, volume);
+              if (live) std::this_thread::sleep_for(pace);
+          }
+          request->SetComplete();
+      })
+{
+}
+
 // The feed: the data requests of the two securities, their producers, and
 // the trades in the order they came, oldest first.
 struct TDemoWindow::TFeed {
@@ -130,7 +120,7 @@ struct TDemoWindow::TFeed {
     std::shared_ptr<TDataRequest> Sber = std::make_shared<TDataRequest>();
     std::shared_ptr<TDataRequest> Gazp = std::make_shared<TDataRequest>();
     // Last: stopped first when the window goes.
-    std::unique_ptr<TickProducer> SberFeed, GazpFeed;
+    std::unique_ptr<TTickProducer> SberFeed, GazpFeed;
 };
 
 TDemoWindow::TDemoWindow(bool live) : follow_(std::make_unique<TFollowFeed>()), feed_(std::make_unique<TFeed>())
@@ -215,14 +205,14 @@ TDemoWindow::TDemoWindow(bool live) : follow_(std::make_unique<TFollowFeed>()), 
     Chart->AddGraph(&volumes, 0, &feed_->SberVolume, nullptr, nullptr, nullptr);
     Chart->FindData(&feed_->SberCandles)->SetRequest(feed_->Sber);
     Chart->FindData(&feed_->GazpLine)->SetRequest(feed_->Gazp);
-    const auto trades = [this](const char* code) -> TickSink {
+    const auto trades = [this](const char* code) -> TTickProducer::TSink {
         return [this, code](Time64 time, std::int64_t price, std::int64_t volume) {
             QMetaObject::invokeMethod(
                 &window_, [=, this] { AddTrade(code, time, price, volume); }, Qt::QueuedConnection);
         };
     };
-    feed_->SberFeed = std::make_unique<TickProducer>(feed_->Sber, 28000, 7, live, kSessionTicks, trades("SBER"));
-    feed_->GazpFeed = std::make_unique<TickProducer>(feed_->Gazp, 16000, 11, live, kSessionTicks, trades("GAZP"));
+    feed_->SberFeed = std::make_unique<TTickProducer>(feed_->Sber, 28000, 7, live, kSessionTicks, trades("SBER"));
+    feed_->GazpFeed = std::make_unique<TTickProducer>(feed_->Gazp, 16000, 11, live, kSessionTicks, trades("GAZP"));
     Chart->installEventFilter(follow_.get());
 }
 
@@ -240,7 +230,7 @@ bool TDemoWindow::SessionPlaced()
     // newest thousand).
     {
         const std::lock_guard guard(Chart->Scale().Lock());
-        const Time64 last = SessionStart() + Time64::FromValue(std::int64_t{kSessionTicks} * 1000);
+        const Time64 last = TDemoSession::Open() + Time64::FromValue(std::int64_t{kSessionTicks} * 1000);
         if (!(feed_->Sber->IsServed() && feed_->Gazp->IsServed() && Chart->Scale().HasDays() &&
               Chart->Scale().LastDay()->End >= last + Time64::FromValue(60000)))
             return false;

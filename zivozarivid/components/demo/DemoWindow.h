@@ -8,7 +8,10 @@
 #pragma once
 #include <QObject>
 #include <QWidget>
+#include <chrono>
+#include <functional>
 #include <memory>
+#include <thread>
 
 #include "ui_ComponentsFrame.h"
 #include "zivozarivid/components/chartcore/ArchTypes.h"
@@ -16,10 +19,35 @@
 namespace kestra::components {
 
 class TActivePanel;
+class TDataRequest;
 class TInfoTable;
 class TKestraScrollBox;
 class TKestraTabControl;
 class TTrendView;
+
+// The demo market's trading day: a session from 10:00 to 18:45 of a fixed
+// date. Like a real one it ends within its day, so its chart, which holds
+// one day of ticks, always has room for them.
+struct TDemoSession {
+    static zivozarivid::Time64 Open();
+    static zivozarivid::Time64 Close();
+};
+
+// Random-walk ticks of one security, one second of session time apart from
+// the session's open, each pushed into the request and handed to the sink
+// (on the producer's thread). Fixed: `count` ticks at once. Live: one tick
+// every `pace` until the session's close. The request is complete then.
+class TTickProducer {
+public:
+    using TSink = std::function<void(zivozarivid::Time64 time, std::int64_t price, std::int64_t volume)>;
+    static constexpr std::chrono::milliseconds kLivePace{20};
+
+    TTickProducer(std::shared_ptr<TDataRequest> request, std::int64_t price, unsigned seed, bool live, int count,
+                  TSink sink, std::chrono::milliseconds pace = kLivePace);
+
+private:
+    std::jthread thread_;
+};
 
 class TDemoWindow {
 public:
@@ -27,9 +55,9 @@ public:
     static constexpr int kSessionTicks = 1200;
     static constexpr int kTableTrades = 1000;
 
-    // live: a tick every 20 ms for each security until the window goes;
-    // otherwise a fixed trading session, delivered at once. The panel unit
-    // must be set up.
+    // live: a tick every 20 ms for each security until the session closes
+    // or the window goes; otherwise a fixed part of the session, delivered at
+    // once. The panel unit must be set up.
     explicit TDemoWindow(bool live);
     ~TDemoWindow();
     TDemoWindow(const TDemoWindow&) = delete;

@@ -1,8 +1,10 @@
 // A window to look at the components with (DemoWindow.h). On the tab
 // "Рынок", the chart shows candles of one security, a line of the other, and
 // the first one's volumes, each in a pane of its own; the table lists every
-// tick. The chart follows the feed until the mouse or the wheel moves its
-// time axis; a right click brings up its panel's menu. On the tab
+// tick. The live feed runs one trading session, from 10:00 to 18:45 of its
+// day, at one second of it every 20 ms, and the market is closed after it.
+// The chart follows the feed until the mouse or the wheel moves its time
+// axis; a right click brings up its panel's menu. On the tab
 // "Компоненты", the filter grid's cells are edited by the filter editor's
 // own editors.
 // With "--snapshot <file.png>" the producer delivers a fixed trading session
