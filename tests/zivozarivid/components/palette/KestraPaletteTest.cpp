@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QIcon>
 #include <QImage>
 #include <QLineEdit>
 #include <QPen>
@@ -26,6 +27,7 @@
 #include <QtUiTools/QUiLoader>
 #include <gtest/gtest.h>
 #include <map>
+#include <set>
 
 #include "tests/common/TestSupport.h"
 #include "tests/zivozarivid/components/palette/AllComponentsForm.h"
@@ -445,6 +447,38 @@ TEST(KestraPaletteTest, TheDesignerKeepsAFormItOpensAndSaves)
     std::unique_ptr<QWidget> form = LoadForm(saved.toUtf8());
     ASSERT_NE(form, nullptr);
     test::ExpectFormComponents(form.get());
+}
+
+// The designer's widget box lists each component under its own short name,
+// not the namespaced class name it would cut in the middle, with a picture
+// of its own rather than the designer's stand-in for one.
+TEST(KestraPaletteTest, TheWidgetBoxShowsEachComponentByItsShortNameWithItsPicture)
+{
+    QDesignerWidgetBoxInterface* box = TheDesigner().core->widgetBox();
+    ASSERT_NE(box, nullptr);
+    std::map<QString, QString> listed;  // shown name -> picture's name
+    for (int c = 0; c < box->categoryCount(); ++c) {
+        const QDesignerWidgetBoxInterface::Category category = box->category(c);
+        if (category.name() != "Kestra" && category.name() != "KESTRA") continue;
+        for (int w = 0; w < category.widgetCount(); ++w)
+            listed[category.widget(w).name()] = category.widget(w).iconName();
+    }
+    std::set<QByteArray> pictures;
+    for (QDesignerCustomWidgetInterface* entry : Palette()->customWidgets()) {
+        const QString shortName = entry->name().section("::", -1);
+        SCOPED_TRACE(shortName.toStdString());
+        ASSERT_TRUE(listed.count(shortName));
+        // The box keeps the plugin's own picture under the class's name.
+        EXPECT_TRUE(listed[shortName].endsWith(entry->name())) << listed[shortName].toStdString();
+        const QIcon icon = entry->icon();
+        ASSERT_FALSE(icon.availableSizes().isEmpty());
+        const QImage picture = icon.pixmap(icon.availableSizes().front()).toImage();
+        EXPECT_FALSE(picture.isNull());
+        pictures.insert(QByteArray(reinterpret_cast<const char*>(picture.constBits()), picture.sizeInBytes()));
+    }
+    EXPECT_EQ(listed.size(), static_cast<std::size_t>(Palette()->customWidgets().size()));
+    // Each component has a picture of its own.
+    EXPECT_EQ(pictures.size(), static_cast<std::size_t>(Palette()->customWidgets().size()));
 }
 
 }  // namespace
