@@ -14,7 +14,8 @@ inline QColor QColorOfRgb(TRgb c) { return QColor(RgbRed(c), RgbGreen(c), RgbBlu
 inline TRgb RgbOf(const QColor& c) { return RGBColor(c.red(), c.green(), c.blue()); }
 
 // A form's font (sized in points, at the screen's 96 dots an inch) and back:
-// face, height and styles; the colour is the given one.
+// face, height and styles; the colour is the given one. The height is taken
+// within 1..kMaxPartExtent pixels (ScreenBounds.h) both ways.
 QFont QFontOfKestraFont(const TKestraFont& font);
 TKestraFont KestraFontOf(const QFont& font, TRgb color);
 

@@ -8,13 +8,22 @@
 
 #include "platform/Cp1251.h"
 #include "zivozarivid/components/QtValues.h"
+#include "zivozarivid/components/core/ScreenBounds.h"
 
 namespace kestra::components {
+
+namespace {
+
+// The height is negative for the characters' height, positive for the
+// cell's; either way taken within a part's height.
+int FontPixels(const TKestraFont& font) { return BoundedFontPixels(std::llabs(static_cast<long long>(font.Height))); }
+
+}  // namespace
 
 QFont ToQFont(const TKestraFont& font)
 {
     QFont f(QString::fromStdString(cp1251::ToUtf8(font.Name)));
-    f.setPixelSize(std::max(1, font.Height < 0 ? -font.Height : font.Height));
+    f.setPixelSize(FontPixels(font));
     f.setBold(font.Style & fsBold);
     f.setItalic(font.Style & fsItalic);
     f.setUnderline(font.Style & fsUnderline);
@@ -25,7 +34,7 @@ QFont ToQFont(const TKestraFont& font)
 QFont QFontOfKestraFont(const TKestraFont& font)
 {
     QFont f = ToQFont(font);
-    f.setPointSizeF(std::max(1, font.Height < 0 ? -font.Height : font.Height) * 72.0 / 96.0);
+    f.setPointSizeF(FontPixels(font) * 72.0 / 96.0);
     return f;
 }
 
@@ -33,9 +42,8 @@ TKestraFont KestraFontOf(const QFont& font, TRgb color)
 {
     TKestraFont f;
     f.Name = cp1251::FromUtf8(font.family().toStdString());
-    const int pixels =
-        font.pixelSize() > 0 ? font.pixelSize() : static_cast<int>(std::lround(font.pointSizeF() * 96.0 / 72.0));
-    f.Height = -std::max(1, pixels);
+    const long long pixels = font.pixelSize() > 0 ? font.pixelSize() : std::llround(font.pointSizeF() * 96.0 / 72.0);
+    f.Height = -BoundedFontPixels(pixels);
     f.Color = color;
     f.Style = (font.bold() ? fsBold : 0) | (font.italic() ? fsItalic : 0) | (font.underline() ? fsUnderline : 0) |
               (font.strikeOut() ? fsStrikeOut : 0);

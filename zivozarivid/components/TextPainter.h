@@ -13,6 +13,8 @@ public:
                   const std::string& text) override;
 };
 
+// The font drawn with: its characters within 1..kMaxPartExtent pixels high
+// (ScreenBounds.h), whatever height the cell's style gives.
 QFont ToQFont(const TKestraFont& font);
 
 }  // namespace kestra::components

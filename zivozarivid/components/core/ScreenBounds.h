@@ -59,6 +59,13 @@ constexpr int BoundedImageSide(int v) { return std::clamp(v, 0, kMaxImageSide); 
 // A pen's width taken within 1..kMaxPenWidth: a pen draws at least one pixel.
 constexpr int BoundedPenWidth(int v) { return std::clamp(v, 1, kMaxPenWidth); }
 
+// A font's characters: no taller than a part, and at least a pixel.
+constexpr int BoundedFontPixels(long long v) { return static_cast<int>(std::clamp<long long>(v, 1, kMaxPartExtent)); }
+
+// A chart font's size in points, at the 96 pixels an inch the chart draws at.
+inline constexpr int kMaxFontPoints = kMaxPartExtent * 72 / 96;
+constexpr int BoundedFontPoints(long long v) { return static_cast<int>(std::clamp<long long>(v, 1, kMaxFontPoints)); }
+
 // A count read from a file taken within 0..most.
 constexpr int BoundedCount(int v, int most) { return std::clamp(v, 0, most); }
 

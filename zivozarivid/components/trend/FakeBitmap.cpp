@@ -267,7 +267,7 @@ void TBitmap::FrameRect(int left, int top, int right, int bottom)
 QFont TBitmap::MakeFont() const
 {
     QFont font(ToQString(Font.Name));
-    font.setPixelSize(std::max(1, static_cast<int>(std::lround(Font.Size * 96.0 / 72.0))));
+    font.setPixelSize(BoundedFontPixels(std::llround(Font.Size * 96.0 / 72.0)));
     font.setStyleStrategy(QFont::NoAntialias);
     return font;
 }

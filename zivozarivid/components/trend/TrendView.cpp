@@ -30,15 +30,14 @@ TColor ColorOf(const QColor& c) { return static_cast<TColor>(RgbOf(c)); }
 QFont QFontOf(const TFontDef& f)
 {
     QFont font(QString::fromStdString(cp1251::ToUtf8(f.Name)));
-    font.setPointSize(std::max(1, f.Size));
+    font.setPointSize(BoundedFontPoints(f.Size));
     return font;
 }
 
 // A font of a form keeps the colour the control's font had.
 TFontDef FontDefOf(const QFont& font, TColor color)
 {
-    return {cp1251::FromUtf8(font.family().toStdString()),
-            std::max(1, static_cast<int>(std::lround(font.pointSizeF()))), color};
+    return {cp1251::FromUtf8(font.family().toStdString()), BoundedFontPoints(std::llround(font.pointSizeF())), color};
 }
 
 constexpr std::pair<std::uint8_t, Qt::PenStyle> kPenStyles[] = {
@@ -498,14 +497,14 @@ void TTrendView::SetAuxLinesPen(const TPen& p)
 
 void TTrendView::SetMainLinesFont(const TFontDef& f)
 {
-    mainLinesFont_ = f;
+    mainLinesFont_ = {f.Name, BoundedFontPoints(f.Size), f.Color};
     CalcPaint();
     Paint();
 }
 
 void TTrendView::SetAuxLinesFont(const TFontDef& f)
 {
-    auxLinesFont_ = f;
+    auxLinesFont_ = {f.Name, BoundedFontPoints(f.Size), f.Color};
     CalcPaint();
     Paint();
 }

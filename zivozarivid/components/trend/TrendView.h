@@ -104,7 +104,8 @@ public:
     int VerticalScaleWidth() const { return verticalScaleWidth_; }
     int HorizontalScaleHeight() const override { return horizontalScaleHeight_; }
     int BorderWidth() const { return borderWidth_; }
-    // Pens are kept with their widths within 1..kMaxPenWidth.
+    // Pens are kept with their widths within 1..kMaxPenWidth, fonts with
+    // their sizes within 1..kMaxFontPoints (ScreenBounds.h).
     const TPen& MainLinesPen() const { return mainLinesPen_; }
     const TPen& AuxLinesPen() const { return auxLinesPen_; }
     const TFontDef& MainLinesFont() const { return mainLinesFont_; }

@@ -304,7 +304,8 @@ void TTrendWindow::DrawCaption()
         w = std::max(w, caption_.TextWidth(n));
     const int h = caption_.TextHeight(names.front());
     const int total = static_cast<int>(names.size()) * (h + 1);
-    caption_.SetSize(std::max(w, 1), std::max({area_->GetHeight(), total, 1}));
+    // Names of any length make an image no larger than any other.
+    caption_.SetSize(BoundedImageSide(std::max(w, 1)), BoundedImageSide(std::max({area_->GetHeight(), total, 1})));
     caption_.FillArea(0, 0, caption_.Width(), caption_.Height(), control_->AreaColor());
     caption_.Font = {"Tahoma", 72, clBtnFace};
     caption_.Brush.Style = bsClear;

@@ -106,6 +106,9 @@ public:
     bool Active() const { return active_; }
     int Decimals() const { return decimals_; }
     TTrendView* Control() const { return control_; }
+    // Where the series' names are drawn before they are stretched over the
+    // chart area: each side within kMaxImageSide.
+    const TBitmap& Caption() const { return caption_; }
 
     TColor BackColor = clBtnFace;
     TColor BorderColor = clBlue;

@@ -326,5 +326,21 @@ TEST(ChartBoundsTest, AHostGetsNoMorePanesSeriesOrDataSetsThanAChartHolds)
     EXPECT_EQ(chart.view->SeriesCount(), 1);
 }
 
+// A name of any length, as a layout file may hold one, is drawn on an image
+// of a screen's size at most, and the chart paints.
+TEST(ChartBoundsTest, ASeriesNameOfAnyLengthIsDrawnOnAnImageOfAScreensSize)
+{
+    TIniFile file("no-such-file.ini");
+    WriteSberLayout(file, 1, 1);
+    file.WriteString("GRAPH_1", "Window0_Item0_Settings_CodeView", std::string(20000, 'W'));
+    BoundsChart chart;
+    chart.view->Load(1, &file);
+    ASSERT_EQ(chart.view->WindowCount(), 1);
+    const TBitmap& caption = chart.Pane(0)->Caption();
+    EXPECT_EQ(caption.Width(), kMaxImageSide);
+    EXPECT_LE(caption.Height(), kMaxImageSide);
+    EXPECT_TRUE(caption.HasImage());
+}
+
 }  // namespace
 }  // namespace kestra::components
