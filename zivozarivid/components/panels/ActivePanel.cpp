@@ -309,6 +309,10 @@ int TActivePanel::HostHeight() const
 
 void TActivePanel::ChangeBounds(int left, int top, int w, int h, bool)
 {
+    left = Clamp16(left);
+    top = Clamp16(top);
+    w = Clamp16(w);
+    h = Clamp16(h);
     if (!minimized_ && !maximized_) {
         w = std::max(w, GetMinWidth());
         if (maxWidth_) w = std::min(w, maxWidth_);
@@ -317,7 +321,7 @@ void TActivePanel::ChangeBounds(int left, int top, int w, int h, bool)
     }
     {
         const TAlignScope align(this, w != width() || h != height());
-        setGeometry(std::max(left, 0), std::max(top, 0), w, h);
+        setGeometry(left, top, w, h);
         // A hidden panel gets its resize event only when shown.
         AlignControls();
         ApplyRegion();
@@ -637,7 +641,8 @@ void TActivePanel::SetSavedSettings(const TPanelSavedSettings& s)
     if (s.Minimized) SetMinimized(true);
     if (s.Maximized) SetMaximized(true);
     ChangeBounds(s.Left, s.Top, s.Width, s.Height);
-    restore_ = QRect(s.RestoreLeft, s.RestoreTop, s.RestoreWidth, s.RestoreHeight);
+    // Within the range the panel's bounds have, as ChangeBounds takes them.
+    restore_ = QRect(Clamp16(s.RestoreLeft), Clamp16(s.RestoreTop), Clamp16(s.RestoreWidth), Clamp16(s.RestoreHeight));
 }
 
 void TActivePanel::SaveSettings(zivozarivid::TIniFile* file, const std::string& section) const

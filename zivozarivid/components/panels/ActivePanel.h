@@ -165,7 +165,9 @@ public:
     QWidget* Frame() const { return frame_; }
     TInfoTable* Table() const { return table_; }
 
-    // The one way the panel changes its bounds.
+    // The one way the panel changes its bounds. Place and size are taken
+    // within 0..65535, the range its size limits have, whoever asks: a
+    // settings file, a host or the panel itself.
     void ChangeBounds(int left, int top, int width, int height, bool flag = false);
     void ChangeWidth(int w) { ChangeBounds(x(), y(), w, height()); }
     void ChangeHeight(int h) { ChangeBounds(x(), y(), width(), h); }

@@ -1,5 +1,7 @@
 // A panel's place and states in a settings file: the exact text written, and
 // what comes back when it is read.
+#include <climits>
+
 #include "platform/Cp1251.h"
 #include "tests/common/TestSupport.h"
 #include "tests/zivozarivid/components/panels/PanelHost.h"
@@ -100,6 +102,38 @@ TEST_F(PanelSettingsTest, MissingValues)
     EXPECT_EQ(section.ReadBinary("B"), (std::vector<std::uint8_t>{0x00, 0xAB, 0x7F}));
     section.WriteString("C", "0AZZ");
     EXPECT_EQ(section.ReadBinary("C"), (std::vector<std::uint8_t>{0x0A}));
+}
+
+// A file's place and sizes beyond any screen are taken within the range the
+// panel's size limits have (0..65535), and the panel comes back from its
+// maximised state to a restore rectangle within it.
+TEST_F(PanelSettingsTest, PlacesAndSizesBeyondAnyScreenAreTakenWithinThePanelsRange)
+{
+    test::TempDir dir;
+    const auto path = dir / "layout.ini";
+    // Maximised; restore rectangle: left and top INT_MAX, width and height
+    // INT_MIN.
+    test::WriteFile(path, "[P]\n"
+                          "WIN_MEASURMENT_LEFT=2147483647\n"
+                          "WIN_MEASURMENT_TOP=-2147483648\n"
+                          "WIN_MEASURMENT_WIDTH=2147483647\n"
+                          "WIN_MEASURMENT_HEIGHT=2147483647\n"
+                          "WIN_ADDITIONAL_DATA=0001FFFFFF7FFFFFFF7F0000008000000080\n");
+    zivozarivid::TIniFile ini(path);
+    TActivePanel* p = Panel(0, 0, 100, 100);
+    p->LoadSettings(&ini, "P");
+    EXPECT_TRUE(p->IsMaximized());
+    EXPECT_EQ(p->geometry(), QRect(65535, 0, 65535, 65535));
+    EXPECT_EQ(p->RestoreRect(), QRect(65535, 65535, 0, 0));
+    // Restored at least as large as a panel is.
+    p->SetMaximized(false);
+    EXPECT_EQ(p->geometry(), QRect(65535, 65535, 80, 50));
+    p->SetMinimized(true);
+    p->SetMinimized(false);
+    EXPECT_EQ(p->geometry(), QRect(65535, 65535, 80, 50));
+    // A host asking in code is held to the same range.
+    p->ChangeBounds(INT_MIN, INT_MAX, INT_MAX, INT_MIN);
+    EXPECT_EQ(p->geometry(), QRect(0, 65535, 65535, 50));
 }
 
 TEST(SavedTitleTest, CutAtTheBracketAndTrimmed)
