@@ -196,29 +196,57 @@ void ApplyLabelMnemonic(QLabel& label)
     label.setText(StripMnemonics(text));
 }
 
-void KeepOnScreen(QWidget& window)
+namespace {
+
+// The frame the window system adds around the window (nothing without a
+// window manager): as it stands while the window shows normally, else as
+// the window system last gave it.
+QMargins FrameMargins(const QWidget& window)
 {
-    // A full-screen or maximised window covers what the system gives it.
-    if (window.isFullScreen() || window.isMaximized()) return;
-    QScreen* screen = window.screen();
-    if (!screen) return;
+    if (window.isVisible() && !window.isMaximized() && !window.isMinimized() && !window.isFullScreen()) {
+        const QRect frame = window.frameGeometry();
+        const QRect inner = window.geometry();
+        return {inner.left() - frame.left(), inner.top() - frame.top(), frame.right() - inner.right(),
+                frame.bottom() - inner.bottom()};
+    }
+    const QWindow* handle = window.windowHandle();
+    return handle ? handle->frameMargins() : QMargins();
+}
+
+}  // namespace
+
+QRect PlaceOnScreen(const QWidget& window, const QRect& normal)
+{
+    QScreen* screen = QGuiApplication::screenAt(normal.center());
+    if (!screen) screen = window.screen();
+    if (!screen) screen = QGuiApplication::primaryScreen();
+    if (!screen || !normal.isValid()) return normal;
     const QRect room = screen->availableGeometry();
-    if (room.isEmpty()) return;
-    // The frame the window system adds (nothing without a window manager).
-    const QRect frame = window.frameGeometry();
-    const QRect inner = window.geometry();
-    const QMargins extra(inner.left() - frame.left(), inner.top() - frame.top(), frame.right() - inner.right(),
-                         frame.bottom() - inner.bottom());
-    QSize size = inner.size();
-    size = size.boundedTo(
+    if (room.isEmpty()) return normal;
+    const QMargins extra = FrameMargins(window);
+    QSize size = normal.size().boundedTo(
         QSize(room.width() - extra.left() - extra.right(), room.height() - extra.top() - extra.bottom()));
     size = size.expandedTo(window.minimumSize());
-    QRect want(frame.topLeft(),
-               QSize(size.width() + extra.left() + extra.right(), size.height() + extra.top() + extra.bottom()));
-    want.moveLeft(std::clamp(want.left(), room.left(), std::max(room.left(), room.right() + 1 - want.width())));
-    want.moveTop(std::clamp(want.top(), room.top(), std::max(room.top(), room.bottom() + 1 - want.height())));
-    if (size != inner.size()) window.resize(size);
-    if (want.topLeft() != frame.topLeft()) window.move(want.topLeft());
+    QRect frame(normal.topLeft() - QPoint(extra.left(), extra.top()),
+                QSize(size.width() + extra.left() + extra.right(), size.height() + extra.top() + extra.bottom()));
+    frame.moveLeft(std::clamp(frame.left(), room.left(), std::max(room.left(), room.right() + 1 - frame.width())));
+    frame.moveTop(std::clamp(frame.top(), room.top(), std::max(room.top(), room.bottom() + 1 - frame.height())));
+    return QRect(frame.topLeft() + QPoint(extra.left(), extra.top()), size);
+}
+
+void KeepOnScreen(QWidget& window)
+{
+    // A full-screen or maximised window covers what the system gives it: it
+    // was given its normal place on the screen before it took that state
+    // (PlaceOnScreen), and a window manager restores it there.
+    if (window.isFullScreen() || window.isMaximized()) return;
+    const QRect inner = window.geometry();
+    const QRect want = PlaceOnScreen(window, inner);
+    if (want.size() != inner.size()) window.resize(want.size());
+    if (want.topLeft() != inner.topLeft()) {
+        const QMargins extra = FrameMargins(window);
+        window.move(want.topLeft() - QPoint(extra.left(), extra.top()));
+    }
 }
 
 void InstallWindowPolicy(QObject& owner)

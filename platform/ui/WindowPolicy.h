@@ -19,6 +19,7 @@
 //   pane of a form or a page scrolls), and the wheel never brings the
 //   keyboard to a control.
 #pragma once
+#include <QRect>
 #include <QString>
 
 class QLabel;
@@ -39,6 +40,13 @@ void ApplyLabelMnemonic(QLabel& label);
 // Moves a top-level window (and shrinks it when it is larger) into the
 // available area of the screen it is on.
 void KeepOnScreen(QWidget& window);
+// The window's normal rectangle `normal` (its inside, without the window
+// system's frame) moved, and shrunk when larger, so that it and its frame
+// lie inside the available area of the screen it is on (the window's own
+// screen when it lies on none). A window stored maximised, minimised or
+// full screen is given this place before it takes its state: it is what
+// the window shows without a window manager and what it is restored to.
+QRect PlaceOnScreen(const QWidget& window, const QRect& normal);
 
 // Installs the rules on the application for as long as `owner` lives.
 void InstallWindowPolicy(QObject& owner);

@@ -80,6 +80,8 @@ AlertRuleDlgBase::AlertRuleDlgBase(int dialogId, const SpectatorRule& rule, Aler
     repeatMinutes_->setValidator(new QIntValidator(0, 9999, repeatMinutes_));
     repeatSpin_ = Make<QSpinBox>(this, IDC_ALERT_REPEAT_SPIN);
     repeatSpin_->setRange(kRepeatSpinMin, kRepeatSpinMax);
+    // The spin is the edit's up-down control: one value, 1 minute to start with.
+    repeatSpin_->setValue(1);
     repeatMinutes_->setText("1");
 
     connect(playSound_, &QCheckBox::clicked, this, [this] { UpdateSoundEnabling(); });

@@ -21,9 +21,6 @@ namespace kestra::charts {
 
 namespace {
 
-// An axis is at most 100 pixels as the format page takes it, and the
-// scroller's strip comes on top of a time axis: 200 holds both.
-constexpr int kMaxAxeSize = 200;
 constexpr int kMaxDivisions = 20;
 // The format page's "days of history".
 constexpr int kMaxSplitDays = 999;
@@ -322,15 +319,17 @@ std::vector<std::string> LoadChartSettings(CChartData& chart, ChartPanes& panes,
     up.VolumeAxe().SetScroll(r.Flag("VolScroll", false));
     // Sizes and divisions beyond their limits (or negative) are named and
     // their defaults taken.
-    auto size = [&](int& target, std::string_view key, int def) {
+    // The value axes are as wide as the page takes them; a time axis may
+    // carry the scroll strip on top of that.
+    auto size = [&](int& target, std::string_view key, int max, int def) {
         if (!panes.windowsCreated) return;
-        target = r.Int(key, 0, kMaxAxeSize, def);
+        target = r.Int(key, 0, max, def);
     };
-    size(up.axeSize[3], "TimeBottomSize", 30);
-    size(up.axeSize[2], "TimeTopSize", 30);
-    size(low.axeSize[3], "TimeBottomLowSize", 30);
-    size(up.PriceAxeSize(), "PriceSize", 40);
-    size(up.VolumeAxeSize(), "VolSize", 50);
+    size(up.axeSize[3], "TimeBottomSize", kMaxTimeAxisSize, 30);
+    size(up.axeSize[2], "TimeTopSize", kMaxTimeAxisSize, 30);
+    size(low.axeSize[3], "TimeBottomLowSize", kMaxTimeAxisSize, 30);
+    size(up.PriceAxeSize(), "PriceSize", kMaxAxisSize, 40);
+    size(up.VolumeAxeSize(), "VolSize", kMaxAxisSize, 50);
     auto divisions = [&](std::string_view key, CRAxe& a, CRAxe& b) {
         if (!panes.windowsCreated) return;
         const int value = r.Int(key, 0, kMaxDivisions, 5);

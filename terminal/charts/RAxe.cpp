@@ -20,12 +20,6 @@ constexpr Colorref kDefaultColors[CRAxe::kColorCount] = {
     MakeRgb(0, 0, 0), MakeRgb(0, 0, 0),       MakeRgb(0, 255, 255),
 };
 
-int ColorPart(const std::string& part)
-{
-    // Leading digits only; the stored byte is the low eight bits.
-    return static_cast<int>(std::strtol(part.c_str(), nullptr, 10)) & 0xFF;
-}
-
 }  // namespace
 
 void ColorToText(std::string& text, Colorref color)
@@ -56,14 +50,6 @@ bool ReadColorText(std::string& text, Colorref& color, std::string& taken, Store
     }
     color = MakeRgb(rgb[0], rgb[1], rgb[2]);
     return true;
-}
-
-Colorref ColorFromText(std::string& text)
-{
-    const int r = ColorPart(CutToken(text, ' '));
-    const int g = ColorPart(CutToken(text, ' '));
-    const int b = ColorPart(CutToken(text, '\t'));
-    return MakeRgb(r, g, b);
 }
 
 SLogFont DefaultAxeFont()

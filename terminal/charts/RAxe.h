@@ -32,8 +32,6 @@ constexpr int RgbBlue(Colorref c) { return static_cast<int>((c >> 16) & 0xFF); }
 
 // Appends "r g b\t".
 void ColorToText(std::string& text, Colorref color);
-// Takes one colour off the front of the text (blank, blank, tab separated).
-Colorref ColorFromText(std::string& text);
 
 // A colour of a stored colour text that was not taken, and stays as it was:
 // its place in the text (from 1), its text and why.

@@ -31,6 +31,7 @@ public:
     bool IsExtraAccountWindowOpen() const override { return false; }
     void RefreshExtraAccountWindow() override {}
     void OpenExtraAccountWindow() override {}
+    void SaveExtraAccountPlacement() override {}
     void RefreshWindowMenu() override {}
     void ShowBar(kestra::MainBar, bool) override {}
     std::optional<bool> IsBarVisible(kestra::MainBar) const override { return std::nullopt; }
@@ -169,16 +170,32 @@ bool CConfig::ReadSettings(const std::filesystem::path& file, CIniFile& into, bo
     if (result == kestra::FileAccessResult::Ok) {
         into.LoadText(bytes, report);
         unreadable_.erase(file);
+        FirstTimeUnreadable(file, false);
         return true;
     }
     if (!missing) {
         // The file is there but would not open: its settings are not lost,
         // so it must not be replaced by the defaults this run works with.
         unreadable_.insert(file);
-        Shell().ShowMessage(W("Не удалось прочитать файл настроек ") + kestra::platform::PathText(file) +
-                            W(".\nИзменения настроек не будут в него записаны."));
+        if (FirstTimeUnreadable(file, true))
+            Shell().ShowMessage(W("Не удалось прочитать файл настроек ") + kestra::platform::PathText(file) +
+                                W(".\nИзменения настроек не будут в него записаны."));
     }
     return false;
+}
+
+bool CConfig::FirstTimeUnreadable(const std::filesystem::path& file, bool unreadable)
+{
+    // Once per run: each login's store reads the machine-wide file again,
+    // and the trader is told of the same file once until it is read again.
+    static std::mutex namedMutex;
+    static std::set<std::filesystem::path> named;
+    std::lock_guard lock(namedMutex);
+    if (!unreadable) {
+        named.erase(file);
+        return false;
+    }
+    return named.insert(file).second;
 }
 
 bool CConfig::WriteSettings(const std::filesystem::path& file, const CIniFile& from, unsigned mode)
@@ -235,7 +252,24 @@ void CConfig::NameLostMachineFile(bool damaged)
                           "умолчанию."));
 }
 
-void CConfig::SaveMachineFile() { WriteSettings(GetMachineFilePath(), machineFile_, kestra::kNormalFileMode); }
+void CConfig::SaveMachineFile()
+{
+    // A value named and defaulted is written as its default, unless it was
+    // set anew meanwhile: the next start has nothing to name. Only a login's
+    // store does so: the one of the program's start names what it reads to
+    // no journal the trader sees, and the login reads it again.
+    if (!userName_.empty()) {
+        std::lock_guard repairs(machineNotesMutex_);
+        auto lock = WriteLock();
+        for (const auto& [where, texts] : machineRepairs_) {
+            IniSection* section = machineFile_.FindSection(where.first);
+            if (!section) continue;
+            const auto it = section->values.find(where.second);
+            if (it != section->values.end() && it->second == texts.first) it->second = texts.second;
+        }
+    }
+    WriteSettings(GetMachineFilePath(), machineFile_, kestra::kNormalFileMode);
+}
 
 bool CConfig::LoadUserFile(int profileNumber)
 {
@@ -288,9 +322,10 @@ bool CConfig::LoadExplicitFile()
         if (missing) Shell().ShowMessage(W("Файл настроек ") + path + W(" не найден: настройки не изменены."));
         return false;
     }
-    // A file without a single setting is no settings file: taking it would
-    // put nothing in place of every setting the user has.
-    if (!loaded.HoldsSettings()) {
+    // A file the terminal's own save could not have written is no settings
+    // file: taking it would put another program's keys, or nothing, in place
+    // of every setting the user has, and the next save would lose them.
+    if (!IsSettingsFile(loaded)) {
         Shell().ShowMessage(W("Файл ") + path + W(" не содержит настроек: настройки не изменены."));
         return false;
     }
@@ -304,12 +339,14 @@ bool CConfig::LoadExplicitFile()
     return true;
 }
 
+bool CConfig::IsSettingsFile(const CIniFile& file) { return file.HoldsValueIn(kAlwaysSavedSections); }
+
 namespace {
 
 // The sections every save of the main settings writes for that profile.
 std::vector<std::string> AlwaysWrittenSections(const std::string& profileId)
 {
-    std::vector<std::string> sections = {"MainWindow", "MetaStock", "SecSpectator"};
+    std::vector<std::string> sections(CConfig::kAlwaysSavedSections.begin(), CConfig::kAlwaysSavedSections.end());
     if (profileId != "0") {
         for (const char* name : {"MainWindow", "ExtraAccount", "MF"})
             sections.push_back(name + profileId);
@@ -333,14 +370,15 @@ std::string CConfig::DamageNote(const std::filesystem::path& file, const CIniFil
 {
     if (report.Whole()) return {};
     const std::string path = kestra::platform::PathText(file);
-    if (!loaded.HoldsSettings()) return W("Файл настроек ") + path + W(" повреждён: настройки из него не прочитаны.");
+    if (!loaded.HoldsAnyValue()) return W("Файл настроек ") + path + W(" повреждён: настройки из него не прочитаны.");
     std::string note = W("Файл настроек ") + path + W(" прочитан не полностью");
     if (!report.unreadIn.empty()) note += W(": не прочитаны строки в ") + SectionList(report.unreadIn);
     if (report.cut)
         note += W("; файл обрывается в ") + SectionList({report.cutIn}) + W(", всё после этого места потеряно");
     std::vector<std::string> lost;
     const IniSection* startup = loaded.FindSection(kStartup);
-    const std::string id = startup ? IniSectionGet(*startup, "cfg", "1") : "1";
+    std::string id = startup ? IniSectionGet(*startup, "cfg", "1") : "1";
+    if (!IsScreenId(id)) id = "1";
     for (const auto& name : AlwaysWrittenSections(id))
         if (!loaded.FindSection(name)) lost.push_back(name);
     if (!lost.empty()) note += W("; нет разделов ") + SectionList(lost);
@@ -408,13 +446,6 @@ std::string CConfig::GetString(std::string_view section, std::string_view key, s
     return (file ? *file : userFile_).GetValue(section, key, def);
 }
 
-int CConfig::GetInt(std::string_view section, std::string_view key, int def, const CIniFile* file) const
-{
-    std::shared_lock lock(stateMutex_);
-    const IniSection* found = (file ? *file : userFile_).FindSection(section);
-    return ReadInt(found, nullptr, key, def);
-}
-
 std::string CConfig::GetStringWithFallback(std::string_view section, std::string_view key, std::string_view fallback,
                                            std::string_view def) const
 {
@@ -443,12 +474,6 @@ const std::string* FindKey(const IniSection* first, const IniSection* second, st
     return nullptr;
 }
 }  // namespace
-
-int CConfig::ReadInt(const IniSection* first, const IniSection* second, std::string_view key, int def)
-{
-    const std::string* value = FindKey(first, second, key);
-    return value ? kestra::AtoI(*value) : def;
-}
 
 std::string CConfig::ReadString(const IniSection* first, const IniSection* second, std::string_view key,
                                 std::string_view def)
@@ -525,15 +550,20 @@ double CConfig::ReadMachineValue(std::string_view section, const kestra::StoredS
 {
     std::vector<std::string> notes;
     double value = 0;
+    std::string untaken;
     {
         std::shared_lock lock(stateMutex_);
-        kestra::StoredValueReader reader(machineFile_.FindSection(section), section);
+        const IniSection* values = machineFile_.FindSection(section);
+        kestra::StoredValueReader reader(values, section);
         value = reader.Read(setting);
         notes = reader.TakeNotes();
+        if (!notes.empty()) untaken = IniSectionGet(*values, setting.key);
     }
     if (notes.empty()) return value;
     kestra::IConfigDataStore& data = services_.data ? *services_.data : NullData();
     std::lock_guard lock(machineNotesMutex_);
+    machineRepairs_[{std::string(section), std::string(setting.key)}] = {untaken,
+                                                                         kestra::FormatStoredValue(setting, value)};
     for (const auto& note : notes)
         if (namedMachineValues_.insert(note).second) data.AddJournalLine(note);
     return value;
@@ -557,7 +587,31 @@ bool CConfig::IsFirstStart() const
     return ReadMachineSetting(kStartup, kestra::FlagSetting(key, true)) != 0;
 }
 void CConfig::SetFirstStart(bool first) { SetInt(kStartup, "FirstStart_" + userName_, first ? 1 : 0, &machineFile_); }
-std::string CConfig::GetStartupCfg() const { return GetString(kStartup, "cfg", "1"); }
+bool CConfig::IsScreenId(std::string_view id)
+{
+    return id.size() == 1 && ((id[0] >= '0' && id[0] <= '9') || id[0] == 'A');
+}
+
+std::string CConfig::GetStartupCfg()
+{
+    constexpr std::string_view kDefaultScreen = "1";
+    std::optional<std::string> stored;
+    {
+        std::shared_lock lock(stateMutex_);
+        if (const IniSection* section = userFile_.FindSection(kStartup)) {
+            const auto it = section->values.find("cfg");
+            if (it != section->values.end()) stored = it->second;
+        }
+    }
+    if (!stored) return std::string(kDefaultScreen);
+    if (IsScreenId(*stored)) return *stored;
+    // A screen suffix the menu cannot choose would name sections of its own
+    // and leave the trader's screen unread.
+    NameUntakenValues({kestra::StoredTextNote(kStartup, "cfg", *stored,
+                                              W("не является номером экрана (от 0 до 9 или A), взят экран 1"))});
+    SetStartupCfg(kDefaultScreen);
+    return std::string(kDefaultScreen);
+}
 void CConfig::SetStartupCfg(std::string_view id) { SetString(kStartup, "cfg", id); }
 
 void CConfig::ReadStartupFlags()
@@ -574,6 +628,9 @@ void CConfig::ReadStartupFlags()
     lastNotifyDate_ =
         std::floor(ReadMachineValue(kStartup, {"LastNotifyDate", kestra::SettingType::Real, 0, 2958465, 0}));
     lastNotifyVersion_ = GetString(kStartup, "LastNotifyVersion", {}, &machineFile_);
+    // Read at the start by the main window; read here as well, so that a
+    // value not taken is named with the others and written back.
+    GetMFScroll();
 }
 
 void CConfig::SetUpdateReminder(bool notifyAlways, long lastNotifyDate, std::string_view version)

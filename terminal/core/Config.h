@@ -4,7 +4,7 @@
 // reading of network profiles. One exists at a time, replaced at each login.
 // The UI thread alone changes the two files, the main settings and the account
 // type, under the state lock; the data store's worker and the session's
-// threads read them through the locked accessors (GetString, GetInt,
+// threads read them through the locked accessors (GetString,
 // GetStringWithFallback, ReadMain, GetRefreshTime, GetAccountType,
 // RestoreLocalTable). GetUserFile(), GetMachineFile() and Main() hand out the
 // objects themselves and are for the UI thread only.
@@ -93,13 +93,13 @@ public:
     void SetInt(std::string_view section, std::string_view key, int value, CIniFile* file = nullptr);
     std::string GetString(std::string_view section, std::string_view key, std::string_view def = {},
                           const CIniFile* file = nullptr) const;
-    int GetInt(std::string_view section, std::string_view key, int def, const CIniFile* file = nullptr) const;
     std::string GetStringWithFallback(std::string_view section, std::string_view key, std::string_view fallback,
                                       std::string_view def = {}) const;
     static void PutInt(IniSection& section, std::string_view key, int value);
     static void PutString(IniSection& section, std::string_view key, std::string_view text);
-    // The value from the first map that has the key, else the default; null maps count as missing.
-    static int ReadInt(const IniSection* first, const IniSection* second, std::string_view key, int def);
+    // The text from the first map that has the key, else the default; null
+    // maps count as missing. A number is read by its row's rule
+    // (kestra::StoredValueReader), never from the bare text.
     static std::string ReadString(const IniSection* first, const IniSection* second, std::string_view key,
                                   std::string_view def = {});
     // Appends key, separator, value, separator for every pair.
@@ -139,8 +139,12 @@ public:
     void SetMFScroll(int value);
     bool IsFirstStart() const;
     void SetFirstStart(bool first);
-    std::string GetStartupCfg() const;
+    // The screen the user file names ("Startup"/"cfg"): "0" to "9" or "A",
+    // "1" when none is named. Any other text is named once in the journal,
+    // and "1" takes its place, in the file too.
+    std::string GetStartupCfg();
     void SetStartupCfg(std::string_view id);
+    static bool IsScreenId(std::string_view id);
     void ReadStartupFlags();
     bool IsFirstRun() const { return firstRun_; }
     bool IsNotifyAlways() const { return notifyAlways_; }
@@ -171,6 +175,13 @@ public:
     // False, with the user told, when the file is missing, unreadable or
     // holds no settings: the settings stay as they were.
     bool LoadExplicitFile();
+    // The sections every save of the main settings writes, whatever the
+    // screen: a file the terminal's own save wrote holds them.
+    static constexpr std::array<std::string_view, 3> kAlwaysSavedSections = {"MainWindow", "MetaStock", "SecSpectator"};
+    // Whether the file is one the terminal's own save could have written: it
+    // holds a value in one of those sections. Another program's file, random
+    // bytes or an empty file is no settings file and is never taken.
+    static bool IsSettingsFile(const CIniFile& file);
     void SaveIfEnabled();
     // What a profile's windows do with those open: a switch the trader
     // chooses closes them; the settings of a first login, read while he
@@ -199,6 +210,17 @@ public:
     int GetCertificateMarker() const { return certificateMarker_; }
     void SetSigningAllowed(bool allowed) { signingAllowed_ = allowed; }
     bool IsSigningAllowed() const { return signingAllowed_; }
+    // The two ways of signing orders: "SignTrans" (a certificate of the
+    // store) and "SignTransWithMessagePro".
+    enum class SigningWay { Certificate, MessagePro };
+    // The trader's own choice (the interface page): in effect at once, and
+    // what the save writes.
+    void ChooseSigning(SigningWay way, bool on);
+    // Signing switched off for the rest of this store's run (a signing that
+    // failed, no certificate chosen, no key set up): orders go unsigned
+    // until the trader chooses again, but the save keeps writing his own
+    // choice, so the next start signs again (and tells again why not).
+    void HoldSigningOff(SigningWay way);
     // The MetaStock export list. Not locked: the UI thread alone uses it.
     std::vector<MetaStockExportEntry>& GetExportList() { return exportList_; }
     MetaStockExportEntry* FindExportItem(std::string_view chartName);
@@ -299,7 +321,9 @@ public:
     void LoadTableRows(kestra::ISettingsRowSet& rows, std::string_view section);
     // The "data" form: per row its key, 0x01, each column's text and 0x01, then 0x02 0x01.
     static std::string FormatTableRows(const kestra::ISettingsRowSet& rows);
-    static void ParseTableRows(std::string_view text, kestra::ISettingsRowSet& rows);
+    // Reads the rows of the form; the text of a last row that stops before
+    // its end (0x02) is not taken and returned.
+    static std::vector<std::string> ParseTableRows(std::string_view text, kestra::ISettingsRowSet& rows);
 
     // ---- network profile
     // Reads the profile into `profile`; true when it yields a main server
@@ -317,6 +341,9 @@ private:
     bool WriteSettings(const std::filesystem::path& file, const CIniFile& from, unsigned mode);
     void LoadMachineFile();
     void SaveMachineFile();
+    // Whether an unreadable file is news: true the first time in the run
+    // (`unreadable`); a file read again is forgotten (false).
+    static bool FirstTimeUnreadable(const std::filesystem::path& file, bool unreadable);
     // A machine-wide file that is missing while users' files are there, or
     // that holds no settings of the terminal's, is named once per run.
     void NameLostMachineFile(bool damaged);
@@ -341,8 +368,11 @@ private:
     // thread and the data store's worker, which restores the filter marks).
     std::mutex namedValuesMutex_;
     std::set<std::string> namedValues_;
-    mutable std::mutex machineNotesMutex_;
+    mutable std::mutex machineNotesMutex_;  // guards the two below; taken before the state lock
     mutable std::set<std::string> namedMachineValues_;
+    // Machine-wide values named and defaulted: (section, key) to the text
+    // not taken and the default's text, which the save writes in its place.
+    mutable std::map<std::pair<std::string, std::string>, std::pair<std::string, std::string>> machineRepairs_;
 
     std::string userName_;
     std::string accountType_;
@@ -361,6 +391,10 @@ private:
 
     SMainSettings main_;
     bool signingAllowed_ = true;
+    // A way of signing the trader chose on, switched off for the run: the
+    // save writes it on (guarded by the state lock).
+    bool signTransHeldOff_ = false;
+    bool messageProHeldOff_ = false;
     int certificateMarker_ = 0;
     bool feedRunning_ = false;
     std::uint64_t feedThreadId_ = 0;

@@ -69,9 +69,10 @@ bool CConfig::LoadServerProfile(const std::string& name, OpenWindows open)
     if (!answer || answer->empty()) return false;
     CIniFile loaded;
     loaded.LoadText(*answer);
-    // An answer without a single setting is an error text, not settings:
-    // taking it would wipe the user's settings.
-    if (!loaded.HoldsSettings()) return false;
+    // An answer the terminal's own save could not have written (an error
+    // text, another program's file) is not settings: taking it would wipe
+    // the user's settings.
+    if (!IsSettingsFile(loaded)) return false;
     SaveIfEnabled();
     {
         auto lock = WriteLock();

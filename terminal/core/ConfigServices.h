@@ -67,11 +67,15 @@ public:
     // A message box with an information icon.
     virtual void ShowMessage(const std::string& text) = 0;
     virtual void SetBusyCursor(bool busy) = 0;
+    // The "Закрыть все" command: the table, chart and news windows close;
+    // the settings, order and grain windows stay open.
     virtual void CloseAllWindows() = 0;
     virtual bool IsExtraAccountWindowOpen() const = 0;
     // Has the extra-account window take the store's account texts afresh.
     virtual void RefreshExtraAccountWindow() = 0;
     virtual void OpenExtraAccountWindow() = 0;
+    // The open extra-account window puts its placement into the user file.
+    virtual void SaveExtraAccountPlacement() = 0;
     virtual void RefreshWindowMenu() = 0;
     virtual void ShowBar(MainBar bar, bool show) = 0;
     virtual std::optional<bool> IsBarVisible(MainBar bar) const = 0;
@@ -91,6 +95,7 @@ public:
     virtual void RefreshPocketView() = 0;
     // The settings window: bring it up (or open it) and select a page.
     virtual void ShowSettingsWindow(std::string_view page) = 0;
+    // The open settings window on top, on its page; nothing when it is not open.
     virtual void BringSettingsWindowToTop() = 0;
     // The MDI children, top of the z-order first.
     virtual std::vector<ILayoutDocument*> GetChildDocumentsTopFirst() = 0;

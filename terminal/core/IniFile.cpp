@@ -106,10 +106,18 @@ void CIniFile::LoadText(std::string_view bytes, IniReadReport* report)
     }
 }
 
-bool CIniFile::HoldsSettings() const
+bool CIniFile::HoldsAnyValue() const
 {
     return std::any_of(sections_.begin(), sections_.end(),
                        [](const auto& section) { return !section.second.values.empty(); });
+}
+
+bool CIniFile::HoldsValueIn(std::span<const std::string_view> sections) const
+{
+    return std::any_of(sections.begin(), sections.end(), [this](std::string_view name) {
+        const IniSection* section = FindSection(name);
+        return section && !section->values.empty();
+    });
 }
 
 bool CIniFile::Load(const std::filesystem::path& file, std::error_code* ec)

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <map>
+#include <span>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -64,8 +65,10 @@ public:
     // reuses) a section; "key=value" splits at the first '=', nothing trimmed.
     // What could not be taken goes into the report when one is given.
     void LoadText(std::string_view bytes, IniReadReport* report = nullptr);
-    // Whether any section holds a key: a file without one holds no settings.
-    bool HoldsSettings() const;
+    // Whether any section holds a key.
+    bool HoldsAnyValue() const;
+    // Whether one of the named sections holds a key.
+    bool HoldsValueIn(std::span<const std::string_view> sections) const;
     // LoadText of a file's bytes; false (reason in *ec) when it cannot be read.
     bool Load(const std::filesystem::path& file, std::error_code* ec = nullptr);
 

@@ -2,8 +2,12 @@
 // reference tables ("F_" sections) and whole rows of tables the user edits.
 #include "terminal/core/Config.h"
 
+#include "platform/Cp1251.h"
 #include "terminal/core/StoredSettings.h"
 #include "terminal/core/StrUtils.h"
+
+#include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -100,24 +104,35 @@ std::string CConfig::FormatTableRows(const kestra::ISettingsRowSet& rows)
     return text;
 }
 
-void CConfig::ParseTableRows(std::string_view text, kestra::ISettingsRowSet& rows)
+std::vector<std::string> CConfig::ParseTableRows(std::string_view text, kestra::ISettingsRowSet& rows)
 {
     rows.RemoveAllRows();
-    const int columns = rows.GetColumnCount();
+    const std::size_t columns = static_cast<std::size_t>(std::max(0, rows.GetColumnCount()));
     std::string rest(text);
-    int row = -1;
-    int column = 0;
+    // A row is taken at its end mark: a text that stops before it (a file
+    // cut short, or a text that is no row at all) adds nothing.
+    std::optional<std::string> key;
+    std::vector<std::string> cells;
+    std::size_t rowStart = 0;
     while (!rest.empty()) {
+        const std::size_t at = text.size() - rest.size();
         std::string token = CutToken(rest, kCellEnd);
-        if (token == kRowEnd) {
-            row = -1;
-        } else if (row < 0) {
-            row = rows.FindOrAddRow(token);
-            column = 0;
-        } else if (column < columns) {
-            rows.SetCellText(row, column++, std::move(token));
+        if (!key) {
+            if (token == kRowEnd) continue;
+            key = std::move(token);
+            cells.clear();
+            rowStart = at;
+        } else if (token == kRowEnd) {
+            const int row = rows.FindOrAddRow(*key);
+            for (std::size_t column = 0; column < cells.size() && column < columns; ++column)
+                rows.SetCellText(row, static_cast<int>(column), std::move(cells[column]));
+            key.reset();
+        } else {
+            cells.push_back(std::move(token));
         }
     }
+    if (!key) return {};
+    return {std::string(text.substr(rowStart))};
 }
 
 void CConfig::SaveTableRows(const kestra::ISettingsRowSet& rows, std::string_view section)
@@ -129,5 +144,9 @@ void CConfig::SaveTableRows(const kestra::ISettingsRowSet& rows, std::string_vie
 
 void CConfig::LoadTableRows(kestra::ISettingsRowSet& rows, std::string_view section)
 {
-    ParseTableRows(GetString(section, "data"), rows);
+    std::vector<std::string> notes;
+    for (const std::string& row : ParseTableRows(GetString(section, "data"), rows))
+        notes.push_back(
+            kestra::StoredTextNote(section, "data", row, W("не является строкой таблицы, строка пропущена")));
+    NameUntakenValues(notes);
 }

@@ -213,8 +213,15 @@ void CConfig::LoadMainSettings(bool restorePlacement)
     if (signingAllowed_) {
         {
             auto lock = WriteLock();
-            main_.signTrans = mainReader.Flag("SignTrans", false);
-            main_.signTransWithMessagePro = mainReader.Flag("SignTransWithMessagePro", false);
+            // A way switched off for the run stays off through a profile
+            // switch or a settings load, unless the file read does not
+            // choose it either.
+            const bool signTrans = mainReader.Flag("SignTrans", false);
+            const bool messagePro = mainReader.Flag("SignTransWithMessagePro", false);
+            signTransHeldOff_ = signTransHeldOff_ && signTrans;
+            messageProHeldOff_ = messageProHeldOff_ && messagePro;
+            main_.signTrans = signTrans && !signTransHeldOff_;
+            main_.signTransWithMessagePro = messagePro && !messageProHeldOff_;
             main_.certificateAuthorityFolder = ReadString(m, nullptr, "MessageProCertificateAuthorityStoragePath");
             if (main_.certificateAuthorityFolder.empty())
                 main_.certificateAuthorityFolder = kestra::platform::PathText(programFolder_ / "CA");
@@ -222,7 +229,7 @@ void CConfig::LoadMainSettings(bool restorePlacement)
             main_.messageProCertificateFile = ReadString(m, nullptr, "MessageProCertificateFile");
         }
         if (main_.signTrans && certificateMarker_ == 0 && SelectCertificate() == 0) {
-            WriteMain(&SMainSettings::signTrans, false);
+            HoldSigningOff(SigningWay::Certificate);
             Shell().ShowMessage(W("Подписывание заявок отключено, поскольку не был выбран сертификат!"));
         }
     }
@@ -315,6 +322,27 @@ void CConfig::ApplyFeedDecision(bool storedRunning)
     Shell().SetFeedDecisionFlag(true);
 }
 
+void CConfig::ChooseSigning(SigningWay way, bool on)
+{
+    auto lock = WriteLock();
+    if (way == SigningWay::Certificate) {
+        main_.signTrans = on;
+        signTransHeldOff_ = false;
+    } else {
+        main_.signTransWithMessagePro = on;
+        messageProHeldOff_ = false;
+    }
+}
+
+void CConfig::HoldSigningOff(SigningWay way)
+{
+    auto lock = WriteLock();
+    bool& inEffect = way == SigningWay::Certificate ? main_.signTrans : main_.signTransWithMessagePro;
+    bool& held = way == SigningWay::Certificate ? signTransHeldOff_ : messageProHeldOff_;
+    held = held || inEffect;
+    inEffect = false;
+}
+
 int CConfig::SaveMainSettings(bool closing)
 {
     // What the session, the alerts, the data store and the shell hold is
@@ -346,8 +374,9 @@ int CConfig::SaveMainSettings(bool closing)
                 PutFlag(m, f.key, main_.*f.member);
             for (std::size_t i = 0; i < stamps.size(); ++i)
                 PutString(m, kStampKeys[i].key, stamps[i]);
-            PutFlag(m, "SignTrans", main_.signTrans);
-            PutFlag(m, "SignTransWithMessagePro", main_.signTransWithMessagePro);
+            // The trader's choice, not a switch-off of this run.
+            PutFlag(m, "SignTrans", main_.signTrans || signTransHeldOff_);
+            PutFlag(m, "SignTransWithMessagePro", main_.signTransWithMessagePro || messageProHeldOff_);
             PutString(m, "MessageProKeyContainer", main_.messageProKeyContainer);
             PutString(m, "MessageProCertificateFile", main_.messageProCertificateFile);
             for (const auto& f : kOrderFlags)
@@ -398,6 +427,9 @@ int CConfig::SaveMainSettings(bool closing)
             bars[i] = Shell().IsBarVisible(kBarKeys[i].bar).value_or(main_.*kBarKeys[i].member);
         const bool extraOpen = Shell().IsExtraAccountWindowOpen();
         const std::string extraSection = AddProfileSuffix("ExtraAccount");
+        // The open window's place goes with its section, as its close would
+        // put it: the log-out writes the file before it closes the window.
+        if (extraOpen) Shell().SaveExtraAccountPlacement();
 
         auto lock = WriteLock();
         IniSection& p = userFile_.GetSection(section);

@@ -251,6 +251,12 @@ public:
     void LoadServerList();
     // The group of the first available server, -1 when none.
     int FindAvailableServer();
+    // While set, a connect under way (the probes of the server list and of
+    // the choice, the connect and the login) gives up at once, failed, and
+    // none starts: the program is ending. A login clears it before it
+    // connects. Any thread.
+    void SetConnectCancelled(bool cancelled);
+    bool IsConnectCancelled() const { return connectCancelled_.load(); }
 
     // ---- keep-alive and reconnect
     // Marks the session lost (forced: the server lost it too), tells the
@@ -402,6 +408,14 @@ private:
 
     std::mutex randomMutex_;  // guards random_
     std::function<unsigned()> random_;
+
+    // A connect given up (SetConnectCancelled), the probe set waited on and
+    // whether a connect runs: what the cancel reaches.
+    std::atomic<bool> connectCancelled_{false};
+    std::mutex connectingMutex_;  // guards probing_ and connecting_
+    ServerProbeSet* probing_ = nullptr;
+    int connecting_ = 0;
+    class ConnectScope;
 
     std::mutex probesMutex_;  // guards probeThreads_
     struct ProbeThread {

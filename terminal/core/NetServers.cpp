@@ -2,6 +2,7 @@
 // private session each, ranking the answers and logging in.
 #include <algorithm>
 #include <optional>
+#include <utility>
 
 #include "terminal/core/Log.h"
 #include "terminal/core/NetNova.h"
@@ -99,12 +100,52 @@ void CNetNova::JoinProbeThreads(bool all)
         p.thread.join();
 }
 
+// A connect, or a wait on a probe set, under way: a cancel of the connect
+// reaches it while it lasts.
+class CNetNova::ConnectScope {
+public:
+    ConnectScope(CNetNova& session, ServerProbeSet* set) : session_(session), set_(set)
+    {
+        std::lock_guard lock(session_.connectingMutex_);
+        ++session_.connecting_;
+        if (set_) {
+            previous_ = std::exchange(session_.probing_, set_);
+            if (session_.IsConnectCancelled()) set_->Cancel();
+        }
+    }
+    ~ConnectScope()
+    {
+        std::lock_guard lock(session_.connectingMutex_);
+        --session_.connecting_;
+        if (set_) session_.probing_ = previous_;
+    }
+    ConnectScope(const ConnectScope&) = delete;
+    ConnectScope& operator=(const ConnectScope&) = delete;
+
+private:
+    CNetNova& session_;
+    ServerProbeSet* set_;
+    ServerProbeSet* previous_ = nullptr;
+};
+
+void CNetNova::SetConnectCancelled(bool cancelled)
+{
+    connectCancelled_.store(cancelled);
+    if (!cancelled) return;
+    std::lock_guard lock(connectingMutex_);
+    if (probing_) probing_->Cancel();
+    // A connect or a login waiting for its answer ends now.
+    if (connecting_ > 0) pending_->FailThrough(link_->Disconnect());
+}
+
 int CNetNova::ChooseServer(int group, int address)
 {
     JoinProbeThreads(false);
     ServerProbeSet set([this](const ServerProbePtr& p) { StartProbe(p); }, [this] { return NextRandom(); });
-    if (!set.ProbeServers(GetServerList(), group)) return kLoginNoConnection;
+    ConnectScope connecting(*this, &set);
+    if (IsConnectCancelled() || !set.ProbeServers(GetServerList(), group)) return kLoginNoConnection;
     set.Wait(options_.timings.probeWait, options_.timings.probeExtra);
+    if (IsConnectCancelled()) return kLoginNoConnection;
     const std::vector<ProbeCandidate> candidates = set.Candidates();
     {
         const std::vector<SServerGroup> servers = GetServerList();
@@ -125,7 +166,9 @@ int CNetNova::ChooseServer(int group, int address)
 
     // Refused credentials end the search: every server would refuse them.
     const auto attempt = [this](const ProbeCandidate& c) -> std::optional<int> {
+        if (IsConnectCancelled()) return kLoginNoConnection;
         const int result = Login(c.probe->Address());
+        if (IsConnectCancelled() && result != kLoginOk) return kLoginNoConnection;
         if (result != kLoginOk && result != kLoginRefused) return std::nullopt;
         SetCurrentPosition({c.probe->Group(), c.probe->Index()});
         return result;
@@ -144,6 +187,8 @@ int CNetNova::ChooseServer(int group, int address)
 
 int CNetNova::ConnectServer(int group, int address, bool* groupChanged)
 {
+    ConnectScope connecting(*this, nullptr);
+    if (IsConnectCancelled()) return kLoginNoConnection;
     // A refusal from an earlier attempt must not explain this one.
     {
         std::lock_guard lock(sessionMutex_);
@@ -178,8 +223,9 @@ void CNetNova::LoadServerList()
 {
     JoinProbeThreads(false);
     ServerProbeSet set([this](const ServerProbePtr& p) { StartProbe(p); }, [this] { return NextRandom(); });
-    if (!set.ProbeServers(GetServerList(), -1)) return;
-    set.Wait(options_.timings.probeWait, std::chrono::milliseconds(0));
+    ConnectScope connecting(*this, &set);
+    if (IsConnectCancelled() || !set.ProbeServers(GetServerList(), -1)) return;
+    if (!set.Wait(options_.timings.probeWait, std::chrono::milliseconds(0)) && set.Cancelled()) return;
     for (const ServerProbePtr& p : set.Probes()) {
         const ServerProbeResult r = p->Result();
         if (!r.finished || r.responseTime < 0 || r.advertised.empty()) continue;
@@ -193,8 +239,9 @@ int CNetNova::FindAvailableServer()
 {
     JoinProbeThreads(false);
     ServerProbeSet set([this](const ServerProbePtr& p) { StartProbe(p); }, [this] { return NextRandom(); });
-    if (!set.ProbeServers(GetServerList(), -1)) return -1;
-    set.Wait(options_.timings.probeWait, std::chrono::milliseconds(0));
+    ConnectScope connecting(*this, &set);
+    if (IsConnectCancelled() || !set.ProbeServers(GetServerList(), -1)) return -1;
+    if (!set.Wait(options_.timings.probeWait, std::chrono::milliseconds(0)) && set.Cancelled()) return -1;
     for (const ServerProbePtr& p : set.Probes()) {
         const ServerProbeResult r = p->Result();
         if (r.finished && r.responseTime >= 0 && r.available) return p->Group();

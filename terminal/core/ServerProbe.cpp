@@ -119,9 +119,15 @@ bool ServerProbeSet::ProbeGroup(const std::vector<SServerGroup>& servers, int gr
 
 bool ServerProbeSet::Wait(std::chrono::milliseconds wait, std::chrono::milliseconds extra)
 {
-    if (!event_->Wait(wait)) return false;
+    if (!event_->Wait(wait) || Cancelled()) return false;
     if (extra.count() > 0 && pending_->load() > 0) std::this_thread::sleep_for(extra);
-    return true;
+    return !Cancelled();
+}
+
+void ServerProbeSet::Cancel()
+{
+    cancelled_->store(true);
+    event_->Set();
 }
 
 std::vector<ProbeCandidate> ServerProbeSet::Candidates() const

@@ -82,6 +82,9 @@ public:
     // Waits for the set's event up to the time; false when it did not come.
     // Once it came, sleeps `extra` while probes are still running.
     bool Wait(std::chrono::milliseconds wait, std::chrono::milliseconds extra);
+    // Ends a wait under way, and every later one, at once with false (any thread).
+    void Cancel();
+    bool Cancelled() const { return cancelled_->load(); }
 
     const std::vector<ServerProbePtr>& Probes() const { return probes_; }
     // Every probe with a load of 0 or more now, ranked; equal ones in start order.
@@ -95,6 +98,7 @@ private:
     std::vector<ServerProbePtr> probes_;
     std::shared_ptr<ManualResetEvent> event_ = std::make_shared<ManualResetEvent>();
     std::shared_ptr<std::atomic<int>> pending_ = std::make_shared<std::atomic<int>>(0);
+    std::shared_ptr<std::atomic<bool>> cancelled_ = std::make_shared<std::atomic<bool>>(false);
 };
 
 // Adds each advertised entry ("address|group|reserve", further fields

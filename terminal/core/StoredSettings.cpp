@@ -89,12 +89,16 @@ StoredValue ReadStoredValue(const StoredSetting& setting, const std::string* tex
     StoredValue read = setting.type == SettingType::Seconds || setting.type == SettingType::Real ? ReadReal(stripped)
                                                                                                  : ReadWhole(stripped);
     if (read.how == StoredRead::Taken && setting.type == SettingType::Seconds) {
-        // Seconds kept in milliseconds; a value beyond any period is out of range before it is converted.
-        if (std::fabs(read.value) > 1e12) {
+        // Seconds kept in milliseconds. The limits hold the value as written,
+        // before it is rounded to a millisecond: a negative period, or one
+        // just beyond the last, never rounds into them. A period that is not
+        // 0 but rounds to 0 would mean "no period" (0), which it does not say.
+        const double exact = read.value * 1000;
+        const double rounded = std::trunc(exact + 0.5);
+        if (exact < setting.min || exact > setting.max || (rounded == 0 && exact != 0))
             read.how = StoredRead::OutOfRange;
-        } else {
-            read.value = std::trunc(read.value * 1000 + 0.5);
-        }
+        else
+            read.value = rounded;
     }
     if (read.how == StoredRead::Taken && read.value == setting.def) return read;
     if (read.how == StoredRead::Taken && (read.value < setting.min || read.value > setting.max))
@@ -116,8 +120,8 @@ std::string FormatStoredValue(const StoredSetting& setting, double value)
 
 namespace {
 
-// What is wrong with the stored text, in the words every note begins with.
-std::string UntakenText(std::string_view section, const StoredSetting& setting, const std::string& text, StoredRead how)
+// The words every note begins with: the stored text, its key and section.
+std::string NoteStart(std::string_view section, std::string_view key, const std::string& text)
 {
     // A window's section name joins its parts with a control byte that a
     // text editor does not show; the journal names the section as the
@@ -125,8 +129,14 @@ std::string UntakenText(std::string_view section, const StoredSetting& setting, 
     std::string shownSection;
     for (const char c : section)
         if (static_cast<unsigned char>(c) >= 0x20) shownSection += c;
-    std::string note = W("Настройки: значение \"") + Shown(text) + W("\" параметра ") + std::string(setting.key) +
-                       " [" + shownSection + "] ";
+    return W("Настройки: значение \"") + Shown(text) + W("\" параметра ") + std::string(key) + " [" + shownSection +
+           "] ";
+}
+
+// What is wrong with the stored text, in the words every note begins with.
+std::string UntakenText(std::string_view section, const StoredSetting& setting, const std::string& text, StoredRead how)
+{
+    std::string note = NoteStart(section, setting.key, text);
     if (how == StoredRead::OutOfRange)
         note +=
             W("вне пределов от ") + StoredUnits(setting, setting.min) + W(" до ") + StoredUnits(setting, setting.max);
@@ -136,6 +146,12 @@ std::string UntakenText(std::string_view section, const StoredSetting& setting, 
 }
 
 }  // namespace
+
+std::string StoredTextNote(std::string_view section, std::string_view key, const std::string& text,
+                           std::string_view why)
+{
+    return NoteStart(section, key, text) + std::string(why);
+}
 
 std::string StoredEntryNote(std::string_view section, const StoredSetting& setting, const std::string& text,
                             StoredRead how)

@@ -69,6 +69,10 @@ std::string FormatStoredValue(const StoredSetting& setting, double value);
 // The journal's words for a stored text that was not taken, in section `section`.
 std::string StoredValueNote(std::string_view section, const StoredSetting& setting, const std::string& text,
                             StoredRead how);
+// The journal's words for a stored text of key `key` in section `section`
+// that was not taken, `why` saying why and what stands in its place.
+std::string StoredTextNote(std::string_view section, std::string_view key, const std::string& text,
+                           std::string_view why);
 // The journal's words for an entry of a stored list (a sort column, an
 // exported column) that was not taken: the entry is left out and the list's
 // others stay.

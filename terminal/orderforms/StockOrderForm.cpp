@@ -1,5 +1,9 @@
 #include "terminal/orderforms/StockOrderForm.h"
 
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPointer>
+
 #include "platform/Cp1251.h"
 #include "terminal/orderforms/LinkPanelView.h"
 #include "terminal/orderforms/presenters/StockOrderPresenter.h"
@@ -81,6 +85,18 @@ void StockOrderForm::OpenLinkPanel()
     m_panel->OnInitialUpdate();
     QPoint anchor = mapToGlobal(rect().topRight());
     m_panel->move(anchor.x() + 6, anchor.y() - 1);
+    // The panel closes itself when another of the terminal's windows is
+    // activated, whether or not the trader had worked in it: it belongs to
+    // the order window beside it (its values go back to the form).
+    QMdiSubWindow* own = nullptr;
+    for (QWidget* w = parentWidget(); w && !own; w = w->parentWidget())
+        own = qobject_cast<QMdiSubWindow*>(w);
+    if (QMdiArea* area = own ? own->mdiArea() : nullptr) {
+        QPointer<LinkPanelView> panel = m_panel;
+        connect(area, &QMdiArea::subWindowActivated, m_panel, [panel, own](QMdiSubWindow* active) {
+            if (panel && active && active != own) panel->close();
+        });
+    }
     m_panel->show();
 }
 

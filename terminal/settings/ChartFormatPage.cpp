@@ -2,6 +2,7 @@
 
 #include "platform/Cp1251.h"
 #include "platform/ui/Services.h"
+#include "terminal/charts/ChartSettings.h"
 #include "terminal/charts/IndicatorList.h"
 #include "terminal/charts/model/ChartTime.h"
 #include "terminal/core/StrUtils.h"
@@ -219,7 +220,7 @@ void CFormCfgChVis::DoDataExchange(ui::DataExchange& dx)
     dx.Check(IDC_CHFMT_PRICE_TRANSPARENT, v_.priceTransparent);
     dx.Check(IDC_CHFMT_PRICE_COMBINED, v_.priceCombined);
     dx.Int(IDC_CHFMT_PRICE_WIDTH, v_.priceWidth);
-    dx.MinMax(IDC_CHFMT_PRICE_WIDTH, v_.priceWidth, 0, 100);
+    dx.MinMax(IDC_CHFMT_PRICE_WIDTH, v_.priceWidth, 0, charts::kMaxAxisSize);
     dx.Check(IDC_CHFMT_UPPER_TIPS, v_.upperTips);
     dx.Check(IDC_CHFMT_LAST_PRICE, v_.lastPrice);
     dx.Check(IDC_CHFMT_AUTO_PRICE, v_.autoPrice);
@@ -230,14 +231,14 @@ void CFormCfgChVis::DoDataExchange(ui::DataExchange& dx)
     dx.Check(IDC_CHFMT_VOLUME_TRANSPARENT, v_.volumeTransparent);
     dx.Check(IDC_CHFMT_VOLUME_COMBINED, v_.volumeCombined);
     dx.Int(IDC_CHFMT_VOLUME_WIDTH, v_.volumeWidth);
-    dx.MinMax(IDC_CHFMT_VOLUME_WIDTH, v_.volumeWidth, 0, 100);
+    dx.MinMax(IDC_CHFMT_VOLUME_WIDTH, v_.volumeWidth, 0, charts::kMaxAxisSize);
     dx.Check(IDC_CHFMT_LOWER_TIPS, v_.lowerTips);
     dx.Check(IDC_CHFMT_AUTO_VOLUME, v_.autoVol);
     dx.Check(IDC_CHFMT_TIME_TOP, v_.timeTop);
     dx.Check(IDC_CHFMT_TIME_BOTTOM, v_.timeBottom);
     dx.Check(IDC_CHFMT_TIME_BOTTOM_LOW, v_.timeBottomLow);
     dx.Int(IDC_CHFMT_TIME_HEIGHT, v_.timeHeight);
-    dx.MinMax(IDC_CHFMT_TIME_HEIGHT, v_.timeHeight, 0, 100);
+    dx.MinMax(IDC_CHFMT_TIME_HEIGHT, v_.timeHeight, 0, charts::kMaxAxisSize);
     dx.Check(IDC_CHFMT_SCROLLER, v_.scroller);
     dx.Check(IDC_CHFMT_AUTO_TIME, v_.autoTime);
     dx.Text(IDC_CHFMT_TIME_START, v_.timeStart, 8);
@@ -526,7 +527,7 @@ void CFormCfgChVis::OnApply()
             scrolled = &up.axes[2];
         scrolled->SetScroll(true);
     }
-    constexpr int kScrollStrip = 8;
+    constexpr int kScrollStrip = charts::kScrollStripHeight;
     up.axeSize[2] = v_.timeHeight + (scrolled == &up.axes[2] ? kScrollStrip : 0);
     up.axeSize[3] = v_.timeHeight + (scrolled == &up.axes[3] ? kScrollStrip : 0);
     low.axeSize[3] = v_.timeHeight + (scrolled == &low.axes[3] ? kScrollStrip : 0);

@@ -439,15 +439,23 @@ void CConfigSettings::CloseSettingsWindow()
     if (CConfigFrame* frame = FindSettingsFrame()) QMetaObject::invokeMethod(frame, "close", Qt::QueuedConnection);
 }
 
+void CConfigSettings::BringSettingsWindowToTop()
+{
+    CBrokerApp* app = CBrokerApp::Get();
+    CConfigFrame* frame = FindSettingsFrame();
+    if (!app || !app->GetMainFrame() || !frame) return;
+    if (frame->isMinimized()) frame->showNormal();
+    frame->raise();
+    app->GetMainFrame()->MdiArea()->setActiveSubWindow(frame);
+}
+
 bool CConfigSettings::ShowSettingsWindow(int pageId)
 {
     CBrokerApp* app = CBrokerApp::Get();
     if (!app || !app->GetMainFrame()) return true;
     CConfigFrame* frame = FindSettingsFrame();
     if (frame) {
-        if (frame->isMinimized()) frame->showNormal();
-        frame->raise();
-        app->GetMainFrame()->MdiArea()->setActiveSubWindow(frame);
+        BringSettingsWindowToTop();
     } else {
         ui::DocTemplate* t = app->GetTemplate(TemplateKind::Settings);
         if (!t) return true;

@@ -138,6 +138,9 @@ public:
 
     // Opens the window (or raises the open one) and selects the page.
     static bool ShowSettingsWindow(int pageId);
+    // Brings the open window to the top, restored when minimised and
+    // active, on the page it shows; nothing when it is not open.
+    static void BringSettingsWindowToTop();
     static CConfigFrame* FindSettingsFrame();
     // Closes the open window once the current event is handled: the page
     // whose command asks it goes with the window.

@@ -243,15 +243,16 @@ void CFormCfgUI::OnMessages()
 
 void CFormCfgUI::OnSign(bool on)
 {
-    config_.WriteMain(&SMainSettings::signTrans, on);
+    using Way = CConfig::SigningWay;
+    config_.ChooseSigning(Way::Certificate, on);
     if (on) {
         if (config_.ReadMain(&SMainSettings::signTransWithMessagePro)) {
-            config_.WriteMain(&SMainSettings::signTransWithMessagePro, false);
+            config_.ChooseSigning(Way::MessagePro, false);
             Control<QCheckBox>(IDC_UI_SIGN_MESSAGE_PRO)->setChecked(false);
         }
         if (config_.GetCertificateMarker() == 0) {
             const bool chosen = config_.SelectCertificate() != 0;
-            config_.WriteMain(&SMainSettings::signTrans, chosen);
+            config_.ChooseSigning(Way::Certificate, chosen);
             Control<QCheckBox>(IDC_UI_SIGN)->setChecked(chosen);
         }
     }
@@ -263,7 +264,7 @@ void CFormCfgUI::OnChangeCertificate()
     const int marker = services_.changeCertificate ? services_.changeCertificate() : 0;
     config_.SetCertificateMarker(marker);
     if (marker == 0) {
-        config_.WriteMain(&SMainSettings::signTrans, false);
+        config_.ChooseSigning(CConfig::SigningWay::Certificate, false);
         Control<QCheckBox>(IDC_UI_SIGN)->setChecked(false);
         Control(IDC_UI_CHANGE_CERTIFICATE)->setEnabled(false);
     }
@@ -271,18 +272,22 @@ void CFormCfgUI::OnChangeCertificate()
 
 void CFormCfgUI::OnSignMessagePro(bool on)
 {
+    using Way = CConfig::SigningWay;
     if (on == config_.ReadMain(&SMainSettings::signTransWithMessagePro)) return;
-    config_.WriteMain(&SMainSettings::signTransWithMessagePro, on);
+    config_.ChooseSigning(Way::MessagePro, on);
     if (!on) return;
     if (config_.ReadMain(&SMainSettings::signTrans)) {
         Control<QCheckBox>(IDC_UI_SIGN)->setChecked(false);
-        config_.WriteMain(&SMainSettings::signTrans, false);
+        config_.ChooseSigning(Way::Certificate, false);
         Control(IDC_UI_CHANGE_CERTIFICATE)->setEnabled(false);
     }
     if (services_.keySetup) services_.keySetup->ShowKeySetup();
-    // The set-up switches this way off when no key was set up.
-    if (!config_.ReadMain(&SMainSettings::signTransWithMessagePro))
+    // The set-up switches this way off when no key was set up: here, where
+    // the trader has just ticked it, that is his choice.
+    if (!config_.ReadMain(&SMainSettings::signTransWithMessagePro)) {
+        config_.ChooseSigning(Way::MessagePro, false);
         Control<QCheckBox>(IDC_UI_SIGN_MESSAGE_PRO)->setChecked(false);
+    }
 }
 
 void CFormCfgUI::OnClearJournal()

@@ -302,10 +302,7 @@ void CFormSchemes::OnChooseProfile(bool makeCurrent)
 void CFormSchemes::BringWindowToTop()
 {
     // The reload closed and reopened windows; the settings window comes back on top.
-    if (QWidget* top = window()) {
-        top->raise();
-        top->activateWindow();
-    }
+    if (services_.bringToTop) services_.bringToTop();
 }
 
 void CFormSchemes::EnablePath()

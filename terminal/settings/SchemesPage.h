@@ -62,6 +62,8 @@ struct SchemesPageServices {
     std::function<std::vector<SchemeRow>()> schemes;
     // Closes every table, chart and news window.
     std::function<void()> closeAllWindows;
+    // Brings the settings window to the top, on this page.
+    std::function<void()> bringToTop;
 };
 
 class CFormSchemes : public ui::SettingsPage {

@@ -157,6 +157,7 @@ SettingsWindows::SettingsWindows(shell::CBrokerApp& app) : app_(app)
             return rows;
         };
         services.closeAllWindows = [owner] { owner->OnCloseAll(); };
+        services.bringToTop = [] { CConfigSettings::BringSettingsWindowToTop(); };
         return std::make_unique<CFormSchemes>(*config, owner->Boxes(), owner->FileDialogs(), std::move(services));
     });
     CConfigSettings::RegisterPage(page::kInfo, [owner]() -> std::unique_ptr<ui::SettingsPage> {

@@ -25,6 +25,7 @@ public:
     explicit SettingsWindows(shell::CBrokerApp& app);
 
     void ShowSettings(shell::SettingsPage page) override;
+    void BringSettingsToTop() override { CConfigSettings::BringSettingsWindowToTop(); }
     void ShowDocumentSettings(ui::Document& doc, shell::SettingsPage page) override;
     std::string Edit(const std::string& profilePath) override;
     // The server choice dialog; nothing without a session.

@@ -136,6 +136,9 @@ bool CBrokerApp::InitInstance(int argc, char** argv)
 void CBrokerApp::RequestExit()
 {
     exitRequested_ = true;
+    // A login's connect waiting on a server that does not answer gives up.
+    if (IDataStore* data = DataStore())
+        if (ISession* session = data->Session()) session->SetConnectCancelled(true);
     ui::EndModalWindows();
     if (frame_ && !frame_->IsClosing()) CloseMainWindowAtTop();
 }

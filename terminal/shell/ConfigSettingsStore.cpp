@@ -46,10 +46,7 @@ bool ConfigSettingsStore::UserMsgShow() const { return config_->Main().userMsgSh
 
 bool ConfigSettingsStore::SignTransWithMessagePro() const { return config_->Main().signTransWithMessagePro; }
 
-void ConfigSettingsStore::SetSignTransWithMessagePro(bool on)
-{
-    config_->WriteMain(&SMainSettings::signTransWithMessagePro, on);
-}
+void ConfigSettingsStore::HoldMessageProSigningOff() { config_->HoldSigningOff(CConfig::SigningWay::MessagePro); }
 
 int ConfigSettingsStore::MFScroll() const { return config_->GetMFScroll(); }
 

@@ -27,7 +27,7 @@ public:
     int LastMsgShow() const override;
     bool UserMsgShow() const override;
     bool SignTransWithMessagePro() const override;
-    void SetSignTransWithMessagePro(bool on) override;
+    void HoldMessageProSigningOff() override;
     int MFScroll() const override;
     std::string TakePendingNormalRect() override;
     void LoadExtraAccounts() override;

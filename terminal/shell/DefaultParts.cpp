@@ -393,7 +393,7 @@ public:
     }
     void SwitchSignTransOff() override
     {
-        current_->Do([](CConfig& c) { c.WriteMain(&SMainSettings::signTrans, false); });
+        current_->Do([](CConfig& c) { c.HoldSigningOff(CConfig::SigningWay::Certificate); });
     }
 
     // The certificate choice dialog, started by itself unless `autoStart` is
@@ -470,7 +470,7 @@ public:
         current_->Do([&](CConfig& c) {
             c.WriteMain(&SMainSettings::messageProKeyContainer, settings.keyContainer);
             c.WriteMain(&SMainSettings::messageProCertificateFile, settings.certificateFile);
-            if (!settings.signingOn) c.WriteMain(&SMainSettings::signTransWithMessagePro, false);
+            if (!settings.signingOn) c.HoldSigningOff(CConfig::SigningWay::MessagePro);
         });
     }
 

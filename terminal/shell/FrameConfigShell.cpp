@@ -44,7 +44,10 @@ public:
         const SRect& r = placement.normal;
         if (r.Width() > 0 && r.Height() > 0) {
             if (f->isMaximized() || f->isMinimized()) f->showNormal();
-            f->setGeometry(r.left, r.top, r.Width(), r.Height());
+            // In every state the normal place lands on this screen: it is
+            // what a maximised window shows without a window manager, and
+            // where it goes back to when the trader restores it.
+            f->setGeometry(ui::PlaceOnScreen(*f, QRect(r.left, r.top, r.Width(), r.Height())));
         }
         switch (placement.showCmd) {
         case SW_SHOWMAXIMIZED: f->showMaximized(); break;
@@ -115,7 +118,9 @@ void FrameConfigShell::SetBusyCursor(bool busy)
 
 void FrameConfigShell::CloseAllWindows()
 {
-    if (CBrokerApp* app = App()) app->CloseAllChildWindows();
+    // The command's own road: the settings, order and grain windows stay,
+    // with what the trader has typed in them.
+    if (CBrokerApp* app = App()) app->OnCloseAll();
 }
 
 bool FrameConfigShell::IsExtraAccountWindowOpen() const
@@ -140,6 +145,12 @@ void FrameConfigShell::OpenExtraAccountWindow()
         tables->RefreshExtraAccountWindow();
     else
         tables->ShowExtraAccountWindow();
+}
+
+void FrameConfigShell::SaveExtraAccountPlacement()
+{
+    CBrokerApp* app = App();
+    if (app && app->Openers().tables) app->Openers().tables->SaveExtraAccountPlacement();
 }
 
 void FrameConfigShell::RefreshWindowMenu()
@@ -214,7 +225,7 @@ void FrameConfigShell::ShowSettingsWindow(std::string_view page)
 void FrameConfigShell::BringSettingsWindowToTop()
 {
     CBrokerApp* app = App();
-    if (app && app->Openers().settings) app->Openers().settings->ShowSettings(SettingsPage::Connection);
+    if (app && app->Openers().settings) app->Openers().settings->BringSettingsToTop();
 }
 
 std::vector<kestra::ILayoutDocument*> FrameConfigShell::GetChildDocumentsTopFirst()

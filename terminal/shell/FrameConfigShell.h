@@ -25,6 +25,7 @@ public:
     bool IsExtraAccountWindowOpen() const override;
     void RefreshExtraAccountWindow() override;
     void OpenExtraAccountWindow() override;
+    void SaveExtraAccountPlacement() override;
     void RefreshWindowMenu() override;
     void ShowBar(kestra::MainBar bar, bool show) override;
     std::optional<bool> IsBarVisible(kestra::MainBar bar) const override;

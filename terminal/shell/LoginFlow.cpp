@@ -1,6 +1,13 @@
 #include "terminal/shell/LoginFlow.h"
 
+#include <QCoreApplication>
+#include <QEvent>
+#include <QEventLoop>
+#include <QMetaObject>
+#include <QObject>
+
 #include <optional>
+#include <thread>
 #include <utility>
 
 #include "platform/Cp1251.h"
@@ -14,6 +21,32 @@ namespace kestra::shell {
 namespace {
 
 constexpr std::string_view kLimitRole = "LIMIT";
+
+// Takes none of the trader's keys, clicks and wheel turns while it lives:
+// what the window system sends otherwise (a close, a repaint) goes on.
+class TradersInputHeld final : public QObject {
+public:
+    TradersInputHeld() { QCoreApplication::instance()->installEventFilter(this); }
+    ~TradersInputHeld() override { QCoreApplication::instance()->removeEventFilter(this); }
+    TradersInputHeld(const TradersInputHeld&) = delete;
+    TradersInputHeld& operator=(const TradersInputHeld&) = delete;
+
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        switch (event->type()) {
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::Wheel:
+        case QEvent::ContextMenu:
+        case QEvent::TouchBegin:
+        case QEvent::TabletPress: return event->spontaneous();
+        default: return false;
+        }
+    }
+};
 
 }  // namespace
 
@@ -96,8 +129,9 @@ bool CLoginFlow::GiveUp(ISession& session)
 
 void CLoginFlow::OnLogin()
 {
-    // The program is ending: no login starts.
-    if (Ending()) return;
+    // The program is ending: no login starts. A start command that waited
+    // in the queue while a login connects is that login's own.
+    if (Ending() || connecting_) return;
     if (app_.IsLoggedIn()) {
         // The dialog comes back through the posted command, after the log-out.
         ui::WaitCursor wait;
@@ -173,13 +207,11 @@ void CLoginFlow::LoginLoop()
                 Boxes().Show(NetProfileErrorText(data.netProfile), {}, ui::MbIcon::Error, ui::MbButtons::Ok);
                 continue;
             }
-            if (session) {
-                session->ApplyNetProfile(profile);
-                session->PrepareServerList();
-            }
+            if (session) session->ApplyNetProfile(profile);
         }
 
-        const int result = session ? session->ConnectServer() : 1;
+        const int result = session ? ConnectAside(*session, !retry) : 1;
+        if (Ending()) return;
         const bool limited = session && session->RoleCode() == kLimitRole;
         if (result != 0 || limited) {
             const std::string error = limited ? W("Неверное имя пользователя или пароль.")
@@ -202,6 +234,32 @@ void CLoginFlow::LoginLoop()
 
         if (FinishLogin(*session, data, retry)) return;
     }
+}
+
+int CLoginFlow::ConnectAside(ISession& session, bool readServerList)
+{
+    // The server list's probes, the connect and the login wait on the
+    // network for seconds: they run on a thread of their own while this one
+    // keeps handling the main window's close and the termination request,
+    // which give them up, but no input of the trader's (the toolkit's own
+    // exclusion of input would hold the window's close back too).
+    if (Ending()) return 1;
+    session.SetConnectCancelled(false);
+    const auto connecting = std::exchange(connecting_, true);
+    int result = 1;
+    QEventLoop wait;
+    const TradersInputHeld held;
+    std::thread connect([&] {
+        if (readServerList) session.PrepareServerList();
+        result = session.ConnectServer();
+        QMetaObject::invokeMethod(&wait, &QEventLoop::quit, Qt::QueuedConnection);
+    });
+    // The loop ends when the connect does, or when the program ends (which
+    // gave the connect up).
+    wait.exec();
+    connect.join();
+    connecting_ = connecting;
+    return result;
 }
 
 bool CLoginFlow::FinishLogin(ISession& session, const LoginDialogData& data, bool retry)

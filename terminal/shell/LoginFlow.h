@@ -89,6 +89,9 @@ private:
     void LoginLoop();
     // After a successful connect: false sends the loop back to the dialog.
     bool FinishLogin(ISession& session, const LoginDialogData& data, bool retry);
+    // The connect (after the server list is read afresh, when asked); the
+    // connect's result.
+    int ConnectAside(ISession& session, bool readServerList);
     // The program's end was asked for: the login goes no further.
     bool Ending() const;
     // The login the server took ends before its session started; true.
@@ -100,6 +103,8 @@ private:
     CBrokerApp& app_;
     LoginFlowServices services_;
     LoginDialogRunner ownDialog_;
+    // A connect of the login runs aside (ConnectAside).
+    bool connecting_ = false;
 };
 
 }  // namespace kestra::shell

@@ -230,6 +230,10 @@ CMainFrame::~CMainFrame()
 bool CMainFrame::Create()
 {
     uiContext_ = std::make_unique<WndContext>(*target_, kMsgUiContext);
+    // Its close button ends the program by the road every close takes,
+    // under the boxes and dialogs of the start and the login too (they are
+    // cancelled) and while the login connects.
+    systemClose_ = std::make_unique<ui::SystemCloseWatcher>(*this, [this] { owner_.RequestExit(); });
     Messages().On(kMsgUiContext, [this](ui::Message&) {
         if (uiContext_) uiContext_->OnMessage();
     });
@@ -483,12 +487,12 @@ void CMainFrame::SetFramed()
 void CMainFrame::RestorePlacement()
 {
     setWindowFlag(Qt::FramelessWindowHint, false);
-    if (savedNormal_.isValid()) setGeometry(savedNormal_);
+    // The normal place may come from a layout saved on a larger screen.
+    if (savedNormal_.isValid()) setGeometry(ui::PlaceOnScreen(*this, savedNormal_));
     if (savedMaximized_)
         showMaximized();
     else
         showNormal();
-    // The normal place may come from a layout saved on a larger screen.
     ui::KeepOnScreen(*this);
 }
 
@@ -642,7 +646,7 @@ void CMainFrame::OnSessionStarted()
     Boxes().ShowAside(W("В параметрах приложения задана подпись заявок при помощи Message-PRO,\nно библиотеки "
                         "Message-PRO не установлены\n\nПодпись заявок будет отключена"),
                       ui::MbIcon::Error, this);
-    if (ISettingsStore* now = owner_.Settings()) now->SetSignTransWithMessagePro(false);
+    if (ISettingsStore* now = owner_.Settings()) now->HoldMessageProSigningOff();
 }
 
 void CMainFrame::OnTimer(unsigned id)

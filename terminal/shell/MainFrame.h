@@ -18,6 +18,7 @@
 #include "platform/ui/Frames.h"
 #include "platform/ui/MenuDef.h"
 #include "platform/ui/Services.h"
+#include "platform/ui/SystemClose.h"
 #include "terminal/core/WndContext.h"
 #include "terminal/shell/MPCStatusBar.h"
 #include "terminal/shell/ShellInterfaces.h"
@@ -235,6 +236,8 @@ private:
     bool closing_ = false;
     QPointer<QProgressBar> progress_;
     std::unique_ptr<WndContext> uiContext_;
+    // The window system's close of this window, whatever is up.
+    std::unique_ptr<ui::SystemCloseWatcher> systemClose_;
     bool wasMinimizedOrMaximized_ = false;
     std::atomic<int> progressMin_{0};
     std::atomic<int> progressMax_{0};

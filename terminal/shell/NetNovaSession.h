@@ -41,6 +41,7 @@ public:
     void ApplyNetProfile(const SNetProfile& profile) override;
     void PrepareServerList() override;
     int ConnectServer() override { return net_.ConnectServer(-1, -1); }
+    void SetConnectCancelled(bool cancelled) override { net_.SetConnectCancelled(cancelled); }
     std::string GetLoginErrorText(int result) const override { return net_.GetLoginErrorText(result); }
     void SendSystemInfo() override { net_.SendSystemInfo(services_.screens); }
     // The report named on the command line goes once: it is deleted after it was sent.

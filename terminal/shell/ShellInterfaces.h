@@ -72,7 +72,9 @@ public:
     virtual int LastMsgShow() const = 0;
     virtual bool UserMsgShow() const = 0;
     virtual bool SignTransWithMessagePro() const = 0;
-    virtual void SetSignTransWithMessagePro(bool on) = 0;
+    // The first way of signing switched off for the rest of the run; the
+    // trader's choice stays in his settings.
+    virtual void HoldMessageProSigningOff() = 0;
     virtual int MFScroll() const = 0;
 
     // The normal-window rectangle kept while the saved layout said full
@@ -173,8 +175,12 @@ public:
     virtual void ApplyNetProfile(const SNetProfile& profile) = 0;
     // The current server back to "choose automatically" and the server list read afresh.
     virtual void PrepareServerList() = 0;
-    // Connects and logs in, choosing the server itself; 0 is success.
+    // Connects and logs in, choosing the server itself; 0 is success. The
+    // server list and the connect may run on a thread of their own.
     virtual int ConnectServer() = 0;
+    // While set, the server list's probes and a connect under way give up
+    // at once, failed: the program is ending. Any thread.
+    virtual void SetConnectCancelled(bool cancelled) = 0;
     virtual std::string GetLoginErrorText(int result) const = 0;
     // Per server group in list order, the addresses that could not be reached.
     virtual std::vector<std::vector<std::string>> UnreachableServers() const = 0;

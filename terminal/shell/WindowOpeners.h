@@ -94,6 +94,9 @@ public:
     // Closes an open window: its placement saved, "ExtraAccount" cleared, the
     // tables filtered again (log-out, the account filter, the window itself).
     virtual void CloseExtraAccountWindow() = 0;
+    // An open window puts its placement into the settings, as its close
+    // does, and stays open (every save of the main settings).
+    virtual void SaveExtraAccountPlacement() = 0;
     // Glues a new table window to its grain-market companion.
     virtual void LinkWindows(ui::Document& table, ui::Document& companion) = 0;
 };
@@ -150,6 +153,8 @@ class ISettingsWindows {
 public:
     virtual ~ISettingsWindows() = default;
     virtual void ShowSettings(SettingsPage page) = 0;
+    // The open settings window on top, on its page; nothing when it is not open.
+    virtual void BringSettingsToTop() = 0;
     // Opens a page of one window's own settings (a table's "Формат"...).
     virtual void ShowDocumentSettings(ui::Document& doc, SettingsPage page) = 0;
 };

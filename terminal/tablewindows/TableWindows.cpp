@@ -429,6 +429,16 @@ void TableWindowOpener::CloseExtraAccountWindow()
 void TableWindowOpener::Closing(CDlgSelectAccount& window)
 {
     if (extraAccount_ == &window) extraAccount_.clear();
+    SavePlacement(window);
+}
+
+void TableWindowOpener::SaveExtraAccountPlacement()
+{
+    if (extraAccount_) SavePlacement(*extraAccount_);
+}
+
+void TableWindowOpener::SavePlacement(CDlgSelectAccount& window)
+{
     CConfig* config = Config();
     if (!config || !config->CanSaveProfile(false, false)) return;
     ExtraAccountWindowPlacement placement(window);

@@ -53,6 +53,7 @@ public:
     void ShowExtraAccountWindow() override;
     void RefreshExtraAccountWindow() override;
     void CloseExtraAccountWindow() override;
+    void SaveExtraAccountPlacement() override;
     void LinkWindows(ui::Document& table, ui::Document& companion) override;
     // The order services the rows of table windows make orders with.
     void SetRowOrders(const RowOrderParts& parts) { rowOrders_ = parts; }
@@ -91,6 +92,8 @@ private:
     void Resync() override { ResyncExtraAccountTables(); }
     void Closing(CDlgSelectAccount& window) override;
     void Tell(const std::string& text) override;
+    // The window's placement into the user file of the current screen.
+    void SavePlacement(CDlgSelectAccount& window);
 
     shell::CBrokerApp& app_;
     QPointer<CDlgSelectAccount> extraAccount_;

@@ -346,6 +346,30 @@ TEST_F(AlertEditorsOnDouble, ARepeatBeyondTheSpinsRangeIsShownAndKeptWhole)
     EXPECT_EQ(Rules()[0].repeatMinutes, 89);
 }
 
+// A new rule ("Оповещения..." then "Новое оповещение..."): its repeat opens
+// on 1 minute, in the edit and in its spin alike; one step up gives 2 in both.
+TEST_F(AlertEditorsOnDouble, ANewRulesRepeatShowsOneMinuteInTheEditAndItsSpin)
+{
+    ui::testing::DialogScript script;
+    script.OnDialog(IDD_ALERT_RULES, [](ui::Dialog& d) {
+        Click(d, IDC_RULES_NEW);
+        Click(d, ui::IDOK);
+    });
+    script.OnDialog(IDD_ALERT_STANDARD, [&](ui::Dialog& d) {
+        EXPECT_EQ(d.Control<QLineEdit>(IDC_STANDARD_REPEAT_MINUTES)->text(), "1");
+        EXPECT_EQ(d.Control<QSpinBox>(IDC_ALERT_REPEAT_SPIN)->value(), 1);
+        for (int box : {IDC_ALERT_PLAY_SOUND, IDC_STANDARD_REPEAT})
+            if (!d.Control<QAbstractButton>(box)->isChecked()) Click(d, box);
+        d.Control<QSpinBox>(IDC_ALERT_REPEAT_SPIN)->stepUp();
+        EXPECT_EQ(d.Control<QLineEdit>(IDC_STANDARD_REPEAT_MINUTES)->text(), "2");
+        EXPECT_EQ(d.Control<QSpinBox>(IDC_ALERT_REPEAT_SPIN)->value(), 2);
+        Click(d, ui::IDCANCEL);
+    });
+    ASSERT_TRUE(app->GetMainFrame()->ExecuteCommand(cmd::kAlerts));
+    EXPECT_TRUE(script.Problems().empty()) << script.Problems().front();
+    EXPECT_TRUE(Rules().empty());
+}
+
 // A stored rule on the instruments whose comparison names a column the
 // editor does not test (the table's columns stood otherwise when it was
 // made): "Изменить..." shows no field, never the last price in its place;

@@ -61,6 +61,7 @@ public:
     void ShowExtraAccountWindow() override {}
     void RefreshExtraAccountWindow() override {}
     void CloseExtraAccountWindow() override {}
+    void SaveExtraAccountPlacement() override {}
     void LinkWindows(ui::Document&, ui::Document&) override {}
     std::vector<std::string> opened;
 };

@@ -182,8 +182,8 @@ TEST(ChartSettings, NumbersBeyondTheirLimitsAreNamedAndDefaulted)
     Chart chart;
     IniSection stored;
     const std::pair<const char*, const char*> values[] = {
-        {"PriceSize", "250"}, {"HDiv", "25"},        {"VDiv", "-1"},    {"TimeBottomSize", "201"},
-        {"VolSize", "200"},   {"TimeTopSize", "-5"}, {"Type", "7"},     {"SplitDays", "1000"},
+        {"PriceSize", "250"}, {"HDiv", "25"},        {"VDiv", "-1"},    {"TimeBottomSize", "109"},
+        {"VolSize", "101"},   {"TimeTopSize", "-5"}, {"Type", "7"},     {"SplitDays", "1000"},
         {"SplitPos", "1.5"},  {"SplitPeriod", "3"},  {"Grid", "maybe"}, {"PriceMin", "1,5"}};
     for (const auto& [k, v] : values)
         stored.values[k] = v;
@@ -196,7 +196,9 @@ TEST(ChartSettings, NumbersBeyondTheirLimitsAreNamedAndDefaulted)
     EXPECT_EQ(chart.panes.upper.axes[3].GetDivisions(), 5);
     EXPECT_EQ(chart.panes.upper.PriceAxe().GetDivisions(), 5);
     EXPECT_EQ(chart.panes.upper.axeSize[3], 30);
-    EXPECT_EQ(chart.panes.upper.VolumeAxeSize(), 200);
+    // The format page takes a value axis of 0 to 100 pixels, a time axis
+    // of 0 to 100 and its scroll strip.
+    EXPECT_EQ(chart.panes.upper.VolumeAxeSize(), 50);
     EXPECT_EQ(chart.panes.upper.axeSize[2], 30);
     EXPECT_EQ(chart.panes.upper.chartType, 1);
     EXPECT_EQ(chart.data.splitDays, days);
@@ -205,15 +207,30 @@ TEST(ChartSettings, NumbersBeyondTheirLimitsAreNamedAndDefaulted)
     EXPECT_TRUE(chart.panes.upper.grid);
     EXPECT_EQ(chart.data.view.priceMin, 0.0);
     // One line for each value not taken, naming its key, its text and its section.
-    ASSERT_EQ(notes.size(), std::size(values) - 1);
+    ASSERT_EQ(notes.size(), std::size(values));
     for (const auto& [k, v] : values) {
-        if (std::string(k) == "VolSize") continue;
         const bool named = std::any_of(notes.begin(), notes.end(), [&](const std::string& n) {
             return n.find(k) != std::string::npos && n.find(std::string("\"") + v + "\"") != std::string::npos &&
                    n.find("[CH_SBER1]") != std::string::npos;
         });
         EXPECT_TRUE(named) << k;
     }
+}
+
+// The largest axis sizes the format page can write are taken whole.
+TEST(ChartSettings, TheLargestAxisSizesThePageWritesAreTaken)
+{
+    Chart chart;
+    IniSection stored;
+    stored.values = {{"VolR", "1"},          {"PriceSize", "100"},      {"VolSize", "100"}, {"TimeBottomSize", "108"},
+                     {"TimeTopSize", "100"}, {"TimeBottomLowSize", "0"}};
+    const std::vector<std::string> notes = LoadChartSettings(chart.data, chart.panes, &stored, nullptr, "CH_SBER1");
+    EXPECT_TRUE(notes.empty()) << notes.front();
+    EXPECT_EQ(chart.panes.upper.PriceAxeSize(), 100);
+    EXPECT_EQ(chart.panes.upper.VolumeAxeSize(), 100);
+    EXPECT_EQ(chart.panes.upper.axeSize[3], 108);
+    EXPECT_EQ(chart.panes.upper.axeSize[2], 100);
+    EXPECT_EQ(chart.panes.lower.axeSize[3], 0);
 }
 
 // "TimeBegin" and "TimeEnd" are milliseconds since 2000-01-01 00:00 local:

@@ -67,6 +67,7 @@ public:
     void CloseAllWindows() override { log_.Add("CloseAllWindows"); }
     bool IsExtraAccountWindowOpen() const override { return extraOpen; }
     void RefreshExtraAccountWindow() override { log_.Add("RefreshExtraAccountWindow"); }
+    void SaveExtraAccountPlacement() override { log_.Add("SaveExtraAccountPlacement"); }
     void OpenExtraAccountWindow() override { log_.Add("OpenExtraAccountWindow"); }
     void RefreshWindowMenu() override { log_.Add("RefreshWindowMenu"); }
     void ShowBar(MainBar bar, bool show) override { bars[static_cast<int>(bar)] = show; }

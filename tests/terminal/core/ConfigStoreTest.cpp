@@ -270,7 +270,7 @@ TEST(ConfigStore, UserFileIsSavedPrivately)
 TEST(ConfigStore, ExplicitFileReplacesTheProfileFile)
 {
     ConfigFixture f;
-    WriteNew(f.dir / "mine.icf", "[Startup]\ncfg=3\n");
+    WriteNew(f.dir / "mine.icf", "[MainWindow]\nAutoLog=1\n[Startup]\ncfg=3\n");
     auto config = f.Make();
     EXPECT_FALSE(config->LoadExplicitFile());
     config->SetExplicitFile(f.dir / "mine.icf");
@@ -278,11 +278,36 @@ TEST(ConfigStore, ExplicitFileReplacesTheProfileFile)
     EXPECT_EQ(config->GetStartupCfg(), "3");
     config->SetStartupCfg("4");
     ASSERT_TRUE(config->SaveUserFile());
-    EXPECT_EQ(ReadFile(f.dir / "mine.icf"), "[Startup]\ncfg=4\n\n");
+    EXPECT_EQ(ReadFile(f.dir / "mine.icf"), "[MainWindow]\nAutoLog=1\n\n[Startup]\ncfg=4\n\n");
 }
 
-// A file loaded as settings that holds none (random bytes, or a file that is
-// not there) is refused with a message: the user's settings stay as they were.
+// A file is settings when the terminal's own save could have written it:
+// it holds a value in one of the sections every save writes. Another
+// program's ini file, a file of the terminal's other sections only, random
+// bytes and an empty file are not.
+TEST(ConfigStore, ASettingsFileHoldsASectionEverySaveWrites)
+{
+    const std::pair<const char*, bool> cases[] = {
+        {"", false},
+        {"[Desktop Entry]\nName=Editor\nExec=editor %F\nType=Application\n[core]\nbare=false\nfilemode=true\n", false},
+        {"[Startup]\ncfg=2\n[MF2]\nDocs=TBL\x01SECURITIES;\n", false},
+        {"[MainWindow]\n[MetaStock]\n[SecSpectator]\n", false},
+        {"random bytes\nno sections", false},
+        {"[MainWindow]\nAutoLog=1\n", true},
+        {"[MetaStock]\nExportList=\n", true},
+        {"[SecSpectator]\nNotifications=\n", true},
+        {"[Desktop Entry]\nName=x\n[MainWindow]\nRevertBids=1\n", true},
+    };
+    for (const auto& [text, settings] : cases) {
+        CIniFile file;
+        file.LoadText(text);
+        EXPECT_EQ(CConfig::IsSettingsFile(file), settings) << text;
+    }
+}
+
+// A file loaded as settings that holds none (random bytes, another
+// program's ini file, an empty file, or a file that is not there) is refused
+// with a message: the user's settings stay as they were, and so does the file.
 TEST(ConfigStore, AnExplicitFileWithoutSettingsIsRefusedAndTheSettingsStay)
 {
     ConfigFixture f;
@@ -294,10 +319,14 @@ TEST(ConfigStore, AnExplicitFileWithoutSettingsIsRefusedAndTheSettingsStay)
     }
     WriteNew(f.dir / "noise.wav", random);
     WriteNew(f.dir / "text.txt", "just a note\nwithout = sections\n");
+    const std::string foreign =
+        "[Desktop Entry]\nName=Editor\nExec=editor %F\nType=Application\n\n[core]\nbare=false\n";
+    WriteNew(f.dir / "editor.ini", foreign);
+    WriteNew(f.dir / "empty.icf", "");
     auto config = f.Make();
     config->SetString("MainWindow", "SubmitTimeout", "15");
     const std::string before = config->GetUserFile().SaveText();
-    for (const char* name : {"noise.wav", "text.txt", "missing.icf"}) {
+    for (const char* name : {"noise.wav", "text.txt", "editor.ini", "empty.icf", "missing.icf"}) {
         f.shell.messages.clear();
         config->SetExplicitFile(f.dir / name);
         EXPECT_FALSE(config->LoadExplicitFile()) << name;
@@ -309,6 +338,8 @@ TEST(ConfigStore, AnExplicitFileWithoutSettingsIsRefusedAndTheSettingsStay)
         EXPECT_TRUE(f.log.calls.empty()) << name << ": " << f.log.calls.front();
         EXPECT_EQ(config->GetUserFile().SaveText(), before) << name;
     }
+    EXPECT_EQ(ReadFile(f.dir / "editor.ini"), foreign);
+    EXPECT_EQ(ReadFile(f.dir / "empty.icf"), "");
 }
 
 // A user file that cannot be read whole is named once in the journal, with
@@ -423,6 +454,85 @@ TEST(ConfigStore, UnreadableMachineFileIsNotSavedOver)
     }
     EXPECT_EQ(f.shell.messages.size(), 1u);
     EXPECT_EQ(ReadFile(machine), "[Startup]\nLastProfile=2\n");
+    // The login's store reads it again: the trader was told once.
+    f.Make().reset();
+    EXPECT_EQ(f.shell.messages.size(), 1u);
+    EXPECT_EQ(ReadFile(machine), "[Startup]\nLastProfile=2\n");
+    // Read once more, then unreadable again: that is news again.
+    f.files.busy.clear();
+    f.Make().reset();
+    f.files.busy.insert(machine);
+    f.Make().reset();
+    EXPECT_EQ(f.shell.messages.size(), 2u);
+}
+
+// The machine-wide values read at every start that are named and defaulted
+// are written back as their defaults: the next start names nothing. A value
+// set anew meanwhile is written as set.
+TEST(ConfigStore, MachineValuesNamedAndDefaultedAreWrittenBackAsTheirDefaults)
+{
+    ConfigFixture f;
+    const auto machine = f.dir / "Config/main.icfm";
+    WriteNew(machine, "[Startup]\nNotifyAlways=abc\nLastNotifyDate=-7\nFirst=99999999999999999999\n"
+                      "LastProfile=x\n\n[startup]\nMFScroll=\n");
+    {
+        auto config = f.Make();
+        config->ReadStartupFlags();
+        EXPECT_EQ(config->GetMFScroll(), 1);
+        EXPECT_EQ(config->GetLastProfile(), 0);
+        EXPECT_EQ(f.data.journal.size(), 5u);
+        config->SetLastNetProfile("office");
+    }
+    const std::string saved = ReadFile(machine);
+    for (const char* line : {"NotifyAlways=1\n", "LastNotifyDate=0.000000\n", "First=0\n", "LastProfile=0\n",
+                             "MFScroll=1\n", "LastNetProfile=office\n"})
+        EXPECT_NE(saved.find(line), std::string::npos) << line << " in " << saved;
+    f.data.journal.clear();
+    {
+        auto config = f.Make();
+        config->ReadStartupFlags();
+        EXPECT_EQ(config->GetMFScroll(), 1);
+        EXPECT_EQ(config->GetLastProfile(), 0);
+        // Set by the trader after it was named: his value is written.
+        config->SetMFScroll(0);
+    }
+    EXPECT_TRUE(f.data.journal.empty()) << f.data.journal.front();
+    EXPECT_NE(ReadFile(machine).find("MFScroll=0\n"), std::string::npos);
+}
+
+// The screen a user file names is "0" to "9" or "A": any other text would be
+// used as the suffix of the screen's sections and leave the trader's screen
+// unread. It is named once and screen 1 taken, in the file too.
+TEST(ConfigStore, AStoredScreenOtherThanTheMenusIsNamedAndScreenOneTaken)
+{
+    struct Case {
+        std::optional<std::string> stored;
+        std::string screen;
+        bool named;
+    };
+    const Case cases[] = {
+        {std::nullopt, "1", false}, {"1", "1", false},  {"0", "0", false}, {"9", "9", false},
+        {"A", "A", false},          {"abc", "1", true}, {"-7", "1", true}, {"", "1", true},
+        {"10", "1", true},          {"a", "1", true},   {" 2", "1", true}, {"B", "1", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored.value_or("<none>"));
+        ConfigFixture f;
+        auto config = f.Make();
+        config->GetUserFile().GetSection("Startup");
+        if (c.stored) config->SetStartupCfg(*c.stored);
+        EXPECT_EQ(config->GetStartupCfg(), c.screen);
+        EXPECT_EQ(config->GetStartupCfg(), c.screen);
+        if (!c.named) {
+            EXPECT_TRUE(f.data.journal.empty());
+            continue;
+        }
+        ASSERT_EQ(f.data.journal.size(), 1u);
+        EXPECT_EQ(f.data.journal[0], W("Настройки: значение \"") + *c.stored +
+                                         W("\" параметра cfg [Startup] не является номером экрана (от 0 до 9 или A), "
+                                           "взят экран 1"));
+        EXPECT_EQ(config->GetString("Startup", "cfg"), "1");
+    }
 }
 
 TEST(ConfigStore, StartupValuesAndDefaults)
@@ -494,14 +604,16 @@ TEST(ConfigStore, SwitchProfileRunsItsStepsInOrder)
     // The old profile's settings were saved before the windows closed.
     EXPECT_TRUE(config->GetUserFile().FindSection("MainWindow1"));
     EXPECT_FALSE(config->GetUserFile().FindSection("MainWindow2"));
-    EXPECT_EQ(f.log.calls, (std::vector<std::string>{"CloseAllWindows", "RefreshExtraAccountWindow", "ResendFilters",
-                                                     "Wake", "ProfileChanged"}));
+    // The open extra-account window's place is saved with the rest.
+    EXPECT_EQ(f.log.calls,
+              (std::vector<std::string>{"SaveExtraAccountPlacement", "CloseAllWindows", "RefreshExtraAccountWindow",
+                                        "ResendFilters", "Wake", "ProfileChanged"}));
     EXPECT_TRUE(boards.rows[0].marked);  // local tables were restored
 
     f.log.calls.clear();
     config->SwitchProfile("3", false);
-    EXPECT_EQ(f.log.calls,
-              (std::vector<std::string>{"CloseAllWindows", "RefreshExtraAccountWindow", "ProfileChanged"}));
+    EXPECT_EQ(f.log.calls, (std::vector<std::string>{"SaveExtraAccountPlacement", "CloseAllWindows",
+                                                     "RefreshExtraAccountWindow", "ProfileChanged"}));
 }
 
 // A profile switch the trader chooses closes the windows open; the settings
@@ -522,7 +634,7 @@ TEST(ConfigStore, AFirstLoginsSettingsLeaveTheOpenWindowsOpen)
         for (const Open open : {Open::Close, Open::Keep}) {
             SCOPED_TRACE(std::string(c.what) + (open == Open::Keep ? ", kept" : ", closed"));
             ConfigFixture f;
-            f.session.storedSettings = "[Startup]\ncfg=1\n[MF1]\nDocs=TBL\x01SECURITIES;\n";
+            f.session.storedSettings = "[MainWindow]\nAutoLog=1\n[Startup]\ncfg=1\n[MF1]\nDocs=TBL\x01SECURITIES;\n";
             auto config = f.Make();
             config->SetProfileId("1");
             c.load(*config, open);
@@ -551,12 +663,13 @@ TEST(ConfigStore, EmptyServerProfileAnswerKeepsTheSettings)
     config->SetString("MainWindow1", "RefreshTime", "0.500");
     const std::string before = config->GetUserFile().SaveText();
     for (const std::optional<std::string>& answer :
-         {std::optional<std::string>(), std::optional<std::string>(""), std::optional<std::string>("ERROR\n")}) {
+         {std::optional<std::string>(), std::optional<std::string>(""), std::optional<std::string>("ERROR\n"),
+          std::optional<std::string>("[Desktop Entry]\nName=Editor\nType=Application\n[core]\nbare=false\n")}) {
         f.session.storedSettings = answer;
         EXPECT_FALSE(config->LoadServerProfile("desk"));
         EXPECT_EQ(config->GetUserFile().SaveText(), before);
     }
-    EXPECT_EQ(f.session.requested, (std::vector<std::string>(3, "desk")));
+    EXPECT_EQ(f.session.requested, (std::vector<std::string>(4, "desk")));
 }
 
 TEST(ConfigStore, ServerProfileReplacesTheUserFile)
@@ -564,7 +677,7 @@ TEST(ConfigStore, ServerProfileReplacesTheUserFile)
     ConfigFixture f;
     auto config = f.Make();
     config->SetString("Old", "k", "v");
-    f.session.storedSettings = "[Startup]\ncfg=A\n[MainWindowA]\nRefreshTime=2\n";
+    f.session.storedSettings = "[MainWindow]\nAutoLog=1\n[Startup]\ncfg=A\n[MainWindowA]\nRefreshTime=2\n";
     EXPECT_TRUE(config->LoadServerProfile("desk"));
     EXPECT_EQ(config->GetProfileId(), "A");
     EXPECT_FALSE(config->GetUserFile().FindSection("Old"));

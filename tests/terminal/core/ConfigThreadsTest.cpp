@@ -33,7 +33,7 @@ ReaderResult ReadUntil(CConfig& config, const std::atomic<bool>& stop)
         ok = ok && config.ReadMain(&SMainSettings::revertBids);
         ok = ok && config.GetAccountType() == "FUND+";
         ok = ok && config.GetString("MainWindow", "DecodeSecboard") == "0";
-        ok = ok && config.GetInt("MainWindow", "AutoLog", -1) == 0;
+        ok = ok && !config.ReadMain(&SMainSettings::autoLog);
         config.RestoreLocalTable(boards);
         ok = ok && boards.rows[0].marked && !boards.rows[1].marked;
         if (!ok) ++result.wrong;

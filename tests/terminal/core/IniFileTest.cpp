@@ -114,7 +114,7 @@ TEST(IniFile, LoadReportsLinesNotReadAndACutLastLine)
     EXPECT_EQ(ini.GetValue("B", "m"), "2");
 }
 
-TEST(IniFile, HoldsSettingsOnlyWithAKey)
+TEST(IniFile, HoldsAValueOnlyWithAKey)
 {
     const std::pair<const char*, bool> cases[] = {
         {"", false},           {"random bytes\nno sections", false},
@@ -124,7 +124,21 @@ TEST(IniFile, HoldsSettingsOnlyWithAKey)
     for (const auto& [text, holds] : cases) {
         CIniFile ini;
         ini.LoadText(text);
-        EXPECT_EQ(ini.HoldsSettings(), holds) << text;
+        EXPECT_EQ(ini.HoldsAnyValue(), holds) << text;
+    }
+}
+
+TEST(IniFile, HoldsAValueInOneOfTheNamedSections)
+{
+    constexpr std::string_view named[] = {"A", "B"};
+    const std::pair<const char*, bool> cases[] = {
+        {"", false},           {"[C]\nk=v\n", false}, {"[A]\n[B]\n[C]\nk=v\n", false},
+        {"[a]\nk=v\n", false}, {"[B]\nk=\n", true},   {"[C]\nk=v\n[A]\nk=v\n", true},
+    };
+    for (const auto& [text, holds] : cases) {
+        CIniFile ini;
+        ini.LoadText(text);
+        EXPECT_EQ(ini.HoldsValueIn(named), holds) << text;
     }
 }
 

@@ -260,18 +260,61 @@ TEST(LocalTables, RowsRoundTripByteForByte)
 TEST(LocalTables, ExtraColumnTextsAreDropped)
 {
     FakeRowSet rows("T", {"a", "b"});
-    CConfig::ParseTableRows("k\x01"
-                            "1\x01"
-                            "2\x01"
-                            "3\x01\x02\x01"
-                            "k2\x01"
-                            "9\x01\x02\x01"
-                            "k\x01"
-                            "5",
-                            rows);
+    const std::vector<std::string> untaken = CConfig::ParseTableRows("k\x01"
+                                                                     "1\x01"
+                                                                     "2\x01"
+                                                                     "3\x01\x02\x01"
+                                                                     "k2\x01"
+                                                                     "9\x01\x02\x01"
+                                                                     "k\x01"
+                                                                     "5\x01\x02\x01",
+                                                                     rows);
+    EXPECT_TRUE(untaken.empty());
     ASSERT_EQ(rows.rows.size(), 2u);
     EXPECT_EQ(rows.rows[0].cells, (std::vector<std::string>{"5", "2"}));  // a later row of the same key updates it
     EXPECT_EQ(rows.rows[1].cells, (std::vector<std::string>{"9", ""}));
+}
+
+// A text that stops before its row's end (no row at all, or a row cut
+// short) adds no row and is named once; the rows before it are taken.
+TEST(LocalTables, ARowWithoutItsEndIsNamedAndLeftOut)
+{
+    struct Case {
+        const char* text;
+        std::vector<std::string> keys;
+        const char* untaken;  // empty: every row taken
+    };
+    const Case cases[] = {
+        {"abc", {}, "abc"},
+        {"1\x01G1\x01"
+         "ACC1\x01\x02\x01"
+         "2\x01G2",
+         {"1"},
+         "2\x01G2"},
+        {"1\x01G1\x01\x02\x01", {"1"}, ""},
+        {"", {}, ""},
+    };
+    for (const Case& c : cases) {
+        ConfigFixture f;
+        auto config = f.Make();
+        config->SetString("AccountGroups", "data", c.text);
+        FakeRowSet loaded("AccountGroups", {"group", "account", "clients"});
+        config->LoadTableRows(loaded, "AccountGroups");
+        std::vector<std::string> keys;
+        for (const auto& row : loaded.rows)
+            keys.push_back(row.key);
+        EXPECT_EQ(keys, c.keys) << c.text;
+        if (*c.untaken == 0) {
+            EXPECT_TRUE(f.data.journal.empty()) << c.text;
+            continue;
+        }
+        ASSERT_EQ(f.data.journal.size(), 1u) << c.text;
+        EXPECT_NE(f.data.journal[0].find("[AccountGroups]"), std::string::npos) << f.data.journal[0];
+        // The journal shows a control byte as '?'.
+        std::string shown = c.untaken;
+        std::replace(shown.begin(), shown.end(), '\x01', '?');
+        EXPECT_NE(f.data.journal[0].find("\"" + shown + "\""), std::string::npos) << f.data.journal[0];
+    }
 }
 
 }  // namespace

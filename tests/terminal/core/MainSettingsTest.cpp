@@ -247,18 +247,20 @@ TEST(MainSettings, RefreshTimeIsReadAsSecondsAndKeptInMilliseconds)
     // page's 0 to 300000 ms. A text that is not wholly a number, and one
     // outside the page's limits, is named once in the journal and the
     // default second stands in: never 0 ("Не обновлять"), never held to a
-    // bound.
+    // bound. The limits hold the text as written, before it is rounded to
+    // a millisecond: a period just off 0 is no "Не обновлять".
     struct Case {
         const char* text;
         int ms;
         bool named;
     };
     const Case cases[] = {
-        {"0.25", 250, false},     {"2", 2000, false},       {"0.0004", 0, false},    {"300", 300000, false},
-        {"299.9", 299900, false}, {" 2.500 ", 2500, false}, {"0", 0, false},         {"1,5", 1000, true},
-        {"x", 1000, true},        {"abc", 1000, true},      {"", 1000, true},        {"2s", 1000, true},
-        {"1e12", 1000, true},     {"1e999", 1000, true},    {"300.001", 1000, true}, {"-5", 1000, true},
-        {"-1e12", 1000, true},    {"nan", 1000, true},      {"inf", 1000, true}};
+        {"0.0004", 1000, true},   {"-0.0004", 1000, true},  {"1e-4", 1000, true},     {"0.0005", 1, false},
+        {"300.0004", 1000, true}, {"0.001", 1, false},      {"0.25", 250, false},     {"2", 2000, false},
+        {"300", 300000, false},   {"299.9", 299900, false}, {" 2.500 ", 2500, false}, {"0", 0, false},
+        {"1,5", 1000, true},      {"x", 1000, true},        {"abc", 1000, true},      {"", 1000, true},
+        {"2s", 1000, true},       {"1e12", 1000, true},     {"1e999", 1000, true},    {"300.001", 1000, true},
+        {"-5", 1000, true},       {"-1e12", 1000, true},    {"nan", 1000, true},      {"inf", 1000, true}};
     for (const auto& c : cases) {
         ConfigFixture f;
         auto config = f.Make();
@@ -627,6 +629,10 @@ TEST(MainSettings, SigningWithoutCertificateIsSwitchedOff)
     EXPECT_EQ(f.shell.messages,
               std::vector<std::string>{W("Подписывание заявок отключено, поскольку не был выбран сертификат!")});
 
+    // Off for this run only: the trader's own choice is what the save keeps.
+    config->SaveMainSettings(false);
+    EXPECT_EQ(config->GetString("MainWindow", "SignTrans"), "1");
+
     ConfigFixture g;
     auto notAllowed = g.Make();
     notAllowed->SetSigningAllowed(false);
@@ -634,6 +640,56 @@ TEST(MainSettings, SigningWithoutCertificateIsSwitchedOff)
     notAllowed->LoadMainSettings(false);
     EXPECT_TRUE(g.shell.messages.empty());
     EXPECT_FALSE(notAllowed->Main().signTrans);
+}
+
+// A way of signing switched off by the run (a signing that failed, no key
+// set up) stays off for the rest of the run, a screen switch included, but
+// the save writes the trader's own choice: the next start signs again. What
+// the trader himself chooses is saved as he chose it.
+TEST(MainSettings, ASigningSwitchedOffForTheRunIsSavedAsTheTradersChoice)
+{
+    using Way = CConfig::SigningWay;
+    struct Case {
+        const char* key;
+        Way way;
+        bool SMainSettings::*member;
+    };
+    const Case cases[] = {{"SignTrans", Way::Certificate, &SMainSettings::signTrans},
+                          {"SignTransWithMessagePro", Way::MessagePro, &SMainSettings::signTransWithMessagePro}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        ConfigFixture f;
+        f.shell.certificate = 1;
+        auto config = f.Make();
+        config->SetString("MainWindow", c.key, "1");
+        config->SetProfileId("1");
+        config->LoadMainSettings(false);
+        ASSERT_TRUE(config->Main().*c.member);
+
+        config->HoldSigningOff(c.way);
+        EXPECT_FALSE(config->ReadMain(c.member));
+        config->SaveMainSettings(false);
+        EXPECT_EQ(config->GetString("MainWindow", c.key), "1");
+        config->SwitchProfile("2", false);
+        EXPECT_FALSE(config->ReadMain(c.member)) << "switched off for the rest of the run";
+        EXPECT_EQ(config->GetString("MainWindow", c.key), "1");
+
+        // The next start reads the trader's choice.
+        auto next = f.Make();
+        next->ReplaceUserFile(config->GetUserFile());
+        next->SetProfileId("2");
+        next->LoadMainSettings(false);
+        EXPECT_TRUE(next->Main().*c.member);
+
+        // The trader's own choices, on and off, are saved as made.
+        config->ChooseSigning(c.way, true);
+        EXPECT_TRUE(config->ReadMain(c.member));
+        config->ChooseSigning(c.way, false);
+        config->SaveMainSettings(false);
+        EXPECT_EQ(config->GetString("MainWindow", c.key), "0");
+        config->ReloadProfile(false);
+        EXPECT_FALSE(config->ReadMain(c.member));
+    }
 }
 
 TEST(MainSettings, PocketTakesOnlyOrdersThatParse)

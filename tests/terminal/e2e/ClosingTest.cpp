@@ -3,11 +3,17 @@
 // signal (a desktop log-out or a system shutdown) or an interrupt (Ctrl+C
 // where it was started from), by the main window's close where the toolkit
 // lets it through, or by declining a mandatory update. Every road ends the process, and the machine-wide settings file
-// is written on the way out.
+// is written on the way out. A close asked for while the login connects to
+// a server that never answers gives the connect up at once.
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
 #include <sys/file.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <functional>
@@ -65,6 +71,58 @@ struct Case {
     // The login's user, and more users of the double than its own, with their passwords.
     std::string user = "DEMO";
     std::vector<std::pair<std::string, std::string>> users;
+    // The network profile "silent" names a server that takes connections
+    // and never answers; the close is asked for once the login's first
+    // connection to it is made, while the login waits for its answer.
+    bool silentServer = false;
+};
+
+// A server that takes connections (the system completes them) and never
+// answers: it does not even accept them.
+class SilentServer {
+public:
+    SilentServer()
+    {
+        fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+            ::listen(fd_, 16) != 0 || ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+            return;
+        port_ = ntohs(address.sin_port);
+    }
+    ~SilentServer()
+    {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    SilentServer(const SilentServer&) = delete;
+    SilentServer& operator=(const SilentServer&) = delete;
+    int Port() const { return port_; }
+    // Waits until a connection to it is made.
+    bool WaitForAConnection(std::chrono::milliseconds limit) const
+    {
+        pollfd p{fd_, POLLIN, 0};
+        return ::poll(&p, 1, static_cast<int>(limit.count())) == 1;
+    }
+    // The connections made to it so far.
+    int Connections() const
+    {
+        int count = 0;
+        pollfd p{fd_, POLLIN, 0};
+        while (::poll(&p, 1, 0) == 1) {
+            const int taken = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
+            if (taken < 0) break;
+            ::close(taken);
+            ++count;
+        }
+        return count;
+    }
+
+private:
+    int fd_ = -1;
+    int port_ = 0;
 };
 
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
@@ -361,6 +419,50 @@ std::vector<Case> Cases()
         cases.push_back(c);
     }
     {
+        // The main window's close button while the login dialog is up.
+        Case c;
+        c.name = "LoginDialogMainWindowClosed";
+        c.args = {"/user", "DEMO", "/netprofile", "demo"};
+        c.steps = {{AnyDialog()}};
+        c.road = Road::CloseMainWindow;
+        c.loginBegun = false;
+        cases.push_back(c);
+    }
+    {
+        Case c;
+        c.name = "NetworkProfileEditorMainWindowClosed";
+        c.args = {"/user", "DEMO", "/netprofile", "demo"};
+        c.steps = {{AnyDialog(), Step::Act::Keys, {kTab, kTab, kTab, kTab, kSpace}},
+                   {Titled("Сетевой профиль: demo", "dialog")}};
+        c.road = Road::CloseMainWindow;
+        c.loginBegun = false;
+        cases.push_back(c);
+    }
+    {
+        Case c;
+        c.name = "RetryQuestionMainWindowClosed";
+        c.args = {"/user", "DEMO", "/password", "WRONG", "/netprofile", "demo", "/login"};
+        c.steps = {{Box()}};
+        c.road = Road::CloseMainWindow;
+        cases.push_back(c);
+    }
+    {
+        // The login connects to a server that never answers.
+        Case c;
+        c.name = "ConnectToASilentServer";
+        c.args = {"/user", "DEMO", "/password", "DEMO", "/netprofile", "silent", "/login"};
+        c.silentServer = true;
+        cases.push_back(c);
+    }
+    {
+        Case c;
+        c.name = "ConnectToASilentServerMainWindowClosed";
+        c.args = {"/user", "DEMO", "/password", "DEMO", "/netprofile", "silent", "/login"};
+        c.silentServer = true;
+        c.road = Road::CloseMainWindow;
+        cases.push_back(c);
+    }
+    {
         Case c;
         c.name = "SplashMainWindowClosed";
         c.args = kLogin;
@@ -400,6 +502,12 @@ TEST_P(ClosingTerminal, EndsTheProcessAndWritesTheMachineFile)
     const std::string userFileBefore = std::filesystem::exists(folder / "Config/_DEMO_0.icf")
                                            ? kestra::test::ReadFile(folder / "Config/_DEMO_0.icf")
                                            : std::string();
+    SilentServer silent;
+    if (c.silentServer) {
+        ASSERT_NE(silent.Port(), 0);
+        kestra::test::WriteFile(folder / "NetProfiles/silent.netprof",
+                                "[Network]\nServers=127.0.0.1:" + std::to_string(silent.Port()) + "\n");
+    }
     std::map<std::string, std::string> environment{{"DISPLAY", screen.Display()}};
     if (!c.crashReport.empty()) environment["KESTRA_CRASH_REPORT"] = (folder / c.crashReport).string();
     TerminalProcess terminal(folder.path(), c.args, environment);
@@ -411,6 +519,10 @@ TEST_P(ClosingTerminal, EndsTheProcessAndWritesTheMachineFile)
         if (step.act == Step::Act::Close) screen.Close(shown->id);
         if (step.act == Step::Act::Return) screen.PressReturn(shown->id);
         if (step.act == Step::Act::Keys) screen.PressKeys(shown->id, step.keys);
+    }
+    // The login's first connection waits for an answer that never comes.
+    if (c.silentServer) {
+        ASSERT_TRUE(silent.WaitForAConnection(kShowWait)) << TerminalLog();
     }
     if (c.userFileLockedAtTheClose) {
         locked = ::open((folder / "Config/_DEMO_0.icf").c_str(), O_RDONLY | O_CLOEXEC);
@@ -427,6 +539,10 @@ TEST_P(ClosingTerminal, EndsTheProcessAndWritesTheMachineFile)
     const std::optional<int> status = terminal.WaitForExit(kClosedWait);
     if (locked >= 0) ::close(locked);
     ASSERT_TRUE(status.has_value()) << "the terminal is still running\n" << TerminalLog();
+    // Given up at once: the login tried the server no more.
+    if (c.silentServer) {
+        EXPECT_EQ(silent.Connections(), 1);
+    }
     std::cout << c.name << ": ended "
               << std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - asked).count()
               << " ms after the close was asked for\n";

@@ -7,9 +7,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMdiArea>
+#include <QPointer>
 #include <QPushButton>
 
 #include "platform/ui/Controls.h"
+#include "terminal/orderforms/LinkPanelView.h"
 #include "terminal/orderforms/StockOrderForm.h"
 #include "terminal/orderforms/SubmitDlg.h"
 #include "terminal/orderforms/TestOrdersDlg.h"
@@ -99,6 +102,38 @@ TEST_F(FormBehaviourAssembled, EscInTheFormClosesTheOrderWindow)
     QTest::keyClick(quantity, Qt::Key_Escape);
     EXPECT_TRUE(QTest::qWaitFor([&] { return orders->Window().Window() == nullptr; }, kWaitMs));
     EXPECT_TRUE(OrderCommands().empty());
+}
+
+// The linked order's panel ("связь >>>") closes when another window of the
+// terminal is activated, though the trader never worked in it; the order
+// window it belongs to keeps it.
+struct LinkPanelAssembled : FormBehaviourAssembled {
+    // The linked order is a stop order's kind.
+    void EditConfig(testing::TradingConfig& config) override
+    {
+        config.group.parameters.emplace_back("right_stop_orders", "1");
+    }
+};
+
+TEST_F(LinkPanelAssembled, TheLinkPanelClosesWhenAnotherWindowIsActivated)
+{
+    COrderFrame* window = NewOrderOnKdre();
+    ASSERT_NE(window, nullptr);
+    window->OnChangeKind(8 | 0x10000);
+    auto* form = dynamic_cast<StockOrderForm*>(window->GetFormView()->GetForm());
+    ASSERT_NE(form, nullptr);
+    ui::testing::Click(*form, ids::kLink);
+    QPointer<LinkPanelView> panel = form->OpenPanel();
+    ASSERT_NE(panel, nullptr);
+    ASSERT_TRUE(panel->isVisible());
+    QMdiArea* area = app->GetMainFrame()->MdiArea();
+    area->setActiveSubWindow(window->GetParentFrame());
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(panel) << "the order window's own activation closed the panel";
+
+    app->ShowEventLog();
+    ASSERT_NE(area->activeSubWindow(), window->GetParentFrame());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return panel.isNull(); }, kWaitMs)) << "the panel stayed open";
 }
 
 // The wheel turned over the instrument list while the trader works in

@@ -1,5 +1,5 @@
-// The terminal as main puts it together (table, chart and settings windows
-// installed) in a private program folder, logged in through the command line
+// The terminal as main puts it together (table, chart, order and settings
+// windows installed) in a private program folder, logged in through the command line
 // to the trading-server double of the demo market, its chart history
 // downloaded by the real downloader from the archive-server double.
 #pragma once
@@ -27,6 +27,7 @@
 #include "terminal/shell/DefaultParts.h"
 #include "terminal/shell/LoginFlow.h"
 #include "terminal/shell/MainFrame.h"
+#include "terminal/shell/TerminalOrders.h"
 #include "terminal/tablewindows/TableWindows.h"
 #include "testing/ArchiveServerDouble.h"
 #include "testing/DemoArchive.h"
@@ -66,6 +67,7 @@ struct DoublesTerminal : ::testing::Test {
     std::unique_ptr<shell::CLoginFlow> login;
     std::unique_ptr<tablewindows::TableWindowOpener> tables;
     std::unique_ptr<chartwindows::ChartWindowOpener> charts;
+    std::unique_ptr<shell::TerminalOrders> orders;
 
     void SetUp() override
     {
@@ -122,10 +124,14 @@ struct DoublesTerminal : ::testing::Test {
         login = std::make_unique<shell::CLoginFlow>(*app, std::move(loginServices));
         tables = std::make_unique<tablewindows::TableWindowOpener>(*app);
         charts = std::make_unique<chartwindows::ChartWindowOpener>(*app);
+        orders = std::make_unique<shell::TerminalOrders>(*app);
+        tables->SetRowOrders({&orders->Services(), &orders->Sender(), &orders->Window()});
+        charts->SetRowOrders(tables->RowOrders());
         shell::WindowOpeners openers;
         openers.settings = settings.get();
         openers.tables = tables.get();
         openers.charts = charts.get();
+        openers.orders = &orders->Forms();
         app->SetWindowOpeners(openers);
         kestra::test::CommandLine line{"ruzore", "/user", "DEMO", "/password", "DEMO", "/netprofile", "demo", "/login"};
         ASSERT_TRUE(app->InitInstance(line.Argc(), line.Argv()));
@@ -137,6 +143,7 @@ struct DoublesTerminal : ::testing::Test {
         if (app) {
             if (app->GetMainFrame()) app->GetMainFrame()->close();
             app->ExitInstance();
+            orders.reset();
             charts.reset();
             login.reset();
             app.reset();

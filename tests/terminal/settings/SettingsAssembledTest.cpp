@@ -16,7 +16,9 @@
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTreeWidget>
+#include <algorithm>
 #include <chrono>
+#include <optional>
 #include <sys/stat.h>
 #include <thread>
 
@@ -1090,9 +1092,11 @@ TEST_F(AssembledSettings, StoredValuesThePagesWouldRefuseAreNamedAndDefaulted)
     EXPECT_NE(saved.find("SpeedIndMax=10\n"), std::string::npos) << saved;
 }
 
-// "Загрузить" of a file that holds no settings (random bytes) is refused with
-// a message; the settings stay as they were and the settings window stays
-// open.
+// "Загрузить" of a file that holds no settings of the terminal's (random
+// bytes, another program's ini file, an empty file) is refused with a
+// message: the settings stay as they were, the file loaded and the user's
+// own file are not written, the windows and the settings window stay open,
+// and the save at the log-out keeps the user's layout.
 TEST_F(AssembledSettings, AFileThatIsNotSettingsIsRefusedAndTheSettingsStay)
 {
     kestra::testing::TradingServer server(Group());
@@ -1103,6 +1107,8 @@ TEST_F(AssembledSettings, AFileThatIsNotSettingsIsRefusedAndTheSettingsStay)
     CConfig& config = dynamic_cast<shell::ConfigSettingsStore*>(app->Settings())->Config();
     config.WriteMain(&SMainSettings::revertBids, true);
     config.SetString("SecSpectator", "Notifications", "kept rules");
+    ui::Document* table = Open(TemplateKind::Tables, "SECURITIES");
+    ASSERT_NE(table, nullptr);
     const CIniFile before = config.GetUserFile();
     // Every section the user had, with its values (the settings window adds its own).
     const auto kept = [&] {
@@ -1112,6 +1118,11 @@ TEST_F(AssembledSettings, AFileThatIsNotSettingsIsRefusedAndTheSettingsStay)
         }
         return true;
     };
+    const std::filesystem::path userFile = folder.path() / "Config" / "_DEMO_0.icf";
+    const auto onDisk = [&] {
+        return std::filesystem::exists(userFile) ? std::optional(kestra::test::ReadFile(userFile)) : std::nullopt;
+    };
+    const std::optional<std::string> userFileBefore = onDisk();
 
     std::string noise;
     std::uint32_t x = 2024;
@@ -1119,22 +1130,43 @@ TEST_F(AssembledSettings, AFileThatIsNotSettingsIsRefusedAndTheSettingsStay)
         x = x * 1103515245u + 12345u;
         noise.push_back(static_cast<char>(x >> 24));
     }
-    const std::filesystem::path random = folder.path() / W("битый звук.wav");
-    kestra::test::WriteFile(random, noise);
+    const std::pair<std::filesystem::path, std::string> files[] = {
+        {folder.path() / std::filesystem::u8path("битый звук.wav"), noise},
+        {folder.path() / "editor.desktop",
+         "[Desktop Entry]\nName=Editor\nExec=editor %F\nType=Application\n\n[core]\nbare=false\nfilemode=true\n"},
+        {folder.path() / "empty.icf", ""},
+    };
+    for (const auto& [file, bytes] : files) {
+        SCOPED_TRACE(platform::PathText(file));
+        kestra::test::WriteFile(file, bytes);
+        CConfigSettings::ShowSettingsWindow(page::kSchemes);
+        ui::SettingsPage* page = CConfigSettings::FindSettingsFrame()->Panes()->Page();
+        ASSERT_TRUE(page && page->FormId() == page::kSchemes);
+        page->Control<QLineEdit>(IDC_SETTINGS_PATH)->setText(ui::Q(platform::PathText(file)));
+        const std::size_t boxesBefore = boxes.calls.size();
+        page->Control<QPushButton>(IDC_SETTINGS_LOAD)->click();
+        Pump();
+        ASSERT_EQ(boxes.calls.size(), boxesBefore + 1);
+        EXPECT_EQ(boxes.calls.back().text,
+                  W("Файл ") + platform::PathText(file) + W(" не содержит настроек: настройки не изменены."));
+        EXPECT_TRUE(kept());
+        EXPECT_TRUE(config.ReadMain(&SMainSettings::revertBids));
+        ASSERT_NE(CConfigSettings::FindSettingsFrame(), nullptr);
+        EXPECT_EQ(CConfigSettings::FindSettingsFrame()->Panes()->Page(), page);
+        const auto tables = app->GetTemplate(TemplateKind::Tables)->Documents();
+        EXPECT_NE(std::find(tables.begin(), tables.end(), table), tables.end()) << "the table window was closed";
+        // Nothing was written: neither the file loaded nor the user's own.
+        EXPECT_EQ(kestra::test::ReadFile(file), bytes);
+        EXPECT_EQ(onDisk(), userFileBefore);
+    }
 
-    CConfigSettings::ShowSettingsWindow(page::kSchemes);
-    ui::SettingsPage* page = CConfigSettings::FindSettingsFrame()->Panes()->Page();
-    ASSERT_TRUE(page && page->FormId() == page::kSchemes);
-    page->Control<QLineEdit>(IDC_SETTINGS_PATH)->setText(ui::Q(platform::PathText(random)));
-    const std::size_t boxesBefore = boxes.calls.size();
-    page->Control<QPushButton>(IDC_SETTINGS_LOAD)->click();
+    // The log-out's save writes the user's own settings and his window.
+    app->Logout();
     Pump();
-    ASSERT_EQ(boxes.calls.size(), boxesBefore + 1);
-    EXPECT_NE(boxes.calls.back().text.find(platform::PathText(random)), std::string::npos) << boxes.calls.back().text;
-    EXPECT_TRUE(kept());
-    EXPECT_TRUE(config.ReadMain(&SMainSettings::revertBids));
-    ASSERT_NE(CConfigSettings::FindSettingsFrame(), nullptr);
-    EXPECT_EQ(CConfigSettings::FindSettingsFrame()->Panes()->Page(), page);
+    const std::string saved = kestra::test::ReadFile(userFile);
+    EXPECT_EQ(saved.find("[Desktop Entry]"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("RevertBids=1\n"), std::string::npos) << saved;
+    EXPECT_NE(saved.find(std::string("Docs=TBL\x01") + "SECURITIES;"), std::string::npos) << saved;
 }
 
 // A user file cut short (inside "[MainWindow]", as a damaged copy would be)

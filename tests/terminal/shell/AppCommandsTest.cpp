@@ -136,6 +136,7 @@ public:
     }
     void RefreshExtraAccountWindow() override {}
     void CloseExtraAccountWindow() override { extraOpen = false; }
+    void SaveExtraAccountPlacement() override {}
     void LinkWindows(ui::Document&, ui::Document&) override { ++links; }
 
     ui::Document* Open(const std::string& name)

@@ -24,6 +24,7 @@
 #include "platform/ui/Document.h"
 #include "platform/ui/testing/FakeServices.h"
 #include "terminal/core/AutoBuffer.h"
+#include "terminal/core/Config.h"
 #include "terminal/core/NetNova.h"
 #include "terminal/core/OrderSigning.h"
 #include "terminal/shell/AboutDlg.h"
@@ -143,20 +144,23 @@ TEST_F(Assembled, WindowLayoutComesBackAfterLogOutAndLogIn)
     EXPECT_EQ(frame.geometry(), placed);
 }
 
+// The switch closes what "Закрыть все" closes: the windows of the tables'
+// template (the program's own).
 TEST_F(Assembled, ProfileSwitchClosesTheWindowsAndProfileAOpensItsOwn)
 {
-    std::string pending;
-    ui::DocTemplate* tables = app_->AddDocTemplate(std::make_unique<ui::DocTemplate>(
-        kDocTemplateResource, ui::DocTemplate::Factories{[&] { return std::make_unique<LayoutTableDoc>(pending); },
-                                                         [] { return new CChildFrame; }, [] { return new ui::View; }}));
+    ui::DocTemplate* tables = app_->GetTemplate(TemplateKind::Tables);
+    ASSERT_NE(tables, nullptr);
+    const auto openTable = [&](const std::string& name) {
+        ui::Document* doc = tables->OpenNew(*app_->GetMainFrame());
+        if (doc) doc->SetTitle(name);
+        return doc;
+    };
     std::vector<std::string> restored;
     app_->SetLayoutRestorer("TBL", [&](const std::string& name) {
         restored.push_back(name);
-        pending = name;
-        tables->OpenNew(*app_->GetMainFrame());
+        openTable(name);
     });
-    pending = "SECURITIES";
-    ASSERT_NE(tables->OpenNew(*app_->GetMainFrame()), nullptr);
+    ASSERT_NE(openTable("SECURITIES"), nullptr);
 
     ASSERT_TRUE(app_->GetMainFrame()->ExecuteCommand(cmd::kProfileA));
     std::vector<std::string> open;
@@ -520,6 +524,46 @@ TEST_F(AssembledSigning, ASigningFailureIsToldInTheActionsBoxAndHoldsOrdersUntil
     ASSERT_TRUE(WaitFor([&] { return !orders().empty(); }, kLoginWait)) << "the order did not go";
     ASSERT_EQ(orders().size(), 1u) << "the held order went";
     EXPECT_TRUE(orders()[0].starts_with("osNEW_ORDER ")) << orders()[0];
+}
+
+// A signing that failed switches signing off for the rest of the run only
+// (the box says so): the log-out writes the trader's own choice, and the
+// next login asks for the certificate again and signs.
+TEST_F(AssembledSigning, AfterASigningFailureTheNextLoginSignsAgain)
+{
+    ASSERT_FALSE(dialogs_.empty()) << Boxes();
+    const std::filesystem::path key = home_ / "kestra/certificates/demo.key";
+    const std::string keyBytes = kestra::test::ReadFile(key);
+    std::filesystem::remove(key);
+    ShellOrderSender sender(*app_);
+    const std::vector<std::vector<std::string>> order{{"S", "NEW_ORDER", "TQBR^KDRE^B^10^145.30", "KDRE"}};
+    ASSERT_EQ(sender.SendOrderCommands(order, sender.Connection()), kestra::orders::CommandsSent::SigningFailed);
+    const std::size_t aside = boxes_.asideCalls.size();
+    sender.ShowSigningFailure(sender.SigningTold());
+    ASSERT_EQ(boxes_.asideCalls.size(), aside + 1) << Boxes();
+    ASSERT_TRUE(boxes_.ClickAside(boxes_.OpenAside().size() - 1));
+    CConfig* config = app_->Settings()->Configuration();
+    ASSERT_NE(config, nullptr);
+    EXPECT_FALSE(config->ReadMain(&SMainSettings::signTrans)) << "signing is off for the rest of the run";
+
+    app_->Logout();
+    const std::string saved = kestra::test::ReadFile(dir_ / "Config/_DEMO_0.icf");
+    EXPECT_NE(saved.find("SignTrans=1\n"), std::string::npos) << saved;
+
+    // The key back in its place; the next login.
+    kestra::test::WriteFile(key, keyBytes);
+    dialogs_.clear();
+    app_->CommandLine().m_bLogin = true;
+    app_->GetMainFrame()->ExecuteCommand(ID_APP_START);
+    ASSERT_TRUE(WaitFor([&] { return app_->IsLoggedIn(); }, kLoginWait)) << Boxes();
+    ASSERT_TRUE(WaitForReady());
+    ASSERT_FALSE(dialogs_.empty()) << "no certificate was asked for";
+    EXPECT_EQ(dialogs_.front(), W("Выбор сертификата"));
+    config = app_->Settings()->Configuration();
+    ASSERT_NE(config, nullptr);
+    EXPECT_TRUE(config->ReadMain(&SMainSettings::signTrans));
+    const std::string sent = SendOrder("TQBR^KDRE^B^10^145.30");
+    EXPECT_TRUE(sent.starts_with(std::string("os") + std::string(kestra::kSignedPrefix))) << sent;
 }
 
 }  // namespace

@@ -45,7 +45,7 @@ public:
     int LastMsgShow() const override { return lastMsgShow; }
     bool UserMsgShow() const override { return userMsgShow; }
     bool SignTransWithMessagePro() const override { return signing; }
-    void SetSignTransWithMessagePro(bool on) override { signing = on; }
+    void HoldMessageProSigningOff() override { signing = false; }
     int MFScroll() const override { return 1; }
     std::string TakePendingNormalRect() override { return std::exchange(pendingRect, {}); }
     void LoadExtraAccounts() override { Note("extra accounts"); }
@@ -133,6 +133,7 @@ public:
     void ApplyNetProfile(const SNetProfile& profile) override {}
     void PrepareServerList() override {}
     int ConnectServer() override { return 1; }
+    void SetConnectCancelled(bool) override {}
     std::string GetLoginErrorText(int result) const override { return {}; }
     std::vector<std::vector<std::string>> UnreachableServers() const override { return {}; }
     void SendSystemInfo() override {}

@@ -85,4 +85,74 @@ TEST_F(AssembledStoredValues, ValuesTheDialogsWouldRefuseAreNamedOnceAtLoginAndT
     EXPECT_EQ(config->GetExportList()[0].exportOn, 0);
 }
 
+// The screen the user's file names, a refresh period just off 0, a local
+// table's text that is no row, and machine-wide values the start reads:
+// each is named once in the login's journal and its default taken, and the
+// files written at the end hold the defaults, so that the next start names
+// nothing.
+class AssembledStartupValues : public AssembledShell {
+protected:
+    void EditParameters(std::vector<std::pair<std::string, std::string>>& parameters) override
+    {
+        // No update to offer: the reminder's values are written by nothing else.
+        std::erase_if(parameters, [](const auto& p) { return p.first == "SetupLatestVersion"; });
+    }
+    void SetUp() override
+    {
+        beforeLogin_ = [] {
+            std::filesystem::create_directories("Config");
+            kestra::test::WriteFile("Config/main.icfm", "[Startup]\nFirstStart_DEMO=0\nNotifyAlways=-7\n"
+                                                        "LastNotifyDate=zz\n\n[startup]\nMFScroll=abc\n");
+            kestra::test::WriteFile("Config/_DEMO_0.icf", "[Startup]\ncfg=abc\n\n[AccountGroups]\ndata=abc\n\n"
+                                                          "[MainWindow1]\nRefreshTime=0.0004\n");
+        };
+        AssembledShell::SetUp();
+    }
+    CDataStorage& Store() { return dynamic_cast<ShellDataStore&>(*app_->DataStore()).Store(); }
+    std::size_t JournalLines(const std::string& text) { return kestra::test::JournalLines(Store().GetJournal(), text); }
+};
+
+TEST_F(AssembledStartupValues, AreNamedOnceAndTheirDefaultsWrittenBack)
+{
+    const std::string lines[] = {
+        W("Настройки: значение \"abc\" параметра cfg [Startup] не является номером экрана (от 0 до 9 или A), "
+          "взят экран 1"),
+        W("Настройки: значение \"0.0004\" параметра RefreshTime [MainWindow1] вне пределов от 0 до 300, "
+          "взято значение по умолчанию 1"),
+        W("Настройки: значение \"abc\" параметра data [AccountGroups] не является строкой таблицы, строка "
+          "пропущена"),
+        W("Настройки: значение \"-7\" параметра NotifyAlways [Startup] вне пределов от 0 до 1, взято значение по "
+          "умолчанию 1"),
+        W("Настройки: значение \"zz\" параметра LastNotifyDate [Startup] не является числом, взято значение по "
+          "умолчанию 0"),
+        W("Настройки: значение \"abc\" параметра MFScroll [startup] не является числом, взято значение по "
+          "умолчанию 1"),
+    };
+    for (const std::string& line : lines)
+        EXPECT_EQ(JournalLines(line), 1u) << kestra::cp1251::ToUtf8(line);
+    CConfig* config = app_->Settings()->Configuration();
+    ASSERT_NE(config, nullptr);
+    EXPECT_EQ(config->GetProfileId(), "1");
+    EXPECT_EQ(config->GetRefreshTime(), 1000);
+    CTRowSet* groups = Store().GetReferenceSet("AccountGroups");
+    ASSERT_NE(groups, nullptr);
+    {
+        std::lock_guard lock(groups->GetRowsLock());
+        EXPECT_EQ(groups->GetCount(), 0);
+    }
+
+    // The end of the run writes both files.
+    app_->Logout();
+    login_.reset();
+    app_->GetMainFrame()->close();
+    app_->ExitInstance();
+    app_.reset();
+    const std::string user = kestra::test::ReadFile(dir_ / "Config/_DEMO_0.icf");
+    for (const char* written : {"cfg=1\n", "RefreshTime=1.000\n", "data=\n"})
+        EXPECT_NE(user.find(written), std::string::npos) << written << " in " << user;
+    const std::string machine = kestra::test::ReadFile(dir_ / "Config/main.icfm");
+    for (const char* written : {"NotifyAlways=1\n", "LastNotifyDate=0.000000\n", "MFScroll=1\n"})
+        EXPECT_NE(machine.find(written), std::string::npos) << written << " in " << machine;
+}
+
 }  // namespace

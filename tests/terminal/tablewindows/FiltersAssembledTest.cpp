@@ -396,6 +396,36 @@ TEST_F(AssembledFilters, TheExtraAccountWindowStoresAndClearsTheChosenClient)
     EXPECT_TRUE(boxes.calls.empty());
 }
 
+// The client-choice window's place, where the trader moved it, is saved
+// with the client at the log-out, which closes the window after its save:
+// the next login opens it there.
+TEST_F(AssembledFilters, TheExtraAccountWindowsPlaceIsSavedAtTheLogOut)
+{
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ReadyNotices() > 0; }, kWaitMs));
+    EXPECT_TRUE(app->GetMainFrame()->ExecuteCommand(kSelectAccount));
+    CDlgSelectAccount* window = ExtraAccountWindow();
+    ASSERT_NE(window, nullptr);
+    auto* clients = window->Control<QComboBox>(CDlgSelectAccount::kClients);
+    ui::testing::Choose(*window, CDlgSelectAccount::kClients, ItemWith(clients, 2));
+    ui::testing::Click(*window, CDlgSelectAccount::kClient);
+    ASSERT_EQ(Config().ReadMain(&SMainSettings::extraAccount), Member(2));
+    const QPoint moved = window->pos() + QPoint(37, 23);
+    window->move(moved);
+    const QRect placed = window->geometry();
+
+    const unsigned ready = ReadyNotices();
+    LogOutAndIn();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return app->IsLoggedIn() && ReadyNotices() > ready; }, kWaitMs));
+    const std::string saved = test::ReadFile(dir / "Config/_DEMO_0.icf");
+    const std::string section = saved.substr(saved.find("[ExtraAccount1]"));
+    const std::string rect = std::to_string(placed.left()) + "\t" + std::to_string(placed.top()) + "\t" +
+                             std::to_string(placed.left() + placed.width()) + "\t" +
+                             std::to_string(placed.top() + placed.height());
+    EXPECT_NE(section.substr(0, section.find("\n\n")).find("WndRect=" + rect), std::string::npos) << section;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ExtraAccountWindow() != nullptr; }, kWaitMs));
+    EXPECT_EQ(ExtraAccountWindow()->pos(), moved);
+}
+
 // The client-choice window's combo, left by the keyboard or for another
 // window: typed text that chose nothing gives way to the client in use; a
 // client chosen from the list stays for a click on "Клиент:" to apply.
