@@ -213,10 +213,15 @@ TEST_F(OrderFileImportTest, ALastLineBeingWrittenGivesNoOrderTheFileDidNotHoldWh
         OrderFileImport import(file, services, sent, watch);
         ASSERT_TRUE(import.Opened());
         std::vector<OrderFileImport::Refusal> refused;
+        // One look as the dialog takes it: slice after slice until the
+        // import waits for the file or is done, however few lines a slice
+        // reads on a slow or busy machine.
         const auto step = [&] {
-            import.Step(Clock::now() + 25ms);
-            for (auto& r : import.TakeRefusals())
-                refused.push_back(std::move(r));
+            do {
+                import.Step(Clock::now() + 25ms);
+                for (auto& r : import.TakeRefusals())
+                    refused.push_back(std::move(r));
+            } while (!import.Waiting() && !import.Done());
         };
         for (int n = 0; n < 3; ++n) {
             step();
