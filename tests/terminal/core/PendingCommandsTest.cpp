@@ -119,7 +119,11 @@ TEST(PendingCommands, AnswersPairWithCommandsInTheOrderSent)
         EXPECT_EQ(s.pending->Send(commands.back()), CPendingCommands::SendResult::Queued);
         EXPECT_EQ(commands.back()->GetGeneration(), 1u);
     }
-    ASSERT_TRUE(WaitFor([&] { return s.pending->Count() == 0; }));
+    // A command leaves the list before it is completed: what is checked is
+    // each completion, not the list.
+    for (int i = 0; i < 5; ++i)
+        ASSERT_TRUE(WaitFor([&] { return commands[i]->Completions() > 0; })) << i;
+    EXPECT_EQ(s.pending->Count(), 0u);
     for (int i = 0; i < 5; ++i) {
         const std::string expected = (i == 0 ? std::string(5000, '#') : std::string()) + "re:t" + std::to_string(i);
         EXPECT_EQ(commands[i]->Answers(), std::vector<std::string>{expected}) << i;

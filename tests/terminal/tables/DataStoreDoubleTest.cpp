@@ -188,11 +188,18 @@ struct OnDouble {
         std::lock_guard lock(session->SessionLock());
         return session->Queue(kind).lines;
     }
-    // Polling stops, and the client waits for nothing any more.
+    // Polling stops, the client waits for nothing any more, and every
+    // answer it had is read whole. A command leaves the pending list before
+    // its answer is read, and answers are read in turn: once a command sent
+    // now has its answer read, so has every answer before it.
     bool Settle()
     {
         store->SetPollingActive(false);
-        return WaitFor([&] { return store->GetOutstandingPolls() == 0 && session->PendingCount() == 0; });
+        if (!WaitFor([&] { return store->GetOutstandingPolls() == 0 && session->PendingCount() == 0; })) return false;
+        auto last = std::make_shared<kestra::test::RecordingCmd>(netcmd::kRefreshPeriod);
+        last->AddArg("1000");
+        session->Send(last);
+        return WaitFor([&] { return last->Completions() > 0; });
     }
 };
 
@@ -251,8 +258,8 @@ TEST(DataStoreOnDouble, LoginSequenceThenMergedPricesMessagesAndServerTime)
     EXPECT_NE(general[0].find(W(" 10:00:00 Демонстрационный рынок открыт.")), std::string::npos) << general[0];
     EXPECT_TRUE(WaitFor([&] { return d.store->GetTradingDate() == TodayMidnight(); }));
     EXPECT_EQ(d.session->GetServerTime().size(), 6u);
+    ASSERT_TRUE(WaitFor([&] { return !d.Lines(MessageQueueKind::Broadcast).empty(); }));
     const auto broadcast = d.Lines(MessageQueueKind::Broadcast);
-    ASSERT_FALSE(broadcast.empty());
     EXPECT_NE(broadcast[0].find(W(" Сообщение от Биржа:  Начало основной торговой сессии.")), std::string::npos);
 
     ASSERT_TRUE(d.Settle());
