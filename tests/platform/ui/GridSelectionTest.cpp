@@ -237,7 +237,12 @@ INSTANTIATE_TEST_SUITE_P(Choices, CopySelection,
                                                     g.Click("A", 2, Qt::ControlModifier);
                                                 },
                                                 Line("A") + "\r\n" + Line("E")},
-                                           Copy{"a whole row", [](Grid& g) { g.view.selectRow(g.LineOf("D")); },
+                                           // A click on its first cell, a shifted click on its last.
+                                           Copy{"a whole row",
+                                                [](Grid& g) {
+                                                    g.Click("D", 0);
+                                                    g.Click("D", 2, Qt::ShiftModifier);
+                                                },
                                                 Line("D")},
                                            Copy{"a column by its heading", [](Grid& g) { g.ClickHeading(1); },
                                                 Line("A") + "\r\n" + Line("B") + "\r\n" + Line("C") + "\r\n" +
