@@ -25,6 +25,7 @@ void TPaintThread::PostDay(TDataDay* day)
     if (!day) return;
     const std::lock_guard guard(queueLock_);
     days_.push_back({day, day->FirstTime, day->LastTime});
+    ++posted_;
 }
 
 void TPaintThread::Execute(std::stop_token stop)
@@ -43,11 +44,14 @@ void TPaintThread::Execute(std::stop_token stop)
             entry.day->ScaleDay = scale_.AddTime(entry.first);
             scale_.AddTime(entry.last);
             placed = true;
+            ++unapplied_;
         }
         if (placed && hasWindow_ && hasWindow_()) {
             {
                 const std::lock_guard scaleGuard(scale_.Lock());
                 scale_.Update();
+                placed_ += unapplied_;
+                unapplied_ = 0;
             }
             if (wake_) wake_();
         }

@@ -6,7 +6,9 @@
 #include "zivozarivid/components/chartcore/DataMgr.h"
 #include "zivozarivid/components/chartcore/Scale.h"
 
+#include <atomic>
 #include <condition_variable>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -33,6 +35,11 @@ public:
     // reads a day that a manager is filling.
     void PostDay(TDataDay* day) override;
     void Stop();
+    // How many days the managers have posted, and how many of those the
+    // scale holds and has been updated for (read under the scale's lock): a
+    // control drawn when the two are equal shows every day posted.
+    std::uint64_t Posted() const { return posted_.load(); }
+    std::uint64_t Placed() const { return placed_; }
 
 private:
     struct Entry {
@@ -49,6 +56,9 @@ private:
     std::mutex queueLock_;
     std::deque<Entry> days_;
     std::condition_variable_any sleep_;
+    std::atomic<std::uint64_t> posted_{0};
+    std::uint64_t placed_ = 0;     // under the scale's lock
+    std::uint64_t unapplied_ = 0;  // placed, the scale not yet updated for them
     std::jthread thread_;
 };
 
@@ -75,6 +85,10 @@ public:
     TDataMgr* AddData(const TTrendSettings* settings);
     const std::vector<std::unique_ptr<TDataMgr>>& Managers() const { return managers_; }
     bool HasPaintThread() const { return paint_ != nullptr; }
+    // The paint thread's counts of days (TPaintThread::Posted, Placed); 0
+    // without one.
+    std::uint64_t DaysPosted() const { return paint_ ? paint_->Posted() : 0; }
+    std::uint64_t DaysPlaced() const { return paint_ ? paint_->Placed() : 0; }
 
 private:
     std::unique_ptr<TScale> scale_;

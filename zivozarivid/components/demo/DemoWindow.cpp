@@ -225,9 +225,10 @@ TDemoWindow::~TDemoWindow()
 
 bool TDemoWindow::SessionPlaced()
 {
-    // The session is on the chart once both requests are drained and the
-    // scale reaches the last tick; every tick is in the table too (the
-    // newest thousand).
+    // The session is on the chart once both requests are drained, the scale
+    // reaches the last tick and the chart has drawn itself since the scale
+    // took the last day posted; every tick is in the table too (the newest
+    // thousand).
     {
         const std::lock_guard guard(Chart->Scale().Lock());
         const Time64 last = TDemoSession::Open() + Time64::FromValue(std::int64_t{kSessionTicks} * 1000);
@@ -235,7 +236,7 @@ bool TDemoWindow::SessionPlaced()
               Chart->Scale().LastDay()->End >= last + Time64::FromValue(60000)))
             return false;
     }
-    return Table->GetRowsCount() == kTableTrades;
+    return Chart->DrawnWithEveryDayPosted() && Table->GetRowsCount() == kTableTrades;
 }
 
 void TDemoWindow::AddTrade(const char* code, Time64 time, std::int64_t price, std::int64_t volume)

@@ -326,6 +326,7 @@ void TTrendView::CalcPaint()
 {
     // The paint thread changes the scale and the days' places on it.
     const std::lock_guard guard(data_->Scale().Lock());
+    drawnDays_ = data_->DaysPlaced();
     DoResize();
     data_->Scale().CalcPaint();
     bitmap_->Brush = backBrush_;
@@ -341,6 +342,12 @@ void TTrendView::CalcPaint()
     DrawBorder();
     DrawControlPanel();
     DrawHint();
+}
+
+bool TTrendView::DrawnWithEveryDayPosted()
+{
+    const std::lock_guard guard(data_->Scale().Lock());
+    return drawnDays_ == data_->DaysPosted();
 }
 
 void TTrendView::Paint()

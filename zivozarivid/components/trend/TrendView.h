@@ -90,6 +90,9 @@ public:
     void DoResize();
     void CalcPaint();
     void Paint();
+    // The image was last drawn with every day the data managers have posted
+    // on the scale: what they had when they posted it is in the picture.
+    bool DrawnWithEveryDayPosted();
 
     // Layout in the section "GRAPH_<n>"; see TrendViewLayout.cpp. Save says
     // whether the layout is in the file: in its copy in memory, and on disk
@@ -187,6 +190,8 @@ private:
     THint hint_;
     int updateCount_ = 0;
     int seriesCount_ = 0;
+    // The paint thread's placed days when the image was last drawn.
+    std::uint64_t drawnDays_ = 0;
     std::vector<std::unique_ptr<TTrendWindow>> panes_;
 
     TColor windowColor_ = clBtnFace;

@@ -61,6 +61,13 @@ TEST(PaintThreadTest, DaysReachTheScaleAndWakeTheControl)
         return mgr->Intraday().ScaleDay != nullptr && data.Scale().HasDays() &&
                data.Scale().FirstDay()->End >= PaintAt(2024, 3, 5, 10, 30);
     }));
+    // Each tick posted its day; both are counted placed once the scale has
+    // been updated for them.
+    EXPECT_EQ(data.DaysPosted(), 2u);
+    ASSERT_TRUE(Eventually([&] {
+        const std::lock_guard scaleGuard(data.Scale().Lock());
+        return data.DaysPlaced() == 2u;
+    }));
     const std::lock_guard scaleGuard(data.Scale().Lock());
     // The day spans its first and last tick with a minute's margin either side.
     EXPECT_EQ(data.Scale().FirstDay()->Start, PaintAt(2024, 3, 5, 9, 59));
@@ -83,6 +90,11 @@ TEST(PaintThreadTest, WithoutAWindowDaysArePlacedButNothingIsPosted)
         return mgr->Intraday().ScaleDay != nullptr;
     }));
     EXPECT_EQ(wakes.load(), 0);
+    // With no control to wake the scale is not updated: the day is not
+    // counted placed.
+    EXPECT_EQ(data.DaysPosted(), 1u);
+    const std::lock_guard scaleGuard(data.Scale().Lock());
+    EXPECT_EQ(data.DaysPlaced(), 0u);
 }
 
 TEST(PaintThreadTest, DesignTimeHasNoPaintThreadAndManagersStopAtOnce)

@@ -36,8 +36,8 @@ protected:
         InitPanelUnit();
         demo = std::make_unique<TDemoWindow>(false);
         demo->Window().show();
-        // The fixed session is on the chart and in the table: nothing more
-        // comes from the feed.
+        // The fixed session is drawn on the chart and is in the table:
+        // nothing more comes from the feed.
         ASSERT_TRUE(QTest::qWaitFor([this] { return demo->SessionPlaced(); }, 60000));
         demo->Window().activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(&demo->Window(), 30000));
@@ -135,6 +135,8 @@ TEST_F(DemoWindowTest, TheChartComesBackWholeWhenItsPanelIsRestored)
 {
     TTrendView* chart = demo->Chart;
     const QSize size = chart->size();
+    // What the screen shows once the chart has drawn every day it was given.
+    ASSERT_TRUE(chart->DrawnWithEveryDayPosted());
     const QImage before = OnScreen(chart);
     ASSERT_EQ(before.size(), size);
 

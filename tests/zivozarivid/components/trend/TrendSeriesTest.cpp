@@ -208,15 +208,17 @@ TEST(TrendSeriesTest, ArrivingDaysRedrawTheChartThroughThePaintThreadsMessage)
                 if (b.PixelAt(x, y) == ColorToRGB(clRed)) ++n;
         return n;
     };
-    int red = countRed();
-    EXPECT_EQ(red, 0);
-    for (int i = 0; i < 200 && red == 0; ++i) {
+    EXPECT_EQ(countRed(), 0);
+    // The paint thread's message comes and the chart draws with every day
+    // the manager posted (a long bound only keeps a broken build from
+    // hanging).
+    for (int i = 0; i < 3000 && !fed.view->DrawnWithEveryDayPosted(); ++i) {
         QCoreApplication::sendPostedEvents();
-        red = countRed();
-        if (red == 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (!fed.view->DrawnWithEveryDayPosted()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
+    ASSERT_TRUE(fed.view->DrawnWithEveryDayPosted());
     // Rising candles, filled red, are in the chart areas.
-    EXPECT_GT(red, 20);
+    EXPECT_GT(countRed(), 20);
 }
 
 }  // namespace
