@@ -88,6 +88,8 @@ TEST_P(KindChange, AnInstrumentTheNewKindDoesNotOfferIsNoneAndNamedUntilTheTrade
         QTest::keyClick(form, Qt::Key_Return);
         EXPECT_FALSE(answer.Done()) << "a send was asked for on an instrument the trader never chose";
     }
+    // Whatever the terminal sent has reached the double by its next command.
+    ASSERT_TRUE(NextCommandRead());
     EXPECT_EQ(ReceivedCount(*group), 0u);
 
     // The trader chooses one the kind offers: that one goes out.

@@ -278,6 +278,8 @@ TEST_F(IndexOnDouble, ABasketThatMakesNoOrderIsRefusedAndSaysWhy)
         window->GetParentFrame()->close();
         ASSERT_TRUE(QTest::qWaitFor([&] { return orders->Window().Window() == nullptr; }, kWaitMs)) << c.where;
     }
+    // Whatever the terminal sent has reached the double by its next command.
+    ASSERT_TRUE(NextCommandRead());
     EXPECT_EQ(ReceivedCount(*group), 0u);
     EXPECT_EQ(script.Problems(), std::vector<std::string>{});
 }
@@ -321,6 +323,8 @@ TEST_F(IndexOnDouble, APocketBasketWhoseInstrumentTheServerNoLongerListsIsRefuse
     ASSERT_EQ(boxes.calls.size(), shown + 1);
     EXPECT_EQ(boxes.calls.back().text, refused);
     EXPECT_EQ(Journal().back(), refused);
+    // Whatever the terminal sent has reached the double by its next command.
+    ASSERT_TRUE(NextCommandRead());
     EXPECT_EQ(ReceivedCount(*group), 0u);
     EXPECT_TRUE(OrderCommands().empty());
     EXPECT_EQ(pocket.Grid().RowCount(), 1) << "what could not go stays in the pocket";

@@ -873,6 +873,9 @@ TEST_F(LoadedOrders, EveryFamilysFormShowsNoLoadedValueCutToFitItsEdit)
         script.Answer(IDD_SUBMIT, ui::IDOK);
         TryToSend(*form);
         script.DropUnused(IDD_SUBMIT);
+        // Whatever the terminal sent has reached the double by its next
+        // command.
+        ASSERT_TRUE(NextCommandRead());
         EXPECT_EQ(ReceivedCount(*group), before) << "sent: " << (OrderTexts().empty() ? "" : OrderTexts().back());
         ASSERT_TRUE(QTest::qWaitFor([&] { return !ui::WorkWaiting(); }, kWaitMs));
     }

@@ -393,6 +393,8 @@ TEST_F(SecondAccountOnDouble, AFirmLimitsAccountThatLeftIsNamedAndNeverSent)
     ui::testing::Click(*form, ids::kSend);
     QTest::keyClick(form, Qt::Key_Return);
     EXPECT_EQ(script.DropUnused(IDD_SUBMIT), 1u) << "a limit was asked for on an account that left";
+    // Whatever the terminal sent has reached the double by its next command.
+    ASSERT_TRUE(NextCommandRead());
     EXPECT_EQ(OrderTexts().size(), before);
 
     ui::testing::Choose(*form, ids::limits::kAccount, accounts->findText("L01-00000F00"));
@@ -465,6 +467,8 @@ TEST_F(LimitCodesOnDouble, ACodeThatLeftUnderAnotherCurrencyIsNamedAndNothingIsS
     ui::testing::Click(*form, ids::kSend);
     QTest::keyClick(form, Qt::Key_Return);
     EXPECT_EQ(script.DropUnused(IDD_SUBMIT), 1u) << "a limit was asked for on a code that left";
+    // Whatever the terminal sent has reached the double by its next command.
+    ASSERT_TRUE(NextCommandRead());
     EXPECT_EQ(OrderTexts().size(), before);
 
     ui::testing::Choose(*form, lim::kBankAccount, codes->findText("NC0011100003"));

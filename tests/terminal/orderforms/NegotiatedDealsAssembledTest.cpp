@@ -238,6 +238,8 @@ TEST_F(DealsOnDouble, ARefusalsMalformedCompensationIsNamedBeforeItCanGo)
     EXPECT_EQ(form->Text(kProblemLineId), W("Недопустимое значение в поле \"Сумма\""));
     const std::size_t before = ReceivedCount(*group);
     ui::testing::Click(*form, ids::kSend);
+    // Whatever the terminal sent has reached the double by its next command.
+    ASSERT_TRUE(NextCommandRead());
     EXPECT_EQ(ReceivedCount(*group), before);
 
     ASSERT_TRUE(TypeAtFocus(*form, rp::kCompensation, "12.57"));

@@ -163,6 +163,8 @@ TEST_F(OrderAcceptance, AMalformedValueFromTheOrderIsNamedAndNeverSent)
     ui::testing::Type(*form, ids::kPrice, PriceText(Last("KDRE")));
     EXPECT_TRUE(form->Control<QPushButton>(ids::kSend)->isEnabled());
     EXPECT_EQ(form->Text(kProblemLineId), "");
+    // Whatever the terminal sent has reached the double by its next command.
+    ASSERT_TRUE(NextCommandRead());
     EXPECT_EQ(ReceivedCount(*group), from);
 }
 

@@ -334,6 +334,8 @@ TEST_F(OrderWindowAssembled, ImportRefusesAMalformedNumberByItsLineAndField)
     EXPECT_EQ(boxes.calls.back().text,
               W("Заявка не отправлена: Значение \"12345678901\" не помещается в поле \"Количество\" (10 знаков)"));
     EXPECT_EQ(grid.RowCount(), 2) << "what could not go stays in the pocket";
+    // Whatever the terminal sent has reached the double by its next command.
+    ASSERT_TRUE(NextCommandRead());
     EXPECT_EQ(ReceivedCount(*group), before);
 }
 

@@ -165,6 +165,9 @@ TEST_F(SendDuringAReload, ARowGoneFromTheAnswerWaitedForIsNamedGone)
     ASSERT_EQ(boxes_.calls.size(), boxes + 1) << Boxes();
     EXPECT_EQ(kestra::cp1251::ToUtf8(boxes_.calls.back().text),
               "Заявка не отправлена: Инструмент " + kestra::cp1251::ToUtf8(shown) + " больше не доступен");
+    // Whatever the terminal sent has reached the double by its next command:
+    // the session sends its commands in turn.
+    ASSERT_TRUE(server_->WaitForCommands(server_->CommandTexts().size() + 1, kLoginWait));
     EXPECT_EQ(OrdersReceived(), std::vector<std::string>{});
 }
 

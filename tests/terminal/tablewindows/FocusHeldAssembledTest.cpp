@@ -343,6 +343,8 @@ TEST_P(OrderArrivesAbove, TheCommandActsOnTheFocusedOrder)
         ASSERT_TRUE(QTest::qWaitFor([&] { return Order() != nullptr; }, kWaitMs)) << "no order window";
         EXPECT_EQ(Order()->GetParamValue("SecurityKey"), "TQBR" + PadRight("NEVT", 12))
             << "the focused order's instrument";
+        // Whatever the terminal sent has reached the double by its next command.
+        ASSERT_TRUE(NextCommandRead());
         EXPECT_TRUE(Received("WD_ORDER_BY_NUMBER").empty());
     }
     EXPECT_TRUE(boxes.calls.empty()) << cp1251::ToUtf8(boxes.calls.empty() ? "" : boxes.calls[0].text);
@@ -382,7 +384,9 @@ TEST_P(FocusedOrderLeaves, TheTraderIsToldAndNothingGoesOut)
     ASSERT_EQ(boxes.calls.size(), 1u);
     EXPECT_EQ(boxes.calls[0].text, W("Заявки №") + focused + W(" больше нет в таблице. Команда не выполнена."));
     EXPECT_EQ(Order(), nullptr) << "nothing opens";
-    PlaceElsewhere("RASA");  // an order after: whatever went before has arrived
+    PlaceElsewhere("RASA");
+    // Whatever the terminal sent has reached the double by its next command.
+    ASSERT_TRUE(NextCommandRead());
     EXPECT_TRUE(Received("WD_ORDER_BY_NUMBER").empty());
     EXPECT_EQ(Highlighted("SHORDERS"), -1) << "no row is focused";
 }
