@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include "tests/terminal/e2e/TerminalProcess.h"
+#include "tests/terminal/e2e/XScreen.h"
 
 namespace {
 
@@ -24,6 +25,7 @@ constexpr auto kLoginWait = 20s;
 constexpr auto kExitWait = 30s;
 
 using kestra::test::TerminalProcess;
+using kestra::test::XScreen;
 
 struct TerminalOnDouble : kestra::test::TerminalOnDoubleBase {
     // The commands of the connection that logged in, in arrival order.
@@ -118,18 +120,21 @@ TEST_F(TerminalOnDouble, LogsInLoadsPollsOpensAndExitsOnTermination)
 
 TEST_F(TerminalOnDouble, TerminationWhileTheRetryQuestionIsOpenExitsCleanly)
 {
-    TerminalProcess terminal(folder.path(), {"/user", "DEMO", "/password", "WRONG", "/netprofile", "demo", "/login"});
+    // On a screen of its own, where the question can be seen to come up.
+    XScreen screen(1280, 1024);
+    ASSERT_TRUE(screen.Started()) << "Xvfb did not start (package xvfb)";
+    TerminalProcess terminal(folder.path(), {"/user", "DEMO", "/password", "WRONG", "/netprofile", "demo", "/login"},
+                             {{"DISPLAY", screen.Display()}});
     ASSERT_TRUE(terminal.Started());
-    // The refused login is answered; the question whether to go on follows.
-    const auto deadline = std::chrono::steady_clock::now() + kLoginWait;
-    const auto refused = [&] {
-        const auto all = server->Commands();
-        return std::any_of(all.begin(), all.end(),
-                           [](const ReceivedCommand& c) { return c.payload.starts_with('l') && c.answered; });
-    };
-    while (!refused() && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(10ms);
-    ASSERT_TRUE(refused()) << Report();
+    // The refused login is answered, and the question whether to go on is
+    // on the screen.
+    ASSERT_TRUE(screen.WaitForWindow(kestra::test::Titled("Ruzore", "dialog"), kLoginWait))
+        << "the question did not come up\n"
+        << Report();
+    const auto all = server->Commands();
+    EXPECT_TRUE(std::any_of(all.begin(), all.end(), [](const ReceivedCommand& c) {
+        return c.payload.starts_with('l') && c.answered;
+    })) << Report();
 
     terminal.Signal(SIGTERM);
     const std::optional<int> status = terminal.WaitForExit(kExitWait);

@@ -55,7 +55,11 @@ std::vector<std::vector<std::string>> Rows(int n)
 // with room beside its columns, and a small window that can be moved over it.
 struct ShownGrid {
     FakeGridSource source{Columns(), Rows(30)};
-    ui::GridModel model{source};
+    // The grid's clock, which only the test moves: however long the machine
+    // takes over a case, a highlight lasts until the test moves the clock
+    // past its end.
+    Clock::time_point now = Clock::now();
+    ui::GridModel model{source, [this] { return now; }};
     QMdiArea area;
     ui::GridView* grid = new ui::GridView;
     QMdiSubWindow* window = nullptr;
@@ -79,8 +83,10 @@ struct ShownGrid {
         label->setAutoFillBackground(true);
         cover = area.addSubWindow(label);
         cover->setGeometry(700, 400, 160, 90);
-        // Long enough to see a highlight still on after the notice.
-        model.SetHighlightPeriod(5s);
+        // Long enough to see a highlight still on after the notice, and
+        // longer than any case: no end of a highlight repaints a cell the
+        // grid failed to paint while the screen is compared.
+        model.SetHighlightPeriod(1h);
         area.show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(&area));
         Settle();
@@ -100,7 +106,7 @@ struct ShownGrid {
         source.Mutate(
             [&](auto& rows) { rows[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)] = text; });
         if (!highlights) return;
-        changed = Clock::now();
+        changed = now;
         ui::GridCellStyle style;
         style.foreHighlight = kUpdated;
         style.foreSince = changed;
@@ -183,7 +189,7 @@ const Case kCases[] = {
          g.Notice();
          g.Settle();
          // Past the end of the highlight, before the grid's own timer is seen.
-         std::this_thread::sleep_for(1100ms);
+         g.now += 1100ms;
          g.Paint(QRect(g.ColumnsRight() + 10, 0, 60, g.grid->viewport()->height()));
      }},
     {"a change while a window is dragged over the grid's empty part", false,
@@ -270,7 +276,7 @@ TEST(GridOnScreen, ShowsWhatAFullRepaintShowsAfterTheNoticeWhateverWasPaintedBet
             // A change's highlight must show while it lasts: a cell the grid
             // failed to repaint would come right only when it ends.
             if (highlights && !c.highlightOnly) {
-                EXPECT_LT(Clock::now(), g.changed + g.model.GetHighlightPeriod())
+                EXPECT_LT(g.now, g.changed + g.model.GetHighlightPeriod())
                     << "the screen came right only once the highlight was over";
             }
         }
