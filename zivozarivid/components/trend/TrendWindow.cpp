@@ -235,6 +235,9 @@ void TTrendWindow::ReleaseSeries()
 
 void TTrendWindow::Paint()
 {
+    // The range the data gives comes first: the marks, the grid and the
+    // price strip are of the range the series are drawn in.
+    ApplyAutoScale();
     BuildMarks();
     TBitmap& bitmap = control_->Bitmap();
     bitmap.Brush = {control_->WindowColor(), bsSolid};
@@ -252,7 +255,6 @@ void TTrendWindow::DrawArea()
     TBitmap& bitmap = control_->Bitmap();
     bitmap.Brush = {control_->AreaColor(), bsSolid};
     area_->FillRect({0, 0, area_->GetWidth(), area_->GetHeight()});
-    ApplyAutoScale();
     DrawCaption();
     DrawGrid();
     for (auto& s : series_)

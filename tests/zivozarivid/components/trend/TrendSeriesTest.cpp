@@ -197,6 +197,23 @@ TEST(TrendSeriesTest, ThePriceStripShowsTheLatestCloseInRed)
     EXPECT_EQ(fed.view->Bitmap().PixelAt(strip.AbsLeft(1), strip.AbsTop(y)), ColorToRGB(clRed));
 }
 
+// Drawn once since its data came, a pane's price strip and grid mark the
+// prices of the range its candles are drawn in, not the range it had before.
+TEST(TrendSeriesTest, APaneDrawnOnceSinceItsDataCameMarksTheRangeItsCandlesAreDrawnIn)
+{
+    Fed fed(kMinutes, {0});
+    const std::vector<TMark>& marks = fed.pane->Marks();
+    ASSERT_FALSE(marks.empty());
+    for (const TMark& m : marks) {
+        SCOPED_TRACE(m.Value.ToFloat());
+        EXPECT_GE(m.Value.ToFloat(), fed.pane->RangeMin().ToFloat());
+        EXPECT_LE(m.Value.ToFloat(), fed.pane->RangeMax().ToFloat());
+        EXPECT_EQ(m.Y, fed.pane->PriceToY(m.Value));
+    }
+    // The candles run from 99.00 to 104.00: the marks are of that range.
+    EXPECT_LT(fed.pane->RangeMax().ToFloat(), 110.0L);
+}
+
 TEST(TrendSeriesTest, ArrivingDaysRedrawTheChartThroughThePaintThreadsMessage)
 {
     Fed fed(kMinutes, {2}, false);
