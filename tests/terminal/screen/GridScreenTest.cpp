@@ -404,8 +404,9 @@ TEST_F(TwoWindowsOfOneTable, ShowTheTableAsAFullRepaintDoesAfterAWindowWasDragge
     first->GetView()->GetParentFrame()->setGeometry(0, 0, client.width() - 140, client.height() / 2 - 10);
     second->GetView()->GetParentFrame()->setGeometry(0, client.height() / 2, client.width() - 140,
                                                      client.height() / 2 - 10);
-    QTest::qWait(300);
-    ASSERT_LT(ColumnsRight() + 160, Grid(first).viewport()->width()) << "no room beside the columns";
+    // The frames are laid out when the event loop comes to them.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ColumnsRight() + 160 < Grid(first).viewport()->width(); }, kWaitMs))
+        << "no room beside the columns";
     // As tall as the grid: what it uncovers beside the columns runs past every row.
     mover = AddPatternWindow(
         Area(), QRect(InArea({ColumnsRight() + 20, 10}), QSize(100, Grid(first).viewport()->height() - 20)));
