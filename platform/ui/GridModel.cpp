@@ -110,6 +110,7 @@ void GridModel::Refresh()
         headers = HeadersLocked(columns);
         columnIds = ColumnIdsLocked(columns);
         for (const auto& [row, key] : held_) {
+            ++keyLookups_;
             const int now = source_.RowOfKey(key);
             moves.emplace(row, now >= 0 && now < rows ? now : -1);
         }
@@ -289,6 +290,7 @@ int GridModel::HoldKeyOnItsLine(const std::string& key)
     int line = -1;
     {
         RowsLock lock(source_);
+        ++keyLookups_;
         line = source_.RowOfKey(key);
     }
     if (line < 0 || line >= rows_) return -1;
@@ -301,7 +303,8 @@ std::string GridModel::KeyLocked(int row) const
     return source_.NamesRowsByKey() ? source_.RowKey(row) : std::string();
 }
 
-GridSelection::Block GridModel::BlockOf(int firstRow, int lastRow, int firstColumn, int lastColumn) const
+GridSelection::Block GridModel::BlockOf(int firstRow, int lastRow, int firstColumn, int lastColumn,
+                                        const std::function<bool(int)>& skip) const
 {
     GridSelection::Block block;
     firstRow = std::max(firstRow, 0);
@@ -315,8 +318,11 @@ GridSelection::Block GridModel::BlockOf(int firstRow, int lastRow, int firstColu
     std::vector<int> unseen;
     std::vector<int> keyless;
     const bool keyed = source_.NamesRowsByKey();
-    for (int row = firstRow; row <= lastRow && keyed; ++row) {
-        if (std::string key = HeldKey(row); !key.empty())
+    for (int row = firstRow; row <= lastRow; ++row) {
+        if (skip && skip(row)) continue;
+        if (!keyed)
+            keyless.push_back(row);
+        else if (std::string key = HeldKey(row); !key.empty())
             block.keys.insert(std::move(key));
         else if (const std::string& painted = PaintedKey(row); !painted.empty())
             block.keys.insert(painted);
@@ -331,7 +337,7 @@ GridSelection::Block GridModel::BlockOf(int firstRow, int lastRow, int firstColu
             else
                 keyless.push_back(row);
     }
-    if (!keyed) block.lines.emplace_back(firstRow, lastRow);
+    std::sort(keyless.begin(), keyless.end());
     for (int row : keyless)
         if (!block.lines.empty() && block.lines.back().second == row - 1)
             block.lines.back().second = row;
@@ -366,29 +372,62 @@ std::vector<char> GridModel::SelectedCells(int firstRow, int lastRow) const
     return cells;
 }
 
-std::vector<std::pair<int, std::string>> GridModel::SelectedRowsLocked() const
+void GridModel::ForEachSelectedRowLocked(const std::function<bool(int)>& shown,
+                                         const std::function<bool(int, const std::string*)>& f) const
+{
+    if (selection_.Empty()) return;
+    const int count = std::min(rows_, source_.RowCount());
+    bool more = true;
+    const auto take = [&](int line, const std::string* key) {
+        if (line < 0 || line >= count || (shown && !shown(line))) return true;
+        return more = f(line, key);
+    };
+    if (source_.NamesRowsByKey())
+        selection_.ForEachKey(columnIds_, [&](const std::string& key) {
+            ++keyLookups_;
+            return take(source_.RowOfKey(key), &key);
+        });
+    if (more)
+        selection_.ForEachLine(count, columnIds_, [&](int line) {
+            // A line whose row has a key now is held by that key, not by its line.
+            return !KeyLocked(line).empty() || take(line, nullptr);
+        });
+}
+
+void GridModel::ForEachSelectedRow(const std::function<bool(int)>& shown,
+                                   const std::function<bool(int, const std::string&)>& f) const
+{
+    if (selection_.Empty()) return;
+    RowsLock lock(source_);
+    static const std::string kNoKey;
+    ForEachSelectedRowLocked(shown, [&](int line, const std::string* key) { return f(line, key ? *key : kNoKey); });
+}
+
+std::vector<std::pair<int, std::string>> GridModel::SelectedRowsLocked(const std::function<bool(int)>& shown,
+                                                                       std::size_t limit) const
 {
     std::vector<std::pair<int, std::string>> rows;
-    if (selection_.Empty()) return rows;
-    const int count = std::min(rows_, source_.RowCount());
-    if (source_.NamesRowsByKey())
-        for (std::string& key : selection_.Keys()) {
-            const int line = source_.RowOfKey(key);
-            if (line >= 0 && line < count && selection_.RowHas(key, line, columnIds_))
-                rows.emplace_back(line, std::move(key));
-        }
-    for (int line : selection_.Lines())
-        if (line < count && KeyLocked(line).empty() && selection_.RowHas({}, line, columnIds_))
-            rows.emplace_back(line, std::string());
-    std::sort(rows.begin(), rows.end());
+    if (selection_.Empty() || limit == 0) return rows;
+    // Each selected row is found once, by its key; the keys stay in the
+    // selection meanwhile, so they are copied only for the rows found.
+    std::vector<std::pair<int, const std::string*>> found;
+    ForEachSelectedRowLocked(shown, [&](int line, const std::string* key) {
+        found.emplace_back(line, key);
+        return found.size() < limit;
+    });
+    std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    rows.reserve(found.size());
+    for (const auto& [line, key] : found)
+        rows.emplace_back(line, key ? *key : std::string());
     return rows;
 }
 
-std::vector<std::pair<int, std::string>> GridModel::SelectedRows() const
+std::vector<std::pair<int, std::string>> GridModel::SelectedRows(const std::function<bool(int)>& shown,
+                                                                 std::size_t limit) const
 {
     if (selection_.Empty()) return {};
     RowsLock lock(source_);
-    return SelectedRowsLocked();
+    return SelectedRowsLocked(shown, limit);
 }
 
 bool GridModel::CellSelected(int row, int column) const
@@ -398,39 +437,28 @@ bool GridModel::CellSelected(int row, int column) const
     return selection_.Contains(KeyLocked(row), row, ColumnId(column));
 }
 
-int GridModel::CountSelectedCells(int limit) const
+int GridModel::CountSelectedCells(int limit, const std::function<bool(int)>& shown) const
 {
     if (selection_.Empty() || limit <= 0) return 0;
     RowsLock lock(source_);
     int count = 0;
-    const int rows = std::min(rows_, source_.RowCount());
-    const auto countRow = [&](const std::string& key, int line) {
+    // Row by row until the count is reached: a large selection is not read whole.
+    static const std::string kNoKey;
+    ForEachSelectedRowLocked(shown, [&](int line, const std::string* key) {
         for (const std::string& column : columnIds_)
-            if (count < limit && selection_.Contains(key, line, column)) ++count;
-    };
-    if (source_.NamesRowsByKey())
-        for (const std::string& key : selection_.Keys()) {
-            if (count >= limit) return count;
-            const int line = source_.RowOfKey(key);
-            if (line >= 0 && line < rows) countRow(key, line);
-        }
-    for (int line : selection_.Lines()) {
-        if (count >= limit) return count;
-        if (line < rows && KeyLocked(line).empty()) countRow({}, line);
-    }
+            if (count < limit && selection_.Contains(key ? *key : kNoKey, line, column)) ++count;
+        return count < limit;
+    });
     return count;
 }
 
-void GridModel::DropFromSelection(const std::function<bool(int row)>& drop)
+void GridModel::DropFromSelection(const std::vector<int>& lines)
 {
-    if (selection_.Empty()) return;
-    std::vector<std::pair<int, std::string>> rows;
-    {
-        RowsLock lock(source_);
-        rows = SelectedRowsLocked();
-    }
-    for (const auto& [line, key] : rows)
-        if (drop(line)) selection_.DropRow(key, line);
+    if (selection_.Empty() || lines.empty()) return;
+    RowsLock lock(source_);
+    const int count = source_.RowCount();
+    for (int line : lines)
+        if (line >= 0 && line < count) selection_.DropRow(KeyLocked(line), line);
 }
 
 std::string GridModel::SelectedRowsText(const std::function<bool(int row)>& shown) const
@@ -439,8 +467,7 @@ std::string GridModel::SelectedRowsText(const std::function<bool(int row)>& show
     if (selection_.Empty()) return text;
     RowsLock lock(source_);
     bool first = true;
-    for (const auto& [row, key] : SelectedRowsLocked()) {
-        if (row >= rows_ || !shown(row)) continue;
+    for (const auto& [row, key] : SelectedRowsLocked(shown)) {
         if (!first) text += "\r\n";
         first = false;
         for (int c = 0; c < columns_; ++c) {

@@ -11,6 +11,7 @@
 #include <QAbstractTableModel>
 #include <QIcon>
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <string>
@@ -146,23 +147,40 @@ public:
     // last Refresh.
     std::string ColumnId(int column) const;
     // One block of a selection: the rows of the lines given (clamped to the
-    // model), each by the key of the row the trader sees there (ShownKey) or
-    // by its line where it has none, times the display columns given.
-    GridSelection::Block BlockOf(int firstRow, int lastRow, int firstColumn, int lastColumn) const;
+    // model) but those `skip` names, each by the key of the row the trader
+    // sees there (ShownKey) or by its line where it has none, times the
+    // display columns given.
+    GridSelection::Block BlockOf(int firstRow, int lastRow, int firstColumn, int lastColumn,
+                                 const std::function<bool(int row)>& skip = {}) const;
     // Whether each cell of the lines given (clamped) is selected, line by
     // line, for the rows the table has on those lines now; one hold of the
     // rows lock, as many looks as cells.
     std::vector<char> SelectedCells(int firstRow, int lastRow) const;
-    // The selected rows the model has a line for now, with that line, in
-    // line order (key empty: a row named by no key). Its cost is that of the
-    // rows selected: for a command, not for a paint.
-    std::vector<std::pair<int, std::string>> SelectedRows() const;
+    // The selected rows the model has a line for now that `shown` lets
+    // through (all when it is empty), with that line, in line order (key
+    // empty: a row named by no key); no more than `limit` of them, found in
+    // no particular order. Each row is looked up once, by its key: its cost
+    // is that of the rows read, for a command, never for a paint or a
+    // notice.
+    std::vector<std::pair<int, std::string>> SelectedRows(const std::function<bool(int row)>& shown = {},
+                                                          std::size_t limit = SIZE_MAX) const;
+    // Each selected row the model has a line for now that `shown` lets
+    // through, by line and key (empty: a row named by no key), in no
+    // particular order, until `f` returns false: a command that needs a
+    // row of the selection, not all of them, reads no further.
+    void ForEachSelectedRow(const std::function<bool(int row)>& shown,
+                            const std::function<bool(int row, const std::string& key)>& f) const;
     // Whether the cell the table has now on a line, in a display column, is selected.
     bool CellSelected(int row, int column) const;
-    // How many cells are selected, counted no further than `limit`.
-    int CountSelectedCells(int limit) const;
-    // The selected rows whose line `drop` names leave the selection.
-    void DropFromSelection(const std::function<bool(int row)>& drop);
+    // How many cells of the rows `shown` lets through are selected, counted
+    // no further than `limit`: the rows are read only until it is reached.
+    int CountSelectedCells(int limit, const std::function<bool(int row)>& shown = {}) const;
+    // The rows on these lines leave the selection (a filter hid them): it
+    // costs the lines given, not the rows selected.
+    void DropFromSelection(const std::vector<int>& lines);
+    // How many rows the model has looked up by their keys since it was
+    // made: what holding the focus and the selection by key costs.
+    std::uint64_t KeyLookups() const { return keyLookups_; }
     // The display texts of the selected rows that `shown` lets through, in
     // line order, every column: a tab between cells and CR LF between rows,
     // as a spreadsheet takes them (Windows-1251); one hold of the rows lock.
@@ -218,8 +236,13 @@ private:
     GridCellView CellLocked(int row, int column) const;
     // The key of the row on a line, under the lock; empty without one.
     std::string KeyLocked(int row) const;
-    // Every selected row the table has now, by (line, key), under the lock.
-    std::vector<std::pair<int, std::string>> SelectedRowsLocked() const;
+    // ForEachSelectedRow under the lock; the key is null for a row named by
+    // no key, and lent by the selection.
+    void ForEachSelectedRowLocked(const std::function<bool(int row)>& shown,
+                                  const std::function<bool(int row, const std::string* key)>& f) const;
+    // SelectedRows under the lock.
+    std::vector<std::pair<int, std::string>> SelectedRowsLocked(const std::function<bool(int row)>& shown = {},
+                                                                std::size_t limit = SIZE_MAX) const;
     // Moves what the views hold on each held row to the line its key is on
     // now (-1: drops it), and drops what they hold on a line that goes (the
     // table has `rows` lines now); a layout change, only when something
@@ -247,6 +270,7 @@ private:
     // The key of the row each line shown shows: read by its last paint to
     // the screen, or by the last Refresh after it.
     std::map<int, std::string> painted_;
+    mutable std::uint64_t keyLookups_ = 0;
 };
 
 // A Windows-1251 text as a QString, without going through UTF-8.

@@ -1,7 +1,7 @@
 #include "platform/ui/GridSelection.h"
 
 #include <algorithm>
-#include <set>
+#include <cstdint>
 
 namespace kestra::ui {
 
@@ -58,34 +58,115 @@ bool GridSelection::RowHas(const std::string& key, int line, const std::vector<s
     return std::any_of(columns.begin(), columns.end(), [&](const std::string& c) { return Contains(key, line, c); });
 }
 
-std::vector<std::string> GridSelection::Keys() const
+// The columns a block holds among those asked about, as bits by place.
+struct GridSelection::Part {
+    Op op = Op::Select;
+    const Block* block = nullptr;
+    std::size_t step = 0;  // which step it belongs to, in order
+    std::vector<std::uint64_t> columns;
+};
+
+std::vector<GridSelection::Part> GridSelection::Parts(const std::vector<std::string>& columns) const
 {
-    std::set<std::string> keys;
+    std::vector<Part> parts;
+    std::size_t index = 0;
     const auto take = [&](const Step& step) {
-        if (step.op == Op::Deselect) return;
-        for (const Block& b : step.blocks)
-            keys.insert(b.keys.begin(), b.keys.end());
+        for (const Block& b : step.blocks) {
+            Part part{step.op, &b, index, std::vector<std::uint64_t>((columns.size() + 63) / 64, 0)};
+            bool any = false;
+            for (std::size_t c = 0; c < columns.size(); ++c)
+                if (b.HasColumn(columns[c])) {
+                    part.columns[c / 64] |= std::uint64_t{1} << (c % 64);
+                    any = true;
+                }
+            // A block of columns not asked about selects nothing here.
+            if (any) parts.push_back(std::move(part));
+        }
+        ++index;
     };
     for (const Step& step : done_)
         take(step);
     if (current_) take(*current_);
-    return {keys.begin(), keys.end()};
+    return parts;
 }
 
-std::vector<int> GridSelection::Lines() const
+// Each step applies its operation once, to the columns its blocks holding
+// the row give.
+bool GridSelection::EndsSelected(const std::vector<Part>& parts, const std::function<bool(const Block&)>& has)
 {
-    std::set<int> lines;
-    const auto take = [&](const Step& step) {
-        if (step.op == Op::Deselect) return;
-        for (const Block& b : step.blocks)
-            for (const auto& [first, last] : b.lines)
-                for (int line = first; line <= last; ++line)
-                    lines.insert(line);
-    };
-    for (const Step& step : done_)
-        take(step);
-    if (current_) take(*current_);
-    return {lines.begin(), lines.end()};
+    if (parts.empty()) return false;
+    std::vector<std::uint64_t> in(parts.front().columns.size(), 0), hit(in.size(), 0);
+    for (std::size_t i = 0; i < parts.size();) {
+        const std::size_t step = parts[i].step;
+        std::fill(hit.begin(), hit.end(), 0);
+        bool any = false;
+        for (; i < parts.size() && parts[i].step == step; ++i)
+            if (has(*parts[i].block)) {
+                any = true;
+                for (std::size_t w = 0; w < hit.size(); ++w)
+                    hit[w] |= parts[i].columns[w];
+            }
+        if (!any) continue;
+        for (std::size_t w = 0; w < in.size(); ++w)
+            switch (parts[i - 1].op) {
+            case Op::Select: in[w] |= hit[w]; break;
+            case Op::Deselect: in[w] &= ~hit[w]; break;
+            case Op::Toggle: in[w] ^= hit[w]; break;
+            }
+    }
+    return std::any_of(in.begin(), in.end(), [](std::uint64_t w) { return w != 0; });
+}
+
+bool GridSelection::Plain(const std::vector<Part>& parts)
+{
+    return std::all_of(parts.begin(), parts.end(), [](const Part& p) { return p.op == Op::Select; });
+}
+
+void GridSelection::ForEachKey(const std::vector<std::string>& columns,
+                               const std::function<bool(const std::string&)>& f) const
+{
+    if (Empty()) return;
+    const std::vector<Part> parts = Parts(columns);
+    const bool plain = Plain(parts);
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        if (parts[i].op == Op::Deselect) continue;
+        for (const std::string& key : parts[i].block->keys) {
+            // Once each: a key an earlier block that adds rows holds came with it.
+            bool earlier = false;
+            for (std::size_t j = 0; j < i && !earlier; ++j)
+                earlier = parts[j].op != Op::Deselect && parts[j].block->keys.contains(key);
+            if (earlier) continue;
+            if (!plain && !EndsSelected(parts, [&](const Block& b) { return b.keys.contains(key); })) continue;
+            if (!f(key)) return;
+        }
+    }
+}
+
+void GridSelection::ForEachLine(int lines, const std::vector<std::string>& columns,
+                                const std::function<bool(int)>& f) const
+{
+    if (Empty()) return;
+    const std::vector<Part> parts = Parts(columns);
+    std::vector<std::pair<int, int>> runs;
+    for (const Part& part : parts)
+        if (part.op != Op::Deselect)
+            for (const auto& [first, last] : part.block->lines)
+                if (first < lines) runs.emplace_back(std::max(first, 0), std::min(last, lines - 1));
+    if (runs.empty()) return;
+    // The lines of every run once, in order.
+    std::sort(runs.begin(), runs.end());
+    std::vector<std::pair<int, int>> merged{runs.front()};
+    for (const auto& run : runs)
+        if (run.first <= merged.back().second + 1)
+            merged.back().second = std::max(merged.back().second, run.second);
+        else
+            merged.push_back(run);
+    const bool plain = Plain(parts);
+    for (const auto& [first, last] : merged)
+        for (int line = first; line <= last; ++line) {
+            if (!plain && !EndsSelected(parts, [&](const Block& b) { return b.HasRow({}, line); })) continue;
+            if (!f(line)) return;
+        }
 }
 
 namespace {

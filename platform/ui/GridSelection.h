@@ -7,6 +7,7 @@
 // changes: whoever shows a cell asks about that cell alone, so a selection
 // costs no more than the cells shown, however many rows it holds.
 #pragma once
+#include <functional>
 #include <optional>
 #include <string>
 #include <unordered_set>
@@ -48,10 +49,15 @@ public:
     // Whether any of the columns of the row is selected.
     bool RowHas(const std::string& key, int line, const std::vector<std::string>& columns) const;
 
-    // Every row a step names (some of them may be deselected since): the keys
-    // once each, and the lines of the rows named by none.
-    std::vector<std::string> Keys() const;
-    std::vector<int> Lines() const;
+    // Every row with a cell selected in one of `columns`, once each and in
+    // no particular order, until `f` returns false: by its key, or by its
+    // line (below `lines`) for a row named by no key. The rows come from the
+    // blocks as they were taken: a selection of selecting steps alone looks
+    // a key up only in the blocks before the one that gives it, and one
+    // with deselecting or toggling steps once in each block, never once per
+    // column.
+    void ForEachKey(const std::vector<std::string>& columns, const std::function<bool(const std::string&)>& f) const;
+    void ForEachLine(int lines, const std::vector<std::string>& columns, const std::function<bool(int)>& f) const;
 
     // A row that must not stay selected (hidden by a filter) leaves every step.
     void DropRow(const std::string& key, int line);
@@ -59,6 +65,14 @@ public:
     void DropLinesFrom(int lines);
 
 private:
+    // A block with the places in `columns` of the columns it holds.
+    struct Part;
+    std::vector<Part> Parts(const std::vector<std::string>& columns) const;
+    // Whether a row the blocks name by `has` ends with a selected cell.
+    static bool EndsSelected(const std::vector<Part>& parts, const std::function<bool(const Block&)>& has);
+    // Whether every step selects (none deselects or toggles).
+    static bool Plain(const std::vector<Part>& parts);
+
     std::vector<Step> done_;
     std::optional<Step> current_;
 };

@@ -691,7 +691,9 @@ void GridView::TakeSelection(const QItemSelection& selection, QItemSelectionMode
                 top = 0;
                 bottom = rows - 1;
             }
-            step->blocks.push_back(model_->BlockOf(top, bottom, left, right));
+            // A hidden row is not selected with the rows around it.
+            step->blocks.push_back(
+                model_->BlockOf(top, bottom, left, right, [this](int row) { return isRowHidden(row); }));
         }
     }
     model_->Selection().Apply(std::move(step), command & Flag::Clear, command & Flag::Current);
@@ -746,13 +748,15 @@ std::string GridView::CurrentKey() const
     return model_ && current.isValid() ? model_->HeldKey(current.row()) : std::string();
 }
 
-std::vector<std::pair<int, std::string>> GridView::SelectedRows() const
+std::vector<std::pair<int, std::string>> GridView::SelectedRows(std::size_t limit) const
 {
-    std::vector<std::pair<int, std::string>> rows;
-    if (!model_) return rows;
-    rows = model_->SelectedRows();
-    std::erase_if(rows, [this](const auto& row) { return isRowHidden(row.first); });
-    return rows;
+    if (!model_) return {};
+    return model_->SelectedRows([this](int row) { return !isRowHidden(row); }, limit);
+}
+
+void GridView::ForEachSelectedRow(const std::function<bool(int row, const std::string& key)>& f) const
+{
+    if (model_) model_->ForEachSelectedRow([this](int row) { return !isRowHidden(row); }, f);
 }
 
 std::vector<std::string> GridView::SelectedKeys() const
@@ -763,12 +767,15 @@ std::vector<std::string> GridView::SelectedKeys() const
     return keys;
 }
 
-bool GridView::OneCellSelected() const { return model_ && model_->CountSelectedCells(2) == 1; }
-
-void GridView::DropFromSelection(const std::function<bool(int row)>& drop)
+bool GridView::OneCellSelected() const
 {
-    if (!model_) return;
-    model_->DropFromSelection(drop);
+    return model_ && model_->CountSelectedCells(2, [this](int row) { return !isRowHidden(row); }) == 1;
+}
+
+void GridView::DropFromSelection(const std::vector<int>& lines)
+{
+    if (!model_ || lines.empty()) return;
+    model_->DropFromSelection(lines);
     ShowSelection();
 }
 

@@ -21,6 +21,7 @@
 #include <QTimer>
 #include <array>
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <utility>
@@ -74,12 +75,16 @@ public:
     // The keys of the rows with a selected cell that are shown, in line order.
     std::vector<std::string> SelectedKeys() const;
     // The rows with a selected cell that are shown, by line and key (empty:
-    // a row named by no key), in line order.
-    std::vector<std::pair<int, std::string>> SelectedRows() const;
-    // Whether exactly one cell is selected.
+    // a row named by no key), in line order; no more than `limit` of them
+    // (which ones is not said), read no further than that.
+    std::vector<std::pair<int, std::string>> SelectedRows(std::size_t limit = SIZE_MAX) const;
+    // Each shown row with a selected cell, by line and key, in no
+    // particular order, until `f` returns false.
+    void ForEachSelectedRow(const std::function<bool(int row, const std::string& key)>& f) const;
+    // Whether exactly one cell of the rows shown is selected.
     bool OneCellSelected() const;
-    // The selected rows on the lines `drop` names leave the selection.
-    void DropFromSelection(const std::function<bool(int row)>& drop);
+    // The rows on these lines leave the selection (a filter hid them).
+    void DropFromSelection(const std::vector<int>& lines);
     // What Ctrl+C puts on the clipboard (Windows-1251): the display texts of
     // the shown rows with a selected cell, every column, a tab between cells
     // and CR LF between rows; the focus cell's text alone when nothing else

@@ -206,8 +206,57 @@ std::unique_ptr<QMessageBox> QtMessageBoxService::Make(const MessageBoxRequest& 
     return box;
 }
 
+namespace {
+
+// What the window system's frame adds to a box on the screen (its title
+// bar), and a margin: a box no higher than the screen less this has its
+// buttons on the screen wherever it is put.
+constexpr int kFrameRoom = 64;
+
+}  // namespace
+
+std::size_t QtMessageBoxService::RowsThatFit(const MessageBoxRequest& r, QWidget* parent)
+{
+    QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen();
+    if (!screen) return r.named;
+    const int room = screen->availableGeometry().height() - kFrameRoom;
+    // The box laid out as it would be shown, but not on the screen, with
+    // more and more rows until they no longer fit.
+    QMessageBox probe;
+    Fill(probe, Settled(r, 0));
+    probe.setWindowModality(Qt::NonModal);
+    probe.setAttribute(Qt::WA_DontShowOnScreen);
+    probe.setAttribute(Qt::WA_ShowWithoutActivating);
+    probe.show();
+    const auto fits = [&](std::size_t shown) {
+        // A shown box takes the size its text needs as the text is set.
+        probe.setText(Q(ShownText(r, shown)));
+        return probe.height() <= room;
+    };
+    std::size_t good = 0, bad = 0;
+    while (good < r.named) {
+        const std::size_t next = std::min(r.named, good == 0 ? 1 : 2 * good);
+        if (!fits(next)) {
+            bad = next;
+            break;
+        }
+        good = next;
+    }
+    while (bad > good + 1) {
+        const std::size_t middle = good + (bad - good) / 2;
+        (fits(middle) ? good : bad) = middle;
+    }
+    probe.hide();
+    return good;
+}
+
 void QtMessageBoxService::Fill(QMessageBox& box, const MessageBoxRequest& r)
 {
+    if (r.named > 0 && r.namedText) {
+        // The rows it names: as many as leave its buttons on the screen.
+        Fill(box, Settled(r, RowsThatFit(r, box.parentWidget())));
+        return;
+    }
     std::string caption = r.caption;
     if (caption.empty() && Application::Current()) caption = Application::Current()->Title();
     box.setWindowTitle(Q(caption));

@@ -34,6 +34,10 @@ public:
     // The result id of a button of a box made by Make.
     static int ResultOf(const QMessageBox& box);
 
+    // How many of the rows a box names fit on the screen of `parent` (the
+    // main screen without one) with the box's buttons.
+    static std::size_t RowsThatFit(const MessageBoxRequest& request, QWidget* parent);
+
 private:
     // Gives a box made the request's texts, icon and buttons.
     static void Fill(QMessageBox& box, const MessageBoxRequest& request);

@@ -1,6 +1,7 @@
 #include "platform/ui/Services.h"
 
 #include "platform/Cp1251.h"
+#include <algorithm>
 
 namespace kestra::ui {
 
@@ -14,6 +15,21 @@ int MessageBoxService::Show(std::string_view text, std::string_view caption, MbI
     r.buttons = buttons;
     r.defaultButton = defaultButton;
     return Show(r).button;
+}
+
+std::string ShownText(const MessageBoxRequest& request, std::size_t shown)
+{
+    if (request.named == 0 || !request.namedText) return request.text;
+    return request.namedText(std::min(shown, request.named));
+}
+
+MessageBoxRequest Settled(const MessageBoxRequest& request, std::size_t shown)
+{
+    MessageBoxRequest settled = request;
+    settled.text = ShownText(request, shown);
+    settled.named = 0;
+    settled.namedText = {};
+    return settled;
 }
 
 void MessageBoxService::ShowAside(std::string_view text, MbIcon icon, QWidget* parent, std::function<void()> closed)

@@ -31,7 +31,21 @@ struct MessageBoxRequest {
     int defaultButton = 0;  // IDOK, IDYES...; 0: the first button
     std::string checkText;  // non-empty: a check box under the text
     bool checked = false;   // the check box's first state
+    // A box that names rows (the orders a question is about) names as many
+    // as fit on the screen with its buttons and says how many more there
+    // are: `named` is how many it could name, and its text is then
+    // namedText(shown), the text naming the first `shown` of them (ShownText)
+    // in place of `text`. Only the text of the rows shown is ever asked for.
+    std::size_t named = 0;
+    std::function<std::string(std::size_t shown)> namedText;
 };
+
+// The text of a box that names `shown` of its rows (at most as many as it
+// names; every row when it names none).
+std::string ShownText(const MessageBoxRequest& request, std::size_t shown);
+// The same request with that text, naming no rows any more: what a box that
+// shows `shown` of its rows shows.
+MessageBoxRequest Settled(const MessageBoxRequest& request, std::size_t shown);
 
 struct MessageBoxResult {
     int button = IDCANCEL;

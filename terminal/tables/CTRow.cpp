@@ -231,6 +231,7 @@ void CTRow::SetMark(int mark)
 {
     if (mark == m_mark) return;
     m_mark = mark;
+    m_markStamp = ++m_rowSet->m_markChanges;
     SetChanged(true);
 }
 

@@ -85,6 +85,9 @@ public:
 
     int GetMark() const { return m_mark; }
     void SetMark(int mark);
+    // Whether the mark changed after the row set's count of mark changes
+    // was `seen` (CTRowSet::GetMarkChanges).
+    bool MarkChangedSince(uint32_t seen) const { return static_cast<int32_t>(m_markStamp - seen) > 0; }
     int GetFilterPass() const { return m_filterPass; }
     void SetFilterPass(int pass) { m_filterPass = static_cast<uint8_t>(pass ? 1 : 0); }
     uint8_t GetFlags() const { return m_flags; }
@@ -136,7 +139,8 @@ private:
     uint8_t m_flags = 0xFF;  // bit 1: visited by passes limited to flagged rows
     int16_t m_minStep = -1;
     int16_t m_decimals = -1;
-    uint32_t m_slot;  // place in the row set's indexes; none until added
+    uint32_t m_slot;           // place in the row set's indexes; none until added
+    uint32_t m_markStamp = 0;  // the row set's count of mark changes at this row's last
     CTRowSet* m_rowSet;
     int m_foreHighlight = kNoColour;
     int m_backHighlight = kNoColour;

@@ -143,6 +143,10 @@ public:
     // order, so that element i of the index is row i.
     void BuildColumnIndex(CTIndex& index, int column) const;
 
+    // How many times a row's mark has changed: a reader that keeps this
+    // count finds the rows whose mark changed since (CTRow::MarkChangedSince).
+    uint32_t GetMarkChanges() const { return m_markChanges; }
+
     void ApplyFilterPass(const RowFilter* filter, bool onlyFlagged);
     // True when any row's mark changed.
     bool ApplyFilterMark(const RowFilter* filter, bool onlyFlagged);
@@ -247,6 +251,7 @@ private:
     // A row's own changed flag is current while its stamp equals this one, so
     // clearing or setting every row's flag is one increment.
     uint32_t m_changeStamp = 1;
+    uint32_t m_markChanges = 0;
     // Whether some row may be changed, and whether that is certain (no row was
     // unmarked or deleted since a row was marked).
     bool m_rowsMaybeChanged = true;

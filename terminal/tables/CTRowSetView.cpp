@@ -21,3 +21,16 @@ int CTRowSetView::GetRowIndex(int line) const
     if (line < 0) return -1;
     return m_rowSet->GetSortedRow(line);
 }
+
+void CTRowSetView::ForEachLine(const std::function<void(int line, const CTRow& row)>& f) const
+{
+    const int count = GetCount();
+    int first = 0;
+    if (m_mode == kLastN) first = std::max(0, m_rowSet->GetCount() - m_limit);
+    int line = 0;
+    m_rowSet->ForEachSortedRow(first, [&](const CTRow& row) {
+        if (line >= count) return false;
+        f(line++, row);
+        return true;
+    });
+}

@@ -1,6 +1,8 @@
 // A view over a row set: all rows, or only the first or last N lines.
 #pragma once
+#include <functional>
 
+class CTRow;
 class CTRowSet;
 
 class CTRowSetView {
@@ -22,6 +24,9 @@ public:
     int GetCount() const;
     // Row index shown on a line, or -1.
     int GetRowIndex(int line) const;
+    // The rows shown, line by line from the first, at a constant cost a line
+    // (GetRowIndex looks each line up in the sort order).
+    void ForEachLine(const std::function<void(int line, const CTRow& row)>& f) const;
 
 private:
     CTRowSet* m_rowSet;

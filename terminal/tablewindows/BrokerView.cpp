@@ -267,32 +267,35 @@ int CBrokerView::ApplyRowVisibility()
     const CTRowSetView& view = table->GetView();
     const CTRowSet& rows = *table->GetRowSet();
     const int lines = view.GetCount();
-    const auto shownAt = [&](int line) {
-        const int index = view.GetRowIndex(line);
-        return index >= 0 && index < rows.GetCount() && rows.GetRow(index)->GetMark() != 0;
-    };
     // A row's mark does not depend on the sort order: a view of all rows
     // counts them by index, which is much cheaper than walking the order.
     int hidden = 0;
-    if (view.GetMode() == CTRowSetView::kAll) {
+    if (view.GetMode() == CTRowSetView::kAll)
         rows.ForEachRow([&hidden](const CTRow& row) { hidden += row.GetMark() == 0 ? 1 : 0; });
-    } else {
-        for (int line = 0; line < lines; ++line)
-            if (!shownAt(line)) ++hidden;
-    }
+    else
+        view.ForEachLine([&hidden](int, const CTRow& row) { hidden += row.GetMark() == 0 ? 1 : 0; });
     // Only a table that hides rows, or hid some before, pays for a pass over the grid's rows.
     if (hidden != 0 || hiddenRows_ != 0) {
-        for (int line = 0; line < lines; ++line)
-            grid_->SetRowShown(line, shownAt(line));
         // A row the filter hides takes its own focus and selection along;
-        // the other rows the trader selected stay selected.
-        grid_->DropFromSelection([this](int line) { return grid_->isRowHidden(line); });
+        // the other rows the trader selected stay selected. A row hidden at
+        // an earlier notice left the selection then, and a hidden row is
+        // never taken into it: only the rows whose mark changed since are
+        // looked at, however many rows the selection holds.
+        const bool selected = grid_->GetGridModel() && !grid_->GetGridModel()->Selection().Empty();
+        std::vector<int> newlyHidden;
+        view.ForEachLine([&](int line, const CTRow& row) {
+            const bool shown = row.GetMark() != 0;
+            if (grid_->isRowHidden(line) == shown) grid_->SetRowShown(line, shown);
+            if (selected && !shown && row.MarkChangedSince(marksSeen_)) newlyHidden.push_back(line);
+        });
+        grid_->DropFromSelection(newlyHidden);
         QItemSelectionModel* selection = grid_->selectionModel();
         const QModelIndex current = selection->currentIndex();
         if (current.isValid() && grid_->isRowHidden(current.row()))
             selection->setCurrentIndex({}, QItemSelectionModel::NoUpdate);
     }
     hiddenRows_ = hidden;
+    marksSeen_ = rows.GetMarkChanges();
     return lines - hidden;
 }
 

@@ -17,6 +17,7 @@
 #include "platform/ui/GridDrag.h"
 #include "platform/ui/GridModel.h"
 #include "platform/ui/GridView.h"
+#include "terminal/tablewindows/NamedOrders.h"
 #include "terminal/tablewindows/RowOrders.h"
 #include "terminal/tablewindows/RowPick.h"
 
@@ -185,18 +186,20 @@ private:
     bool AnyMenuSelectedRowShown() const;
     // The own orders of a level that are still active at its price and side;
     // `left`, when given, gets the text naming the others appended.
-    std::vector<std::string> OwnOrdersStillAt(const MenuLevel& level, std::string* left = nullptr) const;
+    std::vector<std::string> OwnOrdersStillAt(const MenuLevel& level, NamedOrders* left = nullptr) const;
     // "Своей активной заявки №7 по цене 285.58 больше нет.": the own orders
     // of the level that are not among `still`; empty when none left.
-    static std::string LeftOwnOrdersText(const MenuLevel& level, const std::vector<std::string>& still);
+    static NamedOrders LeftOwnOrdersText(const MenuLevel& level, const std::vector<std::string>& still);
     // The chosen command on the rows the menu was opened on, after its rule
     // is asked again; a refusal is told with its reason.
     void RunMenuCommand(unsigned command);
-    std::string MenuRefusal(unsigned command, bool gone);
+    NamedOrders MenuRefusal(unsigned command, bool gone);
     // "Заявки №7 больше нет в таблице.": the selected orders that left.
-    static std::string GoneOrdersText(const std::vector<MenuRow>& gone);
-    // An information box: a refusal with its reason, or the orders that left.
+    static NamedOrders GoneOrdersText(const std::vector<MenuRow>& gone);
+    // An information box: a refusal with its reason, or the orders that left
+    // (as many named as fit).
     void Tell(const std::string& text);
+    void Tell(const NamedOrders& text);
     // A command that does nothing, told with its reason.
     void Refuse(const std::string& reason);
     ui::GridCellRef CellAt(QPoint viewportPos) const;
@@ -206,22 +209,40 @@ private:
     // command runs, `left` gets the text naming the clicked level's own
     // orders that left meanwhile, and when none is left the trader is told
     // so and nothing runs. False when no own order is found.
-    bool ActOnOwnOrdersUnderFocus(std::string* left, const std::function<void(const PickedRow&)>& act);
+    bool ActOnOwnOrdersUnderFocus(NamedOrders* left, const std::function<void(const PickedRow&)>& act);
+    // Orders a withdrawal is asked for: their table (the window's, or a
+    // book's own-orders table), their keys and numbers, in the order shown.
+    struct OrdersToWithdraw {
+        std::string table;
+        bool ownOrders = false;
+        std::vector<std::string> keys;
+        std::vector<std::string> numbers;
+    };
     // Asks the withdrawal of the own orders at a price ("Снять %d заявок с
-    // ценой %s?"), naming them and, before them, those that left; withdraws
-    // them on yes.
-    void AskToWithdrawOwnOrders(std::vector<RowOrderStep> steps, int count, const std::string& price,
-                                const std::string& left);
+    // ценой %s?"), naming them (as many as fit) and, before them, those that
+    // left; withdraws them on yes.
+    void AskToWithdrawOwnOrders(std::vector<std::string> keys, const std::string& price, const NamedOrders& left);
+    // The line that names an order of a question: its number and price as
+    // its withdrawal carries them.
+    std::string WithdrawalLine(const OrdersToWithdraw& orders, std::size_t i);
+    // The withdrawals of the orders still there, built in one look at their
+    // table once the trader said yes, and sent; those that left meanwhile
+    // are told.
+    void WithdrawOrders(const OrdersToWithdraw& orders);
     // The batch withdrawal of the selected orders: how many it would
     // withdraw and how many of them cannot be withdrawn. `out`, when given,
-    // gets the withdrawals, built in the same look at the table as the rows
-    // were found, and the text naming the selected orders (in a book, the
-    // own orders of the selected levels) that left while the menu was open.
+    // gets the orders to withdraw, found in the same look at the table as
+    // they were counted, and the text naming the selected orders (in a book,
+    // the own orders of the selected levels) that left while the menu was
+    // open.
     struct SelectedOrders {
-        std::vector<RowOrderStep> steps;
-        std::string left;
+        OrdersToWithdraw orders;
+        NamedOrders left;
     };
     std::pair<int, int> CountSelectedOrders(SelectedOrders* out = nullptr);
+    // Whether the batch withdrawal has an order to withdraw (its rule): the
+    // selected rows are read until one is found.
+    bool AnySelectedOrderToWithdraw();
     void WithdrawSelectedOrders();
     // The own orders collected last to a price (display text, blanks removed).
     bool MoveOwnOrdersToPrice(const std::string& price);
@@ -277,6 +298,9 @@ private:
     int storedRows_ = 0;
     int visibleRows_ = 0;
     int hiddenRows_ = 0;
+    // The table's count of mark changes at the last notice: the rows whose
+    // mark changed since are the ones a filter may have hidden.
+    std::uint32_t marksSeen_ = 0;
     std::optional<MatchPairs> pendingSelection_;
     // The joined wparam of the notices waiting for one refresh.
     std::optional<std::uintptr_t> pendingNotice_;

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <mutex>
 #include <set>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -218,50 +219,67 @@ CBrokerView::MenuRows CBrokerView::TakeMenuRows(const RowPick& clicked)
     const std::string name = doc->TableName();
     taken.book = CTableProcess::IsBidTable(name);
     taken.oneCell = grid_->OneCellSelected();
-    const std::vector<RowPick> selected = SelectedPicks();
+    // The selected rows read once, in the order shown: a book's levels by
+    // their keys, another table's rows by theirs, each once.
+    const std::vector<RowPick> levels = taken.book ? SelectedPicks() : std::vector<RowPick>{};
+    const std::vector<std::string> keys = taken.book ? std::vector<std::string>{} : grid_->SelectedKeys();
 
     const RowOrderParts* parts = doc->OrderParts();
     const std::string ordersTable = taken.book ? OwnOrdersTableOf(name) : std::string();
     const auto orders = !ordersTable.empty() && parts ? parts->services->ServerTableProcess(ordersTable) : nullptr;
     std::lock_guard lock(table->GetRowsLock());
-    const auto levelOf = [&](const CTRow& row) {
-        MenuLevel level;
-        level.price = row.GetDisplayTextByName("Price");
-        level.buy = IsBookBuyRow(row);
-        const std::string* own = row.GetTextByName("OWN_BIDS");
-        if (orders && orders->GetRowSet() && own && !own->empty()) {
-            std::lock_guard ordersLock(orders->GetRowsLock());
-            FindOwnOrdersAtPrice(*orders->GetRowSet(), ordersTable, BookKeyOf(name), level.price, level.buy, level.own,
-                                 true);
-            for (const std::string& key : level.own) {
-                const CTRow* order = orders->GetRowSet()->FindRow(key);
-                level.numbers.push_back(order ? OrderNumberOf(*order) : std::string());
-            }
-        }
-        return level;
-    };
+    const int numberColumn = OrderNumberColumn(table->GetRowSet()->GetHeader());
     const CTRow* clickedRow = FindPicked(*table, clicked).row;
     if (clickedRow) {
         taken.clicked = true;
-        if (taken.book) {
-            taken.level = levelOf(*clickedRow);
-        } else {
-            taken.key = clickedRow->GetKey();
-            taken.number = OrderNumberOf(*clickedRow);
+        taken.key = clickedRow->GetKey();
+        taken.number = OrderNumberOf(*clickedRow, numberColumn);
+    }
+    if (!taken.book) {
+        taken.selected.reserve(keys.size());
+        for (const std::string& key : keys)
+            if (const CTRow* row = ShownRowOfKey(*table, key))
+                taken.selected.push_back({key, OrderNumberOf(*row, numberColumn)});
+        taken.singleRow = clickedRow && taken.selected.size() == 1 && taken.selected.front().key == taken.key;
+        return taken;
+    }
+    // The clicked level, then the selected ones, with the own orders that
+    // stand at each, found in one pass over the orders.
+    std::vector<const CTRow*> rows;
+    if (clickedRow) rows.push_back(clickedRow);
+    std::unordered_set<const CTRow*> seen;
+    for (const RowPick& pick : levels)
+        if (const CTRow* row = FindPicked(*table, pick).row; row && seen.insert(row).second) rows.push_back(row);
+    std::vector<MenuLevel> read(rows.size());
+    std::vector<std::pair<std::string, bool>> sought;
+    std::vector<std::size_t> soughtFor;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        read[i].price = rows[i]->GetDisplayTextByName("Price");
+        read[i].buy = IsBookBuyRow(*rows[i]);
+        const std::string* own = rows[i]->GetTextByName("OWN_BIDS");
+        if (!own || own->empty()) continue;
+        sought.emplace_back(read[i].price, read[i].buy);
+        soughtFor.push_back(i);
+    }
+    if (orders && orders->GetRowSet() && !sought.empty()) {
+        std::lock_guard ordersLock(orders->GetRowsLock());
+        const CTRowSet& ordersRows = *orders->GetRowSet();
+        std::vector<std::vector<std::string>> own =
+            FindOwnOrdersAtPrices(ordersRows, ordersTable, BookKeyOf(name), sought);
+        const int ownNumber = OrderNumberColumn(ordersRows.GetHeader());
+        for (std::size_t s = 0; s < soughtFor.size(); ++s) {
+            MenuLevel& level = read[soughtFor[s]];
+            level.own = std::move(own[s]);
+            for (const std::string& key : level.own) {
+                const CTRow* order = ordersRows.FindRow(key);
+                level.numbers.push_back(order ? OrderNumberOf(*order, ownNumber) : std::string());
+            }
         }
     }
-    std::vector<const CTRow*> selectedRows;
-    for (const RowPick& pick : selected)
-        if (const CTRow* row = FindPicked(*table, pick).row;
-            row && std::find(selectedRows.begin(), selectedRows.end(), row) == selectedRows.end())
-            selectedRows.push_back(row);
-    taken.singleRow = clickedRow && selectedRows.size() == 1 && selectedRows.front() == clickedRow;
-    for (const CTRow* row : selectedRows) {
-        if (taken.book)
-            taken.levels.push_back(levelOf(*row));
-        else
-            taken.selected.push_back({row->GetKey(), OrderNumberOf(*row)});
-    }
+    const std::size_t first = clickedRow ? 1 : 0;
+    if (clickedRow) taken.level = read.front();
+    taken.levels.assign(read.begin() + static_cast<std::ptrdiff_t>(first), read.end());
+    taken.singleRow = clickedRow && rows.size() == first + 1 && rows.back() == clickedRow;
     return taken;
 }
 
@@ -285,14 +303,15 @@ bool CBrokerView::AnyMenuSelectedRowShown() const
 {
     CBrokerDoc* doc = GetBrokerDoc();
     CTableData* table = doc ? doc->GetTable() : nullptr;
-    if (!table || !table->GetRowSet()) return false;
-    const std::vector<RowPick> picks = SelectedPicks();
+    if (!table || !table->GetRowSet() || !menuRows_) return false;
     std::lock_guard lock(table->GetRowsLock());
-    return std::any_of(picks.begin(), picks.end(),
-                       [&](const RowPick& pick) { return FindPicked(*table, pick).row != nullptr; });
+    for (const MenuLevel& level : menuRows_->levels)
+        if (FindPicked(*table, RowPick::AtLevel(BookLevelKey(level.price, level.buy))).row) return true;
+    return std::any_of(menuRows_->selected.begin(), menuRows_->selected.end(),
+                       [&](const MenuRow& row) { return ShownRowOfKey(*table, row.key) != nullptr; });
 }
 
-std::vector<std::string> CBrokerView::OwnOrdersStillAt(const MenuLevel& level, std::string* left) const
+std::vector<std::string> CBrokerView::OwnOrdersStillAt(const MenuLevel& level, NamedOrders* left) const
 {
     std::vector<std::string> out;
     CBrokerDoc* doc = GetBrokerDoc();
@@ -307,31 +326,32 @@ std::vector<std::string> CBrokerView::OwnOrdersStillAt(const MenuLevel& level, s
         FindOwnOrdersAtPrice(*orders->GetRowSet(), ordersTable, BookKeyOf(doc->TableName()), level.price, level.buy,
                              now, true);
     }
+    const std::unordered_set<std::string> standing(now.begin(), now.end());
     for (const std::string& key : level.own)
-        if (std::find(now.begin(), now.end(), key) != now.end()) out.push_back(key);
-    if (left) {
-        const std::string text = LeftOwnOrdersText(level, out);
-        if (!left->empty() && !text.empty()) *left += " ";
-        *left += text;
-    }
+        if (standing.contains(key)) out.push_back(key);
+    if (left) *left = left->Then(" ", LeftOwnOrdersText(level, out));
     return out;
 }
 
-std::string CBrokerView::LeftOwnOrdersText(const MenuLevel& level, const std::vector<std::string>& still)
+NamedOrders CBrokerView::LeftOwnOrdersText(const MenuLevel& level, const std::vector<std::string>& still)
 {
-    std::string numbers;
-    int count = 0;
+    const std::unordered_set<std::string> standing(still.begin(), still.end());
+    std::vector<std::string> numbers;
+    std::size_t count = 0;
     for (std::size_t i = 0; i < level.own.size(); ++i) {
-        if (std::find(still.begin(), still.end(), level.own[i]) != still.end()) continue;
+        if (standing.contains(level.own[i])) continue;
         ++count;
         const std::string number = i < level.numbers.size() ? level.numbers[i] : std::string();
-        if (number.empty()) continue;
-        numbers += numbers.empty() ? " " : ", ";
-        numbers += W("№") + number;
+        if (!number.empty()) numbers.push_back(W("№") + number);
     }
     if (count == 0) return {};
-    return (count == 1 ? W("Своей активной заявки") : W("Своих активных заявок")) + numbers + W(" по цене ") +
-           Trim(level.price) + W(" больше нет.");
+    const std::string head = count == 1 ? W("Своей активной заявки") : W("Своих активных заявок");
+    const std::string tail = W(" по цене ") + Trim(level.price) + W(" больше нет.");
+    return {numbers.size(), [head, tail, numbers](std::size_t shown) {
+                const std::string named = FirstNames(
+                    numbers.size(), [&](std::size_t i) { return numbers[i]; }, shown, ", ", " ");
+                return head + (named.empty() ? std::string() : " " + named) + tail;
+            }};
 }
 
 void CBrokerView::RunMenuCommand(unsigned command)
@@ -361,74 +381,81 @@ void CBrokerView::RunMenuCommand(unsigned command)
     if (self) runningMenuCommand_ = running;
 }
 
-std::string CBrokerView::MenuRefusal(unsigned command, bool gone)
+NamedOrders CBrokerView::MenuRefusal(unsigned command, bool gone)
 {
     CBrokerDoc* doc = GetBrokerDoc();
     CTableData* table = doc ? doc->GetTable() : nullptr;
+    const NamedOrders notDone = NamedOrders::Plain(W("Команда не выполнена."));
+    const auto refused = [&](std::string reason) { return NamedOrders::Plain(NotDone(std::move(reason))); };
     if (menuRows_->book) {
         const std::string price = Trim(menuRows_->level.price);
-        if (gone) return NotDone(W("Цены ") + price + W(" больше нет в стакане."));
+        if (gone) return refused(W("Цены ") + price + W(" больше нет в стакане."));
         const bool ownCommand = command == ID_EDIT_ORDER || command == ID_WITHDRAW_ORDER ||
                                 command == ID_WITHDRAW_SELECTED || command == ID_RAISE_ORDER ||
                                 command == ID_LOWER_ORDER;
         // Every own order the command was chosen for left: named.
         const std::vector<MenuLevel> levels =
             command == ID_WITHDRAW_SELECTED ? menuRows_->levels : std::vector<MenuLevel>{menuRows_->level};
-        std::string left;
+        NamedOrders left;
         bool standing = false;
         for (const MenuLevel& level : levels)
             if (ownCommand && !OwnOrdersStillAt(level, &left).empty()) standing = true;
-        if (!standing && !left.empty()) return NotDone(left);
-        if (command == ID_WITHDRAW_SELECTED) return NotDone(W("Своих активных заявок по выбранным ценам больше нет."));
+        if (!standing && !left.Empty()) return left.Then(" ", notDone);
+        if (command == ID_WITHDRAW_SELECTED) return refused(W("Своих активных заявок по выбранным ценам больше нет."));
     } else if (gone) {
         if (command == ID_WITHDRAW_SELECTED && !menuRows_->selected.empty())
-            return NotDone(GoneOrdersText(menuRows_->selected));
-        if (!menuRows_->number.empty()) return NotDone(GoneOrdersText({{menuRows_->key, menuRows_->number}}));
-        if (menuRows_->focus) return NotDone(W("Выбранной строки больше нет в таблице."));
-        return NotDone(W("Строки, для которой открыто меню, больше нет в таблице."));
+            return GoneOrdersText(menuRows_->selected).Then(" ", notDone);
+        if (!menuRows_->number.empty()) return GoneOrdersText({{menuRows_->key, menuRows_->number}}).Then(" ", notDone);
+        if (menuRows_->focus) return refused(W("Выбранной строки больше нет в таблице."));
+        return refused(W("Строки, для которой открыто меню, больше нет в таблице."));
     } else if (table) {
         // An order that stopped being active: the commonest reason by far.
         std::lock_guard lock(table->GetRowsLock());
         const CTRow* row = table->GetRowSet() ? table->GetRowSet()->FindRow(menuRows_->key) : nullptr;
         if (row && IsOrderRowInactive(row)) {
             const std::string number = OrderNumberOf(*row);
-            return NotDone(W("Заявка ") + (number.empty() ? std::string() : W("№") + number + " ") +
+            return refused(W("Заявка ") + (number.empty() ? std::string() : W("№") + number + " ") +
                            W("больше не активна."));
         }
-        if (command == ID_WITHDRAW_SELECTED) return NotDone(W("Выбранные заявки больше не активны."));
+        if (command == ID_WITHDRAW_SELECTED) return refused(W("Выбранные заявки больше не активны."));
     }
-    return NotDone(W("Строка изменилась, пока меню было открыто, и команда для неё недоступна."));
+    return refused(W("Строка изменилась, пока меню было открыто, и команда для неё недоступна."));
 }
 
-std::string CBrokerView::GoneOrdersText(const std::vector<MenuRow>& gone)
+NamedOrders CBrokerView::GoneOrdersText(const std::vector<MenuRow>& gone)
 {
-    std::string numbers;
-    int unnamed = 0;
-    for (const MenuRow& row : gone) {
-        if (row.number.empty()) {
-            ++unnamed;
-            continue;
-        }
-        if (!numbers.empty()) numbers += ", ";
-        numbers += W("№");
-        numbers += row.number;
-    }
-    const int named = static_cast<int>(gone.size()) - unnamed;
-    std::string text;
-    if (named > 0) text = (named == 1 ? W("Заявки ") : W("Заявок ")) + numbers + W(" больше нет в таблице.");
-    if (unnamed > 0) {
-        if (!text.empty()) text += " ";
-        text += W("Выбранных строк, которых больше нет в таблице: ") + std::to_string(unnamed) + ".";
-    }
-    return text;
+    std::vector<std::string> numbers;
+    for (const MenuRow& row : gone)
+        if (!row.number.empty()) numbers.push_back(W("№") + row.number);
+    const std::size_t unnamed = gone.size() - numbers.size();
+    return {numbers.size(), [numbers, unnamed](std::size_t shown) {
+                std::string text;
+                if (!numbers.empty())
+                    text = (numbers.size() == 1 ? W("Заявки ") : W("Заявок ")) +
+                           FirstNames(
+                               numbers.size(), [&](std::size_t i) { return numbers[i]; }, shown, ", ", " ") +
+                           W(" больше нет в таблице.");
+                if (unnamed > 0) {
+                    if (!text.empty()) text += " ";
+                    text += W("Выбранных строк, которых больше нет в таблице: ") + std::to_string(unnamed) + ".";
+                }
+                return text;
+            }};
 }
 
 void CBrokerView::Refuse(const std::string& reason) { Tell(NotDone(reason)); }
 
-void CBrokerView::Tell(const std::string& text)
+void CBrokerView::Tell(const std::string& text) { Tell(NamedOrders::Plain(text)); }
+
+void CBrokerView::Tell(const NamedOrders& text)
 {
-    if (shell::CBrokerApp* app = shell::CBrokerApp::Get())
-        app->Boxes().Show(text, {}, ui::MbIcon::Information, ui::MbButtons::Ok);
+    shell::CBrokerApp* app = shell::CBrokerApp::Get();
+    if (!app) return;
+    ui::MessageBoxRequest box;
+    text.Into(box);
+    box.icon = ui::MbIcon::Information;
+    box.buttons = ui::MbButtons::Ok;
+    app->Boxes().Show(box);
 }
 
 }  // namespace kestra::tablewindows

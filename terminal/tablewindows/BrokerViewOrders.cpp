@@ -13,12 +13,15 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <algorithm>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <set>
+#include <unordered_set>
 #include <utility>
 
 #include "platform/Cp1251.h"
+#include "platform/ui/GridRules.h"
 #include "platform/ui/MessageSink.h"
 #include "platform/ui/Services.h"
 #include "terminal/core/Config.h"
@@ -104,21 +107,6 @@ private:
     PartsOrderSink sink_;
 };
 
-// The orders a withdrawal question is about, a line each with the order's
-// number and price, so that the trader sees which orders go.
-std::string OrdersNamed(const std::vector<RowOrderStep>& steps)
-{
-    std::string out;
-    for (const RowOrderStep& step : steps) {
-        if (!step.order) continue;
-        out += "\n";
-        out += W("№") + Trim(step.order->GetParamValue("OrderNum"));
-        const std::string price = Trim(step.order->GetParamValue("Price"));
-        if (!price.empty()) out += W(", цена ") + price;
-    }
-    return out;
-}
-
 }  // namespace
 
 RowPick CBrokerView::PickOfGridKey(std::string key) const
@@ -163,7 +151,8 @@ RowPick CBrokerView::SingleSelectedPick() const
 {
     if (menuRows_) return menuRows_->singleRow ? MenuPick() : RowPick{};
     if (!GetGrid()) return {};
-    std::vector<std::pair<int, std::string>> rows = grid_->SelectedRows();
+    // Two rows tell that there is more than one: a large selection is not read whole.
+    std::vector<std::pair<int, std::string>> rows = grid_->SelectedRows(2);
     return rows.size() == 1 ? PickOfGridKey(std::move(rows.front().second)) : RowPick{};
 }
 
@@ -210,7 +199,12 @@ bool CBrokerView::UpdateOwnOrdersColumn()
         }
         if (volumes.empty() && !ownOrdersShown_) return false;
         ownOrdersShown_ = !volumes.empty();
-        ApplyOwnVolumes(*book->GetRowSet(), volumes, highlight);
+        // The book's first row, when it stays fixed, shows no price: the
+        // level on it shows no own orders either, lest the trader see his
+        // lots at a row without a price.
+        const bool firstFixed = std::max(1, book->GetRowSet()->GetFixedRows()) > 1;
+        const CTRow* priceHidden = firstFixed && ui::ShowsDash("Price", 1) ? RowAt(*book, 1) : nullptr;
+        ApplyOwnVolumes(*book->GetRowSet(), volumes, highlight, priceHidden);
     }
     book->RunExport();
     return true;
@@ -218,7 +212,7 @@ bool CBrokerView::UpdateOwnOrdersColumn()
 
 bool CBrokerView::CollectOwnOrdersUnderFocus() { return ActOnOwnOrdersUnderFocus(nullptr, nullptr); }
 
-bool CBrokerView::ActOnOwnOrdersUnderFocus(std::string* left, const std::function<void(const PickedRow&)>& act)
+bool CBrokerView::ActOnOwnOrdersUnderFocus(NamedOrders* left, const std::function<void(const PickedRow&)>& act)
 {
     ownOrders_.clear();
     CBrokerDoc* doc = GetBrokerDoc();
@@ -229,7 +223,7 @@ bool CBrokerView::ActOnOwnOrdersUnderFocus(std::string* left, const std::functio
     const std::string ordersTable = OwnOrdersTableOf(name);
     const auto orders = ordersTable.empty() ? nullptr : parts->services->ServerTableProcess(ordersTable);
     if (!orders || !orders->GetRowSet()) return false;
-    std::string gone;
+    NamedOrders gone;
     bool found = false;
     {
         // The level, its own orders and what the command builds on them in
@@ -257,7 +251,7 @@ bool CBrokerView::ActOnOwnOrdersUnderFocus(std::string* left, const std::functio
     }
     if (left) *left = gone;
     // Every one of them left after the command's rule found some.
-    if (!found && left && !gone.empty()) Refuse(gone);
+    if (!found && left && !gone.Empty()) Tell(gone.Then(" ", NamedOrders::Plain(W("Команда не выполнена."))));
     return found;
 }
 
@@ -288,7 +282,8 @@ bool CBrokerView::MoveOwnOrdersOneRow(bool up)
     CBrokerDoc* doc = GetBrokerDoc();
     CTableData* book = doc ? doc->GetTable() : nullptr;
     if (!book || !GetGrid()) return false;
-    std::string price, left, target;
+    std::string price, target;
+    NamedOrders left;
     std::vector<std::unique_ptr<orders::COrderData>> changes;
     // The neighbouring level's price is read, and the changes built, in the
     // same look as the level and its own orders.
@@ -310,7 +305,7 @@ bool CBrokerView::MoveOwnOrdersOneRow(bool up)
     // The focus goes up with the orders, to their level wherever the book
     // has it by now.
     if (up && GetGrid()) grid_->SetCurrentKey(target, column);
-    if (!left.empty()) Tell(left);
+    if (!left.Empty()) Tell(left);
     return true;
 }
 
@@ -353,29 +348,112 @@ void CBrokerView::WithdrawOwnOrdersUnderPointer()
     const auto orders = parts->services->ServerTableProcess(ordersTable);
     if (!orders || !orders->GetRowSet()) return;
     std::string price;
-    std::vector<RowOrderStep> steps;
     {
-        // The price asked about and the withdrawals in one look at the orders.
-        const tables::ReferenceReading reading = HoldReferenceSets(parts);
         std::lock_guard lock(orders->GetRowsLock());
         const CTRow* first = orders->GetRowSet()->FindRow(ownOrders_.front());
         if (!first) return;
         price = OwnOrderPrice(*first, ordersTable);
-        steps = doc->PrepareOrderCommandOnKeys(ID_WITHDRAW_ORDER, ordersTable, ownOrders_, true);
     }
-    AskToWithdrawOwnOrders(std::move(steps), static_cast<int>(ownOrders_.size()), price, {});
+    AskToWithdrawOwnOrders(ownOrders_, price, {});
 }
 
-void CBrokerView::AskToWithdrawOwnOrders(std::vector<RowOrderStep> steps, int count, const std::string& price,
-                                         const std::string& left)
+void CBrokerView::AskToWithdrawOwnOrders(std::vector<std::string> keys, const std::string& price,
+                                         const NamedOrders& left)
 {
     CBrokerDoc* doc = GetBrokerDoc();
     shell::CBrokerApp* app = shell::CBrokerApp::Get();
-    if (!doc || !app || steps.empty()) return;
-    std::string question = WithdrawAtPriceQuestion(count, price) + OrdersNamed(steps);
-    if (!left.empty()) question = left + "\n" + question;
-    if (app->Boxes().Show(question, {}, ui::MbIcon::Question, ui::MbButtons::YesNo) != ui::IDYES) return;
+    const RowOrderParts* parts = doc ? doc->OrderParts() : nullptr;
+    if (!doc || !app || !parts || keys.empty()) return;
+    auto asked = std::make_shared<OrdersToWithdraw>();
+    asked->table = OwnOrdersTableOf(doc->TableName());
+    asked->ownOrders = true;
+    asked->keys = std::move(keys);
+    if (const auto orders = parts->services->ServerTableProcess(asked->table); orders && orders->GetRowSet()) {
+        std::lock_guard lock(orders->GetRowsLock());
+        const int column = OrderNumberColumn(orders->GetRowSet()->GetHeader());
+        for (const std::string& key : asked->keys) {
+            const CTRow* row = orders->GetRowSet()->FindRow(key);
+            asked->numbers.push_back(row ? OrderNumberOf(*row, column) : std::string());
+        }
+    }
+    const NamedOrders question = left.Then(
+        "\n", NamedLines(WithdrawAtPriceQuestion(static_cast<int>(asked->keys.size()), price), asked->keys.size(),
+                         [this, asked](std::size_t i) { return WithdrawalLine(*asked, i); }));
+    ui::MessageBoxRequest box;
+    question.Into(box);
+    box.icon = ui::MbIcon::Question;
+    box.buttons = ui::MbButtons::YesNo;
+    QPointer<CBrokerView> self(this);
+    if (app->Boxes().Show(box).button != ui::IDYES || !self) return;
+    WithdrawOrders(*asked);
+}
+
+std::string CBrokerView::WithdrawalLine(const OrdersToWithdraw& orders, std::size_t i)
+{
+    CBrokerDoc* doc = GetBrokerDoc();
+    const RowOrderParts* parts = doc ? doc->OrderParts() : nullptr;
+    const std::string number = i < orders.numbers.size() ? orders.numbers[i] : std::string();
+    if (!parts || i >= orders.keys.size()) return W("№") + number;
+    // Built as the withdrawal will be, for the lines the question shows only.
+    std::vector<RowOrderStep> steps;
+    if (orders.ownOrders) {
+        steps = doc->PrepareOrderCommandOnKeys(ID_WITHDRAW_ORDER, orders.table, {orders.keys[i]}, true);
+    } else if (CTableData* table = doc->GetTable()) {
+        const tables::ReferenceReading reading = HoldReferenceSets(parts);
+        std::lock_guard lock(table->GetRowsLock());
+        if (const CTRow* row = ShownRowOfKey(*table, orders.keys[i]))
+            if (auto step = doc->PrepareOrderCommandOnRow(ID_WITHDRAW_ORDER, row, true, doc->OrderContext()))
+                steps.push_back(std::move(*step));
+    }
+    if (steps.empty() || !steps.front().order) return W("№") + number;
+    const orders::COrderData& order = *steps.front().order;
+    std::string line = W("№") + Trim(order.GetParamValue("OrderNum"));
+    const std::string price = Trim(order.GetParamValue("Price"));
+    if (!price.empty()) line += W(", цена ") + price;
+    return line;
+}
+
+void CBrokerView::WithdrawOrders(const OrdersToWithdraw& orders)
+{
+    CBrokerDoc* doc = GetBrokerDoc();
+    const RowOrderParts* parts = doc ? doc->OrderParts() : nullptr;
+    CTableData* table = doc ? doc->GetTable() : nullptr;
+    if (!parts || !table) return;
+    std::vector<RowOrderStep> steps;
+    std::vector<MenuRow> gone;
+    if (orders.ownOrders) {
+        const auto ownTable = parts->services->ServerTableProcess(orders.table);
+        if (!ownTable || !ownTable->GetRowSet()) return;
+        std::vector<std::string> still;
+        {
+            std::lock_guard lock(ownTable->GetRowsLock());
+            for (std::size_t i = 0; i < orders.keys.size(); ++i)
+                if (ownTable->GetRowSet()->FindRow(orders.keys[i]))
+                    still.push_back(orders.keys[i]);
+                else
+                    gone.push_back({orders.keys[i], i < orders.numbers.size() ? orders.numbers[i] : std::string()});
+        }
+        steps = doc->PrepareOrderCommandOnKeys(ID_WITHDRAW_ORDER, orders.table, still, true);
+    } else {
+        // Each row found again and its withdrawal built in one look at the table.
+        const RowOrderContext c = doc->OrderContext();
+        const tables::ReferenceReading reading = HoldReferenceSets(parts);
+        std::lock_guard lock(table->GetRowsLock());
+        for (std::size_t i = 0; i < orders.keys.size(); ++i) {
+            const CTRow* row = ShownRowOfKey(*table, orders.keys[i]);
+            if (!row) {
+                gone.push_back({orders.keys[i], i < orders.numbers.size() ? orders.numbers[i] : std::string()});
+                continue;
+            }
+            // A row no longer active gives no order.
+            if (auto step = doc->PrepareOrderCommandOnRow(ID_WITHDRAW_ORDER, row, true, c))
+                steps.push_back(std::move(*step));
+        }
+    }
+    QPointer<CBrokerView> self(this);
     doc->RunOrderSteps(std::move(steps));
+    // The orders that left while the question was open are not withdrawn.
+    if (self && !gone.empty()) Tell(GoneOrdersText(gone));
 }
 
 void CBrokerView::OnOrderCommand(unsigned command)
@@ -386,26 +464,27 @@ void CBrokerView::OnOrderCommand(unsigned command)
         const std::string ordersTable = OwnOrdersTableOf(doc->TableName());
         const RowOrderParts* parts = doc->OrderParts();
         const auto orders = parts ? parts->services->ServerTableProcess(ordersTable) : nullptr;
-        std::string price, left;
+        std::string price;
+        NamedOrders left;
         std::vector<RowOrderStep> steps;
-        int count = 0;
+        std::vector<std::string> keys;
         const bool found = ActOnOwnOrdersUnderFocus(&left, [&](const PickedRow&) {
-            count = static_cast<int>(ownOrders_.size());
             if (command == ID_EDIT_ORDER) {
                 steps = doc->PrepareOrderCommandOnKeys(ID_EDIT_ORDER, ordersTable, {ownOrders_.front()}, false);
                 return;
             }
+            // The withdrawals are built once the trader has said yes.
             if (const CTRow* first = orders->GetRowSet()->FindRow(ownOrders_.front()))
                 price = OwnOrderPrice(*first, ordersTable);
-            steps = doc->PrepareOrderCommandOnKeys(ID_WITHDRAW_ORDER, ordersTable, ownOrders_, true);
+            keys = ownOrders_;
         });
         if (!found) return;
         if (command == ID_WITHDRAW_ORDER) {
-            AskToWithdrawOwnOrders(std::move(steps), count, price, left);
+            AskToWithdrawOwnOrders(std::move(keys), price, left);
             return;
         }
         doc->RunOrderSteps(std::move(steps));
-        if (!left.empty()) Tell(left);
+        if (!left.Empty()) Tell(left);
         return;
     }
     doc->ExecuteOrderCommand(command, FocusPick(), false);
@@ -570,8 +649,7 @@ void CBrokerView::RegisterOrderCommands()
     });
 
     // ---- withdrawing the selected orders
-    CommandTarget::OnUpdate(ID_WITHDRAW_SELECTED,
-                            [this](ui::CmdUI& ui) { ui.enabled = CountSelectedOrders().first > 0; });
+    CommandTarget::OnUpdate(ID_WITHDRAW_SELECTED, [this](ui::CmdUI& ui) { ui.enabled = AnySelectedOrderToWithdraw(); });
     OnCommand(ID_WITHDRAW_SELECTED, [this] { WithdrawSelectedOrders(); });
 
     // ---- refusing a negotiated trade
@@ -672,65 +750,134 @@ std::pair<int, int> CBrokerView::CountSelectedOrders(SelectedOrders* out)
     CBrokerDoc* doc = GetBrokerDoc();
     CTableData* table = doc ? doc->GetTable() : nullptr;
     const RowOrderParts* parts = doc ? doc->OrderParts() : nullptr;
-    const std::vector<RowPick> selected = SelectedPicks();
-    if (!table || !table->GetRowSet() || !parts || selected.empty()) return {0, 0};
+    if (!table || !table->GetRowSet() || !parts || !GetGrid()) return {0, 0};
     const RowOrderContext c = doc->OrderContext();
     if (c.Guest() || c.role.empty()) return {0, 0};
-    // The withdrawals are built from the reference tables of one answer;
-    // counting alone reads none of them.
-    std::optional<tables::ReferenceReading> reading;
-    if (out) reading.emplace(HoldReferenceSets(parts));
     const std::string name = doc->TableName();
     if (IsBook(name)) {
         const std::string ordersTable = OwnOrdersTableOf(name);
         const auto orders = ordersTable.empty() ? nullptr : parts->services->ServerTableProcess(ordersTable);
-        std::vector<std::string> found;
         if (!orders || !orders->GetRowSet()) return {0, 0};
-        // The own orders are found and their withdrawals built in one look
-        // at the orders (and, by the grid's rows, at the book).
+        const std::vector<RowPick> selected = SelectedPicks();
+        std::vector<std::string> found;
+        // The own orders are found in one look at the orders (and, by the
+        // grid's rows, at the book).
         std::lock_guard lock(table->GetRowsLock());
         std::lock_guard ordersLock(orders->GetRowsLock());
         if (menuRows_) {
             // The own orders that stood at the selected levels, while they
             // still do; those that left are named.
-            std::string left;
+            NamedOrders left;
+            std::unordered_set<std::string> seen;
             for (const MenuLevel& level : menuRows_->levels)
                 for (std::string& key : OwnOrdersStillAt(level, &left))
-                    if (std::find(found.begin(), found.end(), key) == found.end()) found.push_back(std::move(key));
+                    if (seen.insert(key).second) found.push_back(std::move(key));
             if (out) out->left = left;
         } else {
+            std::vector<std::pair<std::string, bool>> levels;
             for (const RowPick& pick : selected) {
                 const CTRow* row = FindPicked(*table, pick).row;
                 const std::string* own = row ? row->GetTextByName("OWN_BIDS") : nullptr;
-                if (!own || own->empty()) continue;
-                FindOwnOrdersAtPrice(*orders->GetRowSet(), ordersTable, BookKeyOf(name),
-                                     row->GetDisplayTextByName("Price"), IsBookBuyRow(*row), found, false);
+                if (own && !own->empty()) levels.emplace_back(row->GetDisplayTextByName("Price"), IsBookBuyRow(*row));
             }
+            for (std::vector<std::string>& keys :
+                 FindOwnOrdersAtPrices(*orders->GetRowSet(), ordersTable, BookKeyOf(name), levels))
+                for (std::string& key : keys)
+                    found.push_back(std::move(key));
         }
-        if (out) out->steps = doc->PrepareOrderCommandOnKeys(ID_WITHDRAW_ORDER, ordersTable, found, true);
+        if (out) {
+            out->orders.table = ordersTable;
+            out->orders.ownOrders = true;
+            const int column = OrderNumberColumn(orders->GetRowSet()->GetHeader());
+            for (const std::string& key : found) {
+                const CTRow* row = orders->GetRowSet()->FindRow(key);
+                out->orders.numbers.push_back(row ? OrderNumberOf(*row, column) : std::string());
+            }
+            out->orders.keys = found;
+        }
         return {static_cast<int>(found.size()), 0};
     }
     const bool orderTable = (OrderTableUses(name) & kWithdrawsSelectedOrders) != 0 ||
                             ((name == "SENDCONFIRMORDERS" || name == "RECVCONFIRMORDERS") && c.role == "FIRMA");
+    // The selected rows read once, in the order shown; those that left while
+    // the menu was open are named.
+    const std::vector<std::string> keys = menuRows_ ? std::vector<std::string>{} : grid_->SelectedKeys();
     int count = 0, inactive = 0;
     std::vector<MenuRow> gone;
     std::lock_guard lock(table->GetRowsLock());
-    for (std::size_t i = 0; i < selected.size(); ++i) {
-        // Each row is found and its withdrawal built in this one hold.
-        const CTRow* row = FindPicked(*table, selected[i]).row;
+    const int column = OrderNumberColumn(table->GetRowSet()->GetHeader());
+    const auto take = [&](const std::string& key, const std::string* number) {
+        const CTRow* row = ShownRowOfKey(*table, key);
         if (!row) {
-            if (menuRows_ && i < menuRows_->selected.size()) gone.push_back(menuRows_->selected[i]);
-            continue;
+            if (number) gone.push_back({key, *number});
+            return;
         }
         ++count;
-        if (IsOrderRowInactive(row)) ++inactive;
-        if (!out || !orderTable) continue;
-        if (auto step = doc->PrepareOrderCommandOnRow(ID_WITHDRAW_ORDER, row, true, c))
-            out->steps.push_back(std::move(*step));
-    }
+        if (IsOrderRowInactive(row)) {
+            ++inactive;
+            return;
+        }
+        if (!out || !orderTable) return;
+        out->orders.keys.push_back(key);
+        out->orders.numbers.push_back(number ? *number : OrderNumberOf(*row, column));
+    };
+    if (menuRows_)
+        for (const MenuRow& row : menuRows_->selected)
+            take(row.key, &row.number);
+    else
+        for (const std::string& key : keys)
+            take(key, nullptr);
+    if (out) out->orders.table = name;
     if (out && !gone.empty()) out->left = GoneOrdersText(gone);
     if (count == 0 || inactive == count || !orderTable) return {0, 0};
     return {count, inactive};
+}
+
+bool CBrokerView::AnySelectedOrderToWithdraw()
+{
+    CBrokerDoc* doc = GetBrokerDoc();
+    CTableData* table = doc ? doc->GetTable() : nullptr;
+    const RowOrderParts* parts = doc ? doc->OrderParts() : nullptr;
+    if (!table || !table->GetRowSet() || !parts || !GetGrid()) return false;
+    const RowOrderContext c = doc->OrderContext();
+    if (c.Guest() || c.role.empty()) return false;
+    const std::string name = doc->TableName();
+    if (IsBook(name)) {
+        // A book's levels are few: the own orders at them are looked for
+        // until some are found.
+        const std::string ordersTable = OwnOrdersTableOf(name);
+        const auto orders = ordersTable.empty() ? nullptr : parts->services->ServerTableProcess(ordersTable);
+        if (!orders || !orders->GetRowSet()) return false;
+        if (menuRows_)
+            return std::any_of(menuRows_->levels.begin(), menuRows_->levels.end(),
+                               [&](const MenuLevel& level) { return !OwnOrdersStillAt(level).empty(); });
+        const std::vector<RowPick> selected = SelectedPicks();
+        std::lock_guard lock(table->GetRowsLock());
+        std::lock_guard ordersLock(orders->GetRowsLock());
+        std::vector<std::string> found;
+        return std::any_of(selected.begin(), selected.end(), [&](const RowPick& pick) {
+            const CTRow* row = FindPicked(*table, pick).row;
+            const std::string* own = row ? row->GetTextByName("OWN_BIDS") : nullptr;
+            return own && !own->empty() &&
+                   FindOwnOrdersAtPrice(*orders->GetRowSet(), ordersTable, BookKeyOf(name),
+                                        row->GetDisplayTextByName("Price"), IsBookBuyRow(*row), found, true);
+        });
+    }
+    const bool orderTable = (OrderTableUses(name) & kWithdrawsSelectedOrders) != 0 ||
+                            ((name == "SENDCONFIRMORDERS" || name == "RECVCONFIRMORDERS") && c.role == "FIRMA");
+    if (!orderTable) return false;
+    // An active order among the selected rows, read until one is found.
+    std::lock_guard lock(table->GetRowsLock());
+    const auto active = [&](const std::string& key) {
+        const CTRow* row = ShownRowOfKey(*table, key);
+        return row && !IsOrderRowInactive(row);
+    };
+    if (menuRows_)
+        return std::any_of(menuRows_->selected.begin(), menuRows_->selected.end(),
+                           [&](const MenuRow& row) { return active(row.key); });
+    bool any = false;
+    grid_->ForEachSelectedRow([&](int, const std::string& key) { return !(any = active(key)); });
+    return any;
 }
 
 void CBrokerView::WithdrawSelectedOrders()
@@ -739,13 +886,22 @@ void CBrokerView::WithdrawSelectedOrders()
     shell::CBrokerApp* app = shell::CBrokerApp::Get();
     SelectedOrders selected;
     const auto [count, inactive] = CountSelectedOrders(&selected);
-    // Built before the question, so that it names what goes out, and what
-    // the trader selected that is no longer there.
-    if (doc && app && count > 0 && !selected.steps.empty()) {
-        std::string question = WithdrawSelectedQuestion(count, inactive) + OrdersNamed(selected.steps);
-        if (!selected.left.empty()) question = selected.left + "\n" + question;
-        if (app->Boxes().Show(question, {}, ui::MbIcon::Question, ui::MbButtons::YesNo) == ui::IDYES)
-            doc->RunOrderSteps(std::move(selected.steps));
+    // The question names the orders that go, as many as fit on the screen,
+    // and what the trader selected that is no longer there; the withdrawals
+    // are built when he says yes, of the orders still there then.
+    if (doc && app && count > 0 && !selected.orders.keys.empty()) {
+        auto asked = std::make_shared<OrdersToWithdraw>(std::move(selected.orders));
+        const NamedOrders question =
+            selected.left.Then("\n", NamedLines(WithdrawSelectedQuestion(count, inactive), asked->keys.size(),
+                                                [this, asked](std::size_t i) { return WithdrawalLine(*asked, i); }));
+        ui::MessageBoxRequest box;
+        question.Into(box);
+        box.icon = ui::MbIcon::Question;
+        box.buttons = ui::MbButtons::YesNo;
+        QPointer<CBrokerView> self(this);
+        const bool yes = app->Boxes().Show(box).button == ui::IDYES;
+        if (!self) return;
+        if (yes) WithdrawOrders(*asked);
     }
     if (GetGrid()) grid_->clearSelection();
 }

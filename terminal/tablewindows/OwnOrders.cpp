@@ -113,7 +113,8 @@ std::map<std::string, long long> OwnVolumesByPrice(const CTRowSet& orders, std::
     return out;
 }
 
-bool ApplyOwnVolumes(CTRowSet& book, const std::map<std::string, long long>& volumes, bool highlight)
+bool ApplyOwnVolumes(CTRowSet& book, const std::map<std::string, long long>& volumes, bool highlight,
+                     const CTRow* priceHidden)
 {
     static const int colour = kOwnOrderColour;
     const CTHeader& h = book.GetHeader();
@@ -123,8 +124,9 @@ bool ApplyOwnVolumes(CTRowSet& book, const std::map<std::string, long long>& vol
     for (int i = 0; i < book.GetCount(); ++i) {
         CTRow* row = book.GetRow(i);
         const std::string text = row->GetDisplayText(price);
-        if (std::atof(NoBlanks(text).c_str()) == 0) continue;
-        const auto it = volumes.find(text);
+        // Own orders stand at a price the trader sees beside them.
+        const bool priced = row != priceHidden && std::atof(NoBlanks(text).c_str()) != 0;
+        const auto it = priced ? volumes.find(text) : volumes.end();
         if (it != volumes.end() && it->second != 0) {
             row->SetText(own, std::to_string(std::llabs(it->second)));
             if (highlight) row->SetBackColorRef(&colour);
@@ -149,6 +151,27 @@ bool FindOwnOrdersAtPrice(const CTRowSet& orders, std::string_view ordersTable, 
         });
     }
     return !keys.empty();
+}
+
+std::vector<std::vector<std::string>> FindOwnOrdersAtPrices(const CTRowSet& orders, std::string_view ordersTable,
+                                                            std::string_view bookKey,
+                                                            const std::vector<std::pair<std::string, bool>>& levels)
+{
+    std::vector<std::vector<std::string>> keys(levels.size());
+    const OrderColumns columns(orders.GetHeader(), ordersTable);
+    if (!columns.ok || levels.empty()) return keys;
+    std::map<std::pair<std::string, bool>, std::vector<std::size_t>> wanted;
+    for (std::size_t i = 0; i < levels.size(); ++i)
+        wanted[levels[i]].push_back(i);
+    orders.ForEachRow([&](const CTRow& row) {
+        const auto o = columns.Read(row, bookKey);
+        if (!o) return;
+        const auto it = wanted.find({o->price, o->buy});
+        if (it == wanted.end()) return;
+        for (std::size_t level : it->second)
+            keys[level].push_back(row.GetKey());
+    });
+    return keys;
 }
 
 std::string OwnOrderPrice(const CTRow& order, std::string_view ordersTable)

@@ -7,6 +7,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 class CTRowSet;
@@ -35,14 +36,23 @@ std::map<std::string, long long> OwnVolumesByPrice(const CTRowSet& orders, std::
 
 // Writes "OWN_BIDS" of every row of the book with a non-zero price: the
 // absolute net volume at that price, or empty; rows with own orders get the
-// own-order colour when `highlight` is on, rows without lose it. The
-// caller holds the book's rows lock. False when the book lacks the columns.
-bool ApplyOwnVolumes(CTRowSet& book, const std::map<std::string, long long>& volumes, bool highlight);
+// own-order colour when `highlight` is on, rows without lose it. A row
+// without a price, and `priceHidden` (the row the book's window shows with
+// its price hidden, null for none), never shows own orders: whatever it
+// held of them goes. The caller holds the book's rows lock. False when the
+// book lacks the columns.
+bool ApplyOwnVolumes(CTRowSet& book, const std::map<std::string, long long>& volumes, bool highlight,
+                     const CTRow* priceHidden = nullptr);
 
 // Appends the keys of the own orders of the book at exactly that price
 // display text and side; true when the list is not empty afterwards.
 bool FindOwnOrdersAtPrice(const CTRowSet& orders, std::string_view ordersTable, std::string_view bookKey,
                           std::string_view price, bool buy, std::vector<std::string>& keys, bool clearFirst);
+// The same for several levels (price display text and side) in one pass
+// over the orders: the keys of each level's own orders, level by level.
+std::vector<std::vector<std::string>> FindOwnOrdersAtPrices(const CTRowSet& orders, std::string_view ordersTable,
+                                                            std::string_view bookKey,
+                                                            const std::vector<std::pair<std::string, bool>>& levels);
 
 // The price display text of an own order.
 std::string OwnOrderPrice(const CTRow& order, std::string_view ordersTable);

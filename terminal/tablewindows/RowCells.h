@@ -98,16 +98,33 @@ inline PickedRow FindPicked(CTableData& table, const RowPick& pick)
     return {row, gridRow};
 }
 
-// The number of the order in a row of an orders table ("ETC_ORDERNO", else
-// "ORDERNO", else the derivatives tables' "ID_ORD"), trimmed; empty for a
-// table without one.
-inline std::string OrderNumberOf(const CTRow& row)
+// The row of a key while the window shows it, as FindPicked finds it,
+// without the grid row it is on: a view of every row shows each row whose
+// mark a filter did not clear, at no cost for its line.
+inline const CTRow* ShownRowOfKey(CTableData& table, const std::string& key)
 {
-    const std::string* number = row.GetTextByName("ETC_ORDERNO");
-    if (!number) number = row.GetTextByName("ORDERNO");
-    if (!number) number = row.GetTextByName("ID_ORD");
-    return number ? Trim(*number) : std::string();
+    const CTRowSet* rows = table.GetRowSet();
+    const CTRow* row = rows && !key.empty() ? rows->FindRow(key) : nullptr;
+    if (!row || row->GetMark() == 0) return nullptr;
+    return table.GetView().GetMode() == CTRowSetView::kAll || GridRowOf(table, row) > 0 ? row : nullptr;
 }
+
+// The column of the order's number in an orders table ("ETC_ORDERNO", else
+// "ORDERNO", else the derivatives tables' "ID_ORD"); -1 for a table without one.
+inline int OrderNumberColumn(const CTHeader& header)
+{
+    for (const char* name : {"ETC_ORDERNO", "ORDERNO", "ID_ORD"})
+        if (const int column = header.FindColumn(name); column >= 0) return column;
+    return -1;
+}
+
+// The number of the order in a row of an orders table, trimmed; empty for a
+// table without one. `column`: OrderNumberColumn of its header, for many rows.
+inline std::string OrderNumberOf(const CTRow& row, int column)
+{
+    return column >= 0 && column < row.GetColumnCount() ? Trim(row.GetText(column)) : std::string();
+}
+inline std::string OrderNumberOf(const CTRow& row) { return OrderNumberOf(row, OrderNumberColumn(row.GetHeader())); }
 
 // A cell formatted as its column says; normalized: the form filters compare
 // (the shown name of a decoded board or code). Empty for a missing column or cell.

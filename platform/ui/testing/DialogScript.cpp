@@ -4,6 +4,7 @@
 #include "platform/ui/Controls.h"
 #include "platform/ui/QtConvert.h"
 #include "platform/ui/WinIds.h"
+#include "platform/ui/testing/FakeServices.h"
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
@@ -124,7 +125,7 @@ int DialogScript::RunDialog(Dialog& dialog)
 
 MessageBoxResult DialogScript::RunMessageBox(const MessageBoxRequest& request, QWidget*)
 {
-    boxes_.push_back(request);
+    boxes_.push_back(Settled(request, kNamedRowsShown));
     if (boxScript_.empty()) return {DefaultButton(request), request.checked};
     MessageBoxResult r = boxScript_.front();
     boxScript_.pop_front();

@@ -21,7 +21,7 @@ int FirstButton(MbButtons b)
 
 MessageBoxResult FakeMessageBoxService::Show(const MessageBoxRequest& request, QWidget*)
 {
-    calls.push_back(request);
+    calls.push_back(Settled(request, kNamedRowsShown));
     if (!script_.empty()) {
         MessageBoxResult r = script_.front();
         script_.pop_front();
@@ -32,10 +32,11 @@ MessageBoxResult FakeMessageBoxService::Show(const MessageBoxRequest& request, Q
 
 void FakeMessageBoxService::ShowAside(const MessageBoxRequest& request, QWidget* parent, std::function<void()> closed)
 {
-    calls.push_back(request);
-    asideCalls.push_back(request);
+    const MessageBoxRequest shown = Settled(request, kNamedRowsShown);
+    calls.push_back(shown);
+    asideCalls.push_back(shown);
     DropOrphans();
-    aside_.push_back({request, parent, parent != nullptr, std::move(closed)});
+    aside_.push_back({shown, parent, parent != nullptr, std::move(closed)});
 }
 
 void FakeMessageBoxService::DropOrphans()

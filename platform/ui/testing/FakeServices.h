@@ -12,6 +12,10 @@
 
 namespace kestra::ui::testing {
 
+// How many of the rows a box names (MessageBoxRequest::named) the fakes
+// show, as a box on a small screen does; the texts recorded are those.
+inline constexpr std::size_t kNamedRowsShown = 25;
+
 class FakeMessageBoxService : public MessageBoxService {
 public:
     using MessageBoxService::Show;

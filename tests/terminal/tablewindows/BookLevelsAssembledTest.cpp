@@ -29,6 +29,7 @@
 #include "terminal/shell/MainFrame.h"
 #include "terminal/shell/ShellOrderWindow.h"
 #include "terminal/tables/CTableData.h"
+#include "terminal/tablewindows/OwnOrders.h"
 #include "terminal/tablewindows/RowCells.h"
 #include "terminal/tablewindows/RowOrders.h"
 #include "tests/terminal/orders/DemoOrders.h"
@@ -353,39 +354,95 @@ TEST_F(BookLevels, ADragCarriesTheOwnOrdersOfTheLevelPressed)
     EXPECT_EQ(AtoI64(withdrawals[0].Trimmed("OrderNum")), AtoI64(upperOrder));
 }
 
-// ---- a right click on the fixed first row
+// ---- the fixed first row
 
-// An own buy at the fixed first row's price, which the trader clicks; the
-// book then scrolls so that another row lies under the fixed one. A right
-// click on the fixed row opens the menu of the row the trader sees there:
-// "Изменить заявку" changes the own order in it.
+// Whether the book's row on a line is painted in the own-order colour.
+bool OwnColoured(CTableData& book, int line)
+{
+    std::lock_guard lock(book.GetRowsLock());
+    const int index = book.GetView().GetRowIndex(line);
+    const CTRow* row = index >= 0 && index < book.GetRowSet()->GetCount() ? book.GetRowSet()->GetRow(index) : nullptr;
+    return row && row->GetBackColorRef() && *row->GetBackColorRef() == kOwnOrderColour;
+}
+
+// Own buys on the second and third bid levels from the bottom; the price
+// then rises a step at a time, so that their levels come onto the book's
+// fixed first row and then leave the book. The fixed first row shows no
+// price: at every step it shows no own orders and is not painted in their
+// colour, while every other row shows the own orders standing at its price,
+// and none once they left.
+TEST_F(BookLevels, TheFixedFirstRowNeverShowsOwnOrdersAsTheBookMoves)
+{
+    const std::string lower = Cell(1, "Price"), upper = Cell(2, "Price");
+    BuyVlzv(lower);
+    BuyVlzv(upper);
+    CTableData& book = *Doc(kBook)->GetTable();
+    for (int step = 0; step <= 3; ++step) {
+        SCOPED_TRACE("the price risen by " + std::to_string(step) + " steps");
+        if (step > 0) MoveVlzv(last + 5 * step);
+        if (HasFatalFailure()) return;
+        // The own orders on the other rows, once the window has shown the
+        // book it holds.
+        const auto expected = [&](int line) {
+            const std::string price = Cell(line, "Price");
+            return line > 0 && (price == lower || price == upper) ? std::string("1") : std::string();
+        };
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                for (int line = 1; line < 10; ++line)
+                    if (Cell(line, "OWN_BIDS") != expected(line)) return false;
+                return true;
+            },
+            kWaitMs))
+            << "the own orders on the book's rows";
+        EXPECT_EQ(Cell(0, "OWN_BIDS"), "") << "the fixed first row, at " << Cell(0, "Price");
+        EXPECT_FALSE(OwnColoured(book, 0)) << "the fixed first row, at " << Cell(0, "Price");
+        for (int line = 1; line < 10; ++line)
+            EXPECT_EQ(OwnColoured(book, line), !expected(line).empty()) << "line " << line;
+    }
+    EXPECT_TRUE(boxes.calls.empty());
+}
+
+// An own buy at the fixed first row's price, which the fixed row does not
+// show, and one at the level the book then scrolls under the fixed row,
+// which the grid shows there. A right click on the fixed row opens the menu
+// of the row the trader sees there: it shows no own order, so "Изменить
+// заявку" is offered greyed, and no change of the order under it opens.
 TEST_F(BookLevels, ARightClickOnTheFixedRowActsOnTheRowItShows)
 {
-    const std::string first = Cell(0, "Price");
-    const std::string own = BuyVlzv(first);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !Cell(0, "OWN_BIDS").empty(); }, kWaitMs));
-    AwaitGrid(kBook);
     ui::GridView* grid = Grid(kBook);
     QTableView* fixed = FixedRows();
     ASSERT_NE(fixed, nullptr);
     const QPoint at = fixed->visualRect(fixed->model()->index(0, 1)).center();
-    // The trader clicks the fixed row; the book scrolls on, as it centres
-    // itself when its prices move.
+    // The book scrolls on, as it centres itself when its prices move.
+    grid->verticalScrollBar()->setValue(grid->verticalScrollBar()->maximum());
+    const int under = grid->rowAt(fixed->geometry().center().y() - grid->viewport()->y());
+    ASSERT_GT(under, 0) << "another row under it";
+    ASSERT_NE(Cell(under, "Bid"), "-") << "a bid level under it, which a buy does not fill";
+    BuyVlzv(Cell(0, "Price"));
+    BuyVlzv(Cell(under, "Price"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !Cell(under, "OWN_BIDS").empty(); }, kWaitMs));
+    AwaitGrid(kBook);
+    EXPECT_EQ(Cell(0, "OWN_BIDS"), "") << "the fixed row shows no price, and no own orders";
+    ASSERT_EQ(fixed->rowAt(1), 0);
+    // The trader clicks the fixed row, then right-clicks it.
     QTest::mouseClick(fixed->viewport(), Qt::LeftButton, {}, at);
     ASSERT_EQ(grid->currentIndex().row(), 0);
-    grid->verticalScrollBar()->setValue(grid->verticalScrollBar()->maximum());
-    ASSERT_GT(grid->rowAt(fixed->geometry().center().y() - grid->viewport()->y()), 0) << "another row under it";
-    ASSERT_EQ(fixed->rowAt(1), 0);
     QTest::mousePress(fixed->viewport(), Qt::RightButton, {}, at);
     QTest::mouseRelease(fixed->viewport(), Qt::RightButton, {}, at);
-    script.AnswerMenu(ID_EDIT_ORDER);
+    script.AnswerMenu(0);
     QContextMenuEvent menu(QContextMenuEvent::Mouse, at, fixed->viewport()->mapToGlobal(at));
     QApplication::sendEvent(fixed->viewport(), &menu);
     ASSERT_EQ(script.Menus().size(), 1u) << "the window's menu came up";
+    bool offered = false;
+    for (const auto& entry : script.Menus()[0])
+        if (entry.id == ID_EDIT_ORDER) {
+            offered = true;
+            EXPECT_FALSE(entry.enabled) << "the row shown holds no own order";
+        }
+    EXPECT_TRUE(offered);
     EXPECT_EQ(script.Problems(), std::vector<std::string>{});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return Order() != nullptr; }, kWaitMs)) << "the change form opens";
-    EXPECT_EQ(Order()->GetAction(), orders::kActionChange);
-    EXPECT_EQ(Trim(Order()->GetParamValue("OrderNum")), own);
+    EXPECT_EQ(Order(), nullptr);
     EXPECT_TRUE(boxes.calls.empty());
 }
 

@@ -509,11 +509,21 @@ TEST(OwnOrders, NetVolumePerPriceAndTheRowColour)
     EXPECT_EQ(a.GetText(3), "6");
     ASSERT_NE(a.GetBackColorRef(), nullptr);
     EXPECT_EQ(*a.GetBackColorRef(), kOwnOrderColour);
+    const int* ownColour = a.GetBackColorRef();
     EXPECT_EQ(b.GetText(3), "") << "a buy of 5 and a sell of 5 show nothing";
     EXPECT_EQ(b.GetBackColorRef(), nullptr);
     ApplyOwnVolumes(book, {}, true);
     EXPECT_EQ(a.GetText(3), "");
     EXPECT_EQ(a.GetBackColorRef(), nullptr) << "the colour goes with the orders";
+    // A row without a price, and the row the window shows with its price
+    // hidden, show no own orders: whatever they held of them goes.
+    CTRow& priceless = AddRow(book, "3", {{"Price", "-"}, {"OWN_BIDS", "12500"}});
+    priceless.SetBackColorRef(ownColour);
+    ApplyOwnVolumes(book, volumes, true, &a);
+    EXPECT_EQ(priceless.GetText(3), "");
+    EXPECT_EQ(priceless.GetBackColorRef(), nullptr);
+    EXPECT_EQ(a.GetText(3), "") << "its price hidden";
+    EXPECT_EQ(a.GetBackColorRef(), nullptr);
 
     std::vector<std::string> keys;
     EXPECT_TRUE(FindOwnOrdersAtPrice(orders, "SHORDERS", "TQBRKDRE", "145.30", true, keys, true));

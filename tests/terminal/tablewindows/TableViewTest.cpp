@@ -6,7 +6,10 @@
 #include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QTest>
+#include <algorithm>
+#include <cstdint>
 #include <set>
+#include <tuple>
 
 #include "platform/Cp1251.h"
 #include "platform/ui/testing/FakeGridSource.h"
@@ -162,6 +165,158 @@ TEST_F(ViewOnTable, AHiddenFocusRowTakesOnlyItsOwnSelectionAlong)
     for (const QModelIndex& index : grid->selectionModel()->selectedIndexes())
         selectedLines.insert(index.row());
     EXPECT_EQ(selectedLines, (std::set<int>{1, 3})) << "the hidden row's selection went with it";
+}
+
+// ---- a selected column of a long table that a filter thins
+
+constexpr int kLongRows = 2000;
+
+// A table of 2000 rows sorted on their prices, in a window, its price column
+// selected as a click on its heading selects it.
+struct ViewOnALongTable : ::testing::Test {
+    void SetUp() override
+    {
+        table = std::make_shared<CTableData>("SECURITIES");
+        table->SetCaption(W("Инструменты"));
+        {
+            std::lock_guard lock(table->GetRowsLock());
+            CTRowSet& rows = *table->GetRowSet();
+            rows.GetHeader().AddColumn("CODE", W("Код"), 8, kKindText, true, 0)->SetPosition(0);
+            rows.GetHeader().AddColumn("LAST", W("Цена"), 8, kKindInteger, true, -1)->SetPosition(1);
+            for (int i = 0; i < kLongRows; ++i)
+                rows.AddRow(Key(i), Row(Key(i), 10000 + i));
+        }
+        doc.SetTable(table);
+        view = new CBrokerView;
+        doc.AddView(view);
+        view->resize(400, 300);
+        view->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(view));
+        view->OnInitialUpdate();
+        ASSERT_TRUE(QTest::qWaitFor(
+            [this] { return view->GetGrid() && view->GetGrid()->model()->rowCount() == kLongRows; }, 5000));
+        // Sorted on the price, as a double click on its heading sorts it.
+        {
+            std::lock_guard lock(table->GetRowsLock());
+            table->GetRowSet()->RebuildSortIndex({{1, 1}});
+        }
+        Merge({});
+        if (HasFatalFailure()) return;
+        ASSERT_EQ(view->GetGrid()->GetGridModel()->Cell(7, 0).text, Key(7));
+        view->GetGrid()->selectColumn(1);
+        ASSERT_EQ(view->GetGrid()->SelectedKeys().size(), static_cast<std::size_t>(kLongRows + merged));
+    }
+    void TearDown() override
+    {
+        view->DetachTable();
+        delete view;
+    }
+    std::unique_ptr<CTRow> Row(const std::string& code, int price)
+    {
+        auto row = std::make_unique<CTRow>(table->GetRowSet());
+        row->SetText(0, code);
+        row->SetText(1, std::to_string(price));
+        return row;
+    }
+    // A merge: the rows given take their prices (moving in the sort order)
+    // and their marks (0: the filter hides them, 1: it shows them), and a new
+    // row comes in at the end, by which the window's taking the notice is seen.
+    void Merge(const std::vector<std::tuple<int, int, int>>& changes)
+    {
+        {
+            std::lock_guard lock(table->GetRowsLock());
+            CTRowSet& rows = *table->GetRowSet();
+            for (const auto& [row, price, mark] : changes) {
+                const int index = rows.FindRowIndex(Key(row));
+                rows.GetRow(index)->SetText(1, std::to_string(price));
+                rows.GetRow(index)->SetMark(mark);
+                rows.UpdateRowKeys(index);
+            }
+            ++merged;
+            rows.AddRow("N" + std::to_string(merged), Row("N" + std::to_string(merged), 90000 + merged));
+        }
+        table->NotifyViews(CTableProcess::kRowsChanged, 0);
+        int shown = 0;
+        {
+            std::lock_guard lock(table->GetRowsLock());
+            table->GetRowSet()->ForEachRow([&](const CTRow& row) { shown += row.GetMark() != 0 ? 1 : 0; });
+        }
+        // The window has taken the notice: its title counts the rows shown
+        // and the new one.
+        const int total = kLongRows + merged;
+        const std::string title = W("Инструменты [") +
+                                  (shown == total ? std::string() : std::to_string(shown) + W(" из ")) +
+                                  std::to_string(total) + "]";
+        ASSERT_TRUE(QTest::qWaitFor([&] { return doc.GetTitle() == title; }, 5000)) << doc.GetTitle();
+    }
+    bool Selected(int row) const
+    {
+        const std::vector<std::string> keys = view->GetGrid()->SelectedKeys();
+        return std::find(keys.begin(), keys.end(), Key(row)) != keys.end();
+    }
+
+    std::shared_ptr<CTableData> table;
+    CBrokerDoc doc;
+    CBrokerView* view = nullptr;
+    int merged = 0;
+};
+
+// A filter hides a row of the selected column, and notices keep coming with
+// changes that move rows: each notice looks rows up by key for the lines in
+// view at most, not for every row the selection holds.
+TEST_F(ViewOnALongTable, ANoticeOfAFilteredTableLooksUpNoMoreRowsThanTheLinesInView)
+{
+    Merge({{7, 10007, 0}});
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(view->GetGrid()->isRowHidden(7));
+    const std::uint64_t inView =
+        static_cast<std::uint64_t>(view->GetGrid()->viewport()->height() / view->GetGrid()->rowHeight(0) + 2);
+    for (int notice = 0; notice < 5; ++notice) {
+        const std::uint64_t before = view->GetGrid()->GetGridModel()->KeyLookups();
+        Merge({{100 + notice, 30000 + notice, 1}, {7, 20000 - notice, 0}});
+        if (HasFatalFailure()) return;
+        EXPECT_LE(view->GetGrid()->GetGridModel()->KeyLookups() - before, inView) << "notice " << notice;
+    }
+    EXPECT_EQ(view->GetGrid()->SelectedKeys().size(), static_cast<std::size_t>(kLongRows + 1 - 1));
+}
+
+// Rows the filter hides leave the selection, wherever the change that hid
+// one moved it (onto a line a hidden row stood on before, too): once the
+// filter shows every row again, they are not selected and every other row
+// still is. A column selected while the filter hides a row does not take it.
+TEST_F(ViewOnALongTable, ARowAFilterHidesLeavesTheSelectionWhereverItMoves)
+{
+    std::vector<std::tuple<int, int, int>> lowest;
+    for (int i = 0; i < 10; ++i)
+        lowest.emplace_back(i, 10000 + i, 0);
+    Merge(lowest);
+    if (HasFatalFailure()) return;
+    // Row 500 falls below every price, among the hidden rows, and is hidden with them.
+    Merge({{500, 9000, 0}});
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(view->GetGrid()->isRowHidden(0)) << "row 500 on the first line, hidden";
+    EXPECT_FALSE(Selected(500));
+    std::vector<std::tuple<int, int, int>> showAll{{500, 9000, 1}};
+    for (int i = 0; i < 10; ++i)
+        showAll.emplace_back(i, 10000 + i, 1);
+    Merge(showAll);
+    if (HasFatalFailure()) return;
+    EXPECT_FALSE(Selected(500)) << "the row the filter hid as it moved";
+    EXPECT_FALSE(Selected(0));
+    EXPECT_FALSE(Selected(9));
+    EXPECT_TRUE(Selected(10));
+    EXPECT_TRUE(Selected(600));
+    EXPECT_EQ(view->GetGrid()->SelectedKeys().size(), static_cast<std::size_t>(kLongRows + 1 - 11));
+
+    // The column selected again while row 3 is hidden.
+    Merge({{3, 10003, 0}});
+    if (HasFatalFailure()) return;
+    view->GetGrid()->selectColumn(1);
+    Merge({{3, 10003, 1}});
+    if (HasFatalFailure()) return;
+    EXPECT_FALSE(Selected(3)) << "the row hidden when the column was selected";
+    EXPECT_TRUE(Selected(500));
+    EXPECT_EQ(view->GetGrid()->SelectedKeys().size(), static_cast<std::size_t>(kLongRows + merged - 2));
 }
 
 // ---- the grid search
