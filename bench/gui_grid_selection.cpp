@@ -1,29 +1,58 @@
-// What a selection costs the UI thread: a 100,000-row table sorted on a
-// column whose values change 500 times a second (50 rows every 100 ms, each
-// followed by the table's notice), shown in its grid with the whole sort
-// column selected (a click on its heading), beside the same table with one
-// cell selected (a click on a cell). Each iteration runs the event loop for a
-// second and reports the UI thread's CPU share and the event loop's longest
-// hold: the longest a 5 ms probe timer waited past its time.
+// What a selection costs the UI thread, on a 100,000-row table whose values
+// change 500 times a second (50 rows every 100 ms, each change followed by
+// the table's notice), with a whole column selected (a click on its
+// heading) beside one cell selected (a click on a cell):
+// - the bare grid over a table sorted on the changing column: the UI
+//   thread's CPU share and the event loop's longest hold (the longest a 5 ms
+//   probe timer waited past its time), each iteration a second of the loop;
+// - the orders window of the terminal as main puts it together (its view,
+//   CBrokerView), logged in to the trading-server double whose orders table
+//   holds 100,000 orders, sorted on the price that changes, a filter hiding
+//   20 of them: the same two figures, and how long the menu bar's "Файл"
+//   menu, the window's context menu and the F8 question ("Снять выделенные
+//   заявки") take from the trader's act until they are on the screen.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
 #include <QTimer>
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <thread>
 
 #include "bench/GuiBenchMain.h"
 #include "platform/Cp1251.h"
 #include "platform/ui/GridView.h"
+#include "platform/ui/ModalRunner.h"
+#include "platform/ui/QtServices.h"
+#include "platform/ui/testing/FakeServices.h"
+#include "terminal/core/NetNova.h"
+#include "terminal/shell/BrokerApp.h"
+#include "terminal/shell/DefaultParts.h"
+#include "terminal/shell/LoginFlow.h"
+#include "terminal/shell/MainFrame.h"
+#include "terminal/shell/TerminalOrders.h"
 #include "terminal/tables/CTableData.h"
 #include "terminal/tables/ValueKinds.h"
+#include "terminal/tablewindows/BrokerDoc.h"
+#include "terminal/tablewindows/BrokerView.h"
 #include "terminal/tablewindows/TableGridBinding.h"
+#include "terminal/tablewindows/TableWindows.h"
+#include "testing/trading/TradingConfig.h"
+#include "testing/trading/TradingServer.h"
 
 namespace {
 
@@ -166,6 +195,352 @@ void BM_GridColumnSelectedSortedUnderLoad(benchmark::State& state) { Selected(st
 BENCHMARK(BM_GridOneCellSelectedSortedUnderLoad)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_GridColumnSelectedSortedUnderLoad)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// ---- the orders window of the assembled terminal
+
+using Clock = std::chrono::steady_clock;
+constexpr unsigned kWithdrawSelected = 33046;  // "&Снять выделенные заявки\tF8"
+constexpr int kOrders = 100000;
+constexpr int kHiddenOrders = 20;
+
+double Ms(Clock::time_point since) { return std::chrono::duration<double, std::milli>(Clock::now() - since).count(); }
+
+// Turns the event loop until `done` or the wait runs out.
+bool WaitFor(const std::function<bool()>& done, Clock::duration wait = std::chrono::seconds(120))
+{
+    const auto until = Clock::now() + wait;
+    while (!done()) {
+        if (Clock::now() > until) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+[[noreturn]] void Fail(const std::string& why)
+{
+    std::fprintf(stderr, "%s\n", why.c_str());
+    std::exit(1);
+}
+
+// The orders the double serves besides the demo's three: three in four
+// active, every 5000th with a client code, which the window's filter hides.
+void AddOrders(kestra::testing::MarketData& market)
+{
+    for (kestra::testing::TableDef& table : market.tables) {
+        if (table.name != "SHORDERS") continue;
+        const int added = kOrders - static_cast<int>(table.rows.size());
+        for (int i = 0; i < added; ++i) {
+            const bool coded = i % (kOrders / kHiddenOrders) == 17;
+            const bool buy = i % 2 == 0;
+            const std::string qty = std::to_string(1 + i % 9);
+            table.rows.push_back(std::to_string(1000000 + i) + "^100000^" + (i % 4 == 3 ? "M" : "O") + "^" +
+                                 (buy ? "B" : "S") + "^" + "TQBR^KDRE" + "^" +
+                                 std::to_string(10000 + (i * 7919L) % 5000) + "^" + qty + "^" + qty + "^L01-00000F00^" +
+                                 (coded ? "X" : "") + "^" + (buy ? qty : "") + "^" + (buy ? "" : qty) +
+                                 "^MC0000100000");
+        }
+    }
+}
+
+// Shows each pop-up menu and message box for real and notes how long it
+// took from the trader's act (Start) until it was on the screen; then
+// closes it unanswered ("Нет" for a question).
+class ShownAndTimed : public kestra::ui::ModalRunner {
+public:
+    void Start() { since_ = Clock::now(); }
+    double menuMs = -1, boxMs = -1;
+
+    int RunDialog(kestra::ui::Dialog&) override { return kestra::ui::IDCANCEL; }
+    kestra::ui::MessageBoxResult RunMessageBox(const kestra::ui::MessageBoxRequest& request, QWidget* parent) override
+    {
+        std::unique_ptr<QMessageBox> box = kestra::ui::QtMessageBoxService::Make(request, parent);
+        box->show();
+        QCoreApplication::processEvents();
+        boxMs = Ms(since_);
+        box->close();
+        kestra::ui::MessageBoxResult result;
+        result.button = kestra::ui::IDNO;
+        return result;
+    }
+    unsigned RunPopupMenu(QMenu& menu, const QPoint& at) override
+    {
+        menu.popup(at);
+        QCoreApplication::processEvents();
+        menuMs = Ms(since_);
+        menu.hide();
+        return 0;
+    }
+
+private:
+    Clock::time_point since_ = Clock::now();
+};
+
+// The terminal logged in to the double, its orders window open, sorted on
+// the price and filtered.
+class Terminal {
+public:
+    Terminal()
+    {
+        using namespace kestra;
+        testing::TradingConfig config;
+        std::string error;
+        const std::filesystem::path source = KESTRA_BENCH_SOURCE_DIR;
+        if (!testing::LoadTradingConfig(source / "testing/market/demo-server.ini", &config, &error)) Fail(error);
+        testing::MarketData market;
+        if (!testing::LoadMarketData(config.market, &market, &error)) Fail(error);
+        AddOrders(market);
+        config.hello.advertised.clear();
+        group_ = std::make_shared<testing::TradingGroup>(config.group, std::move(market));
+        server_ = std::make_unique<testing::TradingServer>(group_, config.hello);
+        if (!server_->Start()) Fail("the double did not start");
+        char folder[] = "/tmp/bench-grid-selection-XXXXXX";
+        if (!mkdtemp(folder)) Fail("no program folder");
+        dir_ = folder;
+        std::filesystem::create_directories(dir_ / "NetProfiles");
+        std::ofstream(dir_ / "NetProfiles/demo.netprof") << "[Network]\nServers=127.0.0.1:" << server_->Port() << "\n";
+        std::filesystem::current_path(dir_);
+
+        shell::BrokerAppParts parts = shell::DefaultParts(SessionTimings{});
+        tablewindows::InstallTableWindows(parts);
+        parts.installCrashHandler = false;
+        parts.messageBoxes = &boxes_;
+        parts.fileDialogs = &files_;
+        parts.shell = &desktop_;
+        app = std::make_unique<shell::CBrokerApp>(std::move(parts));
+        login_ = std::make_unique<shell::CLoginFlow>(*app);
+        tables_ = std::make_unique<tablewindows::TableWindowOpener>(*app);
+        orders_ = std::make_unique<shell::TerminalOrders>(*app);
+        tables_->SetRowOrders({&orders_->Services(), &orders_->Sender(), &orders_->Window()});
+        shell::WindowOpeners openers;
+        openers.tables = tables_.get();
+        openers.orders = &orders_->Forms();
+        app->SetWindowOpeners(openers);
+        std::vector<std::string> args{"ruzore", "/user", "DEMO", "/password", "DEMO", "/netprofile", "demo", "/login"};
+        std::vector<char*> argv;
+        for (std::string& a : args)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        if (!app->InitInstance(static_cast<int>(args.size()), argv.data())) Fail("the terminal did not start");
+        if (!WaitFor([&] { return app->IsLoggedIn() && app->GetMainFrame()->DataReadyNotices() > 0; }))
+            Fail("the login's data never came");
+        app->GetMainFrame()->resize(1600, 1000);
+        app->GetMainFrame()->show();
+        app->ShowTableWindow("SHORDERS");
+        if (!WaitFor([&] { return Grid() && Grid()->GetGridModel()->rowCount() >= kOrders; }))
+            Fail("the orders window never showed every order");
+        CTableData& table = Table();
+        {
+            std::lock_guard lock(table.GetRowsLock());
+            CTRowSet& rows = *table.GetRowSet();
+            price_ = rows.GetHeader().FindColumn("ETC_PRICE");
+            rows.RebuildSortIndex({{price_, 0}});
+        }
+        // The filter's value in the column's own form, as the filter page writes it.
+        int client = -1;
+        std::string coded = "X";
+        {
+            std::lock_guard lock(table.GetRowsLock());
+            client = table.GetRowSet()->GetHeader().FindColumn("CLIENTID");
+            table.GetRowSet()->GetHeader().GetColumn(client)->FormatValue(coded, true, 0);
+        }
+        table.SetFilter(std::to_string(client) + " <>\x03" + coded + "\x03");
+        if (!WaitFor([&] { return View().VisibleRowCount() == kOrders - kHiddenOrders; }))
+            Fail("the filter did not hide the orders with a client code: " + std::to_string(View().VisibleRowCount()));
+        std::fprintf(stderr, "%s\n", cp1251::ToUtf8(Doc().GetTitle()).c_str());
+    }
+    ~Terminal()
+    {
+        if (app->GetMainFrame()) app->GetMainFrame()->close();
+        app->ExitInstance();
+        orders_.reset();
+        login_.reset();
+        app.reset();
+        std::error_code ec;
+        std::filesystem::current_path("/", ec);
+        std::filesystem::remove_all(dir_, ec);
+    }
+
+    kestra::tablewindows::CBrokerDoc& Doc()
+    {
+        return *dynamic_cast<kestra::tablewindows::CBrokerDoc*>(app->FindTableDocument("SHORDERS"));
+    }
+    kestra::tablewindows::CBrokerView& View() { return *Doc().GetView(); }
+    kestra::ui::GridView* Grid()
+    {
+        auto* doc = dynamic_cast<kestra::tablewindows::CBrokerDoc*>(app->FindTableDocument("SHORDERS"));
+        return doc && doc->GetView() ? doc->GetView()->GetGrid() : nullptr;
+    }
+    CTableData& Table() { return *Doc().GetTable(); }
+    int PriceColumn() const { return price_; }
+    // The display column of the price.
+    int PriceShown()
+    {
+        for (int c = 0; c < Grid()->GetGridModel()->columnCount(); ++c)
+            if (Grid()->GetGridModel()->ColumnId(c) == "ETC_PRICE") return c;
+        return 0;
+    }
+    // A shown line of an active order.
+    int ActiveLine()
+    {
+        CTableData& t = Table();
+        std::lock_guard lock(t.GetRowsLock());
+        for (int line = 0; line < t.GetView().GetCount(); ++line) {
+            const CTRow* row = t.GetRowSet()->GetRow(t.GetView().GetRowIndex(line));
+            const std::string* status = row->GetTextByName("ETC_STATUS");
+            if (row->GetMark() != 0 && status && *status == "O") return line;
+        }
+        return 0;
+    }
+
+    std::unique_ptr<kestra::shell::CBrokerApp> app;
+
+private:
+    std::filesystem::path dir_;
+    kestra::ui::QtMessageBoxService boxes_;
+    kestra::ui::testing::FakeFileDialogService files_;
+    kestra::ui::testing::FakeShellService desktop_;
+    std::shared_ptr<kestra::testing::TradingGroup> group_;
+    std::unique_ptr<kestra::testing::TradingServer> server_;
+    std::unique_ptr<kestra::shell::CLoginFlow> login_;
+    std::unique_ptr<kestra::tablewindows::TableWindowOpener> tables_;
+    std::unique_ptr<kestra::shell::TerminalOrders> orders_;
+    int price_ = -1;
+};
+
+std::unique_ptr<Terminal> theTerminal;
+
+Terminal& TheTerminal()
+{
+    if (!theTerminal) theTerminal = std::make_unique<Terminal>();
+    return *theTerminal;
+}
+
+// Changes the price of 50 orders every 100 ms in the terminal's own table,
+// as merges of the server's changes do, and tells its windows.
+class PriceTicker {
+public:
+    PriceTicker(CTableData& table, int price)
+        : thread_([this, &table, price] {
+              long tick = 0;
+              CTRowSet& rows = *table.GetRowSet();
+              while (!stop_) {
+                  {
+                      std::lock_guard lock(table.GetRowsLock());
+                      for (int i = 0; i < kChangesPerTick; ++i) {
+                          const int index = static_cast<int>((tick * 7919 + i * 397) % rows.GetCount());
+                          CTRow* row = rows.GetRow(index);
+                          row->SetText(price, Cat("", 10000 + (tick * 31 + i * 7919) % 5000));
+                          row->SetForeHighlight(255);
+                          rows.UpdateRowKeys(index);
+                      }
+                  }
+                  table.NotifyViews(CTableProcess::kRowsChanged);
+                  ++tick;
+                  std::this_thread::sleep_for(std::chrono::milliseconds(kTickMs));
+              }
+          })
+    {
+    }
+    ~PriceTicker()
+    {
+        stop_ = true;
+        thread_.join();
+    }
+
+private:
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
+
+void Choose(Terminal& t, bool column)
+{
+    kestra::ui::GridView& grid = *t.Grid();
+    grid.setFocus();
+    if (column)
+        grid.selectColumn(t.PriceShown());
+    else
+        grid.setCurrentIndex(grid.GetGridModel()->index(t.ActiveLine(), t.PriceShown()));
+    QCoreApplication::processEvents();
+}
+
+void InTheWindow(benchmark::State& state, bool column)
+{
+    Terminal& t = TheTerminal();
+    Choose(t, column);
+    ShownAndTimed runner;
+    kestra::ui::ModalRunnerScope scope(runner);
+    PriceTicker ticker(t.Table(), t.PriceColumn());
+    double cpuMs = 0, wallMs = 0, longestMs = 0, fileMs = 0, contextMs = 0, questionMs = 0;
+    const std::uint64_t lookups = t.Grid()->GetGridModel()->KeyLookups();
+    for (auto _ : state) {
+        // A second of the event loop under the changes.
+        QEventLoop loop;
+        QElapsedTimer clock;
+        QTimer probe;
+        probe.setTimerType(Qt::PreciseTimer);
+        qint64 last = 0;
+        double longest = 0;
+        QObject::connect(&probe, &QTimer::timeout, [&] {
+            const qint64 now = clock.nsecsElapsed();
+            longest = std::max(longest, double(now - last) / 1e6 - kProbeMs);
+            last = now;
+        });
+        QTimer::singleShot(1000, &loop, &QEventLoop::quit);
+        const double cpu0 = ThreadCpuMs();
+        clock.start();
+        probe.start(kProbeMs);
+        loop.exec();
+        probe.stop();
+        wallMs += double(clock.nsecsElapsed()) / 1e6;
+        cpuMs += ThreadCpuMs() - cpu0;
+        longestMs = std::max(longestMs, longest);
+
+        // The menu bar's first menu, as a click on "Файл" opens it.
+        QMenu* file = t.app->GetMainFrame()->menuBar()->actions().front()->menu();
+        const Clock::time_point opened = Clock::now();
+        file->popup(t.app->GetMainFrame()->mapToGlobal(QPoint(10, 30)));
+        QCoreApplication::processEvents();
+        fileMs = std::max(fileMs, Ms(opened));
+        file->hide();
+        QCoreApplication::processEvents();
+
+        // The window's context menu, by a right click on a line.
+        kestra::ui::GridView& grid = *t.Grid();
+        const QPoint at = grid.viewport()->mapToGlobal(QPoint(40, grid.rowHeight(0) * 3));
+        QContextMenuEvent click(QContextMenuEvent::Mouse, t.View().mapFromGlobal(at), at);
+        runner.Start();
+        QCoreApplication::sendEvent(&t.View(), &click);
+        contextMs = std::max(contextMs, runner.menuMs);
+        QCoreApplication::processEvents();
+
+        // F8: the question, answered "Нет"; the selection goes with it and
+        // is made again.
+        runner.Start();
+        runner.boxMs = -1;
+        t.app->GetMainFrame()->RunAccelerator(kWithdrawSelected);
+        questionMs = std::max(questionMs, runner.boxMs);
+        Choose(t, column);
+        std::fprintf(stderr,
+                     "%s: %.0f ms of the UI thread in %.0f ms, longest hold %.1f ms; \"Файл\" %.1f ms, context menu "
+                     "%.1f ms, F8 question %.1f ms\n",
+                     column ? "column" : "one cell", cpuMs, wallMs, longestMs, fileMs, contextMs, questionMs);
+    }
+    state.counters["ui_cpu_pct"] = 100.0 * cpuMs / std::max(wallMs, 1.0);
+    state.counters["longest_hold_ms"] = longestMs;
+    state.counters["file_menu_ms"] = fileMs;
+    state.counters["context_menu_ms"] = contextMs;
+    state.counters["f8_question_ms"] = questionMs;
+    state.counters["key_lookups"] = double(t.Grid()->GetGridModel()->KeyLookups() - lookups);
+}
+
+void BM_OrdersWindowOneCellSelectedFilteredUnderLoad(benchmark::State& state) { InTheWindow(state, false); }
+void BM_OrdersWindowColumnSelectedFilteredUnderLoad(benchmark::State& state) { InTheWindow(state, true); }
+BENCHMARK(BM_OrdersWindowOneCellSelectedFilteredUnderLoad)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_OrdersWindowColumnSelectedFilteredUnderLoad)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 }  // namespace
 
-int main(int argc, char** argv) { return kestra::bench::RunGuiBenchmarks(argc, argv); }
+int main(int argc, char** argv)
+{
+    return kestra::bench::RunGuiBenchmarks(argc, argv, [] { theTerminal.reset(); });
+}
