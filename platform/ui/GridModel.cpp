@@ -372,10 +372,10 @@ std::vector<char> GridModel::SelectedCells(int firstRow, int lastRow) const
     return cells;
 }
 
-void GridModel::ForEachSelectedRowLocked(const std::function<bool(int)>& shown,
+void GridModel::ForEachSelectedRowLocked(const GridSelection& selection, const std::function<bool(int)>& shown,
                                          const std::function<bool(int, const std::string*)>& f) const
 {
-    if (selection_.Empty()) return;
+    if (selection.Empty()) return;
     const int count = std::min(rows_, source_.RowCount());
     bool more = true;
     const auto take = [&](int line, const std::string* key) {
@@ -383,12 +383,12 @@ void GridModel::ForEachSelectedRowLocked(const std::function<bool(int)>& shown,
         return more = f(line, key);
     };
     if (source_.NamesRowsByKey())
-        selection_.ForEachKey(columnIds_, [&](const std::string& key) {
+        selection.ForEachKey(columnIds_, [&](const std::string& key) {
             ++keyLookups_;
             return take(source_.RowOfKey(key), &key);
         });
     if (more)
-        selection_.ForEachLine(count, columnIds_, [&](int line) {
+        selection.ForEachLine(count, columnIds_, [&](int line) {
             // A line whose row has a key now is held by that key, not by its line.
             return !KeyLocked(line).empty() || take(line, nullptr);
         });
@@ -400,25 +400,62 @@ void GridModel::ForEachSelectedRow(const std::function<bool(int)>& shown,
     if (selection_.Empty()) return;
     RowsLock lock(source_);
     static const std::string kNoKey;
-    ForEachSelectedRowLocked(shown, [&](int line, const std::string* key) { return f(line, key ? *key : kNoKey); });
+    ForEachSelectedRowLocked(selection_, shown,
+                             [&](int line, const std::string* key) { return f(line, key ? *key : kNoKey); });
+}
+
+void GridModel::ForEachSelectedRowInOrderLocked(const GridSelection& selection, const std::function<bool(int)>& shown,
+                                                const std::function<bool(int, const std::string&)>& f) const
+{
+    if (selection.Empty()) return;
+    const int count = std::min(rows_, source_.RowCount());
+    const GridSelection::Reader reader(selection, columnIds_);
+    // Few rows selected: each found by its key, then put in order. Many:
+    // the lines walked in order, each row's key looked for in the selection,
+    // which costs no look-up of a line by its key.
+    constexpr std::size_t kFewPerLine = 16;
+    if (reader.Named() * kFewPerLine < static_cast<std::size_t>(count)) {
+        std::vector<std::pair<int, const std::string*>> found;
+        ForEachSelectedRowLocked(selection, shown, [&](int line, const std::string* key) {
+            found.emplace_back(line, key);
+            return true;
+        });
+        std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        static const std::string kNoKey;
+        for (const auto& [line, key] : found)
+            if (!f(line, key ? *key : kNoKey)) return;
+        return;
+    }
+    source_.ForEachRowKey(0, [&](int line, const std::string& key) {
+        if (line >= count) return false;
+        if (!reader.Holds(key, line) || (shown && !shown(line))) return true;
+        return f(line, key);
+    });
+}
+
+void GridModel::ForEachSelectedRowInOrder(const std::function<bool(int)>& shown,
+                                          const std::function<bool(int, const std::string&)>& f) const
+{
+    ForEachRowInOrder(selection_, shown, f);
+}
+
+void GridModel::ForEachRowInOrder(const GridSelection& taken, const std::function<bool(int)>& shown,
+                                  const std::function<bool(int, const std::string&)>& f) const
+{
+    if (taken.Empty()) return;
+    RowsLock lock(source_);
+    ForEachSelectedRowInOrderLocked(taken, shown, f);
 }
 
 std::vector<std::pair<int, std::string>> GridModel::SelectedRowsLocked(const std::function<bool(int)>& shown,
                                                                        std::size_t limit) const
 {
     std::vector<std::pair<int, std::string>> rows;
-    if (selection_.Empty() || limit == 0) return rows;
-    // Each selected row is found once, by its key; the keys stay in the
-    // selection meanwhile, so they are copied only for the rows found.
-    std::vector<std::pair<int, const std::string*>> found;
-    ForEachSelectedRowLocked(shown, [&](int line, const std::string* key) {
-        found.emplace_back(line, key);
-        return found.size() < limit;
+    if (limit == 0) return rows;
+    ForEachSelectedRowInOrderLocked(selection_, shown, [&](int line, const std::string& key) {
+        rows.emplace_back(line, key);
+        return rows.size() < limit;
     });
-    std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    rows.reserve(found.size());
-    for (const auto& [line, key] : found)
-        rows.emplace_back(line, key ? *key : std::string());
     return rows;
 }
 
@@ -444,7 +481,7 @@ int GridModel::CountSelectedCells(int limit, const std::function<bool(int)>& sho
     int count = 0;
     // Row by row until the count is reached: a large selection is not read whole.
     static const std::string kNoKey;
-    ForEachSelectedRowLocked(shown, [&](int line, const std::string* key) {
+    ForEachSelectedRowLocked(selection_, shown, [&](int line, const std::string* key) {
         for (const std::string& column : columnIds_)
             if (count < limit && selection_.Contains(key ? *key : kNoKey, line, column)) ++count;
         return count < limit;

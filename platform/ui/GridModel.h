@@ -158,10 +158,9 @@ public:
     std::vector<char> SelectedCells(int firstRow, int lastRow) const;
     // The selected rows the model has a line for now that `shown` lets
     // through (all when it is empty), with that line, in line order (key
-    // empty: a row named by no key); no more than `limit` of them, found in
-    // no particular order. Each row is looked up once, by its key: its cost
-    // is that of the rows read, for a command, never for a paint or a
-    // notice.
+    // empty: a row named by no key): the first `limit` of them. Each row is
+    // read once: its cost is that of the rows read, for a command, never
+    // for a paint or a notice.
     std::vector<std::pair<int, std::string>> SelectedRows(const std::function<bool(int row)>& shown = {},
                                                           std::size_t limit = SIZE_MAX) const;
     // Each selected row the model has a line for now that `shown` lets
@@ -170,6 +169,13 @@ public:
     // row of the selection, not all of them, reads no further.
     void ForEachSelectedRow(const std::function<bool(int row)>& shown,
                             const std::function<bool(int row, const std::string& key)>& f) const;
+    // The same in line order: the rows of a selection of many are read by a
+    // walk down the lines, the few of another found by their keys.
+    void ForEachSelectedRowInOrder(const std::function<bool(int row)>& shown,
+                                   const std::function<bool(int row, const std::string& key)>& f) const;
+    // The same for a copy of the selection taken before (Selection()).
+    void ForEachRowInOrder(const GridSelection& taken, const std::function<bool(int row)>& shown,
+                           const std::function<bool(int row, const std::string& key)>& f) const;
     // Whether the cell the table has now on a line, in a display column, is selected.
     bool CellSelected(int row, int column) const;
     // How many cells of the rows `shown` lets through are selected, counted
@@ -238,8 +244,10 @@ private:
     std::string KeyLocked(int row) const;
     // ForEachSelectedRow under the lock; the key is null for a row named by
     // no key, and lent by the selection.
-    void ForEachSelectedRowLocked(const std::function<bool(int row)>& shown,
+    void ForEachSelectedRowLocked(const GridSelection& selection, const std::function<bool(int row)>& shown,
                                   const std::function<bool(int row, const std::string* key)>& f) const;
+    void ForEachSelectedRowInOrderLocked(const GridSelection& selection, const std::function<bool(int row)>& shown,
+                                         const std::function<bool(int row, const std::string& key)>& f) const;
     // SelectedRows under the lock.
     std::vector<std::pair<int, std::string>> SelectedRowsLocked(const std::function<bool(int row)>& shown = {},
                                                                 std::size_t limit = SIZE_MAX) const;

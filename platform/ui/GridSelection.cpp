@@ -5,6 +5,21 @@
 
 namespace kestra::ui {
 
+const KeySet::Set& KeySet::Shown() const
+{
+    static const Set kNone;
+    return set_ ? *set_ : kNone;
+}
+
+KeySet::Set& KeySet::Own()
+{
+    if (!set_)
+        set_ = std::make_shared<Set>();
+    else if (set_.use_count() > 1)
+        set_ = std::make_shared<Set>(*set_);
+    return *set_;
+}
+
 bool GridSelection::Block::HasRow(const std::string& key, int line) const
 {
     if (!key.empty()) return keys.contains(key);
@@ -120,6 +135,33 @@ bool GridSelection::EndsSelected(const std::vector<Part>& parts, const std::func
 bool GridSelection::Plain(const std::vector<Part>& parts)
 {
     return std::all_of(parts.begin(), parts.end(), [](const Part& p) { return p.op == Op::Select; });
+}
+
+GridSelection::Reader::Reader(const GridSelection& selection, const std::vector<std::string>& columns)
+    : parts_(selection.Empty() ? std::vector<Part>{} : selection.Parts(columns)), plain_(Plain(parts_))
+{
+}
+
+GridSelection::Reader::Reader(Reader&&) noexcept = default;
+GridSelection::Reader::~Reader() = default;
+
+bool GridSelection::Reader::Holds(const std::string& key, int line) const
+{
+    if (plain_)
+        return std::any_of(parts_.begin(), parts_.end(), [&](const Part& p) { return p.block->HasRow(key, line); });
+    return EndsSelected(parts_, [&](const Block& b) { return b.HasRow(key, line); });
+}
+
+std::size_t GridSelection::Reader::Named() const
+{
+    std::size_t named = 0;
+    for (const Part& p : parts_)
+        if (p.op != Op::Deselect) {
+            named += p.block->keys.size();
+            for (const auto& [first, last] : p.block->lines)
+                named += static_cast<std::size_t>(last - first + 1);
+        }
+    return named;
 }
 
 void GridSelection::ForEachKey(const std::vector<std::string>& columns,

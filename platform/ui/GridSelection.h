@@ -7,7 +7,9 @@
 // changes: whoever shows a cell asks about that cell alone, so a selection
 // costs no more than the cells shown, however many rows it holds.
 #pragma once
+#include <cstddef>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <unordered_set>
@@ -16,6 +18,29 @@
 
 namespace kestra::ui {
 
+// The keys of a block's rows. Copies of a selection (the one a menu was
+// opened on, held while its command runs) share them until one of them
+// changes, so that a copy costs nothing however many rows it holds.
+class KeySet {
+public:
+    using Set = std::unordered_set<std::string>;
+    bool contains(const std::string& key) const { return set_ && set_->contains(key); }
+    std::size_t size() const { return set_ ? set_->size() : 0; }
+    bool empty() const { return size() == 0; }
+    void insert(std::string key) { Own().insert(std::move(key)); }
+    void erase(const std::string& key)
+    {
+        if (contains(key)) Own().erase(key);
+    }
+    Set::const_iterator begin() const { return Shown().begin(); }
+    Set::const_iterator end() const { return Shown().end(); }
+
+private:
+    const Set& Shown() const;
+    Set& Own();
+    std::shared_ptr<Set> set_;
+};
+
 class GridSelection {
 public:
     enum class Op { Select, Deselect, Toggle };
@@ -23,7 +48,7 @@ public:
     // Rows by key, and by line where the table names a row by no key (those
     // stay on their lines), times columns by name.
     struct Block {
-        std::unordered_set<std::string> keys;
+        KeySet keys;
         std::vector<std::pair<int, int>> lines;  // first and last line of each run
         std::vector<std::string> columns;
 
@@ -59,14 +84,33 @@ public:
     void ForEachKey(const std::vector<std::string>& columns, const std::function<bool(const std::string&)>& f) const;
     void ForEachLine(int lines, const std::vector<std::string>& columns, const std::function<bool(int)>& f) const;
 
+    struct Part;
+    // Asks, row after row, whether a row has a cell selected in one of
+    // `columns`: what the steps' blocks hold of them is worked out once.
+    // The selection must not change while a reader is used.
+    class Reader {
+    public:
+        Reader(const GridSelection& selection, const std::vector<std::string>& columns);
+        Reader(Reader&&) noexcept;
+        ~Reader();
+        // The row of `key` (empty: the row named by no key on `line`).
+        bool Holds(const std::string& key, int line) const;
+        // How many rows the blocks that add rows name, a row two of them
+        // name counted twice: what reading them one by one would cost.
+        std::size_t Named() const;
+
+    private:
+        std::vector<Part> parts_;
+        bool plain_ = true;
+    };
+
     // A row that must not stay selected (hidden by a filter) leaves every step.
     void DropRow(const std::string& key, int line);
     // Lines from `lines` on went (the table is shorter): their rows leave.
     void DropLinesFrom(int lines);
 
 private:
-    // A block with the places in `columns` of the columns it holds.
-    struct Part;
+    // The blocks with the places in `columns` of the columns they hold.
     std::vector<Part> Parts(const std::vector<std::string>& columns) const;
     // Whether a row the blocks name by `has` ends with a selected cell.
     static bool EndsSelected(const std::vector<Part>& parts, const std::function<bool(const Block&)>& has);

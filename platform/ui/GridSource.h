@@ -4,7 +4,9 @@
 // (GridModel.h) adds the display rules.
 #pragma once
 #include "platform/ui/WinIds.h"
+#include <algorithm>
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -72,6 +74,14 @@ public:
     virtual bool NamesRowsByKey() const { return false; }
     virtual std::string RowKey(int row) const { return {}; }
     virtual int RowOfKey(const std::string& key) const { return -1; }
+    // The keys of the rows on the lines from `first` on, in line order,
+    // until `f` returns false; a source that walks its lines at a constant
+    // cost a line does so here (this one looks each line up).
+    virtual void ForEachRowKey(int first, const std::function<bool(int row, const std::string& key)>& f) const
+    {
+        for (int row = std::max(first, 0); row < RowCount(); ++row)
+            if (!f(row, RowKey(row))) return;
+    }
 
     // Moves the visible column at display position `from` to `to`, the
     // others keeping their order; takes the rows lock itself and tells the

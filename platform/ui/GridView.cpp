@@ -759,11 +759,53 @@ void GridView::ForEachSelectedRow(const std::function<bool(int row, const std::s
     if (model_) model_->ForEachSelectedRow([this](int row) { return !isRowHidden(row); }, f);
 }
 
+void GridView::ForEachSelectedRowInOrder(const std::function<bool(int row, const std::string& key)>& f) const
+{
+    if (model_) model_->ForEachSelectedRowInOrder([this](int row) { return !isRowHidden(row); }, f);
+}
+
+GridSelection GridView::SelectionNow() const { return model_ ? model_->Selection() : GridSelection(); }
+
+void GridView::ForEachRowInOrder(const GridSelection& taken,
+                                 const std::function<bool(int row, const std::string& key)>& f) const
+{
+    if (model_)
+        model_->ForEachRowInOrder(
+            taken, [this](int row) { return !isRowHidden(row); }, f);
+}
+
+std::size_t GridView::RowsNamed(const GridSelection& taken) const
+{
+    if (!model_) return 0;
+    std::vector<std::string> columns;
+    for (int c = 0; c < model_->columnCount(); ++c)
+        columns.push_back(model_->ColumnId(c));
+    return GridSelection::Reader(taken, columns).Named();
+}
+
+std::function<bool(const std::string& key, int row)> GridView::SelectionTest() const
+{
+    auto reader = std::make_shared<GridSelection::Reader>(SelectionReader());
+    return [reader](const std::string& key, int row) { return reader->Holds(key, row); };
+}
+
+GridSelection::Reader GridView::SelectionReader() const
+{
+    static const GridSelection kNone;
+    if (!model_) return GridSelection::Reader(kNone, {});
+    std::vector<std::string> columns;
+    for (int c = 0; c < model_->columnCount(); ++c)
+        columns.push_back(model_->ColumnId(c));
+    return GridSelection::Reader(model_->Selection(), columns);
+}
+
 std::vector<std::string> GridView::SelectedKeys() const
 {
     std::vector<std::string> keys;
-    for (auto& [line, key] : SelectedRows())
-        if (!key.empty()) keys.push_back(std::move(key));
+    ForEachSelectedRowInOrder([&](int, const std::string& key) {
+        if (!key.empty()) keys.push_back(key);
+        return true;
+    });
     return keys;
 }
 

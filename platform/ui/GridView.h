@@ -75,12 +75,29 @@ public:
     // The keys of the rows with a selected cell that are shown, in line order.
     std::vector<std::string> SelectedKeys() const;
     // The rows with a selected cell that are shown, by line and key (empty:
-    // a row named by no key), in line order; no more than `limit` of them
-    // (which ones is not said), read no further than that.
+    // a row named by no key), in line order; the first `limit` of them, read
+    // no further than that.
     std::vector<std::pair<int, std::string>> SelectedRows(std::size_t limit = SIZE_MAX) const;
     // Each shown row with a selected cell, by line and key, in no
     // particular order, until `f` returns false.
     void ForEachSelectedRow(const std::function<bool(int row, const std::string& key)>& f) const;
+    // The same in line order.
+    void ForEachSelectedRowInOrder(const std::function<bool(int row, const std::string& key)>& f) const;
+    // The selection as it stands, to be read later (ForEachRowInOrder): a
+    // copy that costs nothing however many rows it holds.
+    GridSelection SelectionNow() const;
+    // The rows a selection taken before holds that the grid shows now, in
+    // line order, until `f` returns false.
+    void ForEachRowInOrder(const GridSelection& taken,
+                           const std::function<bool(int row, const std::string& key)>& f) const;
+    // How many rows a selection names (a row named twice counted twice).
+    std::size_t RowsNamed(const GridSelection& taken) const;
+    // Whether the row of a key (empty: the row named by no key on a line)
+    // has a selected cell, asked row after row by a walk down the table:
+    // the selection must not change while it is asked.
+    std::function<bool(const std::string& key, int row)> SelectionTest() const;
+    // The same as a reader of the selection, for a walk over many rows.
+    GridSelection::Reader SelectionReader() const;
     // Whether exactly one cell of the rows shown is selected.
     bool OneCellSelected() const;
     // The rows on these lines leave the selection (a filter hid them).

@@ -218,33 +218,52 @@ constexpr int kFrameRoom = 64;
 std::size_t QtMessageBoxService::RowsThatFit(const MessageBoxRequest& r, QWidget* parent)
 {
     QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen();
-    if (!screen) return r.named;
+    if (!screen || r.named == 0) return r.named;
     const int room = screen->availableGeometry().height() - kFrameRoom;
-    // The box laid out as it would be shown, but not on the screen, with
-    // more and more rows until they no longer fit.
+    // The box laid out as it would be shown, but not on the screen, with as
+    // many rows as the screen seems to hold, then a row more or less.
     QMessageBox probe;
     Fill(probe, Settled(r, 0));
     probe.setWindowModality(Qt::NonModal);
     probe.setAttribute(Qt::WA_DontShowOnScreen);
     probe.setAttribute(Qt::WA_ShowWithoutActivating);
     probe.show();
-    const auto fits = [&](std::size_t shown) {
+    const auto height = [&](std::size_t shown) {
         // A shown box takes the size its text needs as the text is set.
         probe.setText(Q(ShownText(r, shown)));
-        return probe.height() <= room;
+        return probe.height();
     };
+    const int none = height(0);
+    const int one = height(1);
     std::size_t good = 0, bad = 0;
-    while (good < r.named) {
-        const std::size_t next = std::min(r.named, good == 0 ? 1 : 2 * good);
-        if (!fits(next)) {
-            bad = next;
-            break;
+    if (one > room) {
+        bad = 1;
+    } else if (one > none) {
+        // Rows named a line each add a line's height each.
+        good = 1;
+        const std::size_t guess =
+            std::min(r.named, 1 + static_cast<std::size_t>(room - one) / static_cast<std::size_t>(one - none));
+        if (height(guess) <= room) {
+            good = guess;
+            if (guess < r.named && height(guess + 1) > room) bad = guess + 1;
+        } else {
+            bad = guess;
         }
-        good = next;
+    } else {
+        good = 1;
+    }
+    // Otherwise (rows that share lines, a guess that missed): more and more
+    // rows until they no longer fit, then halves between.
+    while (bad == 0 && good < r.named) {
+        const std::size_t next = std::min(r.named, 2 * good);
+        if (height(next) > room)
+            bad = next;
+        else
+            good = next;
     }
     while (bad > good + 1) {
         const std::size_t middle = good + (bad - good) / 2;
-        (fits(middle) ? good : bad) = middle;
+        (height(middle) <= room ? good : bad) = middle;
     }
     probe.hide();
     return good;

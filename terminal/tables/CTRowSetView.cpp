@@ -24,13 +24,18 @@ int CTRowSetView::GetRowIndex(int line) const
 
 void CTRowSetView::ForEachLine(const std::function<void(int line, const CTRow& row)>& f) const
 {
-    const int count = GetCount();
-    int first = 0;
-    if (m_mode == kLastN) first = std::max(0, m_rowSet->GetCount() - m_limit);
-    int line = 0;
-    m_rowSet->ForEachSortedRow(first, [&](const CTRow& row) {
-        if (line >= count) return false;
-        f(line++, row);
+    ForEachLineFrom(0, [&](int line, const CTRow& row) {
+        f(line, row);
         return true;
     });
+}
+
+void CTRowSetView::ForEachLineFrom(int first, const std::function<bool(int line, const CTRow& row)>& f) const
+{
+    const int count = GetCount();
+    if (first < 0) first = 0;
+    int shift = 0;
+    if (m_mode == kLastN) shift = std::max(0, m_rowSet->GetCount() - m_limit);
+    int line = first;
+    m_rowSet->ForEachSortedRow(shift + first, [&](const CTRow& row) { return line < count && f(line++, row); });
 }

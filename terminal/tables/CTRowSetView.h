@@ -27,6 +27,8 @@ public:
     // The rows shown, line by line from the first, at a constant cost a line
     // (GetRowIndex looks each line up in the sort order).
     void ForEachLine(const std::function<void(int line, const CTRow& row)>& f) const;
+    // The same from line `first` on, until `f` returns false.
+    void ForEachLineFrom(int first, const std::function<bool(int line, const CTRow& row)>& f) const;
 
 private:
     CTRowSet* m_rowSet;

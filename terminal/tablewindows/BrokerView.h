@@ -157,17 +157,28 @@ private:
     // the row that took its line.
     struct MenuRows {
         bool book = false;
-        bool focus = false;             // taken from the focus row, not a right click
-        bool clicked = false;           // a row (level) was clicked
-        std::string key;                // the clicked row (other tables)
-        std::string number;             // the order in it, to name it by once it has left
-        MenuLevel level;                // the clicked level (books)
-        bool oneCell = false;           // exactly one cell was selected
-        bool singleRow = false;         // the selection lay in the clicked row alone
-        std::vector<MenuRow> selected;  // the selected rows
+        bool focus = false;      // taken from the focus row, not a right click
+        bool clicked = false;    // a row (level) was clicked
+        std::string key;         // the clicked row (other tables)
+        std::string number;      // the order in it, to name it by once it has left
+        MenuLevel level;         // the clicked level (books)
+        bool oneCell = false;    // exactly one cell was selected
+        bool singleRow = false;  // the selection lay in the clicked row alone
+        // The selected rows: read as the menu opened when they are few; a
+        // selection of many is kept as the grid had it and read when a
+        // command first needs its rows, so that a menu opens at once.
+        // Rows of it that left before they were read are counted, not named.
+        mutable std::vector<MenuRow> selected;
+        mutable std::optional<ui::GridSelection> unread;
         std::vector<MenuLevel> levels;  // the selected levels (books)
     };
     MenuRows TakeMenuRows(const RowPick& clicked);
+    // The selected rows of the menu held (MenuRows::selected, read now if
+    // they were not yet).
+    const std::vector<MenuRow>& MenuSelected() const;
+    // Whether a selected row of the menu held passes `test` (the table's rows
+    // lock held), read until one does.
+    bool AnyMenuSelected(const std::function<bool(const CTRow&)>& test) const;
     // The rows of a menu of the menu bar (or any menu) opened over this
     // window, held until the program is back at the top (BrokerViewMenu.cpp).
     friend class MenuWatch;
@@ -215,8 +226,13 @@ private:
     struct OrdersToWithdraw {
         std::string table;
         bool ownOrders = false;
+        // Every one, in the order they go, with their numbers where they
+        // were read (those of a selection of many are not).
         std::vector<std::string> keys;
         std::vector<std::string> numbers;
+        // The keys of those the question names first, in the order shown:
+        // no more than any screen shows.
+        std::vector<std::string> first;
     };
     // Asks the withdrawal of the own orders at a price ("Снять %d заявок с
     // ценой %s?"), naming them (as many as fit) and, before them, those that
@@ -224,7 +240,7 @@ private:
     void AskToWithdrawOwnOrders(std::vector<std::string> keys, const std::string& price, const NamedOrders& left);
     // The line that names an order of a question: its number and price as
     // its withdrawal carries them.
-    std::string WithdrawalLine(const OrdersToWithdraw& orders, std::size_t i);
+    std::string WithdrawalLine(const OrdersToWithdraw& orders, const std::string& key);
     // The withdrawals of the orders still there, built in one look at their
     // table once the trader said yes, and sent; those that left meanwhile
     // are told.
@@ -240,6 +256,9 @@ private:
         NamedOrders left;
     };
     std::pair<int, int> CountSelectedOrders(SelectedOrders* out = nullptr);
+    // Whether the grid's selection names so many rows that they are read by
+    // a walk down the table's lines rather than each found by its key.
+    bool ReadsSelectionByWalk() const;
     // Whether the batch withdrawal has an order to withdraw (its rule): the
     // selected rows are read until one is found.
     bool AnySelectedOrderToWithdraw();

@@ -55,6 +55,10 @@ bool ActsOnRow(unsigned command, bool book)
 
 std::string NotDone(std::string reason) { return reason + W(" Команда не выполнена."); }
 
+// The most selected rows a menu reads as it opens; more are read when its
+// command needs them.
+constexpr std::size_t kMenuRowsReadAtOnce = 1000;
+
 }  // namespace
 
 void CBrokerView::contextMenuEvent(QContextMenuEvent* event)
@@ -220,9 +224,15 @@ CBrokerView::MenuRows CBrokerView::TakeMenuRows(const RowPick& clicked)
     taken.book = CTableProcess::IsBidTable(name);
     taken.oneCell = grid_->OneCellSelected();
     // The selected rows read once, in the order shown: a book's levels by
-    // their keys, another table's rows by theirs, each once.
+    // their keys, another table's rows by theirs, each once; a selection of
+    // many rows is kept to be read when a command needs it.
     const std::vector<RowPick> levels = taken.book ? SelectedPicks() : std::vector<RowPick>{};
-    const std::vector<std::string> keys = taken.book ? std::vector<std::string>{} : grid_->SelectedKeys();
+    std::optional<ui::GridSelection> unread;
+    if (!taken.book) {
+        ui::GridSelection now = grid_->SelectionNow();
+        if (grid_->RowsNamed(now) > kMenuRowsReadAtOnce) unread = std::move(now);
+    }
+    const std::vector<std::string> keys = taken.book || unread ? std::vector<std::string>{} : grid_->SelectedKeys();
 
     const RowOrderParts* parts = doc->OrderParts();
     const std::string ordersTable = taken.book ? OwnOrdersTableOf(name) : std::string();
@@ -236,6 +246,10 @@ CBrokerView::MenuRows CBrokerView::TakeMenuRows(const RowPick& clicked)
         taken.number = OrderNumberOf(*clickedRow, numberColumn);
     }
     if (!taken.book) {
+        if (unread) {
+            taken.unread = std::move(unread);
+            return taken;
+        }
         taken.selected.reserve(keys.size());
         for (const std::string& key : keys)
             if (const CTRow* row = ShownRowOfKey(*table, key))
@@ -307,8 +321,54 @@ bool CBrokerView::AnyMenuSelectedRowShown() const
     std::lock_guard lock(table->GetRowsLock());
     for (const MenuLevel& level : menuRows_->levels)
         if (FindPicked(*table, RowPick::AtLevel(BookLevelKey(level.price, level.buy))).row) return true;
-    return std::any_of(menuRows_->selected.begin(), menuRows_->selected.end(),
-                       [&](const MenuRow& row) { return ShownRowOfKey(*table, row.key) != nullptr; });
+    return AnyMenuSelected([](const CTRow&) { return true; });
+}
+
+const std::vector<CBrokerView::MenuRow>& CBrokerView::MenuSelected() const
+{
+    static const std::vector<MenuRow> kNone;
+    if (!menuRows_) return kNone;
+    CBrokerDoc* doc = GetBrokerDoc();
+    CTableData* table = doc ? doc->GetTable() : nullptr;
+    if (menuRows_->unread && GetGrid() && table && table->GetRowSet()) {
+        const ui::GridSelection taken = std::move(*menuRows_->unread);
+        menuRows_->unread.reset();
+        std::vector<std::string> keys;
+        grid_->ForEachRowInOrder(taken, [&](int, const std::string& key) {
+            if (!key.empty()) keys.push_back(key);
+            return true;
+        });
+        std::lock_guard lock(table->GetRowsLock());
+        const int numberColumn = OrderNumberColumn(table->GetRowSet()->GetHeader());
+        for (const std::string& key : keys)
+            if (const CTRow* row = ShownRowOfKey(*table, key))
+                menuRows_->selected.push_back({key, OrderNumberOf(*row, numberColumn)});
+        // Those no longer shown are counted as rows that left.
+        const std::size_t named = grid_->RowsNamed(taken);
+        for (std::size_t gone = menuRows_->selected.size(); gone < named; ++gone)
+            menuRows_->selected.push_back({});
+    }
+    return menuRows_->selected;
+}
+
+bool CBrokerView::AnyMenuSelected(const std::function<bool(const CTRow&)>& test) const
+{
+    CBrokerDoc* doc = GetBrokerDoc();
+    CTableData* table = doc ? doc->GetTable() : nullptr;
+    if (!menuRows_ || !table || !table->GetRowSet()) return false;
+    std::lock_guard lock(table->GetRowsLock());
+    const auto passes = [&](const std::string& key) {
+        const CTRow* row = ShownRowOfKey(*table, key);
+        return row && test(*row);
+    };
+    if (!menuRows_->unread)
+        return std::any_of(menuRows_->selected.begin(), menuRows_->selected.end(),
+                           [&](const MenuRow& row) { return passes(row.key); });
+    // A selection of many: its rows read until one passes.
+    bool any = false;
+    if (GetGrid())
+        grid_->ForEachRowInOrder(*menuRows_->unread, [&](int, const std::string& key) { return !(any = passes(key)); });
+    return any;
 }
 
 std::vector<std::string> CBrokerView::OwnOrdersStillAt(const MenuLevel& level, NamedOrders* left) const
@@ -403,8 +463,8 @@ NamedOrders CBrokerView::MenuRefusal(unsigned command, bool gone)
         if (!standing && !left.Empty()) return left.Then(" ", notDone);
         if (command == ID_WITHDRAW_SELECTED) return refused(W("Своих активных заявок по выбранным ценам больше нет."));
     } else if (gone) {
-        if (command == ID_WITHDRAW_SELECTED && !menuRows_->selected.empty())
-            return GoneOrdersText(menuRows_->selected).Then(" ", notDone);
+        if (command == ID_WITHDRAW_SELECTED && !MenuSelected().empty())
+            return GoneOrdersText(MenuSelected()).Then(" ", notDone);
         if (!menuRows_->number.empty()) return GoneOrdersText({{menuRows_->key, menuRows_->number}}).Then(" ", notDone);
         if (menuRows_->focus) return refused(W("Выбранной строки больше нет в таблице."));
         return refused(W("Строки, для которой открыто меню, больше нет в таблице."));

@@ -47,6 +47,8 @@ namespace kestra::tablewindows {
 namespace {
 
 constexpr const char* kOwnOrdersMime = "application/x-kestra-own-orders";
+// The most orders a question names: more lines than any screen shows.
+constexpr std::size_t kNamedAtMost = 256;
 
 bool IsBook(std::string_view name) { return CTableProcess::IsBidTable(name); }
 
@@ -162,7 +164,7 @@ std::vector<RowPick> CBrokerView::SelectedPicks() const
     if (menuRows_) {
         for (const MenuLevel& level : menuRows_->levels)
             out.push_back(RowPick::AtLevel(BookLevelKey(level.price, level.buy)));
-        for (const MenuRow& row : menuRows_->selected)
+        for (const MenuRow& row : MenuSelected())
             out.push_back(RowPick::OfKey(row.key));
         return out;
     }
@@ -376,9 +378,12 @@ void CBrokerView::AskToWithdrawOwnOrders(std::vector<std::string> keys, const st
             asked->numbers.push_back(row ? OrderNumberOf(*row, column) : std::string());
         }
     }
-    const NamedOrders question = left.Then(
-        "\n", NamedLines(WithdrawAtPriceQuestion(static_cast<int>(asked->keys.size()), price), asked->keys.size(),
-                         [this, asked](std::size_t i) { return WithdrawalLine(*asked, i); }));
+    asked->first.assign(asked->keys.begin(),
+                        asked->keys.begin() + static_cast<std::ptrdiff_t>(std::min(asked->keys.size(), kNamedAtMost)));
+    const NamedOrders question =
+        left.Then("\n", NamedLines(WithdrawAtPriceQuestion(static_cast<int>(asked->keys.size()), price),
+                                   asked->keys.size(), asked->first.size(),
+                                   [this, asked](std::size_t i) { return WithdrawalLine(*asked, asked->first[i]); }));
     ui::MessageBoxRequest box;
     question.Into(box);
     box.icon = ui::MbIcon::Question;
@@ -388,22 +393,25 @@ void CBrokerView::AskToWithdrawOwnOrders(std::vector<std::string> keys, const st
     WithdrawOrders(*asked);
 }
 
-std::string CBrokerView::WithdrawalLine(const OrdersToWithdraw& orders, std::size_t i)
+std::string CBrokerView::WithdrawalLine(const OrdersToWithdraw& orders, const std::string& key)
 {
     CBrokerDoc* doc = GetBrokerDoc();
     const RowOrderParts* parts = doc ? doc->OrderParts() : nullptr;
-    const std::string number = i < orders.numbers.size() ? orders.numbers[i] : std::string();
-    if (!parts || i >= orders.keys.size()) return W("№") + number;
+    CTableData* table = doc ? doc->GetTable() : nullptr;
+    if (!parts || !table) return W("№");
     // Built as the withdrawal will be, for the lines the question shows only.
     std::vector<RowOrderStep> steps;
+    std::string number;
     if (orders.ownOrders) {
-        steps = doc->PrepareOrderCommandOnKeys(ID_WITHDRAW_ORDER, orders.table, {orders.keys[i]}, true);
-    } else if (CTableData* table = doc->GetTable()) {
+        steps = doc->PrepareOrderCommandOnKeys(ID_WITHDRAW_ORDER, orders.table, {key}, true);
+    } else {
         const tables::ReferenceReading reading = HoldReferenceSets(parts);
         std::lock_guard lock(table->GetRowsLock());
-        if (const CTRow* row = ShownRowOfKey(*table, orders.keys[i]))
+        if (const CTRow* row = ShownRowOfKey(*table, key)) {
+            number = OrderNumberOf(*row);
             if (auto step = doc->PrepareOrderCommandOnRow(ID_WITHDRAW_ORDER, row, true, doc->OrderContext()))
                 steps.push_back(std::move(*step));
+        }
     }
     if (steps.empty() || !steps.front().order) return W("№") + number;
     const orders::COrderData& order = *steps.front().order;
@@ -801,36 +809,90 @@ std::pair<int, int> CBrokerView::CountSelectedOrders(SelectedOrders* out)
                             ((name == "SENDCONFIRMORDERS" || name == "RECVCONFIRMORDERS") && c.role == "FIRMA");
     // The selected rows read once, in the order shown; those that left while
     // the menu was open are named.
-    const std::vector<std::string> keys = menuRows_ ? std::vector<std::string>{} : grid_->SelectedKeys();
     int count = 0, inactive = 0;
     std::vector<MenuRow> gone;
-    std::lock_guard lock(table->GetRowsLock());
-    const int column = OrderNumberColumn(table->GetRowSet()->GetHeader());
-    const auto take = [&](const std::string& key, const std::string* number) {
-        const CTRow* row = ShownRowOfKey(*table, key);
-        if (!row) {
-            if (number) gone.push_back({key, *number});
-            return;
-        }
+    const auto takeRow = [&](const CTRow& row, const std::string& key, const std::string* number, int column) {
         ++count;
-        if (IsOrderRowInactive(row)) {
+        if (IsOrderRowInactive(&row)) {
             ++inactive;
             return;
         }
         if (!out || !orderTable) return;
         out->orders.keys.push_back(key);
-        out->orders.numbers.push_back(number ? *number : OrderNumberOf(*row, column));
+        out->orders.numbers.push_back(number ? *number : OrderNumberOf(row, column));
     };
-    if (menuRows_)
-        for (const MenuRow& row : menuRows_->selected)
-            take(row.key, &row.number);
-    else
+    if (menuRows_) {
+        const std::vector<MenuRow>& rows = MenuSelected();
+        std::lock_guard lock(table->GetRowsLock());
+        for (const MenuRow& row : rows)
+            if (const CTRow* r = ShownRowOfKey(*table, row.key))
+                takeRow(*r, row.key, &row.number, -1);
+            else
+                gone.push_back(row);
+    } else if (ReadsSelectionByWalk()) {
+        // Many rows selected: the table walked, each row asked whether it
+        // is selected; no row is looked up by its key. Their numbers are not
+        // read, nor are they put in the order shown but the first ones the
+        // question names.
+        const ui::GridSelection::Reader reader = grid_->SelectionReader();
+        const auto selected = [&reader](const std::string& key, int line) { return reader.Holds(key, line); };
+        const bool keyed = binding_->Source().RowsHaveKeys();
+        const int lines = grid_->GetGridModel()->rowCount();
+        static const std::string kNoKey;
+        std::lock_guard lock(table->GetRowsLock());
+        const CTRowSet& rows = *table->GetRowSet();
+        const int status = OrderStatusColumn(rows.GetHeader());
+        const auto take = [&](const CTRow& row, const std::string& key) {
+            ++count;
+            if (IsOrderRowInactive(row, status)) {
+                ++inactive;
+                return;
+            }
+            if (out && orderTable) out->orders.keys.push_back(key);
+        };
+        const auto shownFirst = [&](int line, const CTRow& row) {
+            if (line >= lines || out->orders.first.size() >= kNamedAtMost) return false;
+            const std::string& key = keyed ? row.GetKey() : kNoKey;
+            if (row.GetMark() != 0 && selected(key, line) && !IsOrderRowInactive(row, status))
+                out->orders.first.push_back(key);
+            return true;
+        };
+        if (keyed && table->GetView().GetMode() == CTRowSetView::kAll) {
+            // Rows in the order they are kept, the cheapest to read; then
+            // the first ones shown, for the question to name.
+            rows.ForEachRow([&](const CTRow& row) {
+                if (row.GetMark() != 0 && selected(row.GetKey(), -1)) take(row, row.GetKey());
+            });
+            if (out && orderTable) table->GetView().ForEachLineFrom(0, shownFirst);
+        } else {
+            table->GetView().ForEachLineFrom(0, [&](int line, const CTRow& row) {
+                if (line >= lines) return false;
+                const std::string& key = keyed ? row.GetKey() : kNoKey;
+                if (row.GetMark() != 0 && selected(key, line)) take(row, key);
+                return true;
+            });
+        }
+    } else {
+        const std::vector<std::string> keys = grid_->SelectedKeys();
+        std::lock_guard lock(table->GetRowsLock());
+        const int column = OrderNumberColumn(table->GetRowSet()->GetHeader());
         for (const std::string& key : keys)
-            take(key, nullptr);
+            if (const CTRow* row = ShownRowOfKey(*table, key)) takeRow(*row, key, nullptr, column);
+    }
     if (out) out->orders.table = name;
     if (out && !gone.empty()) out->left = GoneOrdersText(gone);
     if (count == 0 || inactive == count || !orderTable) return {0, 0};
     return {count, inactive};
+}
+
+bool CBrokerView::ReadsSelectionByWalk() const
+{
+    // A walk costs a look at the selection a line; finding a row by its key
+    // costs a look-up of its line, some tens of times dearer.
+    constexpr std::size_t kLinesPerRowFound = 16;
+    if (!GetGrid() || !grid_->GetGridModel()) return false;
+    return grid_->RowsNamed(grid_->SelectionNow()) * kLinesPerRowFound >=
+           static_cast<std::size_t>(grid_->GetGridModel()->rowCount());
 }
 
 bool CBrokerView::AnySelectedOrderToWithdraw()
@@ -867,14 +929,12 @@ bool CBrokerView::AnySelectedOrderToWithdraw()
                             ((name == "SENDCONFIRMORDERS" || name == "RECVCONFIRMORDERS") && c.role == "FIRMA");
     if (!orderTable) return false;
     // An active order among the selected rows, read until one is found.
+    if (menuRows_) return AnyMenuSelected([](const CTRow& row) { return !IsOrderRowInactive(&row); });
     std::lock_guard lock(table->GetRowsLock());
     const auto active = [&](const std::string& key) {
         const CTRow* row = ShownRowOfKey(*table, key);
         return row && !IsOrderRowInactive(row);
     };
-    if (menuRows_)
-        return std::any_of(menuRows_->selected.begin(), menuRows_->selected.end(),
-                           [&](const MenuRow& row) { return active(row.key); });
     bool any = false;
     grid_->ForEachSelectedRow([&](int, const std::string& key) { return !(any = active(key)); });
     return any;
@@ -891,9 +951,12 @@ void CBrokerView::WithdrawSelectedOrders()
     // are built when he says yes, of the orders still there then.
     if (doc && app && count > 0 && !selected.orders.keys.empty()) {
         auto asked = std::make_shared<OrdersToWithdraw>(std::move(selected.orders));
-        const NamedOrders question =
-            selected.left.Then("\n", NamedLines(WithdrawSelectedQuestion(count, inactive), asked->keys.size(),
-                                                [this, asked](std::size_t i) { return WithdrawalLine(*asked, i); }));
+        if (asked->first.empty())
+            asked->first.assign(asked->keys.begin(), asked->keys.begin() + static_cast<std::ptrdiff_t>(std::min(
+                                                                               asked->keys.size(), kNamedAtMost)));
+        const NamedOrders question = selected.left.Then(
+            "\n", NamedLines(WithdrawSelectedQuestion(count, inactive), asked->keys.size(), asked->first.size(),
+                             [this, asked](std::size_t i) { return WithdrawalLine(*asked, asked->first[i]); }));
         ui::MessageBoxRequest box;
         question.Into(box);
         box.icon = ui::MbIcon::Question;

@@ -45,7 +45,8 @@ std::string FirstNames(std::size_t count, const std::function<std::string(std::s
     return out;
 }
 
-NamedOrders NamedLines(std::string head, std::size_t count, std::function<std::string(std::size_t)> line)
+NamedOrders NamedLines(std::string head, std::size_t count, std::size_t available,
+                       std::function<std::string(std::size_t)> line)
 {
     // The box asks for more and more lines while it finds how many fit.
     auto lines = std::make_shared<std::vector<std::string>>();
@@ -54,8 +55,10 @@ NamedOrders NamedLines(std::string head, std::size_t count, std::function<std::s
             lines->push_back(line(lines->size()));
         return (*lines)[i];
     };
-    return {count, [head = std::move(head), count, cached](std::size_t shown) {
-                return count == 0 ? head : head + "\n" + FirstNames(count, cached, shown, "\n", "\n");
+    available = std::min(available, count);
+    return {available, [head = std::move(head), count, available, cached](std::size_t shown) {
+                return count == 0 ? head
+                                  : head + "\n" + FirstNames(count, cached, std::min(shown, available), "\n", "\n");
             }};
 }
 

@@ -45,8 +45,10 @@ private:
 std::string FirstNames(std::size_t count, const std::function<std::string(std::size_t)>& name, std::size_t shown,
                        std::string_view separator, std::string_view tail);
 
-// Lines that name orders under a question's text (name(i) gives the i-th
-// line's text), each line built when it is first shown and kept.
-NamedOrders NamedLines(std::string head, std::size_t count, std::function<std::string(std::size_t)> line);
+// Lines that name orders under a question's text: of `count` orders, the
+// first `available` can be named (line(i) gives the i-th line's text, built
+// when it is first shown and kept); the rest are counted.
+NamedOrders NamedLines(std::string head, std::size_t count, std::size_t available,
+                       std::function<std::string(std::size_t)> line);
 
 }  // namespace kestra::tablewindows

@@ -320,12 +320,19 @@ RowOrderContext RowOrderContext::From(const OrderServices& services)
 
 bool IsOrderRowInactive(const CTRow* row)
 {
-    if (!row) return false;
-    const CTHeader& header = row->GetHeader();
-    int column = header.FindColumn("ETC_STATUS");
-    if (column < 0) column = header.FindColumn("STATUS");
-    if (column < 0) return false;
-    const std::string& status = row->GetText(column);
+    return row && IsOrderRowInactive(*row, OrderStatusColumn(row->GetHeader()));
+}
+
+int OrderStatusColumn(const CTHeader& header)
+{
+    const int column = header.FindColumn("ETC_STATUS");
+    return column >= 0 ? column : header.FindColumn("STATUS");
+}
+
+bool IsOrderRowInactive(const CTRow& row, int column)
+{
+    if (column < 0 || column >= row.GetColumnCount()) return false;
+    const std::string& status = row.GetText(column);
     return !IsOneOf(status, {"O", "U", "P", "Q", "T"});
 }
 

@@ -17,6 +17,7 @@
 #include "terminal/orders/OrderWindowOpener.h"
 
 class CTRow;
+class CTHeader;
 
 namespace kestra::tablewindows {
 
@@ -63,6 +64,10 @@ struct RowOrderContext {
 // An order row is active when its "ETC_STATUS" (else "STATUS") is one of
 // "O", "U", "P", "Q", "T"; a row without a status column is never inactive.
 bool IsOrderRowInactive(const CTRow* row);
+// The same for many rows of one table: `column` is OrderStatusColumn of its
+// header ("ETC_STATUS", else "STATUS"; -1 for none).
+int OrderStatusColumn(const CTHeader& header);
+bool IsOrderRowInactive(const CTRow& row, int column);
 
 // The own-orders table an order book acts as ("BIDS" -> "SHORDERS", "BIDD" ->
 // "FO_SHORDERS", "BIDF" -> "FUTORDER"); the name itself for other tables.

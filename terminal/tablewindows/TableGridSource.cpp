@@ -172,6 +172,17 @@ int TableGridSource::RowOfKey(const std::string& key) const
     return -1;
 }
 
+void TableGridSource::ForEachRowKey(int first, const std::function<bool(int row, const std::string& key)>& f) const
+{
+    const bool book = IsBidTable();
+    const bool keyed = RowsHaveKeys();
+    static const std::string kNoKey;
+    view_.ForEachLineFrom(first, [&](int line, const CTRow& row) {
+        if (book) return f(line, BookLevelKeyOf(row));
+        return f(line, keyed ? row.GetKey() : kNoKey);
+    });
+}
+
 bool TableGridSource::IsBidTable() const { return ::IsBidTable(table_.GetTableName()); }
 
 std::optional<bool> TableGridSource::IsSellQuote(int row) const

@@ -52,6 +52,8 @@ public:
     bool NamesRowsByKey() const override { return true; }
     std::string RowKey(int row) const override;
     int RowOfKey(const std::string& key) const override;
+    // The lines in the table's order, at a constant cost a line.
+    void ForEachRowKey(int first, const std::function<bool(int row, const std::string& key)>& f) const override;
 
 private:
     struct ShownColumn {
@@ -66,8 +68,12 @@ private:
     CTRow* RowOnLine(int line) const;
     // The line a row of the table is on; -1 when the row view leaves it out.
     int LineOf(const CTRow* row) const;
+
+public:
+    // Whether the table's rows are named by their keys (else by their lines).
     bool RowsHaveKeys() const;
 
+private:
     CTableProcess& table_;
     CTRowSetView& view_;
     std::function<std::vector<int>()> widths_;
