@@ -78,7 +78,7 @@ bool DlgGridSearch::FindNext()
 }
 
 DlgSetupHistoryTableInterval::DlgSetupHistoryTableInterval(int days, QWidget* parent)
-    : ui::Dialog(parent), days_(InitialHistoryDays(days))
+    : ui::Dialog(kDialogId, parent), days_(InitialHistoryDays(days))
 {
     setWindowTitle(QUtf8("Интервал данных для таблицы"));
     auto* layout = new QGridLayout(this);

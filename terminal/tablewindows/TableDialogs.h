@@ -32,6 +32,7 @@ private:
 class DlgSetupHistoryTableInterval : public ui::Dialog {
     Q_OBJECT
 public:
+    static constexpr int kDialogId = 408;
     static constexpr int kDaysId = 1331;
     static constexpr int kDateId = 1560;
     static constexpr int kDaysRadioId = 1542;

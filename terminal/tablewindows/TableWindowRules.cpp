@@ -138,6 +138,6 @@ int HistoryDaysSince(std::int64_t nowSeconds, std::int64_t pickedSeconds)
     return static_cast<int>((nowSeconds - pickedSeconds) / 3600 / 24);
 }
 
-int HistoryDaysToSend(int days) { return std::max(1, days); }
+int HistoryDaysToSend(int days) { return std::max(0, days); }
 
 }  // namespace kestra::tablewindows

@@ -93,7 +93,8 @@ int InitialHistoryDays(int days);
 // Whole days between the picked time and now (seconds / 3600 / 24,
 // truncated towards zero).
 int HistoryDaysSince(std::int64_t nowSeconds, std::int64_t pickedSeconds);
-// What the caller sends: at least one day.
+// What the caller sends: the days the dialog gave, a text that is no number
+// and 0 giving 0; a date ahead of now gives no days back either, 0.
 int HistoryDaysToSend(int days);
 
 }  // namespace kestra::tablewindows

@@ -14,6 +14,7 @@
 #include <QScrollBar>
 #include <QTest>
 
+#include <algorithm>
 #include <functional>
 #include <mutex>
 #include <ostream>
@@ -22,6 +23,7 @@
 
 #include "platform/Cp1251.h"
 #include "platform/ui/testing/DialogScript.h"
+#include "platform/ui/testing/FakeServices.h"
 #include "terminal/core/Config.h"
 #include "terminal/core/StrUtils.h"
 #include "terminal/orders/OrderKinds.h"
@@ -352,6 +354,42 @@ TEST_F(BookLevels, ADragCarriesTheOwnOrdersOfTheLevelPressed)
     const auto withdrawals = Received("WD_ORDER_BY_NUMBER");
     ASSERT_EQ(withdrawals.size(), 1u);
     EXPECT_EQ(AtoI64(withdrawals[0].Trimmed("OrderNum")), AtoI64(upperOrder));
+}
+
+// ---- many own orders dragged out
+
+// Thirty own buys at one level, dragged out of the book: the question names
+// as many as a box shows and says how many more; "Да" withdraws all thirty.
+TEST_F(BookLevels, DraggingManyOwnOrdersOutNamesWhatABoxShowsAndWithdrawsThemAll)
+{
+    constexpr int kOwn = 30;
+    const std::string price = Cell(3, "Price");
+    for (int i = 0; i < kOwn; ++i)
+        ASSERT_EQ(orders::test::SendDemoVlzvBuy(orders->Services(), orders->Sender(), price, "1"),
+                  orders::SendResult::Sent);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Cell(3, "OWN_BIDS") == std::to_string(kOwn); }, kWaitMs))
+        << Cell(3, "OWN_BIDS");
+    AwaitGrid(kBook);
+    Activate(kBook);
+    ui::GridView* grid = Grid(kBook);
+    grid->scrollTo(grid->model()->index(3, 1));
+    const QPoint at = grid->visualRect(grid->model()->index(3, 1)).center();
+    QTest::mousePress(grid->viewport(), Qt::LeftButton, {}, at);
+    Mark();
+    boxes.Script(ui::IDYES);
+    const QPoint to = at + QPoint(0, 3 * QApplication::startDragDistance());
+    QMouseEvent move(QEvent::MouseMove, to, grid->viewport()->mapToGlobal(to), Qt::NoButton, Qt::LeftButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(grid->viewport(), &move);
+    QTest::mouseRelease(grid->viewport(), Qt::LeftButton, {}, to);
+    ASSERT_EQ(boxes.calls.size(), 1u) << "the orders dragged out are asked about";
+    const std::string& text = boxes.calls[0].text;
+    const std::size_t named = ui::testing::kNamedRowsShown;
+    EXPECT_TRUE(text.starts_with(W("Снять ") + std::to_string(kOwn) + W(" заявок с ценой "))) << cp1251::ToUtf8(text);
+    EXPECT_TRUE(text.ends_with("\n" + W("и ещё ") + std::to_string(kOwn - named))) << cp1251::ToUtf8(text);
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), static_cast<long>(named + 1)) << cp1251::ToUtf8(text);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Received("WD_ORDER_BY_NUMBER").size() >= kOwn; }, kWaitMs));
+    EXPECT_EQ(Received("WD_ORDER_BY_NUMBER").size(), static_cast<std::size_t>(kOwn));
 }
 
 // ---- the fixed first row

@@ -173,9 +173,10 @@ TEST(TableWindowRules, HistoryIntervalDays)
     EXPECT_EQ(HistoryDaysSince(now, now - (3 * 86400 + 23 * 3600)), 3);
     EXPECT_EQ(HistoryDaysSince(now, now - 23 * 3600), 0);
     EXPECT_EQ(HistoryDaysSince(now, now + 2 * 86400), -2);
-    // What is sent is at least one day.
-    EXPECT_EQ(HistoryDaysToSend(0), 1);
-    EXPECT_EQ(HistoryDaysToSend(-2), 1);
+    // What is sent is what the dialog gave: a text that is no number, and 0,
+    // give 0; a date ahead of now gives no days back, 0 too.
+    EXPECT_EQ(HistoryDaysToSend(0), 0);
+    EXPECT_EQ(HistoryDaysToSend(-2), 0);
     EXPECT_EQ(HistoryDaysToSend(7), 7);
 }
 
