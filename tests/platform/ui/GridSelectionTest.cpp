@@ -17,6 +17,7 @@
 #include <ostream>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "platform/Cp1251.h"
@@ -193,6 +194,105 @@ TEST(GridSelectionCost, ANoticeLooksUpNoMoreRowsThanTheLinesInView)
     ASSERT_FALSE(shown.empty());
     for (const auto& [key, column] : shown)
         EXPECT_EQ(column, 1) << key;
+}
+
+// ---- reading the selected rows
+
+// What a selection's steps leave selected, read from its blocks row by row
+// (ForEachKey, Reader) as the cells say it (Contains): for selecting,
+// deselecting and toggling steps over blocks of rows and columns, columns
+// the grid no longer shows among them.
+struct Steps {
+    const char* what;
+    std::vector<std::tuple<GridSelection::Op, std::vector<std::string>, std::vector<std::string>>> steps;
+    std::set<std::string> selected;  // the rows with a cell selected in the columns A and B
+};
+
+void PrintTo(const Steps& c, std::ostream* out) { *out << c.what; }
+
+class ReadingTheSelection : public ::testing::TestWithParam<Steps> {};
+
+TEST_P(ReadingTheSelection, GivesEachRowWithASelectedCellOnce)
+{
+    GridSelection selection;
+    for (const auto& [op, keys, columns] : GetParam().steps) {
+        GridSelection::Step step;
+        step.op = op;
+        GridSelection::Block block;
+        for (const std::string& key : keys)
+            block.keys.insert(key);
+        block.columns = columns;
+        step.blocks.push_back(std::move(block));
+        selection.Apply(std::move(step), false, false);
+    }
+    const std::vector<std::string> shown{"A", "B"};
+    std::vector<std::string> given;
+    selection.ForEachKey(shown, [&](const std::string& key) {
+        given.push_back(key);
+        return true;
+    });
+    std::sort(given.begin(), given.end());
+    EXPECT_EQ(given, std::vector<std::string>(GetParam().selected.begin(), GetParam().selected.end()))
+        << "each once";
+    const GridSelection::Reader reader(selection, shown);
+    for (const std::string key : {"r1", "r2", "r3", "r4"}) {
+        EXPECT_EQ(reader.Holds(key, -1), GetParam().selected.contains(key)) << key;
+        EXPECT_EQ(selection.RowHas(key, -1, shown), GetParam().selected.contains(key)) << key;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ReadingTheSelection,
+    ::testing::Values(
+        Steps{"one block", {{GridSelection::Op::Select, {"r1", "r2"}, {"A"}}}, {"r1", "r2"}},
+        Steps{"two blocks overlapping",
+              {{GridSelection::Op::Select, {"r1", "r2"}, {"A"}}, {GridSelection::Op::Select, {"r2", "r3"}, {"B"}}},
+              {"r1", "r2", "r3"}},
+        Steps{"a block of a column not shown", {{GridSelection::Op::Select, {"r1", "r2"}, {"C"}}}, {}},
+        Steps{"a deselected row",
+              {{GridSelection::Op::Select, {"r1", "r2", "r3"}, {"A"}}, {GridSelection::Op::Deselect, {"r2"}, {"A"}}},
+              {"r1", "r3"}},
+        Steps{"a row deselected in another column keeps its cell",
+              {{GridSelection::Op::Select, {"r1", "r2"}, {"A", "B"}}, {GridSelection::Op::Deselect, {"r2"}, {"A"}}},
+              {"r1", "r2"}},
+        Steps{"toggled twice",
+              {{GridSelection::Op::Select, {"r1"}, {"A"}},
+               {GridSelection::Op::Toggle, {"r1", "r2"}, {"A"}},
+               {GridSelection::Op::Toggle, {"r1"}, {"A"}}},
+              {"r1", "r2"}},
+        Steps{"selected again after a deselection",
+              {{GridSelection::Op::Select, {"r1", "r2"}, {"A"}},
+               {GridSelection::Op::Deselect, {"r1", "r2"}, {"A", "B"}},
+               {GridSelection::Op::Select, {"r2", "r4"}, {"B"}}},
+              {"r2", "r4"}}),
+    [](const auto& info) {
+        std::string name;
+        for (const char* c = info.param.what; *c; ++c)
+            if (std::isalnum(static_cast<unsigned char>(*c))) name += *c;
+        return name;
+    });
+
+// A whole column of a long table selected: whether exactly one cell is
+// selected, and the first rows of it in line order, are read from the rows
+// they need, not from every row the selection holds.
+TEST(GridSelectionCost, OneCellSelectedAndTheFirstRowsReadNoFurtherThanTheyNeed)
+{
+    constexpr int kRows = 3000;
+    std::vector<std::string> keys;
+    for (int i = 0; i < kRows; ++i)
+        keys.push_back("S" + std::to_string(10000 + i));
+    Grid g(Keys(keys));
+    g.ClickHeading(1);
+    QCoreApplication::processEvents();
+    g.source.lookups = 0;
+    EXPECT_FALSE(g.view.OneCellSelected());
+    EXPECT_LE(g.source.lookups.load(), 2);
+    g.source.lookups = 0;
+    const auto first = g.view.SelectedRows(2);
+    ASSERT_EQ(first.size(), 2u);
+    EXPECT_EQ(first[0].second, "S10000");
+    EXPECT_EQ(first[1].second, "S10001");
+    EXPECT_EQ(g.source.lookups.load(), 0) << "read down the lines, no row looked up by its key";
 }
 
 // ---- Ctrl+C
