@@ -21,6 +21,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QTimer>
+#include <QWindow>
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -29,6 +30,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -242,6 +244,16 @@ void AddOrders(kestra::testing::MarketData& market)
     }
 }
 
+// Turns the event loop until a window shown is on the screen (its window
+// exposed; at once where the screen is not a real one).
+void OnTheScreen(QWidget& window)
+{
+    const auto until = Clock::now() + std::chrono::seconds(5);
+    do
+        QCoreApplication::processEvents();
+    while (window.windowHandle() && !window.windowHandle()->isExposed() && Clock::now() < until);
+}
+
 // Shows each pop-up menu and message box for real and notes how long it
 // took from the trader's act (Start) until it was on the screen; then
 // closes it unanswered ("Нет" for a question).
@@ -255,7 +267,7 @@ public:
     {
         std::unique_ptr<QMessageBox> box = kestra::ui::QtMessageBoxService::Make(request, parent);
         box->show();
-        QCoreApplication::processEvents();
+        OnTheScreen(*box);
         boxMs = Ms(since_);
         box->close();
         kestra::ui::MessageBoxResult result;
@@ -265,7 +277,7 @@ public:
     unsigned RunPopupMenu(QMenu& menu, const QPoint& at) override
     {
         menu.popup(at);
-        QCoreApplication::processEvents();
+        OnTheScreen(menu);
         menuMs = Ms(since_);
         menu.hide();
         return 0;
@@ -499,7 +511,7 @@ void InTheWindow(benchmark::State& state, bool column)
         QMenu* file = t.app->GetMainFrame()->menuBar()->actions().front()->menu();
         const Clock::time_point opened = Clock::now();
         file->popup(t.app->GetMainFrame()->mapToGlobal(QPoint(10, 30)));
-        QCoreApplication::processEvents();
+        OnTheScreen(*file);
         fileMs = std::max(fileMs, Ms(opened));
         file->hide();
         QCoreApplication::processEvents();
@@ -533,10 +545,55 @@ void InTheWindow(benchmark::State& state, bool column)
     state.counters["key_lookups"] = double(t.Grid()->GetGridModel()->KeyLookups() - lookups);
 }
 
+// What each command that reads the selection costs when the trader
+// chooses it: the rules that enable the row commands (asked when a menu or
+// key brings them), Ctrl+C, and a read of every selected row in the order
+// shown (what "Удалить инструменты" and the withdrawal do once chosen).
+void CommandsInTheWindow(benchmark::State& state, bool column)
+{
+    Terminal& t = TheTerminal();
+    Choose(t, column);
+    ShownAndTimed runner;
+    kestra::ui::ModalRunnerScope scope(runner);
+    struct Rule {
+        const char* name;
+        unsigned id;
+    };
+    static const Rule kRules[] = {{"rule_withdraw_selected_f8", 33046},
+                                  {"rule_change_f4", 32791},
+                                  {"rule_confirm", 33194},
+                                  {"rule_refuse", 33274},
+                                  {"rule_close_position", 33171},
+                                  {"rule_chart", 33073},
+                                  {"rule_quotes", 33074},
+                                  {"rule_add_alert", 33180}};
+    std::map<std::string, double> worst;
+    for (auto _ : state) {
+        for (const Rule& rule : kRules) {
+            const Clock::time_point start = Clock::now();
+            t.app->GetMainFrame()->UpdateCommand(rule.id);
+            worst[rule.name] = std::max(worst[rule.name], Ms(start));
+        }
+        Clock::time_point start = Clock::now();
+        const std::string copied = t.Grid()->CopyText();
+        worst["copy_ctrl_c"] = std::max(worst["copy_ctrl_c"], Ms(start));
+        start = Clock::now();
+        const std::size_t rows = t.Grid()->SelectedKeys().size();
+        worst["read_selected_rows_in_order"] = std::max(worst["read_selected_rows_in_order"], Ms(start));
+        std::fprintf(stderr, "%s: %zu rows, %zu bytes copied\n", column ? "column" : "one cell", rows, copied.size());
+    }
+    for (const auto& [name, ms] : worst)
+        state.counters[name + "_ms"] = ms;
+}
+
 void BM_OrdersWindowOneCellSelectedFilteredUnderLoad(benchmark::State& state) { InTheWindow(state, false); }
 void BM_OrdersWindowColumnSelectedFilteredUnderLoad(benchmark::State& state) { InTheWindow(state, true); }
 BENCHMARK(BM_OrdersWindowOneCellSelectedFilteredUnderLoad)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_OrdersWindowColumnSelectedFilteredUnderLoad)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+void BM_OrdersWindowCommandsOneCellSelected(benchmark::State& state) { CommandsInTheWindow(state, false); }
+void BM_OrdersWindowCommandsColumnSelected(benchmark::State& state) { CommandsInTheWindow(state, true); }
+BENCHMARK(BM_OrdersWindowCommandsOneCellSelected)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_OrdersWindowCommandsColumnSelected)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 
