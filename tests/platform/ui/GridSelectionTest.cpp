@@ -232,8 +232,7 @@ TEST_P(ReadingTheSelection, GivesEachRowWithASelectedCellOnce)
         return true;
     });
     std::sort(given.begin(), given.end());
-    EXPECT_EQ(given, std::vector<std::string>(GetParam().selected.begin(), GetParam().selected.end()))
-        << "each once";
+    EXPECT_EQ(given, std::vector<std::string>(GetParam().selected.begin(), GetParam().selected.end())) << "each once";
     const GridSelection::Reader reader(selection, shown);
     for (const std::string key : {"r1", "r2", "r3", "r4"}) {
         EXPECT_EQ(reader.Holds(key, -1), GetParam().selected.contains(key)) << key;
