@@ -783,6 +783,24 @@ std::size_t GridView::RowsNamed(const GridSelection& taken) const
     return GridSelection::Reader(taken, columns).Named();
 }
 
+std::size_t GridView::RowsHeld(const GridSelection& taken) const
+{
+    if (!model_) return 0;
+    std::vector<std::string> columns;
+    for (int c = 0; c < model_->columnCount(); ++c)
+        columns.push_back(model_->ColumnId(c));
+    std::size_t held = 0;
+    taken.ForEachKey(columns, [&](const std::string&) {
+        ++held;
+        return true;
+    });
+    taken.ForEachLine(model_->rowCount(), columns, [&](int) {
+        ++held;
+        return true;
+    });
+    return held;
+}
+
 std::function<bool(const std::string& key, int row)> GridView::SelectionTest() const
 {
     auto reader = std::make_shared<GridSelection::Reader>(SelectionReader());

@@ -90,8 +90,12 @@ public:
     // line order, until `f` returns false.
     void ForEachRowInOrder(const GridSelection& taken,
                            const std::function<bool(int row, const std::string& key)>& f) const;
-    // How many rows a selection names (a row named twice counted twice).
+    // How many rows a selection names (a row named twice counted twice):
+    // what reading them would cost, known at once.
     std::size_t RowsNamed(const GridSelection& taken) const;
+    // How many rows a selection holds, those that left the table since
+    // counted: each of its rows looked at once.
+    std::size_t RowsHeld(const GridSelection& taken) const;
     // Whether the row of a key (empty: the row named by no key on a line)
     // has a selected cell, asked row after row by a walk down the table:
     // the selection must not change while it is asked.

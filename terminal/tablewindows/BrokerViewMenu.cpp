@@ -344,8 +344,8 @@ const std::vector<CBrokerView::MenuRow>& CBrokerView::MenuSelected() const
             if (const CTRow* row = ShownRowOfKey(*table, key))
                 menuRows_->selected.push_back({key, OrderNumberOf(*row, numberColumn)});
         // Those no longer shown are counted as rows that left.
-        const std::size_t named = grid_->RowsNamed(taken);
-        for (std::size_t gone = menuRows_->selected.size(); gone < named; ++gone)
+        const std::size_t held = grid_->RowsHeld(taken);
+        for (std::size_t gone = menuRows_->selected.size(); gone < held; ++gone)
             menuRows_->selected.push_back({});
     }
     return menuRows_->selected;
