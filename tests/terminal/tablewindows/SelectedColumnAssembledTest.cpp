@@ -8,9 +8,12 @@
 
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QMenu>
+#include <QMenuBar>
 #include <QTest>
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <set>
 #include <string>
 #include <vector>
@@ -22,6 +25,7 @@
 #include "terminal/shell/AppCommandRules.h"
 #include "terminal/shell/ConfigSettingsStore.h"
 #include "terminal/tablewindows/RowOrders.h"
+#include "tests/common/MenuClicks.h"
 #include "tests/terminal/orders/DemoOrders.h"
 #include "tests/terminal/tablewindows/AssembledTerminal.h"
 
@@ -206,6 +210,36 @@ TEST_F(SelectedColumn, TheMenuOverTheColumnAsksTheSameAndTellsOfAnOrderThatLeftM
     const std::string question = text.substr(text.find('\n') + 1);
     ExpectQuestion(question, selected - 1, active);
     EXPECT_TRUE(Received("WD_ORDER_BY_NUMBER").empty());
+}
+
+// The window's menu and a menu of the menu bar opened over the selected
+// column, closed with no command chosen: their opening and the rules of
+// their items look up no more rows by their keys than the lines in view,
+// however many rows the column holds.
+TEST_F(SelectedColumn, AMenuOverTheColumnLooksUpNoMoreRowsThanTheLinesInView)
+{
+    SelectThePrices();
+    const auto lookups = [&] { return grid->GetGridModel()->KeyLookups(); };
+    const std::uint64_t inView = static_cast<std::uint64_t>(grid->viewport()->height() / grid->rowHeight(0) + 2);
+    ASSERT_GT(static_cast<std::uint64_t>(Shown()), 10 * inView);
+
+    const QPoint at = grid->visualRect(grid->model()->index(2, grid->currentIndex().column())).center();
+    QTest::mousePress(grid->viewport(), Qt::RightButton, {}, at);
+    QTest::mouseRelease(grid->viewport(), Qt::RightButton, {}, at);
+    QCoreApplication::processEvents();
+    std::uint64_t before = lookups();
+    script.AnswerMenu(0);
+    QContextMenuEvent menu(QContextMenuEvent::Mouse, at, grid->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(grid->viewport(), &menu);
+    ASSERT_EQ(script.Menus().size(), 1u) << "the window's menu came up";
+    EXPECT_LE(lookups() - before, inView) << "the window's menu";
+
+    before = lookups();
+    QMenu* actions = test::OpenBarMenu(*app->GetMainFrame()->menuBar(), "Действия", kWaitMs);
+    ASSERT_NE(actions, nullptr);
+    EXPECT_LE(lookups() - before, inView) << "the menu bar's menu";
+    actions->hide();
+    EXPECT_EQ(grid->SelectedKeys().size(), static_cast<std::size_t>(Shown())) << "the column still selected";
 }
 
 }  // namespace
