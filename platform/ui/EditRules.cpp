@@ -142,35 +142,46 @@ EditState InsertChar(const EditState& before, char c)
 
 KeyOutcome NumEditKey(const EditState& before, char c, const NumEditOptions& o)
 {
-    const std::string& t = before.text;
+    // A key typed over a selection replaces it: the key is judged by the text
+    // it would make, that is by the text without the selection, the caret
+    // where the selection began. A full edit takes a new value typed over
+    // its selected text.
+    EditState judged = before;
+    ClampSelection(judged);
+    if (c != kBackspace && judged.selStart != judged.selEnd) {
+        judged.text.erase(static_cast<std::size_t>(judged.selStart),
+                          static_cast<std::size_t>(judged.selEnd - judged.selStart));
+        judged.selEnd = judged.selStart;
+    }
+    const std::string& t = judged.text;
     const int sep = SeparatorPosition(t);
     const bool isSeparator = c == '.' || c == ',';
     std::string allowed = "0123456789";
     if (isSeparator && sep == 0 && o.realMode) allowed += ".,";
     bool checkAllowed = true;
     if (o.allowMinus && c == '-') {
-        if (before.selStart != 0 || (!t.empty() && t[0] == '-')) return Refuse(before, false);
+        if (judged.selStart != 0 || (!t.empty() && t[0] == '-')) return Refuse(before, false);
         allowed += '-';
     } else if (c == kBackspace) {
         checkAllowed = false;
     }
     if (checkAllowed && allowed.find(c) == std::string::npos) return Refuse(before, true);
 
-    const bool caret = before.selStart == before.selEnd;
+    const bool caret = judged.selStart == judged.selEnd;
     if (sep > 0 && c != kBackspace) {
         const int fraction = static_cast<int>(t.size()) - sep;
-        if (fraction >= o.decimals && caret && before.selStart >= sep) return Refuse(before, true);
+        if (fraction >= o.decimals && caret && judged.selStart >= sep) return Refuse(before, true);
     }
     if (o.realMode && c != kBackspace) {
         int digits = 0;
         if (sep > 0)
-            digits = (sep - 1) + o.decimals - (before.selStart >= sep ? 1 : 0);
+            digits = (sep - 1) + o.decimals - (judged.selStart >= sep ? 1 : 0);
         else
             digits = static_cast<int>(t.size()) + o.decimals - (isSeparator ? 1 : 0);
         if (digits >= o.maxDigits) return Refuse(before, true);
     }
 
-    KeyOutcome out{true, false, InsertChar(before, c)};
+    KeyOutcome out{true, false, InsertChar(judged, c)};
     if (!o.readOnly) NormaliseNumber(out.state, o);
     return out;
 }

@@ -2,16 +2,24 @@
 // for a client and for a firm's staff member: what a trader can type into a
 // number field is a number of it. Letters, a "+" and a second decimal
 // separator never get in; only the forms' few text fields (the comment, the
-// client code, a matched deal's reference) take any text.
+// client code, a matched deal's reference) take any text. And a number edit
+// that holds its most digits takes a new value typed over its selected text.
 #include <gtest/gtest.h>
 
 #include <QComboBox>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
 
+#include <algorithm>
+#include <functional>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "platform/ui/testing/DialogScript.h"
+#include "terminal/orderforms/LinkPanelView.h"
+#include "terminal/orderforms/StockOrderForm.h"
 #include "tests/terminal/orderforms/FormsOnDouble.h"
 
 namespace kestra::orderforms {
@@ -72,6 +80,106 @@ int TypeIntoEveryNumberEdit(Fixture& f)
     return tried;
 }
 
+// The number edits a trader can type in, of the form and of the linked
+// orders' panel the form opens (kinds 8, 9 and 10), each with what names it.
+template <class Form>
+void ForEveryNumberEdit(Form& form, const std::string& formClass, const std::string& where,
+                        const std::function<void(QLineEdit&, const std::string&)>& each)
+{
+    for (QLineEdit* edit : form.template findChildren<QLineEdit*>()) {
+        if (qobject_cast<QComboBox*>(edit->parentWidget())) continue;
+        bool numbered = false;
+        const int id = edit->objectName().toInt(&numbered);
+        if (!numbered || IsTextField(formClass, id)) continue;
+        if (!edit->isVisible() || !edit->isEnabled() || edit->isReadOnly()) continue;
+        each(*edit, where + " edit " + std::to_string(id));
+    }
+    auto* stock = dynamic_cast<StockOrderForm*>(&form);
+    auto* link = form.template Control<QPushButton>(ids::kLink);
+    if (!stock || !link || !link->isVisible() || !link->isEnabled()) return;
+    if (!stock->OpenPanel()) ui::testing::Click(form, ids::kLink);
+    if (LinkPanelView* panel = stock->OpenPanel()) ForEveryNumberEdit(*panel, "LinkPanel", where + " panel", each);
+}
+
+// The trader types at the edit's end, as a keyboard sends the keys, until it
+// takes no more: its whole digits, then, where it takes a decimal separator,
+// its decimals. True when the edit then refuses a digit at its end: it holds
+// its most digits.
+bool FillToTheLimit(QLineEdit& edit)
+{
+    edit.setFocus();
+    edit.end(false);
+    const auto typeUntilRefused = [&edit] {
+        for (int i = 0; i < 40; ++i) {
+            const QString before = edit.text();
+            QTest::keyClick(&edit, '9');
+            if (edit.text() == before) return true;
+            if (!edit.isEnabled() || edit.isReadOnly()) return false;
+        }
+        return false;
+    };
+    if (!typeUntilRefused()) return false;
+    const QString whole = edit.text();
+    QTest::keyClick(&edit, ',');
+    if (edit.text() == whole) return true;
+    return typeUntilRefused();
+}
+
+// Opens each kind's form as TypeIntoEveryNumberEdit does; fills each number
+// edit to its most digits, selects all of it with Ctrl+A and types "1": the
+// edit then holds "1". Returns the edits checked, each with the value it held.
+template <class Fixture>
+std::vector<std::string> TypeOverEveryFullNumberEdit(Fixture& f)
+{
+    std::vector<std::string> checked;
+    for (int kind = 0; kind <= orders::kLastOrderKind; ++kind) {
+        const std::string formClass = orders::OrderFormClassForKind(kind, *f.services);
+        if (formClass.empty()) continue;
+        OrderFormWidget* form = f.Open(kind, true);
+        if (!form) {
+            ADD_FAILURE() << "kind " << kind << ": " << formClass << " did not open";
+            continue;
+        }
+        if (auto* securities = form->template Control<QComboBox>(ids::kSecurity);
+            securities && securities->isEnabled() && securities->count() > 1 && securities->currentIndex() <= 0)
+            ui::testing::Choose(*form, ids::kSecurity, 1);
+        const std::string where = "kind " + std::to_string(kind) + " " + formClass;
+        ForEveryNumberEdit(*form, formClass, where, [&](QLineEdit& edit, const std::string& which) {
+            // Emptied first, as the trader does: all of it selected, Delete.
+            edit.setFocus();
+            QTest::keyClick(&edit, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClick(&edit, Qt::Key_Delete);
+            if (!edit.isEnabled() || edit.isReadOnly()) return;
+            const bool full = FillToTheLimit(edit);
+            // An edit the typing itself made not apply is not checked.
+            if (!edit.isVisible() || !edit.isEnabled() || edit.isReadOnly()) return;
+            const QString value = edit.text();
+            EXPECT_TRUE(full) << which << ": \"" << value.toStdString() << "\" takes digits without end";
+            edit.setFocus();
+            QTest::keyClick(&edit, Qt::Key_A, Qt::ControlModifier);
+            EXPECT_EQ(edit.selectedText(), value) << which << ": Ctrl+A did not select the value";
+            QTest::keyClick(&edit, '1');
+            EXPECT_EQ(edit.text().toStdString(), "1") << which << ": typed over \"" << value.toStdString() << "\"";
+            checked.push_back(which + " \"" + value.toStdString() + "\"");
+            // Emptied again: a value held here makes no other edit one the
+            // form fills itself (a REPO sum estimated from the quantity).
+            QTest::keyClick(&edit, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClick(&edit, Qt::Key_Delete);
+        });
+    }
+    return checked;
+}
+
+// The edits checked, for the test's record.
+void Record(const std::vector<std::string>& checked)
+{
+    std::string list;
+    for (const std::string& edit : checked)
+        list += (list.empty() ? "" : "; ") + edit;
+    ::testing::Test::RecordProperty("edits", list);
+    ::testing::Test::RecordProperty("count", static_cast<int>(checked.size()));
+}
+
 struct ClientNumberEdits : OrderFormsOnDouble {};
 struct FirmNumberEdits : FirmOrderFormsOnDouble {};
 
@@ -81,6 +189,38 @@ TEST_F(FirmNumberEdits, EveryNumberEditOfEveryFormTakesOnlyANumber)
 {
     // A firm's staff member also has the group orders and the firm's limits.
     EXPECT_GT(TypeIntoEveryNumberEdit(*this), 80);
+}
+
+// A price of seven whole digits and two decimals, a sum of fourteen, a risk
+// coefficient of sixteen: a value that fills its edit is replaced by a new
+// one typed over it, as a trader changes a price.
+TEST_F(ClientNumberEdits, AFullNumberEditTakesAValueTypedOverItsSelection)
+{
+    const std::vector<std::string> checked = TypeOverEveryFullNumberEdit(*this);
+    Record(checked);
+    EXPECT_GT(checked.size(), 80u);
+}
+
+TEST_F(FirmNumberEdits, AFullNumberEditTakesAValueTypedOverItsSelection)
+{
+    const std::vector<std::string> checked = TypeOverEveryFullNumberEdit(*this);
+    Record(checked);
+    EXPECT_GT(checked.size(), 80u);
+}
+
+// A broker has the account groups' forms too.
+struct BrokerNumberEdits : OrderFormsOnDouble {
+    void EditConfig(testing::TradingConfig& config) override { config.group.SetParameter("MemberType", "BROKR"); }
+};
+
+TEST_F(BrokerNumberEdits, AFullNumberEditTakesAValueTypedOverItsSelection)
+{
+    const std::vector<std::string> checked = TypeOverEveryFullNumberEdit(*this);
+    Record(checked);
+    for (const char* group : {"kind 3 CFormOrderGrp edit", "kind 4 CFormOrderGrpRepoCP edit"})
+        EXPECT_TRUE(std::any_of(checked.begin(), checked.end(), [&](const std::string& e) {
+            return e.starts_with(group);
+        })) << group;
 }
 
 }  // namespace

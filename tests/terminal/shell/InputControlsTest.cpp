@@ -138,6 +138,48 @@ TEST(NumEditKeys, AGroupedValueKeepsItsDigits)
     }
 }
 
+// A key typed over selected text replaces it, and is judged by the text it
+// makes: an edit that holds its most digits takes a new value typed over
+// them; what the replaced text would still refuse, it refuses.
+TEST(NumEditKeys, AKeyOverASelectionIsJudgedByTheTextItMakes)
+{
+    struct Case {
+        EditState before;
+        char key;
+        NumEditOptions options;
+        bool accepted;
+        std::string text;
+    };
+    const Case cases[] = {
+        // Seven whole digits and two decimals are the nine digits of the edit.
+        {{"1234567", 0, 7}, '1', Real(), true, "1"},
+        {{"1234567.12", 0, 10}, '5', Real(), true, "5"},
+        {{"1234567,12", 0, 10}, '9', Real(), true, "9"},
+        {{"1234567", 6, 7}, '8', Real(), true, "1234568"},
+        {{"1234567", 0, 3}, '9', Real(), true, "94567"},
+        {{"1234567.12", 8, 10}, '3', Real(), true, "1234567.3"},
+        // A separator typed over the one selected, a minus over the one selected.
+        {{"12.34", 2, 3}, ',', Real(), true, "12,34"},
+        {{"-1234567", 0, 8}, '-', Signed(), true, "-"},
+        // The same keys where no selection makes room.
+        {{"1234567", 7, 7}, '1', Real(), false, "1234567"},
+        {{"1234567", 0, 0}, '1', Real(), false, "1234567"},
+        {{"1234567.12", 10, 10}, '3', Real(), false, "1234567.12"},
+        // What the replaced text still refuses.
+        {{"1234567", 0, 7}, 'x', Real(), false, "1234567"},
+        {{"1234567", 1, 3}, '-', Signed(), false, "1234567"},
+        {{"12.34", 0, 1}, '.', Real(), false, "12.34"},
+    };
+    for (const Case& c : cases) {
+        const KeyOutcome out = NumEditKey(c.before, c.key, c.options);
+        const std::string where = c.before.text + " [" + std::to_string(c.before.selStart) + "," +
+                                  std::to_string(c.before.selEnd) + ") + " + c.key;
+        EXPECT_EQ(out.accepted, c.accepted) << where;
+        EXPECT_EQ(out.state.text, c.text) << where;
+        if (!c.accepted) EXPECT_EQ(out.state, c.before) << where;
+    }
+}
+
 TEST(NumEditKeys, ValueText)
 {
     EXPECT_EQ(FormatNumEditValue(1234567.891, 2, false), "1234567.89");
