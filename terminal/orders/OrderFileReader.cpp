@@ -23,6 +23,25 @@ bool Ascii(std::string_view text)
     return std::none_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
 }
 
+// Valid UTF-8 but for its end, which stops inside a character: what a
+// writer leaves that stopped in the middle of a character.
+bool Utf8CutInsideACharacter(std::string_view text)
+{
+    // The last character's first byte, at most three bytes back.
+    std::size_t lead = text.size();
+    for (std::size_t back = 1; back <= 3 && back <= text.size(); ++back) {
+        const auto c = static_cast<unsigned char>(text[text.size() - back]);
+        if ((c & 0xC0) == 0x80) continue;
+        lead = text.size() - back;
+        break;
+    }
+    if (lead == text.size()) return false;
+    const auto c = static_cast<unsigned char>(text[lead]);
+    if (c < 0xC2 || c > 0xF4) return false;
+    const std::size_t length = c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+    return text.size() - lead < length && cp1251::IsUtf8(text.substr(0, lead));
+}
+
 class SystemWatch final : public FileWatch {
 public:
     platform::FileIdentity Look(int fd) const override { return platform::IdentityOfOpen(fd); }
@@ -209,7 +228,10 @@ std::optional<std::string> OrderFileReader::LastLineAgain()
 bool OrderFileReader::LastLineInUtf8(const std::string& line) const
 {
     if (utf8_) return true;
-    return !beyondAscii_ && !Ascii(line) && cp1251::IsUtf8(line);
+    // Whole lines of ASCII alone read the same either way: the last line is
+    // UTF-8 when it is, or when it stops inside a UTF-8 character, as after
+    // whole lines of UTF-8; its broken character then refuses it.
+    return !beyondAscii_ && !Ascii(line) && (cp1251::IsUtf8(line) || Utf8CutInsideACharacter(line));
 }
 
 bool OrderFileReader::Next(std::string& line)

@@ -458,6 +458,43 @@ TEST_F(ImportOnDouble, AFileStillBeingWrittenGivesNoOrderItDidNotHoldWhole)
     }
 }
 
+// An order file of ASCII lines that nobody writes any more, whose last line,
+// without its line end, stops inside a Cyrillic letter of its comment, in
+// UTF-8: that line is refused for its broken character, as after lines of
+// UTF-8, never taken with a comment of Windows-1251 letters it does not
+// hold; the whole lines' orders come, their comments as written.
+TEST_F(ImportOnDouble, AnAsciiFileCutInsideALetterRefusesItsLastLine)
+{
+    if (price.empty()) price = PriceText(Last("KDRE"));
+    const std::string head = "CLASSCODE=TQBR;SECCODE=KDRE;ACTION=NEW_ORDER;OPERATION=B;PRICE=" + price +
+                             ";ACCOUNT=L01-00000F00;CLIENT_CODE=MC0000100000;TYPE=L";
+    const auto line = [&](int n) {
+        return head + ";QUANTITY=" + std::to_string(n) + ";COMMENT=U3x" + std::to_string(n);
+    };
+    const std::string cut = line(4) + "\xD0\xA2\xD0";  // "Т" and the first byte of "е"
+    Store().ClearOrderQueue();
+    COrderFrame* window = NewOrder();
+    ASSERT_NE(window, nullptr);
+    const auto file = dir / "ascii.txt";
+    kestra::test::WriteFile(file, line(1) + "\r\n" + line(2) + "\r\n" + line(3) + "\r\n" + cut);
+    std::filesystem::last_write_time(file, std::filesystem::file_time_type::clock::now() - std::chrono::minutes(1));
+    files.Script(platform::PathText(file));
+    Imported shown;
+    script.AnswerMenu(ID_POCKET_IMPORT);
+    script.OnDialog(IDD_IMPORT_ORDERS, [&](ui::Dialog& d) { ReadImportResult(d, shown); });
+    window->GetPocketView()->TrackMenu(QPoint(10, 10));
+    EXPECT_TRUE(script.Problems().empty()) << script.Problems().front();
+
+    EXPECT_EQ(shown.result, QString::fromUtf8("Импортировано 3 заявок."));
+    EXPECT_EQ(shown.refused, (std::vector<std::vector<std::string>>{
+                                 {"4", W("Строка содержит символ, которого нет в кодировке Windows-1251"),
+                                  line(4) + W("Т") + kestra::orders::kNoCharacter}}));
+    ASSERT_EQ(Store().PocketSize(), 3u);
+    ASSERT_EQ(window->GetPocketView()->Grid().RowCount(), 3);
+    for (int r = 0; r < 3; ++r)
+        EXPECT_EQ(window->GetPocketView()->Grid().Text(r, 3), "U3x" + std::to_string(r + 1));
+}
+
 // A pipe chosen for the import: the dialog says at once that it is no plain
 // file, with no table of lines under it.
 TEST_F(ImportOnDouble, APipeIsRefusedAsNoPlainFile)

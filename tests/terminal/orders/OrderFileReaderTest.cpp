@@ -246,6 +246,40 @@ TEST_F(OrderFileReaderTest, ALineTornInsideACharacterNeverDecidesHowTheLinesBefo
     }
 }
 
+// Whole lines of ASCII alone, which read the same in either encoding, and a
+// last line without its line end in a file nobody writes any more: one that
+// stops inside a UTF-8 character is read as after whole lines of UTF-8, its
+// broken character the one Windows-1251 lacks, which refuses it; one of
+// UTF-8 is UTF-8, and one of Windows-1251 stays Windows-1251.
+TEST_F(OrderFileReaderTest, ALastLineCutInsideACharacterAfterAsciiLinesReadsAsAfterUtf8Lines)
+{
+    const std::string whole = "COMMENT=U3x1;QUANTITY=1\r\nCOMMENT=U3x2;QUANTITY=2\r\n";
+    const struct {
+        const char* what;
+        std::string last;
+        std::string read;
+    } cases[] = {
+        {"cut after a whole character", "COMMENT=U3x101\xD0\xA2\xD0",
+         std::string("COMMENT=U3x101") + W("Т") + kNoCharacter},
+        {"cut at its first character", "COMMENT=U3x101\xD0", std::string("COMMENT=U3x101") + kNoCharacter},
+        {"cut inside a character of three bytes", "COMMENT=U3x101\xE2\x82",
+         "COMMENT=U3x101" + std::string(2, kNoCharacter)},
+        {"whole, in UTF-8", "COMMENT=U3x101\xD0\xA2\xD0\xB5", "COMMENT=U3x101" + W("Те")},
+        {"whole, in Windows-1251", "COMMENT=U3x101" + W("Тест"), "COMMENT=U3x101" + W("Тест")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        OrderFileReader reader(File(whole + c.last), OrderFileReader::LastLine::AsItStands);
+        ASSERT_TRUE(reader.IsOpen());
+        std::vector<std::string> lines;
+        std::string line;
+        while (reader.Next(line))
+            lines.push_back(line);
+        EXPECT_EQ(lines, (std::vector<std::string>{"COMMENT=U3x1;QUANTITY=1", "COMMENT=U3x2;QUANTITY=2", c.read}));
+        EXPECT_FALSE(reader.Changed());
+    }
+}
+
 // A last line without its line end in a file nobody has touched while it
 // was read, but written within the last two seconds: the reader gives no
 // line for it until the file has been still for two seconds, by the file's
