@@ -138,6 +138,12 @@ void TestOrderGenerator::Tick()
         return;
     }
     for (unsigned i = 1; i <= settings_.perTick && running_; ++i) {
+        // While sending waits for the trader's answer the run ends here:
+        // the line below tells an order sent, and none would go.
+        if (host_.SendingHeld()) {
+            Stop();
+            break;
+        }
         const int r1 = rand_.Next();
         const int r2 = rand_.Next();
         const bool market = settings_.marketProbability != 0 && r2 / 32767.0 <= settings_.marketProbability;

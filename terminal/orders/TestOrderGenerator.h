@@ -70,6 +70,9 @@ public:
     // connection the run began on, a session not yet known): the run sends
     // no more orders such as this one.
     virtual bool Send(COrderData& order) = 0;
+    // Sending waits for the trader's answer (a box about a failed signing
+    // stands): no order of the run goes, and none is told as sent.
+    virtual bool SendingHeld() const = 0;
     // The run ended (Stop, Auto-stop, the window closed, or the means of
     // sending failed): what did not go is told in one box.
     virtual void RunEnds() = 0;

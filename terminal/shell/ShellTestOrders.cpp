@@ -97,6 +97,8 @@ bool ShellTestOrderHost::Send(orders::COrderData& order)
     return run_->Goes(order);
 }
 
+bool ShellTestOrderHost::SendingHeld() const { return runSender_->SendingHeld(); }
+
 void ShellTestOrderHost::RunEnds()
 {
     if (!run_) return;

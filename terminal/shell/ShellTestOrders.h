@@ -26,6 +26,7 @@ public:
     orders::LastPriceLookup FetchLastPrice(const std::string& securityKey) override;
     void RunBegins() override;
     bool Send(orders::COrderData& order) override;
+    bool SendingHeld() const override;
     void RunEnds() override;
     std::string ServerName() const override;
     bool AskYesNo(const std::string& text) override;

@@ -2,6 +2,8 @@
 
 #include <chrono>
 
+#include "platform/ui/TradersWindow.h"
+
 namespace kestra::ui::testing {
 namespace {
 
@@ -36,7 +38,8 @@ void FakeMessageBoxService::ShowAside(const MessageBoxRequest& request, QWidget*
     calls.push_back(shown);
     asideCalls.push_back(shown);
     DropOrphans();
-    aside_.push_back({shown, parent, parent != nullptr, std::move(closed)});
+    QWidget* over = ParentOrTradersWindow(parent);
+    aside_.push_back({shown, over, over != nullptr, std::move(closed)});
 }
 
 void FakeMessageBoxService::DropOrphans()

@@ -23,7 +23,8 @@ public:
     using MessageBoxService::ShowAside;
     // Recorded among the calls and among the boxes shown aside. As the real
     // box, it takes no answer of the script and stays open until it is
-    // clicked (ClickAside); it goes unclicked with `parent`.
+    // clicked (ClickAside); it stands over `parent`, or over the trader's
+    // window when none is named, and goes unclicked with that window.
     void ShowAside(const MessageBoxRequest& request, QWidget* parent, std::function<void()> closed) override;
     // Answers in order; when the script is empty the default button is pressed.
     void Script(int button, bool checked = false) { script_.push_back({button, checked}); }

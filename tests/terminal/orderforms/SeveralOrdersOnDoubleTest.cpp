@@ -258,8 +258,8 @@ TEST_F(SeveralWithAnUnmatchedKey, APocketOfThreeSendsNoneUnsignedKeepsAllAndSays
 // does not match: the first order's signing fails, and the run stops there;
 // the second is not sent unsigned. One box over the generator's window says
 // at once why and that signing is now off. "Start" again in that window
-// sends nothing while the box stands; once the trader has closed it, the
-// run's orders go, unsigned.
+// sends nothing while the box stands, and its status tells no order; once
+// the trader has closed the box, the run's orders go, unsigned.
 TEST_F(SeveralWithAnUnmatchedKey, TheOrdersGeneratorStopsAtAFailedSigningAndSendsNothingUnsigned)
 {
     ASSERT_NE(NewOrderOnKdre(), nullptr);
@@ -268,7 +268,7 @@ TEST_F(SeveralWithAnUnmatchedKey, TheOrdersGeneratorStopsAtAFailedSigningAndSend
     std::vector<std::string> status;
     std::string box;
     bool overTheGenerator = false, runningWhileHeld = true;
-    std::vector<std::string> whileStanding, afterIt;
+    std::vector<std::string> whileStanding, afterIt, statusWhileHeld;
     std::size_t boxesWhileStanding = 0;
     script.OnDialog(IDD_TEST_ORDERS, [&](ui::Dialog& d) {
         DlgTestOrders& dlg = StartTwoLimitBuys(d);
@@ -282,6 +282,9 @@ TEST_F(SeveralWithAnUnmatchedKey, TheOrdersGeneratorStopsAtAFailedSigningAndSend
         dlg.OnTick();
         dlg.OnTick();
         runningWhileHeld = dlg.Generator().Running();
+        statusWhileHeld.assign(dlg.Generator().Status().begin(),
+                               dlg.Generator().Status().begin() +
+                                   static_cast<std::ptrdiff_t>(dlg.Generator().Status().size() - status.size()));
         EXPECT_TRUE(NextCommandRead());
         whileStanding = OrderTexts();
         boxesWhileStanding = boxes.asideCalls.size() - aside;
@@ -308,10 +311,63 @@ TEST_F(SeveralWithAnUnmatchedKey, TheOrdersGeneratorStopsAtAFailedSigningAndSend
 
     EXPECT_EQ(whileStanding, std::vector<std::string>{}) << "orders went before the trader had read the box";
     EXPECT_FALSE(runningWhileHeld);
+    // The held run: started and stopped, no order told as sent.
+    ASSERT_EQ(statusWhileHeld.size(), 2u);
+    EXPECT_TRUE(statusWhileHeld[0].starts_with("Stopped at ")) << statusWhileHeld[0];
+    EXPECT_TRUE(statusWhileHeld[1].starts_with("Started at ")) << statusWhileHeld[1];
     EXPECT_EQ(boxesWhileStanding, 1u) << "another box came";
 
     EXPECT_EQ(afterIt.size(), 2u);
     EXPECT_TRUE(AllUnsigned(afterIt));
+    EXPECT_FALSE(Signing());
+}
+
+// The generator's window closed while the box about its failed signing
+// stands unanswered: the box goes with that window, and comes again at once
+// over the window the trader is in then, the one he started the generator
+// from. Until he has answered it there, nothing goes; then the form's order
+// goes, unsigned.
+TEST_F(SeveralWithAnUnmatchedKey, ABoxWhoseWindowClosesUnreadComesAgainOverTheTradersWindow)
+{
+    COrderFrame* window = NewOrderOnKdre();
+    ASSERT_NE(window, nullptr);
+    const std::size_t aside = boxes.asideCalls.size();
+    boxes.Script(ui::IDYES);  // the start's question
+    std::string box;
+    script.OnDialog(IDD_TEST_ORDERS, [&](ui::Dialog& d) {
+        DlgTestOrders& dlg = StartTwoLimitBuys(d);
+        dlg.OnTick();
+        box = TheOneBox(aside);
+        ui::testing::Click(d, ui::IDCANCEL);
+    });
+    ASSERT_TRUE(app->GetMainFrame()->ExecuteCommand(ids::kTestOrdersCommand));
+    ASSERT_EQ(script.Problems(), std::vector<std::string>{});
+    ASSERT_FALSE(box.empty());
+    ExpectTheSigningFailure(box, "");
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return boxes.asideCalls.size() >= aside + 2; }, kWaitMs))
+        << "the box did not come again";
+    EXPECT_EQ(boxes.asideCalls.size(), aside + 2) << "more than once";
+    EXPECT_EQ(boxes.asideCalls.back().text, box);
+    const std::vector<ui::MessageBoxRequest> open = boxes.OpenAside();
+    const std::vector<QWidget*> over = boxes.OpenAsideOver();
+    ASSERT_EQ(std::count_if(open.begin(), open.end(), [&](const ui::MessageBoxRequest& r) { return r.text == box; }), 1)
+        << "the box does not stand once";
+    ASSERT_FALSE(over.empty());
+    EXPECT_EQ(over.back(), window->window()) << "the box stands over another window than the trader's";
+
+    auto* form = dynamic_cast<OrderFormWidget*>(window->GetFormView()->GetForm());
+    ASSERT_NE(form, nullptr);
+    ui::testing::Type(*form, ids::kQuantity, "1");
+    ui::testing::Type(*form, ids::kPrice, PriceText(Last("KDRE")));
+    ExpectNothingSent(*this, *form, "the order went before the trader had read the box");
+    EXPECT_EQ(OrderTexts(), std::vector<std::string>{});
+
+    Close(box);
+    script.Answer(IDD_SUBMIT, ui::IDOK);
+    ui::testing::Click(*form, ids::kSend);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return OrderTexts().size() >= 1; }, kWaitMs)) << "the order did not go";
+    EXPECT_TRUE(AllUnsigned(OrderTexts()));
     EXPECT_FALSE(Signing());
 }
 

@@ -33,6 +33,7 @@ public:
                        order.GetParamValue("Price"));
         return true;
     }
+    bool SendingHeld() const override { return false; }
     void RunEnds() override {}
     std::string ServerName() const override { return "trade.example:7001"; }
     bool AskYesNo(const std::string& text) override

@@ -34,6 +34,9 @@ public:
                         order.GetParamValue("Price"), order.GetDescription()});
         return failsAt == 0 || sent.size() < failsAt;
     }
+    // While true, sending waits for the trader's answer to a box.
+    bool held = false;
+    bool SendingHeld() const override { return held; }
     void RunEnds() override { ++runsEnded; }
     std::string ServerName() const override { return "127.0.0.1:7001"; }
     bool AskYesNo(const std::string& text) override
@@ -153,6 +156,32 @@ TEST(TestOrderGeneratorTest, ARunStopsWhereTheMeansOfSendingFail)
     EXPECT_TRUE(f.gen.Status().front().starts_with("Stopped at ")) << f.gen.Status().front();
     f.gen.Tick();
     EXPECT_EQ(f.host.sent.size(), 2u);
+}
+
+// A run started while sending waits for the trader's answer to a box sends
+// nothing and tells no order: its status says it started and stopped, and
+// the counter stays. Once sending goes on again, the run's orders go.
+TEST(TestOrderGeneratorTest, ARunWhileSendingIsHeldTellsNoOrder)
+{
+    Fixture f;
+    f.host.held = true;
+    ASSERT_TRUE(f.gen.StartStop(Inputs("2", "0", "1")));
+    f.gen.Tick();
+    EXPECT_EQ(f.host.sent.size(), 0u);
+    EXPECT_FALSE(f.gen.Running());
+    EXPECT_EQ(f.gen.Counter(), 0);
+    const std::vector<std::string> status(f.gen.Status().begin(), f.gen.Status().end());
+    ASSERT_EQ(status.size(), 2u);
+    EXPECT_TRUE(status[0].starts_with("Stopped at ")) << status[0];
+    EXPECT_TRUE(status[1].starts_with("Started at ")) << status[1];
+    EXPECT_EQ(f.host.runsEnded, 1);
+
+    f.host.held = false;
+    ASSERT_TRUE(f.gen.StartStop(Inputs("2", "0", "1")));
+    f.gen.Tick();
+    EXPECT_EQ(f.host.sent.size(), 2u);
+    EXPECT_EQ(f.gen.Counter(), 2);
+    EXPECT_TRUE(f.gen.Status().front().starts_with("OrdersGen ")) << f.gen.Status().front();
 }
 
 TEST(TestOrderGeneratorTest, StartAsksOnceNamingTheServer)

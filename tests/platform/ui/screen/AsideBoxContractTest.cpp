@@ -39,6 +39,8 @@ public:
     virtual void Click(const std::string& text) = 0;
     // Some box standing is modal.
     virtual bool AnyModal() = 0;
+    // The windows the open boxes stand over.
+    virtual std::vector<QWidget*> Over() = 0;
 };
 
 class RealBoxes final : public Boxes {
@@ -71,6 +73,13 @@ public:
         const std::vector<QMessageBox*> shown = Shown();
         return std::any_of(shown.begin(), shown.end(), [](QMessageBox* b) { return b->isModal(); }) ||
                QApplication::activeModalWidget();
+    }
+    std::vector<QWidget*> Over() override
+    {
+        std::vector<QWidget*> over;
+        for (QMessageBox* box : Shown())
+            over.push_back(box->parentWidget());
+        return over;
     }
 
 private:
@@ -107,6 +116,7 @@ public:
         ADD_FAILURE() << "no box stands with " << text;
     }
     bool AnyModal() override { return false; }
+    std::vector<QWidget*> Over() override { return fake_.OpenAsideOver(); }
 
 private:
     testing::FakeMessageBoxService fake_;
@@ -178,6 +188,19 @@ const Case kCases[] = {
          boxes.Click(kServer);
          EXPECT_EQ(closed, (std::vector<std::string>{kSigning, kServer}));
          EXPECT_EQ(boxes.Open(), std::vector<std::string>{});
+     }},
+    {"with no window named it stands over the trader's window, and goes unclicked with it",
+     [](Boxes& boxes, Window& w) {
+         int closed = 0;
+         boxes.Service().ShowAside(kServer, MbIcon::None, nullptr, [&] { ++closed; });
+         test::Drain();
+         ASSERT_EQ(boxes.Open(), std::vector<std::string>{kServer});
+         EXPECT_EQ(boxes.Over(), std::vector<QWidget*>{w.main.get()});
+         w.main.reset();
+         w.field = nullptr;
+         test::Drain();
+         EXPECT_EQ(boxes.Open(), std::vector<std::string>{});
+         EXPECT_EQ(closed, 0);
      }},
     {"it goes unclicked with the window it stands over",
      [](Boxes& boxes, Window& w) {
