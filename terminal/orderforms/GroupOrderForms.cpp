@@ -2,8 +2,6 @@
 
 #include <QLineEdit>
 
-#include "terminal/orderforms/NumberRules.h"
-
 namespace kestra::orderforms {
 
 namespace g = ids::grp;
@@ -50,8 +48,6 @@ GroupOrderForm::GroupOrderForm(IOrderFormHost& host, bool repo, std::function<vo
     AddSendButtons(row);
     AddCombo(ids::kClient, ++row, 0);
     Show(ids::kClient, false);
-    AcceptDigits(Control<QLineEdit>(ids::kQuantity));
-    AcceptNumber(Control<QLineEdit>(ids::kSum), 2, false);
     SetPresenter(std::make_unique<GroupOrderPresenter>(*this, m_host, *this, repo));
 }
 
@@ -64,8 +60,6 @@ void GroupOrderForm::SetReadOnly(int id, bool on)
 {
     if (auto* edit = Control<QLineEdit>(id)) edit->setReadOnly(on);
 }
-
-void GroupOrderForm::SetDecimals(int id, int decimals) { AcceptNumber(Control<QLineEdit>(id), decimals, false); }
 
 void RegisterGroupOrderForms(OrderFormRegistry& forms, std::function<void()> editGroups)
 {

@@ -16,7 +16,6 @@ public:
 
     void EditAccountGroups() override;
     void SetReadOnly(int id, bool on) override;
-    void SetDecimals(int id, int decimals) override;
 
 private:
     std::function<void()> m_editGroups;

@@ -8,6 +8,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -286,32 +287,34 @@ void COrderFrame::PostCommand(unsigned id, unsigned argument)
 
 namespace {
 
-// The choices of the order's lists that a change of kind keeps, by key: the
+// The choices of the order's lists that a change of kind keeps, by key,
+// whatever list the new kind fills (another market's, a dictionary's): the
 // new kind's defaults (the client and account last used) take none of them.
-// A list the new kind fills from another table (the derivatives market's
-// instruments and accounts, the FORTS multi-leg instruments) holds none of
-// the old list's keys: its choice is made afresh, from its first entry, as
-// for a new order, unless the old choice was gone.
-std::vector<std::pair<std::string, std::string>> ChoicesKept(orders::COrderData& order, int from, int to)
+// A choice the new kind's list offers stays chosen; one it lacks is named
+// there and held for the way back, where it is chosen again: a choice the
+// kind before named as not in its list (or gone), by its key and the entry
+// it was named as, or one it held aside while it showed none or its own
+// default in its place (the declared margin's first account, a basket where
+// a kind lists linked instruments, a partner of another market), is the
+// order's again, for the new kind's lists to settle. A choice named with no
+// key stays so.
+std::vector<std::pair<std::string, std::string>> ChoicesKept(orders::COrderData& order)
 {
     std::vector<std::pair<std::string, std::string>> kept;
-    const auto keep = [&](const char* param, bool sameList) {
-        if (!sameList) {
-            // A choice gone stays gone: it is named until the trader chooses.
-            order.SetValue(param, "");
-        } else if (const std::string value = order.GetParamValue(param); !value.empty()) {
-            kept.emplace_back(param, value);
+    for (const char* param : {"SecurityKey", "Account", "FirmAccount", "ISIN", "ClientCode", "IssueId", "ExtId",
+                              "SettlPair", "LSecCode", "Partner", "PartnerFirmAccount", "SettleCode"}) {
+        std::string value = order.GetParamValue(param);
+        if (std::optional<std::string> held = order.TakeHeldForTheWayBack(param)) {
+            value = std::move(*held);
+            order.ChoiceMade(param);
+        } else if (const std::string gone = order.GoneKey(param); !gone.empty()) {
+            if (const std::string_view shownParam = orders::ShownParamOf(param); !shownParam.empty())
+                kept.emplace_back(std::string(shownParam), *order.GoneEntry(param));
+            value = gone;
+            order.ChoiceMade(param);
         }
-    };
-    keep("SecurityKey", orders::SecurityListSet(from) == orders::SecurityListSet(to));
-    const bool clients = orders::ClientListOf(from).set == orders::ClientListOf(to).set;
-    keep("Account", true);
-    keep("FirmAccount", clients);
-    // The FORTS multi-leg form lists the multi-leg instruments of their
-    // dictionary, the other FORTS forms the plain ones.
-    keep("ISIN", (from == 38) == (to == 38));
-    for (const char* param : {"ClientCode", "IssueId", "ExtId", "SettlPair"})
-        keep(param, true);
+        if (!value.empty() || order.NothingChosen(param)) kept.emplace_back(param, std::move(value));
+    }
     return kept;
 }
 
@@ -337,7 +340,7 @@ void COrderFrame::OnChangeKind(unsigned argument)
     order_->SetAction(0);
     order_->SetKind(kind);
     std::vector<std::pair<std::string, std::string>> kept;
-    if (keep) kept = ChoicesKept(*order_, before, kind);
+    if (keep) kept = ChoicesKept(*order_);
     std::vector<std::string> keptNames;
     {
         // The new kind's figures are taken from one reference answer.
@@ -351,8 +354,12 @@ void COrderFrame::OnChangeKind(unsigned argument)
     // The choices kept are the trader's: a list of the new kind that does not
     // offer one names it and chooses none, as for a choice gone.
     order_->KeepChoices(std::move(keptNames));
+    order_->SetChangingKind(true);
     ReloadForm();
-    if (order_) order_->KeepChoices({});
+    if (order_) {
+        order_->KeepChoices({});
+        order_->SetChangingKind(false);
+    }
 }
 
 void COrderFrame::HideWindow()

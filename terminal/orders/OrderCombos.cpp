@@ -200,6 +200,15 @@ std::string ShownChoice(const COrderData& order, std::string_view shownParam, st
     return shown.empty() ? std::string(key) : shown;
 }
 
+std::string_view ShownParamOf(std::string_view param)
+{
+    if (param == "SecurityKey") return "SecurityName";
+    if (param == "Account") return "AccountName";
+    if (param == "ISIN") return "ISINFix";
+    if (param == "LSecCode") return "LSecName";
+    return {};
+}
+
 std::string ChoiceOf(const COrderData& order, std::string_view param)
 {
     return order.NothingChosen(param) ? std::string() : order.GetParamValue(param);
@@ -253,6 +262,25 @@ ClientListTable ClientListOf(int kind)
 {
     if (Derivatives(kind)) return {kDerivativesAccountsSet, "fo_memberid", "member_account"};
     return {"accounts", "memberid", "firmaccount"};
+}
+
+RowState RowOfAnyMarket(const ReferenceAnswer& answer, std::string_view param, std::string_view key)
+{
+    RowState state = RowState::Gone;
+    // A kind of each market: the stock market's order, the derivatives market's.
+    for (const int kind : {0, 44}) {
+        const ClientListTable clients = ClientListOf(kind);
+        RowState row = RowState::Gone;
+        if (param == "SecurityKey")
+            row = answer.Row(SecurityListSet(kind), {}, key);
+        else if (param == "Account")
+            row = answer.Row(clients.set, clients.idColumn, key);
+        else if (param == "FirmAccount")
+            row = answer.Row(clients.set, clients.accountColumn, key);
+        if (row == RowState::There) return row;
+        if (row == RowState::Unread) state = row;
+    }
+    return state;
 }
 
 void FillKindCombo(const COrderData& order, IOrderCombo& combo)
@@ -388,13 +416,16 @@ void FillCcpRepoSecurityCombo(COrderData& order, IOrderCombo& combo)
         }
     }
     // The linked instrument the order names, never another in its place; an
-    // instrument without linked ones has none.
+    // instrument without linked ones has none, and the one the order named
+    // (another kind's, a basket) is held for the way back.
     combo.Select(linkedAt);
+    const bool held = linkedAt < 0 && combo.Count() == 0 && !Trim(linked).empty() && !order.NothingChosen("LSecCode");
     if (linkedAt >= 0 || combo.Count() == 0 || Trim(linked).empty()) {
         // One held as gone and listed again is the choice again.
         const bool back = linkedAt >= 0 && order.NothingChosen("LSecCode");
         order.ChoiceMade("LSecCode");
         if (linkedAt < 0 || back) order.SetValue("LSecCode", linkedAt < 0 ? std::string() : linked);
+        if (held) order.HoldForTheWayBack("LSecCode", linked);
     } else if (!order.NothingChosen("LSecCode")) {
         order.SetNothingChosen("LSecCode", ShownChoice(order, "LSecName", Trim(linked)), linked);
     }

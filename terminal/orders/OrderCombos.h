@@ -79,6 +79,10 @@ void SettleChoice(COrderData& order, std::string_view param, const std::string& 
 // What names a choice the order holds in a form's words: the entry the form
 // showed for it (the order's `shownParam`), else its key as it is.
 std::string ShownChoice(const COrderData& order, std::string_view shownParam, std::string_view key);
+// The parameter that holds the entry a list showed for the choice of
+// `param` ("SecurityName" for "SecurityKey"), which ShownChoice names it
+// by; empty where the key itself names it.
+std::string_view ShownParamOf(std::string_view param);
 // The order's value of a list's choice; none while that choice is gone,
 // whatever a kind's defaults wrote there since.
 std::string ChoiceOf(const COrderData& order, std::string_view param);
@@ -121,6 +125,12 @@ struct ClientListTable {
     std::string_view accountColumn;
 };
 ClientListTable ClientListOf(int kind);
+// The row an instrument, client or trade account (`param`: "SecurityKey",
+// "Account", "FirmAccount") names in the lists of any market: the stock
+// market's and the derivatives market's list their own rows, and a choice
+// made in one is no row of the other's. There when either holds it; Gone
+// for another parameter.
+RowState RowOfAnyMarket(const ReferenceAnswer& answer, std::string_view param, std::string_view key);
 
 void FillKindCombo(const COrderData& order, IOrderCombo& combo);
 // Posts the kind change (kind | 0x10000, the values kept) unless the order has that kind.

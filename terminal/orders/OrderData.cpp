@@ -108,6 +108,7 @@ void COrderData::ClearParams()
     m_params.clear();
     m_nothingChosen.clear();
     m_keptChoices.clear();
+    m_heldForTheWayBack.clear();
 }
 
 void COrderData::SetNothingChosen(std::string_view name, std::string shown, std::string key)
@@ -133,6 +134,20 @@ std::string COrderData::GoneKey(std::string_view name) const
 void COrderData::ChoiceMade(std::string_view name)
 {
     if (auto it = m_nothingChosen.find(name); it != m_nothingChosen.end()) m_nothingChosen.erase(it);
+}
+
+void COrderData::HoldForTheWayBack(std::string_view name, std::string value)
+{
+    m_heldForTheWayBack.insert_or_assign(std::string(name), std::move(value));
+}
+
+std::optional<std::string> COrderData::TakeHeldForTheWayBack(std::string_view name)
+{
+    auto it = m_heldForTheWayBack.find(name);
+    if (it == m_heldForTheWayBack.end()) return std::nullopt;
+    std::string value = std::move(it->second);
+    m_heldForTheWayBack.erase(it);
+    return value;
 }
 
 void COrderData::DropControlBytes()

@@ -132,12 +132,25 @@ public:
     // The key of the row of a choice that is gone; empty when not known or not gone.
     std::string GoneKey(std::string_view name) const;
     void ChoiceMade(std::string_view name);
+    // A value a form's list lacks, held aside while that form shows none of
+    // it or its own default in its place (the declared-margin form starts
+    // from its table's first account; a partner another market's list does
+    // not name): a change of kind gives it back to the order, for the way
+    // back. The trader's choice in that list drops it (DropHeldForTheWayBack).
+    void HoldForTheWayBack(std::string_view name, std::string value);
+    std::optional<std::string> TakeHeldForTheWayBack(std::string_view name);
+    void DropHeldForTheWayBack(std::string_view name) { TakeHeldForTheWayBack(name); }
     // The choices a change of kind carries over (the parameters that hold
     // them), while the forms of the new kind are filled: they are the
     // trader's, so a list of the new kind that does not offer one chooses
     // nothing for it and the order holds it as "nothing chosen", where a
     // new order's default gives way to the list's first entry. Empty: none.
     void KeepChoices(std::vector<std::string> names) { m_keptChoices = std::move(names); }
+    // Set while a change of kind shows the order in the new kind's form:
+    // what it holds was handed over, and is shown as it is, none of it
+    // taken as a value the form derives.
+    void SetChangingKind(bool on) { m_changingKind = on; }
+    bool ChangingKind() const { return m_changingKind; }
     bool ChoiceKept(std::string_view name) const
     {
         return std::find(m_keptChoices.begin(), m_keptChoices.end(), name) != m_keptChoices.end();
@@ -286,8 +299,10 @@ private:
         std::string shown;
         std::string key;
     };
-    std::map<std::string, GoneChoice, std::less<>> m_nothingChosen;  // by parameter
-    std::vector<std::string> m_keptChoices;                          // while a change of kind fills the form
+    std::map<std::string, GoneChoice, std::less<>> m_nothingChosen;       // by parameter
+    std::vector<std::string> m_keptChoices;                               // while a change of kind fills the form
+    std::map<std::string, std::string, std::less<>> m_heldForTheWayBack;  // by parameter
+    bool m_changingKind = false;
     bool m_confirmMark = false;
     bool m_validatedMark = false;
     bool m_noSplitMark = false;

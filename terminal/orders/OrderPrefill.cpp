@@ -92,9 +92,8 @@ private:
     // replaces one the trader chose or the order loaded, and they fill only
     // what nothing has set. The choices of the lists that name rows by key
     // (client, trade account, FORTS instrument) are the order window's to
-    // settle on a change of kind: it keeps the trader's where the new kind's
-    // list is the same, and has the new kind choose afresh where the list is
-    // another's.
+    // settle on a change of kind: it keeps the trader's whatever list the
+    // new kind fills, and a list that lacks one names it.
     bool Kept(std::string_view name) const
     {
         const bool settledByKey = name == "Account" || name == "FirmAccount" || name == "ISIN";

@@ -81,6 +81,9 @@ void PartnerList::Fill(COrderData& o, orders::IOrderCombo& combo, const std::str
     const bool first =
         firstWhenNone && !held && named.empty() && combo.Count() > 0 && orders::TakesFirstEntry(o, "Partner");
     combo.Select(first ? 0 : -1);
+    // A partner the firms' list does not name (another market's firm) is the
+    // order's again on the way back to a kind that names it.
+    if (!named.empty() && !held) o.HoldForTheWayBack("Partner", named);
     const bool loaded = !orders::TakesFirstEntry(o, "Partner");
     if (firstWhenNone && !first && !held && !ownFirm && (loaded || !named.empty()))
         o.SetNothingChosen("Partner", named, named);

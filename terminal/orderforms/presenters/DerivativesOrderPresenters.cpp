@@ -1,6 +1,7 @@
 #include "terminal/orderforms/presenters/DerivativesOrderPresenters.h"
 
 #include <mutex>
+#include <utility>
 
 #include "platform/Cp1251.h"
 #include "terminal/core/ExactNumber.h"
@@ -20,7 +21,6 @@ namespace fo = ids::fo;
 namespace {
 
 using fields::Chosen;
-using fields::Num;
 using fields::Positive;
 using fields::SetWhole;
 
@@ -210,22 +210,16 @@ void DerivativesOrderPresenter::DeriveAgain()
                   [this] { OnPriceChanged(); });
 }
 
-// Quantity and price, which the sum is computed from, are empty or numbers.
-bool SumInputsFit(const IOrderFormView& view)
-{
-    return IsNumberText(view.Text(ids::kQuantity)) && IsNumberText(view.Text(ids::kPrice));
-}
-
 void DerivativesOrderPresenter::OnQuantityChanged()
 {
     const COrderData& o = *Order();
     // A sum computed from a number no longer shown would be stale.
-    if (!SumInputsFit(m_view)) {
+    if (!NumbersTaken({ids::kQuantity, ids::kPrice})) {
         if (Kind() != 1) m_view.SetText(ids::kSum, "");
         return;
     }
-    const ExactNumber lot = LotOf(o), q = Num(m_view, ids::kQuantity), p = Num(m_view, ids::kPrice),
-                      s = Num(m_view, ids::kSum);
+    const ExactNumber lot = LotOf(o), q = TakenNumber(ids::kQuantity), p = TakenNumber(ids::kPrice),
+                      s = TakenNumber(ids::kSum);
     if (q.IsZero()) return;
     if (!p.IsZero()) {
         SetWhole(m_view, ids::kSum, (p * q * lot).Ceil());
@@ -237,12 +231,12 @@ void DerivativesOrderPresenter::OnQuantityChanged()
 
 void DerivativesOrderPresenter::OnPriceChanged()
 {
-    if (!SumInputsFit(m_view)) {
+    if (!NumbersTaken({ids::kQuantity, ids::kPrice})) {
         if (Kind() != 1) m_view.SetText(ids::kSum, "");
         return;
     }
-    const ExactNumber lot = LotOf(*Order()), q = Num(m_view, ids::kQuantity), p = Num(m_view, ids::kPrice),
-                      s = Num(m_view, ids::kSum);
+    const ExactNumber lot = LotOf(*Order()), q = TakenNumber(ids::kQuantity), p = TakenNumber(ids::kPrice),
+                      s = TakenNumber(ids::kSum);
     if (p.IsZero()) return;
     if (q.Positive())
         SetWhole(m_view, ids::kSum, (q * p * lot).Ceil());
@@ -253,7 +247,9 @@ void DerivativesOrderPresenter::OnPriceChanged()
 
 void DerivativesOrderPresenter::OnSumChanged()
 {
-    const ExactNumber lot = LotOf(*Order()), p = Num(m_view, ids::kPrice), s = Num(m_view, ids::kSum);
+    // No quantity of a value the form refuses.
+    if (!NumbersTaken({ids::kPrice, ids::kSum})) return;
+    const ExactNumber lot = LotOf(*Order()), p = TakenNumber(ids::kPrice), s = TakenNumber(ids::kSum);
     if (s.IsZero() || !p.Positive()) return;
     SetWhole(m_view, ids::kQuantity, ExactNumber::Count(s, p * lot));
 }
@@ -364,11 +360,13 @@ void DerivativesAddressPresenter::OnTextChanged(int id)
 void DerivativesAddressPresenter::FollowTyped(int id)
 {
     const ExactNumber lot = LotOf(*Order());
-    if (id != ids::kSum && !SumInputsFit(m_view)) {
+    // No figure of a value the form refuses: a sum computed before is stale.
+    if (id != ids::kSum && !NumbersTaken({ids::kQuantity, ids::kPrice})) {
         m_view.SetText(ids::kSum, "");
         return;
     }
-    const ExactNumber q = Num(m_view, ids::kQuantity), p = Num(m_view, ids::kPrice), s = Num(m_view, ids::kSum);
+    if (id == ids::kSum && !NumbersTaken({ids::kPrice, ids::kSum})) return;
+    const ExactNumber q = TakenNumber(ids::kQuantity), p = TakenNumber(ids::kPrice), s = TakenNumber(ids::kSum);
     if (id == ids::kQuantity && !q.IsZero()) {
         if (!p.IsZero()) {
             SetWhole(m_view, ids::kSum, (p * q * lot).Ceil());
@@ -620,11 +618,13 @@ void DerivativesPositionLimitPresenter::LoadFromOrder()
     if (!order) return;
     COrderData& o = *order;
     LoadCommon();
-    // The limits are entered afresh each time; nothing shows the current ones.
-    m_view.SetText(fo::kLimitBuy, "");
-    m_view.SetText(fo::kLimitSell, "");
-    m_view.SetChecked(fo::kPositionControl, true);
-    m_view.SetChecked(fo::kForceReduce, true);
+    // No table shows the current limits: the form shows those the order
+    // holds (a change of kind keeps what was typed), none for a new one, and
+    // both checks set unless the order clears them.
+    m_view.SetText(fo::kLimitBuy, o.GetParamValue("LimitBuy"));
+    m_view.SetText(fo::kLimitSell, o.GetParamValue("LimitSell"));
+    m_view.SetChecked(fo::kPositionControl, StoredFlag("Control", {fo::kPositionControl}).value_or("") != "N");
+    m_view.SetChecked(fo::kForceReduce, StoredFlag("ForceReduce", {fo::kForceReduce}).value_or("") != "N");
     orders::FillSecurityCombo(o, m_view.Combo(ids::kSecurity));
     orders::FillClientCombo(o, m_view.Combo(ids::kClient), m_view.ClientCodeEdit());
     orders::FillFirmAccountCombo(o, m_view.Combo(ids::kClient), m_view.Combo(ids::kFirmAccount));
@@ -721,13 +721,23 @@ void DerivativesMoneyLimitPresenter::SaveToOrder()
 void DerivativesDMCashPresenter::OnCommand(int id)
 {
     if (!Order()) return;
-    if (id == fo::kDmAccount)
-        // Another account's currencies: a new choice, of which the first is the default.
+    COrderData& o = *Order();
+    if (id == fo::kDmAccount) {
+        // The trader's account: what the order names from now on. Another
+        // account's currencies are a new choice, of which the first is the
+        // default.
+        if (const std::string account = orders::ChosenKey(m_view.Combo(fo::kDmAccount)); !account.empty()) {
+            o.SetValue("FirmAccount", account);
+            o.ChoiceMade("FirmAccount");
+        }
         ListCurrencies({});
-    else if (id == fo::kCurrency)
+    } else if (id == fo::kCurrency) {
+        if (const std::string currency = orders::ChosenKey(m_view.Combo(fo::kCurrency)); !currency.empty())
+            o.SetValue("Curr", currency);
         ShowRequested();
-    else
+    } else {
         DerivativesLimitPresenter::OnCommand(id);
+    }
 }
 
 std::vector<RowList> DerivativesDMCashPresenter::CodeLists() const
@@ -750,12 +760,15 @@ void DerivativesDMCashPresenter::LoadFromOrder()
     DefineNumber(fo::kDmRequested, "ДМ заявленная", {2, false, 16});
     UpdateControls();
     // The account and currency the order names are the trader's, chosen
-    // again by a reload and after a send; the form's first load takes the
-    // first ones, a new choice (an account a new order carries then was
-    // last used on another market).
-    const std::string account = m_loaded ? o.GetParamValue("FirmAccount") : std::string();
-    const std::string currency = m_loaded ? o.GetParamValue("Curr") : std::string();
-    m_loaded = true;
+    // again by a reload, after a send and after a change of kind where the
+    // table lists them. At the form's first load a new order whose account
+    // the table does not list (a trade account of another kind's list, or
+    // one last used) starts from the table's first account and its first
+    // currency; the account it carried is held for the way back to a kind
+    // that lists it. An order loaded names the account it holds that the
+    // table lacks, as a reload names one that left.
+    const std::string account = o.GetParamValue("FirmAccount");
+    const std::string currency = o.GetParamValue("Curr");
     orders::IOrderCombo& accounts = m_view.Combo(fo::kDmAccount);
     accounts.Clear();
     m_view.Combo(fo::kCurrency).Clear();
@@ -765,6 +778,15 @@ void DerivativesDMCashPresenter::LoadFromOrder()
     DerivativesDMCashTable table(rows);
     for (const std::string& code : table.Accounts())
         accounts.AddItem(code, accounts.Count(), code);
+    const bool first = !std::exchange(m_loaded, true);
+    if (first && o.IsNewOrder() && !o.NothingChosen("FirmAccount") && accounts.Count() > 0 &&
+        orders::FindItemByKey(accounts, account) < 0) {
+        if (!account.empty()) o.HoldForTheWayBack("FirmAccount", account);
+        orders::SettleKey(accounts, {});
+        o.SetValue("FirmAccount", orders::ChosenKey(accounts));
+        ListCurrencies({});
+        return;
+    }
     SettleCode(fo::kDmAccount, "FirmAccount", account);
     if (accounts.Selection() >= 0) ListCurrencies(currency);
 }
@@ -781,7 +803,10 @@ void DerivativesDMCashPresenter::ListCurrencies(const std::string& wanted)
     for (const std::string& code : table.Currencies(account))
         currencies.AddItem(code, currencies.Count(), code);
     SettleCode(fo::kCurrency, "Curr", wanted);
-    if (currencies.Selection() >= 0) ShowRequested();
+    if (const std::string chosen = orders::ChosenKey(currencies); !chosen.empty()) {
+        Order()->SetValue("Curr", chosen);
+        ShowRequested();
+    }
 }
 
 void DerivativesDMCashPresenter::ShowRequested()

@@ -49,7 +49,8 @@ void FastOrderPresenter::OnTextChanged(int id)
 std::string FastOrderPresenter::ValueAtPrice(const std::string& price) const
 {
     const COrderData& o = *Order();
-    ExactNumber q = ExactNumber::Parse(m_view.Text(ids::kQuantity)), p = ExactNumber::Parse(price);
+    // The quantity as the form takes it: none of a value it refuses.
+    ExactNumber q = TakenNumber(ids::kQuantity), p = ExactNumber::Parse(price);
     if (q.IsZero() || p.IsZero()) return "0";
     ExactNumber lot = o.GetLotSize() < 1 ? 1 : o.GetLotSize();
     ExactNumber scale = o.GetPriceScale() < 1 ? 1 : o.GetPriceScale();

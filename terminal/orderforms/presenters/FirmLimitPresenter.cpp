@@ -187,10 +187,59 @@ void FirmLimitPresenter::OnTextChanged(int id)
     if (id == lim::kLimit || id == lim::kCoefficient) UpdateControls();
 }
 
+void FirmLimitPresenter::TakeOrdersValues()
+{
+    const COrderData& o = *Order();
+    const auto take = [&o](std::string& remembered, std::string_view param) {
+        if (const std::string value = o.GetParamValue(param); !value.empty()) remembered = value;
+    };
+    const auto text = [&](int id, std::string_view param) {
+        if (o.HasParam(param)) m_view.SetText(id, o.GetParamValue(param));
+    };
+    const auto check = [&](int id, std::string_view param) {
+        if (const std::string value = o.GetParamValue(param); value == "Y" || value == "N")
+            m_view.SetChecked(id, value == "Y");
+    };
+    switch (m_kind) {
+    case 26:
+        take(m_currency, "Currency");
+        take(m_tag, "Tag");
+        take(m_bankAccount, "BankAccID");
+        text(lim::kLimit, "Limit2");
+        check(lim::kCheckLimit, "Limit2Set");
+        check(lim::kAllowBreach, "AllowBreach");
+        break;
+    case 27:
+        take(m_bankAccount, "BankAccID");
+        check(lim::kCoveredBuy, "FullCoveredBuy");
+        break;
+    case 28:
+        take(m_account, "TrdAccID");
+        take(m_secCode, "Seccode");
+        text(lim::kLimit, "Limit2");
+        check(lim::kCheckLimit, "Limit2Set");
+        check(lim::kAllowBreach, "AllowBreach");
+        break;
+    case 29:
+        take(m_account, "TrdAccID");
+        check(lim::kCoveredSell, "FullCoveredSell");
+        break;
+    case 30:
+        take(m_account, "TrdAccID");
+        take(m_asset, "Asset");
+        text(lim::kCoefficient, "Kuser");
+        break;
+    default: break;
+    }
+}
+
 void FirmLimitPresenter::LoadFromOrder()
 {
     COrderData* order = Order();
     if (!order) return;
+    // The form's first load shows what the order holds of its kind: the
+    // values a change of kind hands over, typed in this form before.
+    if (!std::exchange(m_loaded, true)) TakeOrdersValues();
     orders::FillActionCombo(*order, m_view.Combo(ids::kAction));
     orders::FillKindCombo(*order, m_view.Combo(ids::kKind));
     switch (m_kind) {

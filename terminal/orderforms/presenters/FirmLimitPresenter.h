@@ -47,8 +47,7 @@ public:
     // No validated mark, nothing kept at destruction, and Esc leaves the form open.
     FormTraits Traits() const override
     {
-        return {
-            .sendsMarkedAtOnce = false, .hidesForMarked = false, .savesOnDestruction = false, .closesOnCancel = false};
+        return {.sendsMarkedAtOnce = false, .hidesForMarked = false, .closesOnCancel = false};
     }
     // The lists of the reference tables: each entry's key is the code it
     // shows, which the send looks up again and a reload finds again. The
@@ -97,8 +96,12 @@ private:
     void FillTradeAccounts();
     void FillAssets();
     void OnAsset();
+    // The choices, numbers and checks of the kind the order holds, where it
+    // holds them.
+    void TakeOrdersValues();
 
     const int m_kind;
+    bool m_loaded = false;
     // The remembered choices.
     std::string m_currency, m_tag, m_bankAccount, m_account, m_secCode, m_asset;
     std::vector<Entry> m_currencies, m_tags, m_bankAccounts, m_accounts, m_instruments, m_assets;

@@ -16,8 +16,6 @@ inline std::string Estimate(std::string text)
     return text;
 }
 
-inline ExactNumber Num(const IOrderFormView& view, int id) { return ExactNumber::Parse(view.Text(id)); }
-
 inline bool Positive(const IOrderFormView& view, int id) { return IsPositiveNumber(view.Text(id)); }
 
 inline bool Chosen(IOrderFormView& view, int id) { return view.Combo(id).Selection() >= 0; }

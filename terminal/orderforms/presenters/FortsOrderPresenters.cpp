@@ -295,12 +295,15 @@ void FortsOrderPresenter::UpdateControls()
     if (kind != 35 && !Chosen(m_view, ids::kSecurity)) {
         // No instrument, no deposit: none of another instrument's.
         m_view.SetText(f::kDeposit, "");
+    } else if (kind != 35 && !NumbersTaken({f::kQuantity})) {
+        // No deposit of a quantity the form refuses.
+        m_view.SetText(f::kDeposit, "");
     } else if (kind != 35) {
         // The guarantee deposit of the contracts on the side chosen; one
         // contract's while no quantity is entered.
         const bool buy = m_view.Checked(ids::kBuy);
         const ExactNumber deposit = ExactNumber::Parse(order->GetParamValue(buy ? "BuyDeposit" : "SellDeposit"));
-        ExactNumber contracts = ExactNumber::Parse(m_view.Text(f::kQuantity)).Floor();
+        ExactNumber contracts = TakenNumber(f::kQuantity).Floor();
         if (!contracts.Positive()) contracts = 1;
         const ExactNumber total = contracts * deposit;
         m_view.SetText(f::kDeposit, total.Valid() ? AlignRight(total.Text(2), 16) : std::string());
@@ -441,6 +444,9 @@ void FortsAddressPresenter::LoadFromOrder()
 
     orders::IOrderCombo& instruments = m_view.Combo(ids::kSecurity);
     if (MultiLeg()) {
+        // The dictionary's codes carry no blanks; an instrument code a list
+        // of the other FORTS kinds held may carry its column's.
+        m_isin = TrimRight(m_isin);
         instruments.Clear();
         m_legCodes.clear();
         const CEnumData* legs = s.Enumeration("FutMultiLeg");

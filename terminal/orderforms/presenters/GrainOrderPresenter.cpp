@@ -243,11 +243,12 @@ void GrainOrderPresenter::OnElevator()
 
 void GrainOrderPresenter::ComputeSum()
 {
-    const ExactNumber sum = ExactNumber(Order()->GetLotSize()) * ExactNumber::Parse(m_view.Text(gn::kLots)) *
-                            ExactNumber::Parse(m_view.Text(gn::kPrice));
+    // The numbers as the form takes them: a value it refuses gives no sum.
+    const bool taken = NumbersTaken({gn::kLots, gn::kPrice});
+    const ExactNumber sum = ExactNumber(Order()->GetLotSize()) * TakenNumber(gn::kLots) * TakenNumber(gn::kPrice);
     // No instrument chosen has no lot, and no sum.
-    m_view.SetText(gn::kSum,
-                   rows::InstrumentFigure(m_view.Combo(ids::kSecurity), sum.Valid() ? sum.Text(0) : std::string()));
+    m_view.SetText(gn::kSum, rows::InstrumentFigure(m_view.Combo(ids::kSecurity),
+                                                    taken && sum.Valid() ? sum.Text(0) : std::string()));
     UpdateControls();
 }
 

@@ -18,9 +18,24 @@ namespace {
 
 using fields::Estimate;
 
-ExactNumber Read(const IOrderFormView& view, int id) { return ExactNumber::Parse(view.Text(id)); }
-
 }  // namespace
+
+std::optional<ExactNumber> GroupOrderPresenter::Given(int id) const
+{
+    // An estimate ("~12.50") is never a number the user gave: none, 0.
+    const std::string text = m_view.Text(id);
+    if (!text.empty() && text[0] == '~') return ExactNumber(0);
+    return NumberOf(id);
+}
+
+bool GroupOrderPresenter::AllGiven(std::initializer_list<int> ids) const
+{
+    for (int id : ids)
+        if (!Given(id)) return false;
+    return true;
+}
+
+ExactNumber GroupOrderPresenter::Read(int id) const { return Given(id).value_or(ExactNumber()); }
 
 bool GroupOrderPresenter::Positive(int id) const
 {
@@ -31,7 +46,7 @@ bool GroupOrderPresenter::Positive(int id) const
 
 bool GroupOrderPresenter::Share(int id) const
 {
-    return Positive(id) && !(ExactNumber(100) - Read(m_view, id)).Negative();
+    return Positive(id) && Given(id) && !(ExactNumber(100) - Read(id)).Negative();
 }
 
 int GroupOrderPresenter::Leading() const
@@ -55,8 +70,12 @@ ExactNumber GroupOrderPresenter::Value(const ExactNumber& lots, const ExactNumbe
 
 void GroupOrderPresenter::PriceRule()
 {
-    const ExactNumber price = Read(m_view, ids::kPrice), quantity = Read(m_view, ids::kQuantity),
-                      sum = Read(m_view, ids::kSum);
+    // No figure of a value the form refuses: a sum computed before is stale.
+    if (!AllGiven({ids::kPrice, ids::kQuantity, ids::kSum})) {
+        ForgetDerivedSum();
+        return;
+    }
+    const ExactNumber price = Read(ids::kPrice), quantity = Read(ids::kQuantity), sum = Read(ids::kSum);
     if (price.IsZero() || Positive(g::kFreeShare) || Positive(g::kPortfolioShare)) return;
     if (quantity.Positive()) {
         const ExactNumber v = Value(quantity, price).Ceil();
@@ -69,7 +88,11 @@ void GroupOrderPresenter::PriceRule()
 
 void GroupOrderPresenter::SumRule()
 {
-    const ExactNumber price = Read(m_view, ids::kPrice), sum = Read(m_view, ids::kSum);
+    if (!AllGiven({ids::kPrice, ids::kSum})) {
+        if (m_repo) m_view.SetText(ids::kQuantity, "");
+        return;
+    }
+    const ExactNumber price = Read(ids::kPrice), sum = Read(ids::kSum);
     if (m_repo) {
         const std::optional<ExactNumber> q =
             orders::RepoLotsOfSum(sum, Order()->GetLotSize(), Order()->GetBasePriceExact());
@@ -87,7 +110,15 @@ void GroupOrderPresenter::SumRule()
 
 void GroupOrderPresenter::QuantityRule()
 {
-    const ExactNumber quantity = Read(m_view, ids::kQuantity);
+    // No figure of a value the form refuses: one computed before is stale.
+    if (m_repo ? !Given(ids::kQuantity) : !AllGiven({ids::kQuantity, ids::kPrice, ids::kSum})) {
+        if (m_repo)
+            m_view.SetText(ids::kSum, "");
+        else
+            ForgetDerivedSum();
+        return;
+    }
+    const ExactNumber quantity = Read(ids::kQuantity);
     if (m_repo) {
         const ExactNumber base = Order()->GetBasePriceExact();
         if (quantity.IsZero() || base.IsZero()) {
@@ -107,7 +138,7 @@ void GroupOrderPresenter::QuantityRule()
         m_view.SetText(g::kFreeShare, "");
         m_view.SetText(g::kPortfolioShare, "");
     }
-    const ExactNumber price = Read(m_view, ids::kPrice), sum = Read(m_view, ids::kSum);
+    const ExactNumber price = Read(ids::kPrice), sum = Read(ids::kSum);
     if (!price.IsZero()) {
         const ExactNumber v = Value(quantity, price).Ceil();
         if (v.Valid()) m_view.SetText(ids::kSum, v.WholeText());
@@ -115,6 +146,22 @@ void GroupOrderPresenter::QuantityRule()
         const ExactNumber p = sum / Value(quantity, 1);
         if (p.Valid()) m_view.SetText(ids::kPrice, p.Text(std::max(0, Order()->GetDecimals())));
     }
+}
+
+void GroupOrderPresenter::ForgetDerivedSum()
+{
+    // A sum the trader typed is his; one the form computed goes.
+    if (TypedEdit() != ids::kSum) m_view.SetText(ids::kSum, "");
+}
+
+void GroupOrderPresenter::DefineNumbers()
+{
+    const COrderData& o = *Order();
+    DefineNumber(ids::kQuantity, "Количество", {});
+    DefineNumber(ids::kPrice, "Цена", {std::max(0, o.GetPriceStepExponent() + o.GetDecimals()), false, 0});
+    DefineNumber(ids::kSum, "Сумма", {2, false, 0});
+    DefineNumber(g::kFreeShare, "Кол-во, % от своб. средств", {5, false, 0});
+    DefineNumber(g::kPortfolioShare, "Кол-во, % от портфеля", {5, false, 0});
 }
 
 void GroupOrderPresenter::ShareRule(int id)
@@ -271,7 +318,7 @@ void GroupOrderPresenter::InstrumentChosen()
     const bool instrumentWasGone = o.NothingChosen("SecurityKey");
     orders::OnSecuritySelected(o, m_view.Combo(ids::kSecurity));
     if (instrumentWasGone && !o.NothingChosen("SecurityKey")) o.ChoiceMade("Strategy");
-    m_controls.SetDecimals(ids::kPrice, std::max(0, o.GetPriceStepExponent() + o.GetDecimals()));
+    DefineNumbers();
     ShowFigures();
     if (m_repo) {
         if (Leading() == ids::kSum) SumRule();
@@ -339,9 +386,9 @@ void GroupOrderPresenter::LoadFromOrder()
         SetLeading(entry == "Q" ? ids::kQuantity : entry == "V" ? ids::kSum : 0);
         m_view.SetText(ids::kSum, NoBlanks(o.GetParamValue("Sum")));
         if (Leading() == 0) {
-            if (!m_view.Text(ids::kQuantity).empty() && Read(m_view, ids::kQuantity).Positive())
+            if (Positive(ids::kQuantity))
                 SetLeading(ids::kQuantity);
-            else if (!m_view.Text(ids::kSum).empty() && Read(m_view, ids::kSum).Positive())
+            else if (Positive(ids::kSum))
                 SetLeading(ids::kSum);
             else {
                 m_view.SetText(ids::kQuantity, "");
@@ -359,8 +406,6 @@ void GroupOrderPresenter::LoadFromOrder()
     m_view.SetText(ids::kComment, o.GetParamValue("BrokerRef"));
     orders::FillSecurityCombo(o, m_view.Combo(ids::kSecurity));
     orders::FillKindCombo(o, m_view.Combo(ids::kKind));
-    m_controls.SetDecimals(g::kFreeShare, 5);
-    m_controls.SetDecimals(g::kPortfolioShare, 5);
     OnActionChanged();
     orders::FillActionCombo(o, m_view.Combo(ids::kAction));
     InstrumentChosen();
@@ -403,8 +448,8 @@ void GroupOrderPresenter::UpdateControls()
     }
     const bool volume = Positive(ids::kQuantity) || (m_repo && Positive(ids::kSum)) || Share(g::kFreeShare) ||
                         Share(g::kPortfolioShare);
-    const bool ok = volume && (Positive(ids::kPrice) || market) && m_view.Combo(g::kStrategy).Selection() >= 0 &&
-                    m_view.Combo(g::kPortfolio).Selection() >= 0;
+    const bool ok = NumbersFit() && volume && (Positive(ids::kPrice) || market) &&
+                    m_view.Combo(g::kStrategy).Selection() >= 0 && m_view.Combo(g::kPortfolio).Selection() >= 0;
     m_view.Enable(ids::kSend, ok);
     m_view.Enable(ids::kPocket, ok);
 }

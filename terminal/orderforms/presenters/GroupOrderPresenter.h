@@ -5,6 +5,9 @@
 // percentage of each client's free money or position, or a percentage of
 // each client's portfolio valuation.
 #pragma once
+#include <initializer_list>
+#include <optional>
+
 #include "terminal/core/ExactNumber.h"
 #include "terminal/orderforms/presenters/OrderFormPresenter.h"
 
@@ -32,8 +35,6 @@ public:
     virtual void EditAccountGroups() = 0;
     // An edit the user may read but not change.
     virtual void SetReadOnly(int id, bool on) = 0;
-    // The digits an edit takes after the point (0: whole numbers).
-    virtual void SetDecimals(int id, int decimals) = 0;
 };
 
 class GroupOrderPresenter : public OrderFormPresenter {
@@ -69,6 +70,18 @@ private:
     bool Positive(int id) const;
     // Positive and at most 100.
     bool Share(int id) const;
+    // The number the trader gave in an edit, as the form takes it
+    // (NumberOf): an estimate the form shows ("~3") is none given, 0; a
+    // value the form refuses is none, and no figure is computed from it.
+    std::optional<ExactNumber> Given(int id) const;
+    bool AllGiven(std::initializer_list<int> ids) const;
+    // The number given; 0 for none.
+    ExactNumber Read(int id) const;
+    // Empties the sum the form computed (not one the trader typed).
+    void ForgetDerivedSum();
+    // The number edits and what they take: whole lots, the instrument's
+    // decimals in the price, hundredths in the sum, shares in percent.
+    void DefineNumbers();
     int Leading() const;
     void SetLeading(int id);
     // The value of `lots` lots at `price`.

@@ -76,7 +76,8 @@ idx::CorrectionMode IndexOrderPresenter::Mode() const
                                                              : idx::CorrectionMode::kMinimal;
 }
 
-ExactNumber IndexOrderPresenter::Amount() const { return ExactNumber::Parse(m_view.Text(x::kAmount)); }
+// As the form takes it: an amount it refuses buys nothing.
+ExactNumber IndexOrderPresenter::Amount() const { return TakenNumber(x::kAmount); }
 
 void IndexOrderPresenter::Start()
 {
@@ -146,7 +147,8 @@ void IndexOrderPresenter::OnTextChanged(int id)
         CorrectOrRecalculate();
         UpdateControls();
     } else if (id == x::kCorrection && m_initialized) {
-        SetCorrection(ExactNumber::Parse(m_view.Text(x::kCorrection)), false);
+        // A correction the form refuses corrects nothing.
+        if (const std::optional<ExactNumber> percent = NumberOf(x::kCorrection)) SetCorrection(*percent, false);
     }
 }
 

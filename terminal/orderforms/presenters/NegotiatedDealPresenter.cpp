@@ -81,9 +81,9 @@ void NegotiatedDealPresenter::QuantityTyped()
 {
     COrderData& o = *Order();
     if (o.GetKind() == 17) return;
-    const ExactNumber q = ExactNumber::Parse(m_view.Text(ids::kQuantity));
-    const ExactNumber p = ExactNumber::Parse(m_view.Text(ids::kPrice));
-    const ExactNumber s = ExactNumber::Parse(m_view.Text(ids::kSum));
+    // No figure of a value the form refuses.
+    if (!NumbersTaken({ids::kQuantity, ids::kPrice})) return;
+    const ExactNumber q = TakenNumber(ids::kQuantity), p = TakenNumber(ids::kPrice), s = TakenNumber(ids::kSum);
     if (q.IsZero()) return;
     const LotFigures f = FiguresOf(o);
     if (!p.IsZero()) {
@@ -101,9 +101,8 @@ void NegotiatedDealPresenter::PriceTyped()
 {
     COrderData& o = *Order();
     if (o.GetKind() == 17) return;
-    const ExactNumber q = ExactNumber::Parse(m_view.Text(ids::kQuantity));
-    const ExactNumber p = ExactNumber::Parse(m_view.Text(ids::kPrice));
-    const ExactNumber s = ExactNumber::Parse(m_view.Text(ids::kSum));
+    if (!NumbersTaken({ids::kQuantity, ids::kPrice})) return;
+    const ExactNumber q = TakenNumber(ids::kQuantity), p = TakenNumber(ids::kPrice), s = TakenNumber(ids::kSum);
     if (p.IsZero()) return;
     const ExactNumber unit = FiguresOf(o).LotValue(p);
     if (q.Positive()) {
@@ -119,8 +118,8 @@ void NegotiatedDealPresenter::SumTyped()
 {
     COrderData& o = *Order();
     if (o.GetKind() == 17) return;
-    const ExactNumber p = ExactNumber::Parse(m_view.Text(ids::kPrice));
-    const ExactNumber s = ExactNumber::Parse(m_view.Text(ids::kSum));
+    if (!NumbersTaken({ids::kPrice, ids::kSum})) return;
+    const ExactNumber p = TakenNumber(ids::kPrice), s = TakenNumber(ids::kSum);
     if (s.IsZero() || !p.Positive()) return;
     const ExactNumber unit = FiguresOf(o).LotValue(p);
     if (unit.IsZero()) return;

@@ -40,16 +40,9 @@ void OrderFormPresenter::InitialUpdate()
 
 void OrderFormPresenter::Destroy()
 {
-    if (!Order()) return;
-    if (Traits().savesOnDestruction) {
-        SaveForm();
-        return;
-    }
-    // A form that keeps nothing of what was entered still hands on the
-    // client code a firm's staff member sees (the one it could not take
-    // among them), never the client its hidden list of clients held (the
-    // list's first, for a new order), which the fill wrote into the order.
-    if (m_view.IsVisible(ids::kClientCode)) Order()->SetValue("Account", m_view.Text(ids::kClientCode));
+    // Every form hands on what it holds as it leaves the window: a change of
+    // kind keeps the values typed, for the next kind's form and the way back.
+    if (Order()) SaveForm();
 }
 
 orders::COrderData* OrderFormPresenter::PrepareTestOrders()
@@ -266,6 +259,14 @@ void OrderFormPresenter::OnUserCommand(int id)
     }
     // His click or choice in the controls of a flag not taken gives it.
     if (m_untaken.Release(id)) m_guard.Apply();
+    // His choice in a list: no value held for the way back stands for it.
+    if (COrderData* order = Order()) {
+        std::vector<RowList> lists = RowLists();
+        for (RowList& list : CodeLists())
+            lists.push_back(std::move(list));
+        for (const RowList& list : lists)
+            if (list.id == id && !list.param.empty()) order->DropHeldForTheWayBack(list.param);
+    }
     const bool gone = !m_gone.empty();
     OnCommand(id);
     if (!gone) return;
@@ -414,8 +415,11 @@ void OrderFormPresenter::TakeGoneFromOrder()
         if (!shown || !combo.IsShown() || combo.Selection() >= 0) continue;
         const std::string key = order->GoneKey(list.param);
         // A code is gone with its list's entry; a row may be there still,
-        // only not for the order's kind.
-        const orders::RowState state = i < rowLists ? answer.Row(list.set, list.column, key) : orders::RowState::Gone;
+        // only not for the order's kind: in the list of another market (an
+        // instrument, a client or a trade account that a change of kind
+        // keeps for the way back), which is no row gone.
+        orders::RowState state = i < rowLists ? answer.Row(list.set, list.column, key) : orders::RowState::Gone;
+        if (state == orders::RowState::Gone) state = orders::RowOfAnyMarket(answer, list.param, key);
         m_gone.push_back({list, key, *shown, state});
     }
     m_guard.Apply();
@@ -734,6 +738,11 @@ std::optional<ExactNumber> OrderFormPresenter::NumberOf(int id) const
         std::find_if(m_numbers.begin(), m_numbers.end(), [id](const NumberField& f) { return f.id == id; });
     const bool fits = field != m_numbers.end() ? orders::FitsNotation(text, field->notation) : IsNumberText(text);
     return fits ? std::optional<ExactNumber>(ExactNumber::Parse(text)) : std::nullopt;
+}
+
+bool OrderFormPresenter::NumbersTaken(std::initializer_list<int> ids) const
+{
+    return std::all_of(ids.begin(), ids.end(), [this](int id) { return NumberOf(id).has_value(); });
 }
 
 bool OrderFormPresenter::NumbersFit()

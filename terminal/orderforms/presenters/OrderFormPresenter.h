@@ -134,9 +134,6 @@ struct FormTraits {
     // A send of such an order hides the window first, and a failed one
     // closes it as a successful one does.
     bool hidesForMarked = true;
-    // The form's values go into the order when the form leaves the window
-    // (a change of kind, a reload, the window closing).
-    bool savesOnDestruction = true;
     // Esc closes the order window.
     bool closesOnCancel = true;
     // The hidden test-order command opens the generator on the form's order.
@@ -184,7 +181,7 @@ public:
     // already validated is sent at once by the forms that do so.
     void InitialUpdate();
     // The form goes away: the entered values go back into the order while
-    // the window holds it, in the forms that keep them.
+    // the window holds it.
     void Destroy();
     // The test-order command: the order as the form shows it, a quantity of
     // one when none is given; null when the form has no such command, or
@@ -357,6 +354,12 @@ protected:
     // never a second, looser reading. An empty edit is 0; a value the check
     // refuses, and an estimate ("~3"), are none.
     std::optional<ExactNumber> NumberOf(int id) const;
+    // Whether each edit holds nothing or a number the form takes
+    // (NumberOf): a figure computed from a value it refuses would show one
+    // the send refuses.
+    bool NumbersTaken(std::initializer_list<int> ids) const;
+    // The number an edit holds as the form takes it; 0 for none.
+    ExactNumber TakenNumber(int id) const { return NumberOf(id).value_or(ExactNumber()); }
     // What the form calls its control `id` when it names a value the
     // control could not take: the caption of a number edit (DefineNumber),
     // else the words of the edits every form has; empty: none known.

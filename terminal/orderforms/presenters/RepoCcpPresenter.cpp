@@ -81,12 +81,13 @@ void RepoCcpPresenter::QuantityTyped()
 {
     COrderData& o = *Order();
     o.SetAmountFieldId(ids::kQuantity);
-    const ExactNumber quantity = ExactNumber::Parse(m_view.Text(ids::kQuantity));
+    // The quantity as the form takes it: one it refuses gives no estimate.
+    const std::optional<ExactNumber> quantity = NumberOf(ids::kQuantity);
     const ExactNumber price = o.GetBasePriceExact();
-    if (quantity.IsZero() || price.IsZero()) {
+    if (!quantity || quantity->IsZero() || price.IsZero()) {
         m_view.SetText(ids::kSum, "");
     } else {
-        const ExactNumber sum = ExactNumber(o.GetLotSize()) * quantity * price;
+        const ExactNumber sum = ExactNumber(o.GetLotSize()) * *quantity * price;
         m_view.SetText(ids::kSum, sum.Valid() ? Estimate(sum.Text(2)) : std::string());
     }
     UpdateControls();
@@ -96,11 +97,14 @@ void RepoCcpPresenter::SumTyped()
 {
     COrderData& o = *Order();
     o.SetAmountFieldId(ids::kSum);
-    const ExactNumber sum = ExactNumber::Parse(m_view.Text(ids::kSum));
-    // No price or no lot leaves the estimate empty rather than dividing by zero.
-    const std::optional<ExactNumber> quantity = orders::RepoLotsOfSum(sum, o.GetLotSize(), o.GetBasePriceExact());
-    m_view.SetText(ids::kQuantity,
-                   !sum.IsZero() && quantity && quantity->Valid() ? Estimate(quantity->WholeText()) : std::string());
+    // The sum as the form takes it: one it refuses gives no estimate. No
+    // price or no lot leaves the estimate empty rather than dividing by zero.
+    const std::optional<ExactNumber> sum = NumberOf(ids::kSum);
+    const std::optional<ExactNumber> quantity =
+        sum ? orders::RepoLotsOfSum(*sum, o.GetLotSize(), o.GetBasePriceExact()) : std::nullopt;
+    m_view.SetText(ids::kQuantity, sum && !sum->IsZero() && quantity && quantity->Valid()
+                                       ? Estimate(quantity->WholeText())
+                                       : std::string());
     UpdateControls();
 }
 

@@ -122,7 +122,9 @@ void RepoMPresenter::DeriveRepoEntry()
             code = '5';
         m_repoEntry.assign(1, code);
     }
-    // The value the other two derive is not shown as entered.
+    // The value the other two derive is not shown as entered; but what a
+    // change of kind hands over is the trader's, shown as he entered it.
+    if (o.ChangingKind()) return;
     const std::string& e = m_repoEntry;
     if (e == "6" || e == "8") m_view.SetText(d::kRepoValue, "");
     if (e == "5" || e == "7") m_view.SetText(ids::kQuantity, "");

@@ -90,8 +90,6 @@ public:
     void UpdateControls() override;
     void SaveToOrder() override;
     bool ServesInPlace(int kind) const override { return kind == 22; }
-    // What was typed is not kept when the form goes.
-    FormTraits Traits() const override { return {.savesOnDestruction = false}; }
     // The basket asset, a linked instrument of the chosen one, by its code.
     std::vector<RowList> CodeLists() const override;
 

@@ -17,8 +17,6 @@ using orders::COrderData;
 
 namespace {
 
-using fields::Num;
-
 // The display text of a cell; empty when the table has no such column.
 std::string DisplayedCell(const CTRow& row, std::string_view column)
 {
@@ -339,11 +337,14 @@ void RtsOrderPresenter::DeriveAgain()
 }
 
 // The three recomputations skip a division by a lot, price, quantity or
-// face value of 0: such a result has no meaning and is never shown.
+// face value of 0: such a result has no meaning and is never shown. Nor is
+// a figure of a value the form refuses: each reads the numbers as the form
+// takes them, and computes nothing from one it refuses.
 void RtsOrderPresenter::PriceChanged()
 {
-    const ExactNumber price = Num(m_view, ids::kPrice), qty = Num(m_view, ids::kQuantity);
-    const ExactNumber sum = Num(m_view, ids::kSum);
+    if (!NumbersTaken({ids::kPrice, ids::kQuantity, ids::kSum})) return;
+    const ExactNumber price = TakenNumber(ids::kPrice), qty = TakenNumber(ids::kQuantity);
+    const ExactNumber sum = TakenNumber(ids::kSum);
     const Lot f = Figures();
     if (price.IsZero()) return;
     if (qty.Positive()) {
@@ -358,8 +359,9 @@ void RtsOrderPresenter::PriceChanged()
 
 void RtsOrderPresenter::QuantityChanged()
 {
-    const ExactNumber price = Num(m_view, ids::kPrice), qty = Num(m_view, ids::kQuantity);
-    const ExactNumber sum = Num(m_view, ids::kSum);
+    if (!NumbersTaken({ids::kPrice, ids::kQuantity, ids::kSum})) return;
+    const ExactNumber price = TakenNumber(ids::kPrice), qty = TakenNumber(ids::kQuantity);
+    const ExactNumber sum = TakenNumber(ids::kSum);
     const Lot f = Figures();
     if (qty.IsZero()) return;
     if (!price.IsZero()) {
@@ -374,8 +376,9 @@ void RtsOrderPresenter::QuantityChanged()
 
 void RtsOrderPresenter::SumChanged()
 {
-    const ExactNumber price = Num(m_view, ids::kPrice), qty = Num(m_view, ids::kQuantity);
-    const ExactNumber sum = Num(m_view, ids::kSum);
+    if (!NumbersTaken({ids::kPrice, ids::kQuantity, ids::kSum})) return;
+    const ExactNumber price = TakenNumber(ids::kPrice), qty = TakenNumber(ids::kQuantity);
+    const ExactNumber sum = TakenNumber(ids::kSum);
     const Lot f = Figures();
     if (sum.IsZero()) return;
     if (price.Positive()) {

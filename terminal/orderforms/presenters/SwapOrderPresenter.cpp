@@ -17,8 +17,6 @@ namespace sw = ids::swap;
 
 namespace {
 
-using fields::Num;
-
 // An amount of a currency: whole units, thousands grouped with blanks.
 std::string Amount(const ExactNumber& x) { return x.Valid() ? GroupThousands(x.Text(0)) : std::string(); }
 
@@ -225,27 +223,31 @@ void SwapOrderPresenter::DeriveAgain()
 ExactNumber SwapOrderPresenter::BaseRate() const
 {
     if (!m_addressed) return m_base;
-    const ExactNumber typed = Num(m_view, sw::kBaseRate);
-    return typed.IsZero() ? Num(m_view, sw::kBasePrice) : typed;
+    const ExactNumber typed = TakenNumber(sw::kBaseRate);
+    return typed.IsZero() ? TakenNumber(sw::kBasePrice) : typed;
 }
 
 void SwapOrderPresenter::Recompute()
 {
     const COrderData& o = *Order();
-    const ExactNumber q = Num(m_view, ids::kQuantity), p = Num(m_view, ids::kPrice);
+    // The numbers as the form takes them: a value it refuses gives no
+    // figure at all.
+    const bool taken =
+        NumbersTaken({ids::kQuantity, ids::kPrice}) && (!m_addressed || NumbersTaken({sw::kBaseRate, sw::kBasePrice}));
+    const ExactNumber q = TakenNumber(ids::kQuantity), p = TakenNumber(ids::kPrice);
     const ExactNumber b = BaseRate();
     const ExactNumber m = q * ExactNumber(o.GetLotSize());
     const ExactNumber d(Direction());
     const ExactNumber f = b + p;
     // The parts' amounts are of a side: none while no side is checked (a
     // stored side not taken).
-    const bool sided = m_view.Checked(ids::kBuy) || m_view.Checked(ids::kSell);
+    const bool sided = taken && (m_view.Checked(ids::kBuy) || m_view.Checked(ids::kSell));
     const auto part = [sided](const ExactNumber& x) { return sided ? Amount(x) : std::string(); };
     m_view.SetText(sw::kFirstAmount1, part(d * m));
     m_view.SetText(sw::kFirstAmount2, part(ExactNumber(0) - d * m * b));
     m_view.SetText(sw::kSecondAmount1, part(ExactNumber(0) - d * m));
     m_view.SetText(sw::kSecondAmount2, part(d * m * f));
-    m_view.SetText(sw::kFinalRate, f.Text(RateDecimals()));
+    m_view.SetText(sw::kFinalRate, taken ? f.Text(RateDecimals()) : std::string());
     if (!m_addressed) m_view.SetText(sw::kBaseRate, b.Text(RateDecimals()));
 }
 

@@ -56,8 +56,8 @@ public:
     void UpdateControls() override;
     void SaveToOrder() override;
     bool ServesInPlace(int kind) const override { return kind == (m_addressed ? 43 : 42); }
-    // Esc leaves both open; only the addressed form keeps its values when it goes.
-    FormTraits Traits() const override { return {.savesOnDestruction = m_addressed, .closesOnCancel = false}; }
+    // Esc leaves both open.
+    FormTraits Traits() const override { return {.closesOnCancel = false}; }
 
     // The addressed swap's partner firm, named while the swap names none
     // the list offers.

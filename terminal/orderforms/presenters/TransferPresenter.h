@@ -48,7 +48,6 @@ public:
     void UpdateControls() override;
     void SaveToOrder() override;
     bool ServesInPlace(int kind) const override { return kind == 25; }
-    FormTraits Traits() const override { return {.savesOnDestruction = false}; }
     // The instrument and the two trade accounts.
     std::vector<RowList> RowLists() const override;
 
@@ -84,7 +83,6 @@ public:
     void UpdateControls() override;
     void SaveToOrder() override;
     bool ServesInPlace(int kind) const override { return kind == 41; }
-    FormTraits Traits() const override { return {.savesOnDestruction = false}; }
     // The instrument and the two positions' accounts.
     std::vector<RowList> RowLists() const override;
 

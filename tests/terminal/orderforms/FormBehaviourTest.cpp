@@ -79,19 +79,19 @@ constexpr Keeps kFamilies[] = {
     {15,    true,    true,  true,  false, kKindList},  // negotiated deals
     {18,    false,   true,  true,  false, kKindList},  // deal report: no sending at once
     {21,    true,    true,  true,  false, kKindList},  // REPO-M
-    {22,    true,    false, true,  false, kKindList},  // REPO with the CCP: destruction does not save
+    {22,    true,    true,  true,  false, kKindList},  // REPO with the CCP
     {24,    true,    true,  true,  false, kKindList},  // REPO with a basket
-    {25,    true,    false, true,  false, kKindList},  // transfer between trade accounts
-    {26,    false,   false, false, false, kKindList},  // firm limits
-    {30,    false,   false, false, false, kKindList},  // risk parameters
+    {25,    true,    true,  true,  false, kKindList},  // transfer between trade accounts
+    {26,    false,   true,  false, false, kKindList},  // firm limits
+    {30,    false,   true,  false, false, kKindList},  // risk parameters
     {31,    true,    true,  true,  false, kKindList},  // grain
     {34,    false,   true,  true,  false, kKindList},  // FORTS
     {37,    false,   true,  true,  false, kKindList},  // FORTS addressed
     {38,    false,   true,  true,  false, kKindList},  // FORTS multi-leg
     {39,    false,   true,  true,  false, kKindList},  // FORTS money limits
     {40,    false,   true,  true,  false, kKindList},  // FORTS cancel-all
-    {41,    true,    false, true,  false, kKindList},  // transfer between positions
-    {42,    true,    false, false, false, kKindList},  // swap
+    {41,    true,    true,  true,  false, kKindList},  // transfer between positions
+    {42,    true,    true,  false, false, kKindList},  // swap
     {43,    true,    true,  false, false, kKindList},  // addressed swap
     {44,    true,    true,  true,  true,  kKindList},  // derivatives market
     {45,    false,   true,  true,  false, kKindList},  // derivatives market, addressed
@@ -185,7 +185,6 @@ TEST_F(FormBehaviour, EachFormKeepsWhatItsDescriptionKeepsOfTheCommonBehaviour)
         ASSERT_NE(form, nullptr);
         const FormTraits traits = form->Presenter().Traits();
         EXPECT_EQ(traits.sendsMarkedAtOnce, k.sendsMarkedAtOnce);
-        EXPECT_EQ(traits.savesOnDestruction, k.savesOnDestruction);
         EXPECT_EQ(traits.closesOnCancel, k.closesOnCancel);
         EXPECT_EQ(traits.testOrders, k.testOrders);
         // The keyboard focus as the form is shown.
@@ -198,6 +197,17 @@ TEST_F(FormBehaviour, EachFormKeepsWhatItsDescriptionKeepsOfTheCommonBehaviour)
         EXPECT_EQ(host.cancels, before);
         QApplication::processEvents();
         EXPECT_EQ(host.cancels - before, k.closesOnCancel ? 1 : 0);
+
+        // A form that goes (a change of kind) hands on the comment typed
+        // (the RTS form's is its "Memo").
+        if (auto* comment = form->Control<QLineEdit>(ids::kComment);
+            comment && comment->isVisible() && comment->isEnabled()) {
+            const char* param = k.kind == 13 ? "Memo" : "BrokerRef";
+            order->SetValue(param, "");
+            ui::testing::Type(*form, ids::kComment, "KEPT");
+            form->Presenter().Destroy();
+            EXPECT_EQ(order->GetParamValue(param) == "KEPT", k.savesOnDestruction);
+        }
     }
 }
 

@@ -1,17 +1,24 @@
 // A change of order kind in the terminal as main puts it together, logged in
-// to the trading double as a firm's staff member with every family's forms
-// and every family's orders tables open (which the new kind's form takes its
-// defaults from): an order taken from the pocket, switched to a kind of
-// another family and back, keeps every value it holds and goes out with
-// them; no value last used stands in for one it had.
+// to the trading double as a firm's staff member in a session that offers
+// every market's kinds (the derivatives market's among them), with every
+// family's forms and every family's orders tables open (which the new kind's
+// form takes its defaults from): an order taken from the pocket, or typed,
+// switched to a kind of another family and back, keeps every value it holds
+// and goes out with them, byte for byte the order sent without the trip; no
+// value last used stands in for one it had, and a choice the other kind's
+// list lacks is named there and chosen again on the way back.
 #include <QComboBox>
 #include <QTest>
 
+#include <algorithm>
 #include <map>
 #include <set>
+#include <string>
+#include <vector>
 
 #include "platform/ui/WorkAtTop.h"
 #include "terminal/orders/OrderKinds.h"
+#include "terminal/orders/OrderPocket.h"
 #include "terminal/orders/OrderSend.h"
 #include "tests/terminal/orderforms/FromThePocket.h"
 #include "tests/terminal/orderforms/ReferenceReloadsOnDouble.h"
@@ -24,43 +31,137 @@ using reloads::ReferenceReloadsOnDouble;
 struct KindTrips : ReferenceReloadsOnDouble {
     bool Firm() const override { return true; }
     bool OpensOrderTables() const override { return true; }
-    // The stock market's orders tables too, which its forms take their defaults from.
+    // The stock market's and the derivatives market's orders tables too,
+    // which their forms take their defaults from, and the derivatives
+    // market's limit tables, which its limit forms show.
     std::vector<const char*> OrderTables() const override
     {
         std::vector<const char*> tables = ReferenceReloadsOnDouble::OrderTables();
-        tables.insert(tables.end(), {"STOPORDERS", "SHORDERS"});
+        tables.insert(tables.end(), {"STOPORDERS", "SHORDERS", "FO_SHORDERS", "FO_PORTFLIMITS", "FO_DMCASH"});
         return tables;
     }
-    // The kind chosen in the form's kind list, as the trader chooses it,
-    // once its form shows.
-    void ToKind(COrderFrame& w, int kind)
+    // The session names the firm's derivatives account: the kind lists
+    // offer the derivatives market's kinds.
+    void EditConfig(testing::TradingConfig& config) override
     {
-        auto* kinds = Form()->Control<QComboBox>(ids::kKind);
-        ASSERT_NE(kinds, nullptr);
-        const int at = kinds->findData(kind);
-        ASSERT_GE(at, 0) << kind;
+        ReferenceReloadsOnDouble::EditConfig(config);
+        config.group.parameters.emplace_back("MicexDerivativesFirmID", "SPBFUT000");
+    }
+    // The client of the short code trades on the derivatives market too.
+    void EditMarket(testing::MarketData& market) override
+    {
+        ReferenceReloadsOnDouble::EditMarket(market);
+        if (HasFatalFailure()) return;
+        Reference(market, "fo_accounts")
+            .rows.push_back(reloads::FromUtf8("MK005^L01-00000F00^MK005^Клиент с кратким кодом"));
+    }
+    // The kind chosen in the form's kind list, as the trader chooses it,
+    // once its form shows; false when the list does not offer it.
+    bool ToKind(COrderFrame& w, int kind)
+    {
+        auto* kinds = Form() ? Form()->Control<QComboBox>(ids::kKind) : nullptr;
+        const int at = kinds && kinds->isEnabled() ? kinds->findData(kind) : -1;
+        if (at < 0) return false;
         ui::testing::Choose(*Form(), ids::kKind, at);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return w.Order()->GetKind() == kind && Form(); }, kWaitMs)) << kind;
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !ui::WorkWaiting(); }, kWaitMs));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return w.Order()->GetKind() == kind && Form(); }, kWaitMs)) << kind;
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !ui::WorkWaiting(); }, kWaitMs));
+        return w.Order()->GetKind() == kind && Form();
+    }
+    // One kind of each family the form's kind list offers, the first listed.
+    std::vector<int> OneKindOfEachFamily(OrderFormWidget& form)
+    {
+        std::vector<int> kinds;
+        std::set<std::string> families;
+        auto* list = form.Control<QComboBox>(ids::kKind);
+        for (int i = 0; list && i < list->count(); ++i) {
+            const int kind = list->itemData(i).toInt();
+            const std::string family = orders::OrderFormClassForKind(kind, *services);
+            if (!family.empty() && families.insert(family).second) kinds.push_back(kind);
+        }
+        return kinds;
+    }
+    // The values last used: all others than the orders' own.
+    void OtherValuesLastUsed()
+    {
+        for (const auto& [name, value] : std::map<std::string, std::string>{{"BuySell", "B"},
+                                                                            {"StopCondition", "G"},
+                                                                            {"ImmCancel", " "},
+                                                                            {"MarketLimit", "M"},
+                                                                            {"MMaker", "M"},
+                                                                            {"ClientCode", "D02"},
+                                                                            {"StopAction", "A"},
+                                                                            {"FirmAccount", "L01-00000F02"},
+                                                                            {"Account", "MC0000100000"},
+                                                                            {"ISIN", "GRZ4"},
+                                                                            {"SecurityKey", "TQBRKDRE        "}})
+            services->SetLastUsedValue(name, value);
+    }
+    // A new order of the kind as the trader types it, the values last used
+    // being others: he chooses the first trade account or one of each list,
+    // the client of the short code, sells, types a comment and completes the
+    // rest. The form, or null.
+    OrderFormWidget* Typed(int kind)
+    {
+        OtherValuesLastUsed();
+        OrderFormWidget* form = Open(kind, true);
+        if (!form) return nullptr;
+        const std::string formClass = orders::OrderFormClassForKind(kind, *services);
+        if (auto* code = form->Control<QLineEdit>(ids::kClientCode); code && code->isVisible() && code->isEnabled())
+            ui::testing::Type(*form, ids::kClientCode, "MK005");
+        std::set<int> listIds;
+        for (const reloads::ListUnderTest& l : reloads::ListsOf(formClass, kind)) {
+            listIds.insert(l.id);
+            auto* combo = form->Control<QComboBox>(l.id);
+            if (!combo || !combo->isVisible() || !combo->isEnabled() || combo->count() == 0) continue;
+            int at = l.role == reloads::Role::Instrument && combo->count() > 1 ? 1 : 0;
+            if (const int f00 = combo->findText("L01-00000F00"); l.role == reloads::Role::Account && f00 >= 0) at = f00;
+            ui::testing::Choose(*form, l.id, at);
+        }
+        if (auto* sell = form->Control<QAbstractButton>(ids::kSell); sell && sell->isVisible() && sell->isEnabled())
+            ui::testing::Click(*form, ids::kSell);
+        if (auto* comment = form->Control<QLineEdit>(ids::kComment);
+            comment && comment->isVisible() && comment->isEnabled())
+            ui::testing::Type(*form, ids::kComment, "TRIP");
+        // A transfer goes between two accounts the trader picks, paired or not.
+        if (formClass == "CFormOrderTran") {
+            if (form->Checked(ids::transfer::kPaired)) ui::testing::Click(*form, ids::transfer::kPaired);
+            auto* debit = form->Control<QComboBox>(ids::kFirmAccount);
+            auto* credit = form->Control<QComboBox>(ids::transfer::kCredit);
+            if (debit && credit && credit->count() > 1)
+                ui::testing::Choose(*form, ids::transfer::kCredit, debit->currentIndex() == 0 ? 1 : 0);
+        }
+        reloads::FillTheRest(*form, formClass, listIds, kind);
+        reloads::CompleteTheForm(*form, formClass);
+        return form;
+    }
+    // The one order the form sends, as the double read it; none when none went.
+    testing::Transaction Sent(OrderFormWidget& form, const std::string& formClass, const std::string& where)
+    {
+        expected = ReceivedCount(*group);
+        const std::vector<testing::Transaction> sent = reloads::SendThroughTheForm(*this, form, formClass, where, true);
+        return sent.size() == 1u ? sent[0] : testing::Transaction{};
     }
 };
 
+// The fields in which two transactions differ, with both values.
+std::string FieldsDiffering(const testing::Transaction& sent, const testing::Transaction& reference)
+{
+    std::string out;
+    for (const auto& [name, value] : reference.fields)
+        if (sent.Field(name) != value) out += "\n " + name + ": \"" + sent.Field(name) + "\", not \"" + value + "\"";
+    return out;
+}
+
 // Sells loaded from the pocket: a stop order with its stop condition "<="
 // and fill or kill, and a limit order that kills its balance and holds a
-// stop condition "<=" its kind does not write, each with its client's code
-// and a comment;
-// the values last used are all others. Each is switched to one kind of
-// every other family the stock form's kind list offers and back, and sent.
+// stop condition "<=" its kind does not write, each with its client's code,
+// instrument, trade account and a comment; the values last used are all
+// others. Each is switched to one kind of every other family the stock
+// form's kind list offers, the derivatives market's among them, and back,
+// and sent.
 TEST_F(KindTrips, ALoadedSellGoesOutAsItWasThroughEveryOtherFamilysKind)
 {
-    for (const auto& [name, value] : std::map<std::string, std::string>{{"BuySell", "B"},
-                                                                        {"StopCondition", "G"},
-                                                                        {"ImmCancel", " "},
-                                                                        {"MarketLimit", "M"},
-                                                                        {"MMaker", "M"},
-                                                                        {"ClientCode", "D02"},
-                                                                        {"StopAction", "A"}})
-        services->SetLastUsedValue(name, value);
+    OtherValuesLastUsed();
     const std::string price = PriceText(Last("KDRE"));
     struct Loaded {
         int kind;
@@ -73,7 +174,7 @@ TEST_F(KindTrips, ALoadedSellGoesOutAsItWasThroughEveryOtherFamilysKind)
     for (const Loaded& l : loads) {
         orders::COrderData loaded(*services);
         loaded.SetKind(l.kind);
-        for (const auto& [name, value] : std::map<std::string, std::string>{{"SecurityKey", "TQBRKDRE        "},
+        for (const auto& [name, value] : std::map<std::string, std::string>{{"SecurityKey", "TQBRALMZ        "},
                                                                             {"FirmAccount", "L01-00000F00"},
                                                                             {"Account", "MK005"},
                                                                             {"BuySell", "S"},
@@ -88,30 +189,28 @@ TEST_F(KindTrips, ALoadedSellGoesOutAsItWasThroughEveryOtherFamilysKind)
             loaded.SetParam(name, value);
         OrderFormWidget* form = FromThePocket(*w, loaded, orders->Sender());
         ASSERT_NE(form, nullptr);
-        std::vector<int> others;
-        std::set<std::string> families{orders::OrderFormClassForKind(l.kind, *services)};
-        auto* kinds = form->Control<QComboBox>(ids::kKind);
-        ASSERT_NE(kinds, nullptr);
-        for (int i = 0; i < kinds->count(); ++i) {
-            const int kind = kinds->itemData(i).toInt();
-            const std::string family = orders::OrderFormClassForKind(kind, *services);
-            if (!family.empty() && families.insert(family).second) others.push_back(kind);
-        }
-        ASSERT_GE(others.size(), 10u) << "every family's kind is offered";
-        for (int kind : others) {
+        const std::vector<int> kinds = OneKindOfEachFamily(*form);
+        ASSERT_GE(kinds.size(), 20u) << "every family's kind is offered";
+        for (int derivatives : {44, 45, 46, 47, 48})
+            ASSERT_NE(std::find(kinds.begin(), kinds.end(), derivatives), kinds.end()) << derivatives;
+        for (int kind : kinds) {
+            if (orders::OrderFormClassForKind(kind, *services) == orders::OrderFormClassForKind(l.kind, *services))
+                continue;
             SCOPED_TRACE(std::to_string(l.kind) + " -> " + std::to_string(kind) + " -> " + std::to_string(l.kind));
             ASSERT_TRUE(QTest::qWaitFor([&] { return !ui::WorkWaiting(); }, kWaitMs));
             form = FromThePocket(*w, loaded, orders->Sender());
             ASSERT_NE(form, nullptr);
-            ASSERT_NO_FATAL_FAILURE(ToKind(*w, kind));
-            ASSERT_NO_FATAL_FAILURE(ToKind(*w, l.kind));
+            ASSERT_TRUE(ToKind(*w, kind));
+            ASSERT_TRUE(ToKind(*w, l.kind));
             form = Form();
             EXPECT_TRUE(form->Checked(ids::kSell));
             EXPECT_TRUE(form->Checked(ids::kStopLess));
             EXPECT_TRUE(form->Checked(l.immCancelBox));
-            expected = ReceivedCount(*group);
-            const std::vector<testing::Transaction> sent =
-                SendThroughTheForm(*this, *form, "CFormOrderOrder", "", true);
+            EXPECT_EQ(reloads::ProblemLine(*form), "");
+            const std::vector<testing::Transaction> sent = [&] {
+                expected = ReceivedCount(*group);
+                return reloads::SendThroughTheForm(*this, *form, "CFormOrderOrder", "", true);
+            }();
             if (sent.size() != 1u) continue;
             const testing::Transaction& t = sent[0];
             EXPECT_EQ(t.name, l.name) << t.text;
@@ -119,6 +218,8 @@ TEST_F(KindTrips, ALoadedSellGoesOutAsItWasThroughEveryOtherFamilysKind)
             if (l.kind == 7) {
                 EXPECT_EQ(t.Field("StopCondition"), "L") << t.text;
             }
+            EXPECT_EQ(t.Trimmed("FirmAccount"), "L01-00000F00") << t.text;
+            EXPECT_EQ(t.Trimmed("Code"), "ALMZ") << t.text;
             EXPECT_EQ(t.Trimmed("Client"), "MK005/MK005") << t.text;
             EXPECT_EQ(t.Field("MarketLimit"), "L") << t.text;
             EXPECT_EQ(t.Field("ImmCancel"), l.immCancel) << t.text;
@@ -126,6 +227,127 @@ TEST_F(KindTrips, ALoadedSellGoesOutAsItWasThroughEveryOtherFamilysKind)
         }
     }
     EXPECT_EQ(script.Problems(), std::vector<std::string>{});
+}
+
+// At a kind whose list lacks the instrument the order holds (a stock
+// instrument at the derivatives market's order), the form names it as not
+// traded in that kind, never as a row gone, and chooses no other; back at
+// the stock kind it is chosen again, with the trade account the order had.
+TEST_F(KindTrips, AStockInstrumentIsNamedAtADerivativesKindAndChosenAgainOnTheWayBack)
+{
+    OtherValuesLastUsed();
+    orders::COrderData loaded(*services);
+    loaded.SetKind(0);
+    for (const auto& [name, value] : std::map<std::string, std::string>{{"SecurityKey", "TQBRALMZ        "},
+                                                                        {"FirmAccount", "L01-00000F00"},
+                                                                        {"Account", "MK005"},
+                                                                        {"BuySell", "S"},
+                                                                        {"Price", PriceText(Last("ALMZ"))},
+                                                                        {"Volume", "2"},
+                                                                        {"BrokerRef", "NOTE1"}})
+        loaded.SetParam(name, value);
+    COrderFrame* w = NewOrder();
+    ASSERT_NE(w, nullptr);
+    OrderFormWidget* form = FromThePocket(*w, loaded, orders->Sender());
+    ASSERT_NE(form, nullptr);
+    const std::string almz = reloads::Shown(form->Control<QComboBox>(ids::kSecurity));
+    ASSERT_FALSE(almz.empty());
+    ASSERT_TRUE(ToKind(*w, 44));
+    form = Form();
+    EXPECT_EQ(reloads::Shown(form->Control<QComboBox>(ids::kSecurity)), "");
+    EXPECT_EQ(reloads::Shown(form->Control<QComboBox>(ids::kFirmAccount)), "L01-00000F00")
+        << "the trade account the derivatives list holds too is not the one chosen";
+    EXPECT_EQ(reloads::ProblemLine(*form), W("Инструмент ") + almz + W(" не торгуется в этом виде заявки"));
+    ASSERT_TRUE(ToKind(*w, 0));
+    form = Form();
+    EXPECT_EQ(reloads::Shown(form->Control<QComboBox>(ids::kSecurity)), almz);
+    EXPECT_EQ(reloads::Shown(form->Control<QComboBox>(ids::kFirmAccount)), "L01-00000F00");
+    EXPECT_EQ(reloads::ProblemLine(*form), "");
+}
+
+// Every family's order, loaded from the pocket and typed anew, switched to
+// one kind of every other family the kind list offers (the derivatives
+// market's kinds among them) and back, goes out byte for byte as the same
+// order sent without the trip: its side, instrument, trade account,
+// client, flags and comment. `loaded`: the orders come from the pocket.
+template <class Fixture>
+void EveryFamilyThroughEveryOther(Fixture& f, bool loaded)
+{
+    COrderFrame* w = f.NewOrder();
+    ASSERT_NE(w, nullptr);
+    const std::vector<int> kinds = f.OneKindOfEachFamily(*f.Form());
+    ASSERT_GE(kinds.size(), 20u) << "every family's kind is offered";
+    int trips = 0, origins = 0;
+    std::string notSent, notHeld;
+    for (int kind : kinds) {
+        const std::string formClass = orders::OrderFormClassForKind(kind, *f.services);
+        const std::string where = "kind " + std::to_string(kind) + " " + formClass;
+        // The pocket holds no order of the fast form nor of the limit forms:
+        // no order of theirs is ever loaded, only typed.
+        if (loaded && orders::PocketKindCode(kind).empty()) {
+            notHeld += " " + std::to_string(kind);
+            continue;
+        }
+        // The order as the trader types it, and as the pocket keeps it once sent.
+        OrderFormWidget* form = f.Typed(kind);
+        ASSERT_NE(form, nullptr) << where;
+        if (!reloads::See(*form, formClass).sendable) {
+            notSent += " " + std::to_string(kind);
+            continue;
+        }
+        const testing::Transaction typed = f.Sent(*form, formClass, where + " typed, no trip");
+        if (typed.text.empty()) continue;
+        const orders::COrderData kept(*f.window->Window()->Order());
+        const auto again = [&]() -> OrderFormWidget* {
+            if (!loaded) return f.Typed(kind);
+            COrderFrame* frame = f.window->Window();
+            OrderFormWidget* back = frame ? FromThePocket(*frame, kept, f.orders->Sender()) : nullptr;
+            if (back) reloads::FillTheRest(*back, formClass, {}, kind);
+            return back;
+        };
+        testing::Transaction reference = typed;
+        if (loaded) {
+            form = again();
+            ASSERT_NE(form, nullptr) << where;
+            reference = f.Sent(*form, formClass, where + " loaded, no trip");
+            if (reference.text.empty()) continue;
+        }
+        ++origins;
+        for (int other : kinds) {
+            if (other == kind) continue;
+            const std::string trip = where + " -> " + std::to_string(other) + " -> " + std::to_string(kind) +
+                                     (loaded ? " (loaded)" : " (typed)");
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !ui::WorkWaiting(); }, f.kWaitMs));
+            form = again();
+            ASSERT_NE(form, nullptr) << trip;
+            COrderFrame& frame = *f.window->Window();
+            if (!f.ToKind(frame, other)) {
+                ADD_FAILURE() << trip << ": the kind list does not offer " << other;
+                continue;
+            }
+            ASSERT_TRUE(f.ToKind(frame, kind)) << trip << ": the way back is not offered";
+            form = f.Form();
+            const testing::Transaction sent = f.Sent(*form, formClass, trip);
+            ++trips;
+            EXPECT_EQ(sent.text, reference.text) << trip << FieldsDiffering(sent, reference);
+        }
+    }
+    ::testing::Test::RecordProperty("origins", origins);
+    ::testing::Test::RecordProperty("trips", trips);
+    ::testing::Test::RecordProperty("kinds not sendable as typed", notSent);
+    ::testing::Test::RecordProperty("kinds the pocket does not hold", notHeld);
+    EXPECT_GE(origins, loaded ? 14 : 20) << "kinds whose typed order the sweep could not complete:" << notSent;
+    EXPECT_EQ(f.script.Problems(), std::vector<std::string>{});
+}
+
+TEST_F(KindTrips, EveryFamilysLoadedOrderGoesOutAsItWasThroughEveryOtherFamilysKind)
+{
+    EveryFamilyThroughEveryOther(*this, true);
+}
+
+TEST_F(KindTrips, EveryFamilysTypedOrderGoesOutAsItWasThroughEveryOtherFamilysKind)
+{
+    EveryFamilyThroughEveryOther(*this, false);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QLineEdit>
 
 #include "platform/ui/Controls.h"
 #include "platform/ui/Form.h"
@@ -16,6 +17,7 @@
 #include "terminal/orderforms/OrderWindow.h"
 #include "terminal/orderforms/RepoOrderForms.h"
 #include "terminal/orderforms/StockOrderForm.h"
+#include "terminal/orderforms/SwapOrderForms.h"
 #include "tests/terminal/orders/OrderFixtures.h"
 
 namespace kestra::orderforms {
@@ -144,6 +146,7 @@ struct OrderWindowForms : WindowParts {
         RegisterStockOrderForm(forms);
         RegisterFastOrderForm(forms);
         RegisterRepoOrderForms(forms);
+        RegisterSwapOrderForms(forms);
     }
 };
 
@@ -175,23 +178,31 @@ TEST_F(OrderWindowForms, TypedValuesFollowTheOrderToTheNextKindsForm)
     EXPECT_EQ(frame.Order()->GetParamValue("Volume"), "3");
 }
 
-// A form whose own description drops the save at its destruction hands
-// nothing on to the next kind's form; one that keeps it does.
-TEST_F(OrderWindowForms, AKindSwitchCarriesTheValuesOnlyOfAFormThatSavesWhenItGoes)
+// Every form hands on what was typed in it to the next kind's form, those
+// of REPO with the central counterparty (22) and of the swap (42) as the one
+// of REPO with a basket (24): a change of kind keeps every value.
+TEST_F(OrderWindowForms, AKindSwitchCarriesTheValuesTypedInEveryForm)
 {
-    // kind: the REPO form with the central counterparty (22) keeps nothing,
-    // the REPO form with a basket (24) keeps what was typed.
-    for (auto [kind, kept] : {std::pair{22, false}, std::pair{24, true}}) {
-        SCOPED_TRACE(kind);
+    struct Case {
+        int kind;
+        int control;
+        const char* param;
+    } const cases[] = {
+        {22, ids::kComment, "BrokerRef"}, {24, ids::kComment, "BrokerRef"}, {42, ids::kQuantity, "Volume"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
         auto order = std::make_unique<orders::COrderData>(services);
-        order->SetKind(kind);
-        order->SetParam("BrokerRef", std::string_view("before"));
-        frame.ShowOrder(std::move(order), orders::OrderFormClassForKind(kind, services));
+        order->SetKind(c.kind);
+        order->SetParam(c.param, std::string_view("7"));
+        frame.ShowOrder(std::move(order), orders::OrderFormClassForKind(c.kind, services));
         ui::Form* form = frame.GetFormView()->GetForm();
-        ui::testing::Type(*form, ids::kComment, "typed");
+        ui::testing::Type(*form, c.control, "8");
+        auto* edit = form->findChild<QLineEdit*>(QString::number(c.control));
+        ASSERT_NE(edit, nullptr);
+        ASSERT_EQ(edit->text().toStdString(), "8");
         frame.OnChangeKind(0 | 0x10000);
         EXPECT_EQ(frame.Order()->GetKind(), 0);
-        EXPECT_EQ(frame.Order()->GetParamValue("BrokerRef"), kept ? "typed" : "before");
+        EXPECT_EQ(frame.Order()->GetParamValue(c.param), "8");
     }
 }
 

@@ -176,7 +176,9 @@ TEST(NumEditKeys, AKeyOverASelectionIsJudgedByTheTextItMakes)
                                   std::to_string(c.before.selEnd) + ") + " + c.key;
         EXPECT_EQ(out.accepted, c.accepted) << where;
         EXPECT_EQ(out.state.text, c.text) << where;
-        if (!c.accepted) EXPECT_EQ(out.state, c.before) << where;
+        if (!c.accepted) {
+            EXPECT_EQ(out.state, c.before) << where;
+        }
     }
 }
 

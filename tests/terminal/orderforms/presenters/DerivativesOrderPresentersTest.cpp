@@ -225,7 +225,9 @@ TEST(DerivativesAddressForm, DescriptionHasNoExecutionPrefix)
 TEST(DerivativesLimitForms, PositionLimitSendsTheFirmWithoutShowingIt)
 {
     Form<DerivativesPositionLimitPresenter> t(46, {{"LimitBuy", "5"}});
-    EXPECT_EQ(t.view.Text(fo::kLimitBuy), "") << "stored limits are not shown";
+    // The limits the order holds (a change of kind hands them over) are shown.
+    EXPECT_EQ(t.view.Text(fo::kLimitBuy), "5");
+    EXPECT_EQ(t.view.Text(fo::kLimitSell), "");
     EXPECT_TRUE(t.view.Checked(fo::kPositionControl));
     EXPECT_TRUE(t.view.Checked(fo::kForceReduce));
     EXPECT_FALSE(t.view.IsEnabled(ids::kPocket));
@@ -339,6 +341,50 @@ TEST(DerivativesLimitForms, DeclaredMarginListsDistinctAccountsAndTheirCurrencie
     EXPECT_TRUE(emptyView.IsEnabled(ids::kSend));
     emptyForm.SaveToOrder();
     EXPECT_EQ(empty.GetParamValue("Amount"), "00");
+}
+
+// The declared-margin form reached by a change of kind that keeps the trade
+// account of the kind before, one of the derivatives market's accounts,
+// which the table of declared margins does not list: a new order starts
+// from the table's first account and that account's first currency, and
+// the account it carried is held for the way back; an order loaded names
+// the account it holds and takes none in its place.
+TEST(DerivativesLimitForms, DeclaredMarginStartsANewOrderFromTheFirstAccount)
+{
+    for (const bool loaded : {false, true}) {
+        SCOPED_TRACE(loaded ? "loaded" : "new");
+        DerivativesData data;
+        CTRowSet& cash = MakeTable(data.services.serverTables, "FO_DMCASH",
+                                   {{"ETC_DMACCOUNTID"}, {"ETC_CURRID"}, {"ETC_DMCASHREQUESTED"}});
+        AddRow(cash, "1", {{"ETC_DMACCOUNTID", "ZB"}, {"ETC_CURRID", "USD"}, {"ETC_DMCASHREQUESTED", "10"}});
+        AddRow(cash, "2", {{"ETC_DMACCOUNTID", "AA"}, {"ETC_CURRID", "SUR"}, {"ETC_DMCASHREQUESTED", "7.5"}});
+        AddRow(cash, "3", {{"ETC_DMACCOUNTID", "AA"}, {"ETC_CURRID", "EUR"}, {"ETC_DMCASHREQUESTED", "20"}});
+        COrderData order(data.services);
+        order.SetKind(48);
+        order.SetParam("FirmAccount", std::string_view("SPB01"));
+        order.SetLoaded(loaded);
+        fakes::View view;
+        fakes::Host host;
+        host.order = &order;
+        DerivativesDMCashPresenter form(view, host);
+        order.KeepChoices({"FirmAccount"});
+        form.InitialUpdate();
+        order.KeepChoices({});
+        if (!loaded) {
+            EXPECT_EQ(view.Text(fo::kDmAccount), "AA");
+            EXPECT_EQ(view.Text(fo::kCurrency), "EUR");
+            EXPECT_EQ(view.Text(fo::kDmRequested), "20");
+            EXPECT_EQ(view.problem, "");
+            EXPECT_TRUE(view.IsEnabled(ids::kSend));
+            EXPECT_EQ(order.GetParamValue("FirmAccount"), "AA");
+            EXPECT_EQ(order.TakeHeldForTheWayBack("FirmAccount"), std::optional<std::string>("SPB01"));
+        } else {
+            EXPECT_EQ(view.combos[fo::kDmAccount].selection, -1);
+            EXPECT_EQ(view.problem, W("Счет SPB01 не торгуется в этом виде заявки"));
+            EXPECT_FALSE(view.IsEnabled(ids::kSend));
+            EXPECT_EQ(order.TakeHeldForTheWayBack("FirmAccount"), std::nullopt);
+        }
+    }
 }
 
 }  // namespace

@@ -34,7 +34,6 @@ public:
         if (edit) edit();
     }
     void SetReadOnly(int id, bool on) override { on ? (void)readOnly.insert(id) : (void)readOnly.erase(id); }
-    void SetDecimals(int, int) override {}
 };
 
 struct GroupFixture {

@@ -42,7 +42,6 @@ class NoGroupControls : public IGroupFormControls {
 public:
     void EditAccountGroups() override {}
     void SetReadOnly(int, bool) override {}
-    void SetDecimals(int, int) override {}
 };
 
 // Instruments of the second market are of the negotiated-deal class.
@@ -313,6 +312,33 @@ TEST(QuantityFromSum, ASumThatBuysAWholeNumberOfLotsBuysThemAll)
         {"group, sum typed", Form::Group, "10", "0.11", "33", false, "30"},
         {"group, price typed", Form::Group, "10", "0.11", "33", true, "30"},
         {"group REPO", Form::GroupRepo, "10", "0.11", "33", false, "~30"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(QuantityOf(c), c.quantity);
+    }
+}
+
+// A price or a sum the form's own notation refuses (one decimal more than it
+// takes, though the number is the same one) gives no quantity: no form shows
+// a figure of a value its send refuses.
+TEST(QuantityFromSum, AValueTheFormRefusesGivesNoQuantity)
+{
+    const Case cases[] = {
+        {"stock, sum typed", Form::Stock, "10", "0.110", "33", false, ""},
+        {"stock, price typed", Form::Stock, "10", "0.110", "33", true, ""},
+        {"derivatives, sum typed", Form::Derivatives, "10", "0.110", "33", false, ""},
+        {"derivatives, price typed", Form::Derivatives, "10", "0.110", "33", true, ""},
+        {"addressed derivatives, sum typed", Form::DerivativesAddress, "10", "0.110", "33", false, ""},
+        {"addressed derivatives, price typed", Form::DerivativesAddress, "10", "0.110", "33", true, ""},
+        {"negotiated, sum typed", Form::Negotiated, "1", "0.070", "7", false, ""},
+        {"negotiated, price typed", Form::Negotiated, "1", "0.070", "7", true, ""},
+        {"RTS, sum typed", Form::Rts, "1", "0.002800", "0.35", false, ""},
+        {"RTS, price typed", Form::Rts, "1", "0.002800", "0.35", true, ""},
+        {"REPO with the central counterparty", Form::RepoCcp, "1", "0.55", "33.000", false, ""},
+        {"group, sum typed", Form::Group, "10", "0.110", "33", false, ""},
+        {"group, price typed", Form::Group, "10", "0.110", "33", true, ""},
+        {"group REPO", Form::GroupRepo, "10", "0.11", "33.000", false, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -728,7 +728,6 @@ struct FamilyControls : IRepoFormControls, IGroupFormControls, ISwapConfirmation
     void SetRateRule(int, int) override {}
     void SetReadOnly(int, bool) override {}
     void EditAccountGroups() override {}
-    void SetDecimals(int, int) override {}
     bool ConfirmSwap(const std::string&, const std::string&, const std::string&, const std::string&) override
     {
         return true;

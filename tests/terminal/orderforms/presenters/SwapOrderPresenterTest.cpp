@@ -107,6 +107,25 @@ TEST(SwapOrderForm, AmountsOfBothPartsAndTheirConfirmation)
     EXPECT_EQ(f.order.GetParamValue("MarketLimit"), "L");
 }
 
+// A quantity or a price the form's notation refuses (lots are whole, the
+// price takes the instrument's four decimals) shows no amount of either part
+// and no final rate, though the number read loosely would give them: the
+// form shows no figure of a value its send refuses.
+TEST(SwapOrderForm, AValueTheFormRefusesShowsNoAmount)
+{
+    for (const auto& [quantity, price] : {std::pair{"1.0", "-0.0123"}, {"1", "-0.01230"}}) {
+        SCOPED_TRACE(std::string(quantity) + " at " + price);
+        SwapFixture f(false);
+        f.form.InitialUpdate();
+        f.view.Click(f.form, ids::kBuy, true, ids::kSell);
+        f.view.Type(f.form, ids::kQuantity, quantity);
+        f.view.Type(f.form, ids::kPrice, price);
+        for (int id : {s::kFirstAmount1, s::kFirstAmount2, s::kSecondAmount1, s::kSecondAmount2, s::kFinalRate})
+            EXPECT_EQ(f.view.Text(id), "") << id;
+        EXPECT_FALSE(f.view.IsEnabled(ids::kSend));
+    }
+}
+
 TEST(SwapOrderForm, BuyFirstIsWrittenAsSell)
 {
     SwapFixture f(false);
