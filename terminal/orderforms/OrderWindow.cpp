@@ -18,6 +18,7 @@
 #include "platform/ui/Frames.h"
 #include "platform/ui/Services.h"
 #include "platform/ui/SourceListView.h"
+#include "terminal/core/StrUtils.h"
 #include "terminal/orderforms/OrderFormWidget.h"
 
 namespace kestra::orderforms {
@@ -315,6 +316,11 @@ std::vector<std::pair<std::string, std::string>> ChoicesKept(orders::COrderData&
         }
         if (!value.empty() || order.NothingChosen(param)) kept.emplace_back(param, std::move(value));
     }
+    // A sum the kind before showed none of, held aside by its form: the
+    // order's again where that form left none in its place.
+    if (std::optional<std::string> sum = order.TakeHeldForTheWayBack("Sum");
+        sum && NoBlanks(order.GetParamValue("Sum")).empty())
+        kept.emplace_back("Sum", std::move(*sum));
     return kept;
 }
 

@@ -31,11 +31,24 @@ void OrderFormPresenter::InitialUpdate()
         if (Order()) reading.emplace(Order()->Services().HoldReferenceSets(true));
         LoadFromOrder();
         TakeGoneFromOrder();
+        HoldSumNotShown();
     }
     m_view.SetFocus(traits.initialFocus);
     // The link keeps its caption and is there only with an address to open.
     m_view.Show(ids::kTariffs, !m_host.TariffsLink().empty());
     if (traits.sendsMarkedAtOnce && Order() && Order()->HasValidatedMark()) Send();
+}
+
+void OrderFormPresenter::HoldSumNotShown()
+{
+    // A sum handed over by a change of kind (an index order's amount) that
+    // this form shows none of, deriving its own from a quantity and price
+    // it lacks: the trader's value, held for the way back.
+    COrderData* order = Order();
+    if (!order || !order->ChangingKind()) return;
+    const std::string sum = order->GetParamValue("Sum");
+    if (NoBlanks(sum).empty() || !NoBlanks(m_view.Text(SumEdit())).empty()) return;
+    order->HoldForTheWayBack("Sum", sum);
 }
 
 void OrderFormPresenter::Destroy()

@@ -354,6 +354,10 @@ protected:
     // never a second, looser reading. An empty edit is 0; a value the check
     // refuses, and an estimate ("~3"), are none.
     std::optional<ExactNumber> NumberOf(int id) const;
+    // The order's sum, handed over by a change of kind, held for the way
+    // back when this form shows none of it in its sum's edit (SumEdit).
+    void HoldSumNotShown();
+    virtual int SumEdit() const { return ids::kSum; }
     // Whether each edit holds nothing or a number the form takes
     // (NumberOf): a figure computed from a value it refuses would show one
     // the send refuses.

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/ui/WorkAtTop.h"
+#include "terminal/orderforms/presenters/IndexOrderPresenter.h"
 #include "terminal/orders/OrderKinds.h"
 #include "terminal/orders/OrderPocket.h"
 #include "terminal/orders/OrderSend.h"
@@ -37,8 +38,19 @@ struct KindTrips : ReferenceReloadsOnDouble {
     std::vector<const char*> OrderTables() const override
     {
         std::vector<const char*> tables = ReferenceReloadsOnDouble::OrderTables();
-        tables.insert(tables.end(), {"STOPORDERS", "SHORDERS", "FO_SHORDERS", "FO_PORTFLIMITS", "FO_DMCASH"});
+        tables.insert(tables.end(), {"STOPORDERS", "SHORDERS", "FO_SHORDERS", "FO_PORTFLIMITS", "FO_DMCASH",
+                                     "SECURITIES", "MEMBERSPOSITIONS"});
         return tables;
+    }
+    // The index order's basket is one instrument of the settings' issue
+    // volumes: its form sends one order.
+    void SetUp() override
+    {
+        ReferenceReloadsOnDouble::SetUp();
+        if (HasFatalFailure()) return;
+        auto* settings = dynamic_cast<shell::ConfigSettingsStore*>(app->Settings());
+        ASSERT_NE(settings, nullptr);
+        settings->Config().Main().mapEmission = {{"KDRE", "1000"}};
     }
     // The session names the firm's derivatives account: the kind lists
     // offer the derivatives market's kinds.
@@ -54,6 +66,26 @@ struct KindTrips : ReferenceReloadsOnDouble {
         if (HasFatalFailure()) return;
         Reference(market, "fo_accounts")
             .rows.push_back(reloads::FromUtf8("MK005^L01-00000F00^MK005^Клиент с кратким кодом"));
+        for (testing::TableDef& table : market.tables) {
+            // The instruments table with the price step the index order's
+            // basket is priced with.
+            if (table.name == "SECURITIES") {
+                table.columns.push_back(testing::ParseColumnDef(reloads::FromUtf8("ETC_MINSTEP^Шаг^10^3^0^T")));
+                table.columns.push_back(testing::ParseColumnDef(reloads::FromUtf8("ETC_WAPRICE^Оценка^10^3^0^T")));
+            }
+            // The positions table names each position's depository account,
+            // trade account and instrument, which the limit of uncovered
+            // sales is chosen from.
+            if (table.name == "MEMBERSPOSITIONS") {
+                for (const char* column : {"ETC_DEPACCID^Счет депо^12^0^0^T", "CURRCODE^Торговый счет^12^0^0^T",
+                                           "ETC_SECNAME^Инструмент^20^0^0^T"})
+                    table.columns.push_back(testing::ParseColumnDef(reloads::FromUtf8(column)));
+                for (std::string& row : table.rows) {
+                    const std::vector<std::string> f = reloads::FieldsOf(row);
+                    row += "^DEPO01^" + (f.size() > 2 ? f[2] : std::string()) + "^" + (f.size() > 1 ? f[1] : "");
+                }
+            }
+        }
     }
     // The kind chosen in the form's kind list, as the trader chooses it,
     // once its form shows; false when the list does not offer it.
@@ -130,6 +162,8 @@ struct KindTrips : ReferenceReloadsOnDouble {
             if (debit && credit && credit->count() > 1)
                 ui::testing::Choose(*form, ids::transfer::kCredit, debit->currentIndex() == 0 ? 1 : 0);
         }
+        // The index order: a sum its basket's instrument takes lots of.
+        if (formClass == "CFormOrderIdx") ui::testing::Type(*form, ids::idx::kAmount, "1000000");
         reloads::FillTheRest(*form, formClass, listIds, kind);
         reloads::CompleteTheForm(*form, formClass);
         return form;
@@ -305,13 +339,14 @@ void EveryFamilyThroughEveryOther(Fixture& f, bool loaded)
             if (back) reloads::FillTheRest(*back, formClass, {}, kind);
             return back;
         };
-        testing::Transaction reference = typed;
-        if (loaded) {
-            form = again();
-            ASSERT_NE(form, nullptr) << where;
-            reference = f.Sent(*form, formClass, where + " loaded, no trip");
-            if (reference.text.empty()) continue;
-        }
+        // The reference is the order sent again without the trip, as the
+        // market then stands for every trip: an index order prices its
+        // basket from the last price, which its own first sale moved.
+        form = again();
+        ASSERT_NE(form, nullptr) << where;
+        const testing::Transaction reference =
+            f.Sent(*form, formClass, where + (loaded ? " loaded, no trip" : " typed again, no trip"));
+        if (reference.text.empty()) continue;
         ++origins;
         for (int other : kinds) {
             if (other == kind) continue;
@@ -336,7 +371,7 @@ void EveryFamilyThroughEveryOther(Fixture& f, bool loaded)
     ::testing::Test::RecordProperty("trips", trips);
     ::testing::Test::RecordProperty("kinds not sendable as typed", notSent);
     ::testing::Test::RecordProperty("kinds the pocket does not hold", notHeld);
-    EXPECT_GE(origins, loaded ? 14 : 20) << "kinds whose typed order the sweep could not complete:" << notSent;
+    EXPECT_GE(origins, loaded ? 15 : 22) << "kinds whose typed order the sweep could not complete:" << notSent;
     EXPECT_EQ(f.script.Problems(), std::vector<std::string>{});
 }
 
