@@ -1,9 +1,74 @@
 #include "platform/ui/GridSelection.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 
 namespace kestra::ui {
+
+bool KeyTable::contains(const std::string& key) const
+{
+    if (live_ == 0) return false;
+    const std::size_t slot = SlotOf(key, std::hash<std::string>{}(key));
+    return slots_[slot].index != kEmpty && !gone_[slots_[slot].index];
+}
+
+std::size_t KeyTable::SlotOf(const std::string& key, std::size_t hash) const
+{
+    const std::size_t mask = slots_.size() - 1;
+    const auto tag = static_cast<std::uint32_t>(hash >> 32);
+    for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
+        const Slot& s = slots_[at];
+        if (s.index == kEmpty || (s.tag == tag && keys_[s.index] == key)) return at;
+    }
+}
+
+void KeyTable::insert(std::string key)
+{
+    // At most half the slots taken, gone keys counted, so that a look-up
+    // meets an empty slot soon.
+    if ((keys_.size() + 1) * 2 > slots_.size()) Rebuild(std::max<std::size_t>(16, std::bit_ceil((live_ + 1) * 4)));
+    const std::size_t hash = std::hash<std::string>{}(key);
+    Slot& s = slots_[SlotOf(key, hash)];
+    if (s.index != kEmpty) {
+        if (gone_[s.index]) {
+            gone_[s.index] = false;
+            ++live_;
+        }
+        return;
+    }
+    s.index = static_cast<std::uint32_t>(keys_.size());
+    s.tag = static_cast<std::uint32_t>(hash >> 32);
+    keys_.push_back(std::move(key));
+    gone_.push_back(false);
+    ++live_;
+}
+
+void KeyTable::erase(const std::string& key)
+{
+    if (live_ == 0) return;
+    const Slot& s = slots_[SlotOf(key, std::hash<std::string>{}(key))];
+    if (s.index == kEmpty || gone_[s.index]) return;
+    gone_[s.index] = true;
+    --live_;
+}
+
+void KeyTable::Rebuild(std::size_t slotCount)
+{
+    std::vector<std::string> keys;
+    keys.reserve(live_ + 1);
+    for (std::size_t i = 0; i < keys_.size(); ++i)
+        if (!gone_[i]) keys.push_back(std::move(keys_[i]));
+    keys_ = std::move(keys);
+    gone_.assign(keys_.size(), false);
+    slots_.assign(slotCount, Slot{});
+    for (std::size_t i = 0; i < keys_.size(); ++i) {
+        const std::size_t hash = std::hash<std::string>{}(keys_[i]);
+        Slot& s = slots_[SlotOf(keys_[i], hash)];
+        s.index = static_cast<std::uint32_t>(i);
+        s.tag = static_cast<std::uint32_t>(hash >> 32);
+    }
+}
 
 const KeySet::Set& KeySet::Shown() const
 {

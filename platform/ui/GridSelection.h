@@ -8,22 +8,89 @@
 // costs no more than the cells shown, however many rows it holds.
 #pragma once
 #include <cstddef>
+#include <cstdint>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
-#include <unordered_set>
 #include <utility>
 #include <vector>
 
 namespace kestra::ui {
+
+// Keys in the order they came, found through a table of their hashes: a
+// look-up reads one slot and the key it points at, with no node to chase, so
+// that asking about each of a hundred thousand rows costs a pass over memory
+// read mostly in the order the rows were taken. A key that leaves stays in
+// place, marked gone, until the table grows and is built anew.
+class KeyTable {
+public:
+    bool contains(const std::string& key) const;
+    std::size_t size() const { return live_; }
+    void insert(std::string key);
+    void erase(const std::string& key);
+
+    // The keys there, in the order they came.
+    class const_iterator {
+    public:
+        using value_type = std::string;
+        using reference = const std::string&;
+        using pointer = const std::string*;
+        using difference_type = std::ptrdiff_t;
+        using iterator_category = std::forward_iterator_tag;
+        const_iterator() = default;
+        const_iterator(const KeyTable* table, std::size_t at) : table_(table), at_(at) { Skip(); }
+        reference operator*() const { return table_->keys_[at_]; }
+        pointer operator->() const { return &table_->keys_[at_]; }
+        const_iterator& operator++()
+        {
+            ++at_;
+            Skip();
+            return *this;
+        }
+        const_iterator operator++(int)
+        {
+            const_iterator was = *this;
+            ++*this;
+            return was;
+        }
+        bool operator==(const const_iterator& other) const { return at_ == other.at_; }
+
+    private:
+        void Skip()
+        {
+            while (table_ && at_ < table_->keys_.size() && table_->gone_[at_])
+                ++at_;
+        }
+        const KeyTable* table_ = nullptr;
+        std::size_t at_ = 0;
+    };
+    const_iterator begin() const { return {this, 0}; }
+    const_iterator end() const { return {this, keys_.size()}; }
+
+private:
+    static constexpr std::uint32_t kEmpty = UINT32_MAX;
+    struct Slot {
+        std::uint32_t index = kEmpty;  // in keys_
+        std::uint32_t tag = 0;         // the hash's upper half
+    };
+    // The slot of `key`, or of the empty slot where it would go.
+    std::size_t SlotOf(const std::string& key, std::size_t hash) const;
+    void Rebuild(std::size_t slotCount);
+
+    std::vector<std::string> keys_;
+    std::vector<bool> gone_;
+    std::vector<Slot> slots_;
+    std::size_t live_ = 0;
+};
 
 // The keys of a block's rows. Copies of a selection (the one a menu was
 // opened on, held while its command runs) share them until one of them
 // changes, so that a copy costs nothing however many rows it holds.
 class KeySet {
 public:
-    using Set = std::unordered_set<std::string>;
+    using Set = KeyTable;
     bool contains(const std::string& key) const { return set_ && set_->contains(key); }
     std::size_t size() const { return set_ ? set_->size() : 0; }
     bool empty() const { return size() == 0; }

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdlib>
 #include <mutex>
+#include <string_view>
 
 #include "platform/Cp1251.h"
 #include "terminal/core/StrUtils.h"
@@ -332,8 +333,9 @@ int OrderStatusColumn(const CTHeader& header)
 bool IsOrderRowInactive(const CTRow& row, int column)
 {
     if (column < 0 || column >= row.GetColumnCount()) return false;
+    // One letter, read for every selected row of a long table.
     const std::string& status = row.GetText(column);
-    return !IsOneOf(status, {"O", "U", "P", "Q", "T"});
+    return status.size() != 1 || std::string_view("OUPQT").find(status[0]) == std::string_view::npos;
 }
 
 std::string OrderTableOf(std::string_view table)

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <iterator>
 #include <ostream>
 #include <set>
 #include <string>
@@ -194,6 +195,50 @@ TEST(GridSelectionCost, ANoticeLooksUpNoMoreRowsThanTheLinesInView)
     ASSERT_FALSE(shown.empty());
     for (const auto& [key, column] : shown)
         EXPECT_EQ(column, 1) << key;
+}
+
+// ---- the keys of a block
+
+// A block's keys hold what was put in and not taken out, through growth,
+// keys taken out and put back, and a copy changed on its own: checked
+// against an ordered set after every step of a long run of both.
+TEST(BlockKeys, HoldWhatWasPutInAndNotTakenOutThroughGrowthAndCopies)
+{
+    KeySet keys;
+    std::set<std::string> model;
+    unsigned seed = 12345;
+    const auto next = [&seed] { return seed = seed * 1103515245u + 12345u; };
+    for (int i = 0; i < 20000; ++i) {
+        // Short keys and keys too long to be held inside the string.
+        const unsigned n = next() % 3000;
+        const std::string key = n % 2 ? std::to_string(n) : "SHORDERS-" + std::to_string(n) + "-0000000000";
+        if (next() % 3 == 0) {
+            keys.erase(key);
+            model.erase(key);
+        } else {
+            keys.insert(key);
+            model.insert(key);
+        }
+        ASSERT_EQ(keys.contains(key), model.contains(key)) << i;
+        ASSERT_EQ(keys.size(), model.size()) << i;
+    }
+    const std::set<std::string> listed(keys.begin(), keys.end());
+    EXPECT_EQ(listed, model) << "each key there listed once";
+    EXPECT_EQ(std::distance(keys.begin(), keys.end()), static_cast<std::ptrdiff_t>(model.size()));
+    for (unsigned n = 0; n < 3000; ++n) {
+        const std::string key = n % 2 ? std::to_string(n) : "SHORDERS-" + std::to_string(n) + "-0000000000";
+        EXPECT_EQ(keys.contains(key), model.contains(key)) << key;
+    }
+    EXPECT_FALSE(keys.contains("")) << "a key never put in";
+
+    KeySet copy = keys;
+    const std::string some = *model.begin();
+    copy.erase(some);
+    copy.insert("new");
+    EXPECT_TRUE(keys.contains(some)) << "the copy changed alone";
+    EXPECT_FALSE(keys.contains("new"));
+    EXPECT_EQ(keys.size(), model.size());
+    EXPECT_EQ(copy.size(), model.size());
 }
 
 // ---- reading the selected rows
