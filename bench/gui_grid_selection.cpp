@@ -35,6 +35,7 @@
 #include <mutex>
 #include <thread>
 
+#include "bench/BenchTerminal.h"
 #include "bench/GuiBenchMain.h"
 #include "platform/Cp1251.h"
 #include "platform/ui/GridView.h"
@@ -206,23 +207,8 @@ constexpr int kHiddenOrders = 20;
 
 double Ms(Clock::time_point since) { return std::chrono::duration<double, std::milli>(Clock::now() - since).count(); }
 
-// Turns the event loop until `done` or the wait runs out.
-bool WaitFor(const std::function<bool()>& done, Clock::duration wait = std::chrono::seconds(120))
-{
-    const auto until = Clock::now() + wait;
-    while (!done()) {
-        if (Clock::now() > until) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
-}
-
-[[noreturn]] void Fail(const std::string& why)
-{
-    std::fprintf(stderr, "%s\n", why.c_str());
-    std::exit(1);
-}
+bool WaitFor(const std::function<bool()>& done) { return kestra::bench::TurnUntil(done, std::chrono::seconds(120)); }
+using kestra::bench::Fail;
 
 // The orders the double serves besides the demo's three: three in four
 // active, every 5000th with a client code, which the window's filter hides.
@@ -287,54 +273,18 @@ private:
     Clock::time_point since_ = Clock::now();
 };
 
+// The message boxes on the screen, made before the terminal that shows them.
+struct OnScreenBoxes {
+    kestra::ui::QtMessageBoxService boxes_;
+};
+
 // The terminal logged in to the double, its orders window open, sorted on
 // the price and filtered.
-class Terminal {
+class Terminal : private OnScreenBoxes, public kestra::bench::BenchTerminal {
 public:
-    Terminal()
+    Terminal() : BenchTerminal("/tmp/bench-grid-selection-XXXXXX", AddOrders, boxes_)
     {
         using namespace kestra;
-        testing::TradingConfig config;
-        std::string error;
-        const std::filesystem::path source = KESTRA_BENCH_SOURCE_DIR;
-        if (!testing::LoadTradingConfig(source / "testing/market/demo-server.ini", &config, &error)) Fail(error);
-        testing::MarketData market;
-        if (!testing::LoadMarketData(config.market, &market, &error)) Fail(error);
-        AddOrders(market);
-        config.hello.advertised.clear();
-        group_ = std::make_shared<testing::TradingGroup>(config.group, std::move(market));
-        server_ = std::make_unique<testing::TradingServer>(group_, config.hello);
-        if (!server_->Start()) Fail("the double did not start");
-        char folder[] = "/tmp/bench-grid-selection-XXXXXX";
-        if (!mkdtemp(folder)) Fail("no program folder");
-        dir_ = folder;
-        std::filesystem::create_directories(dir_ / "NetProfiles");
-        std::ofstream(dir_ / "NetProfiles/demo.netprof") << "[Network]\nServers=127.0.0.1:" << server_->Port() << "\n";
-        std::filesystem::current_path(dir_);
-
-        shell::BrokerAppParts parts = shell::DefaultParts(SessionTimings{});
-        tablewindows::InstallTableWindows(parts);
-        parts.installCrashHandler = false;
-        parts.messageBoxes = &boxes_;
-        parts.fileDialogs = &files_;
-        parts.shell = &desktop_;
-        app = std::make_unique<shell::CBrokerApp>(std::move(parts));
-        login_ = std::make_unique<shell::CLoginFlow>(*app);
-        tables_ = std::make_unique<tablewindows::TableWindowOpener>(*app);
-        orders_ = std::make_unique<shell::TerminalOrders>(*app);
-        tables_->SetRowOrders({&orders_->Services(), &orders_->Sender(), &orders_->Window()});
-        shell::WindowOpeners openers;
-        openers.tables = tables_.get();
-        openers.orders = &orders_->Forms();
-        app->SetWindowOpeners(openers);
-        std::vector<std::string> args{"ruzore", "/user", "DEMO", "/password", "DEMO", "/netprofile", "demo", "/login"};
-        std::vector<char*> argv;
-        for (std::string& a : args)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        if (!app->InitInstance(static_cast<int>(args.size()), argv.data())) Fail("the terminal did not start");
-        if (!WaitFor([&] { return app->IsLoggedIn() && app->GetMainFrame()->DataReadyNotices() > 0; }))
-            Fail("the login's data never came");
         app->GetMainFrame()->resize(1600, 1000);
         app->GetMainFrame()->show();
         app->ShowTableWindow("SHORDERS");
@@ -359,17 +309,6 @@ public:
         if (!WaitFor([&] { return View().VisibleRowCount() == kOrders - kHiddenOrders; }))
             Fail("the filter did not hide the orders with a client code: " + std::to_string(View().VisibleRowCount()));
         std::fprintf(stderr, "%s\n", cp1251::ToUtf8(Doc().GetTitle()).c_str());
-    }
-    ~Terminal()
-    {
-        if (app->GetMainFrame()) app->GetMainFrame()->close();
-        app->ExitInstance();
-        orders_.reset();
-        login_.reset();
-        app.reset();
-        std::error_code ec;
-        std::filesystem::current_path("/", ec);
-        std::filesystem::remove_all(dir_, ec);
     }
 
     kestra::tablewindows::CBrokerDoc& Doc()
@@ -404,18 +343,7 @@ public:
         return 0;
     }
 
-    std::unique_ptr<kestra::shell::CBrokerApp> app;
-
 private:
-    std::filesystem::path dir_;
-    kestra::ui::QtMessageBoxService boxes_;
-    kestra::ui::testing::FakeFileDialogService files_;
-    kestra::ui::testing::FakeShellService desktop_;
-    std::shared_ptr<kestra::testing::TradingGroup> group_;
-    std::unique_ptr<kestra::testing::TradingServer> server_;
-    std::unique_ptr<kestra::shell::CLoginFlow> login_;
-    std::unique_ptr<kestra::tablewindows::TableWindowOpener> tables_;
-    std::unique_ptr<kestra::shell::TerminalOrders> orders_;
     int price_ = -1;
 };
 

@@ -31,6 +31,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "bench/BenchTerminal.h"
 #include "bench/GuiBenchMain.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/Dialog.h"
@@ -60,17 +61,10 @@ using Clock = std::chrono::steady_clock;
 constexpr unsigned kNewOrderCommand = 32980;  // "&Новая заявка...\tF2"
 constexpr auto kLongWait = std::chrono::minutes(30);
 
-// Turns the event loop until `done` or the wait runs out.
 template <class Done>
 bool WaitFor(Done done, Clock::duration wait = std::chrono::seconds(30))
 {
-    const auto until = Clock::now() + wait;
-    while (!done()) {
-        if (Clock::now() > until) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
+    return bench::TurnUntil(done, wait);
 }
 
 // The heap the program holds (what it allocated and has not freed).
@@ -80,91 +74,24 @@ double HeldMb()
     return static_cast<double>(heap.uordblks + heap.hblkhd) / (1024.0 * 1024.0);
 }
 
+// The message boxes answered as a trader would, made before the terminal
+// that shows them.
+struct AnsweredBoxes {
+    ui::testing::FakeMessageBoxService boxes_;
+};
+
 // The terminal logged in to the double of the demo market, in a program
 // folder of its own.
-class Terminal {
+class Terminal : private AnsweredBoxes, public bench::BenchTerminal {
 public:
-    Terminal()
-    {
-        testing::TradingConfig config;
-        std::string error;
-        const std::filesystem::path source = KESTRA_BENCH_SOURCE_DIR;
-        if (!testing::LoadTradingConfig(source / "testing/market/demo-server.ini", &config, &error)) Fail(error);
-        testing::MarketData market;
-        if (!testing::LoadMarketData(config.market, &market, &error)) Fail(error);
-        config.hello.advertised.clear();
-        group_ = std::make_shared<testing::TradingGroup>(config.group, std::move(market));
-        server_ = std::make_unique<testing::TradingServer>(group_, config.hello);
-        if (!server_->Start()) Fail("the double did not start");
-        char folder[] = "/tmp/bench-order-import-XXXXXX";
-        if (!mkdtemp(folder)) Fail("no program folder");
-        dir_ = folder;
-        std::filesystem::create_directories(dir_ / "NetProfiles");
-        std::ofstream(dir_ / "NetProfiles/demo.netprof") << "[Network]\nServers=127.0.0.1:" << server_->Port() << "\n";
-        std::filesystem::current_path(dir_);
-
-        shell::BrokerAppParts parts = shell::DefaultParts(SessionTimings{});
-        tablewindows::InstallTableWindows(parts);
-        parts.installCrashHandler = false;
-        parts.messageBoxes = &boxes_;
-        parts.fileDialogs = &files;
-        parts.shell = &desktop_;
-        app = std::make_unique<shell::CBrokerApp>(std::move(parts));
-        login_ = std::make_unique<shell::CLoginFlow>(*app);
-        tables_ = std::make_unique<tablewindows::TableWindowOpener>(*app);
-        orders = std::make_unique<shell::TerminalOrders>(*app);
-        tables_->SetRowOrders({&orders->Services(), &orders->Sender(), &orders->Window()});
-        shell::WindowOpeners openers;
-        openers.tables = tables_.get();
-        openers.orders = &orders->Forms();
-        app->SetWindowOpeners(openers);
-        std::vector<std::string> args{"ruzore", "/user", "DEMO", "/password", "DEMO", "/netprofile", "demo", "/login"};
-        std::vector<char*> argv;
-        for (std::string& a : args)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        if (!app->InitInstance(static_cast<int>(args.size()), argv.data())) Fail("the terminal did not start");
-        if (!WaitFor([&] { return app->IsLoggedIn() && app->GetMainFrame()->DataReadyNotices() > 0; }))
-            Fail("the login's data never came");
-    }
-    ~Terminal()
-    {
-        if (app->GetMainFrame()) app->GetMainFrame()->close();
-        app->ExitInstance();
-        orders.reset();
-        login_.reset();
-        app.reset();
-        std::error_code ec;
-        std::filesystem::current_path("/", ec);
-        std::filesystem::remove_all(dir_, ec);
-    }
+    Terminal() : BenchTerminal("/tmp/bench-order-import-XXXXXX", nullptr, boxes_) {}
 
     CDataStorage& Store() { return dynamic_cast<shell::ShellDataStore&>(*app->DataStore()).Store(); }
     std::string LastPrice(const std::string& code)
     {
-        const std::int64_t last = group_->WithMarket([&](testing::Market& m) { return m.LastPrice("TQBR", code); });
+        const std::int64_t last = Group().WithMarket([&](testing::Market& m) { return m.LastPrice("TQBR", code); });
         return std::to_string(last / 100) + "." + std::to_string(last % 100 / 10) + std::to_string(last % 10);
     }
-    const std::filesystem::path& Folder() const { return dir_; }
-
-    ui::testing::FakeFileDialogService files;
-    std::unique_ptr<shell::CBrokerApp> app;
-    std::unique_ptr<shell::TerminalOrders> orders;
-
-private:
-    [[noreturn]] static void Fail(const std::string& why)
-    {
-        std::fprintf(stderr, "%s\n", why.c_str());
-        std::exit(1);
-    }
-
-    std::filesystem::path dir_;
-    ui::testing::FakeMessageBoxService boxes_;
-    ui::testing::FakeShellService desktop_;
-    std::shared_ptr<testing::TradingGroup> group_;
-    std::unique_ptr<testing::TradingServer> server_;
-    std::unique_ptr<shell::CLoginFlow> login_;
-    std::unique_ptr<tablewindows::TableWindowOpener> tables_;
 };
 
 // Made on the first benchmark's run, gone before the application object.

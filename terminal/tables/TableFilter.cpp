@@ -54,7 +54,8 @@ std::unique_ptr<TableFilter::IFilterEntry> ParseList(const std::vector<std::stri
     return std::make_unique<Node>(std::move(children));
 }
 
-std::unique_ptr<TableFilter::IFilterEntry> ParseTerm(std::string_view text)
+// Where a term's text starts: past blanks and one opening bracket.
+size_t TermStart(std::string_view text)
 {
     size_t i = 0;
     while (i < text.size() && text[i] == ' ')
@@ -62,6 +63,12 @@ std::unique_ptr<TableFilter::IFilterEntry> ParseTerm(std::string_view text)
     if (i < text.size() && text[i] == '(') ++i;
     while (i < text.size() && text[i] == ' ')
         ++i;
+    return i;
+}
+
+std::unique_ptr<TableFilter::IFilterEntry> ParseTerm(std::string_view text)
+{
+    size_t i = TermStart(text);
     const auto term = kestra::tables::ReadTermText(text, i);
     if (!term) return nullptr;
     return std::make_unique<TableFilter::FilterTerm>(term->column, TableFilter::FilterTerm::OperatorFromText(term->op),
@@ -93,12 +100,7 @@ void FindTermColumns(std::string_view text, const char* start, std::vector<TermC
         FindTermColumns(text.substr(lead + 1, trimmed.size() - 2), start, spans);
         return;
     }
-    size_t i = 0;
-    while (i < text.size() && text[i] == ' ')
-        ++i;
-    if (i < text.size() && text[i] == '(') ++i;
-    while (i < text.size() && text[i] == ' ')
-        ++i;
+    size_t i = TermStart(text);
     const size_t digits = i;
     const auto term = kestra::tables::ReadTermText(text, i);
     if (!term) return;

@@ -238,6 +238,11 @@ private:
     // ценой %s?"), naming them (as many as fit) and, before them, those that
     // left; withdraws them on yes.
     void AskToWithdrawOwnOrders(std::vector<std::string> keys, const std::string& price, const NamedOrders& left);
+    // Asks the withdrawal of `asked`: `left` and `head`, then its first
+    // orders, as many as fit. Whether the trader said yes; nothing when the
+    // window went while the question was open.
+    std::optional<bool> AskWithdrawal(const std::shared_ptr<OrdersToWithdraw>& asked, const NamedOrders& left,
+                                      std::string head);
     // The line that names an order of a question: its number and price as
     // its withdrawal carries them.
     std::string WithdrawalLine(const OrdersToWithdraw& orders, const std::string& key);

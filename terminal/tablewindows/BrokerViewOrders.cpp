@@ -378,19 +378,29 @@ void CBrokerView::AskToWithdrawOwnOrders(std::vector<std::string> keys, const st
             asked->numbers.push_back(row ? OrderNumberOf(*row, column) : std::string());
         }
     }
-    asked->first.assign(asked->keys.begin(),
-                        asked->keys.begin() + static_cast<std::ptrdiff_t>(std::min(asked->keys.size(), kNamedAtMost)));
+    if (AskWithdrawal(asked, left, WithdrawAtPriceQuestion(static_cast<int>(asked->keys.size()), price)) == true)
+        WithdrawOrders(*asked);
+}
+
+std::optional<bool> CBrokerView::AskWithdrawal(const std::shared_ptr<OrdersToWithdraw>& asked, const NamedOrders& left,
+                                               std::string head)
+{
+    shell::CBrokerApp* app = shell::CBrokerApp::Get();
+    if (!app) return false;
+    if (asked->first.empty())
+        asked->first.assign(asked->keys.begin(), asked->keys.begin() + static_cast<std::ptrdiff_t>(
+                                                                           std::min(asked->keys.size(), kNamedAtMost)));
     const NamedOrders question =
-        left.Then("\n", NamedLines(WithdrawAtPriceQuestion(static_cast<int>(asked->keys.size()), price),
-                                   asked->keys.size(), asked->first.size(),
+        left.Then("\n", NamedLines(std::move(head), asked->keys.size(), asked->first.size(),
                                    [this, asked](std::size_t i) { return WithdrawalLine(*asked, asked->first[i]); }));
     ui::MessageBoxRequest box;
     question.Into(box);
     box.icon = ui::MbIcon::Question;
     box.buttons = ui::MbButtons::YesNo;
     QPointer<CBrokerView> self(this);
-    if (app->Boxes().Show(box).button != ui::IDYES || !self) return;
-    WithdrawOrders(*asked);
+    const bool yes = app->Boxes().Show(box).button == ui::IDYES;
+    if (!self) return std::nullopt;
+    return yes;
 }
 
 std::string CBrokerView::WithdrawalLine(const OrdersToWithdraw& orders, const std::string& key)
@@ -951,20 +961,9 @@ void CBrokerView::WithdrawSelectedOrders()
     // are built when he says yes, of the orders still there then.
     if (doc && app && count > 0 && !selected.orders.keys.empty()) {
         auto asked = std::make_shared<OrdersToWithdraw>(std::move(selected.orders));
-        if (asked->first.empty())
-            asked->first.assign(asked->keys.begin(), asked->keys.begin() + static_cast<std::ptrdiff_t>(std::min(
-                                                                               asked->keys.size(), kNamedAtMost)));
-        const NamedOrders question = selected.left.Then(
-            "\n", NamedLines(WithdrawSelectedQuestion(count, inactive), asked->keys.size(), asked->first.size(),
-                             [this, asked](std::size_t i) { return WithdrawalLine(*asked, asked->first[i]); }));
-        ui::MessageBoxRequest box;
-        question.Into(box);
-        box.icon = ui::MbIcon::Question;
-        box.buttons = ui::MbButtons::YesNo;
-        QPointer<CBrokerView> self(this);
-        const bool yes = app->Boxes().Show(box).button == ui::IDYES;
-        if (!self) return;
-        if (yes) WithdrawOrders(*asked);
+        const std::optional<bool> yes = AskWithdrawal(asked, selected.left, WithdrawSelectedQuestion(count, inactive));
+        if (!yes) return;
+        if (*yes) WithdrawOrders(*asked);
     }
     if (GetGrid()) grid_->clearSelection();
 }
