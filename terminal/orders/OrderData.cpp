@@ -111,6 +111,11 @@ void COrderData::ClearParams()
     m_heldForTheWayBack.clear();
 }
 
+void COrderData::DropParam(std::string_view name)
+{
+    if (auto it = m_params.find(name); it != m_params.end()) m_params.erase(it);
+}
+
 void COrderData::SetNothingChosen(std::string_view name, std::string shown, std::string key)
 {
     SetValue(name, "");

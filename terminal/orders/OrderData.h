@@ -81,6 +81,9 @@ public:
     // column's figures with it; nothing when `from` has none.
     void TakeParam(const COrderData& from, std::string_view name);
     void ClearParams();
+    // The order no longer holds the parameter: no text carries it and no
+    // value last used is remembered from it.
+    void DropParam(std::string_view name);
     // Drops the bytes below 0x20 from every value but the index basket's
     // (whose records they separate): a table's cell may hold them, and no
     // transaction or pocket text may.

@@ -223,6 +223,14 @@ void DealReportPresenter::SettleFilter(Filter f)
         if (o.NothingChosen(param)) o.ChoiceMade(param);
         return;
     }
+    // Every entry, as the report left it (and a kind it went to kept it, no
+    // default in its place): " (все) " again.
+    if (const std::string* entry = o.GoneEntry(param);
+        entry && entry->empty() && o.GoneKey(param).empty() && f != kPartner && combo.Count() > 0) {
+        o.ChoiceMade(param);
+        combo.Select(0);
+        return;
+    }
     // A new report's defaults: the first instrument (the entry after
     // " (все) "), the first partner, and every account.
     if (orders::TakesFirstEntry(o, param)) {
@@ -243,6 +251,22 @@ void DealReportPresenter::SettleFilter(Filter f)
     combo.Select(-1);
     if (!o.NothingChosen(param))
         o.SetNothingChosen(param, f == kInstrument ? orders::InstrumentOfKey(wanted) : TrimRight(wanted), wanted);
+}
+
+void DealReportPresenter::Destroy()
+{
+    OrderFormPresenter::Destroy();
+    COrderData* order = Order();
+    if (!order) return;
+    // A filter of every entry goes on as none chosen: the next kind's list
+    // shows none chosen rather than its default or a value last used, and
+    // the way back finds " (все) " again.
+    for (int f = 0; f < kFilters; ++f)
+        if (f != kPartner && ChosenPosition(static_cast<Filter>(f)) == 0) {
+            const char* param = kFilterParams[static_cast<std::size_t>(f)];
+            order->SetNothingChosen(param, {}, {});
+            order->DropParam(param);
+        }
 }
 
 std::vector<RowList> DealReportPresenter::CodeLists() const
@@ -420,8 +444,17 @@ void DealReportPresenter::SaveToOrder()
     for (int f = 0; f < kFilters; ++f) {
         const int at = ChosenPosition(static_cast<Filter>(f));
         const auto& keys = m_keys[static_cast<std::size_t>(f)];
-        if (at > 0 && at < static_cast<int>(keys.size()))
-            o.SetValue(kFilterParams[static_cast<std::size_t>(f)], keys[static_cast<std::size_t>(at)]);
+        const char* param = kFilterParams[static_cast<std::size_t>(f)];
+        if (at > 0 && at < static_cast<int>(keys.size())) {
+            o.SetValue(param, keys[static_cast<std::size_t>(at)]);
+        } else if (at == 0) {
+            // " (все) ": the report names no entry of the filter, and the
+            // order holds none. A value last used, a table row's or the kind
+            // before's would stay in it unseen, be remembered as this
+            // report's, and be taken for the trader's choice when the report
+            // comes back.
+            o.DropParam(param);
+        }
     }
     o.BeginDisplayList(true);
     const std::string value = NoBlanks(m_view.Text(rp::kTotalValue));

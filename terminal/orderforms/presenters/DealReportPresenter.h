@@ -66,6 +66,8 @@ public:
     void ApplyKindLayout(bool refill) override;
     void UpdateControls() override;
     void SaveToOrder() override;
+    // The report leaves the window (for another kind's form, or with it).
+    void Destroy() override;
     bool ServesInPlace(int kind) const override { return kind == 18 || kind == 19; }
     // A marked order is not sent when the form opens, only hidden for its send.
     FormTraits Traits() const override { return {.sendsMarkedAtOnce = false}; }

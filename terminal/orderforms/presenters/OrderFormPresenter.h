@@ -182,7 +182,7 @@ public:
     void InitialUpdate();
     // The form goes away: the entered values go back into the order while
     // the window holds it.
-    void Destroy();
+    virtual void Destroy();
     // The test-order command: the order as the form shows it, a quantity of
     // one when none is given; null when the form has no such command, or
     // holds back what it shows (a choice gone, a value not taken), which

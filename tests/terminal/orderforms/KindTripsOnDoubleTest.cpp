@@ -8,6 +8,7 @@
 // value last used stands in for one it had, and a choice the other kind's
 // list lacks is named there and chosen again on the way back.
 #include <QComboBox>
+#include <QTableWidget>
 #include <QTest>
 
 #include <algorithm>
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include "platform/ui/WorkAtTop.h"
+#include "terminal/orderforms/presenters/DealReportPresenter.h"
 #include "terminal/orderforms/presenters/IndexOrderPresenter.h"
 #include "terminal/orders/OrderKinds.h"
 #include "terminal/orders/OrderPocket.h"
@@ -164,6 +166,14 @@ struct KindTrips : ReferenceReloadsOnDouble {
         }
         // The index order: a sum its basket's instrument takes lots of.
         if (formClass == "CFormOrderIdx") ui::testing::Type(*form, ids::idx::kAmount, "1000000");
+        // The report: the trader leaves every trade account listed (the
+        // filter's first entry, " (все) ", which no value last used is) and
+        // picks the first deal of the partner.
+        if (formClass == "CFormOrderRpsR") {
+            ui::testing::Choose(*form, ids::report::kAccount, 0);
+            if (auto* grid = form->Control<QTableWidget>(ids::report::kGrid); grid && grid->rowCount() > 0)
+                grid->selectRow(0);
+        }
         reloads::FillTheRest(*form, formClass, listIds, kind);
         reloads::CompleteTheForm(*form, formClass);
         return form;

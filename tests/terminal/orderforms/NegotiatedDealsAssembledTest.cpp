@@ -15,6 +15,7 @@
 
 #include "platform/Cp1251.h"
 #include "platform/ui/WinIds.h"
+#include "platform/ui/WorkAtTop.h"
 #include "platform/ui/testing/DialogScript.h"
 #include "terminal/orderforms/DealReportForm.h"
 #include "terminal/orderforms/NegotiatedDealForms.h"
@@ -214,6 +215,90 @@ TEST_F(DealsOnDouble, ReportOnAnUnexecutedDeal)
     EXPECT_EQ(read[0].Field("Count"), "01");
     EXPECT_EQ(read[0].Field("Entry1"), "000000700001");
     EXPECT_EQ(read[0].Field("Flag1"), "B");
+}
+
+// A report whose trader leaves a filter at its first entry, " (все) " (every
+// trade account, every instrument), while the values last used name one of
+// its kind (an account of no deal, the deals' own account, an instrument of
+// no deal): the order names none, which is no value last used either, and
+// the report taken back from the pocket, and then switched to a stock order
+// and back, shows " (все) " there again, its deal chosen, and goes out as it
+// went.
+TEST_F(DealsOnDouble, AReportOfEveryEntryComesBackFromThePocketAsTheTraderChoseIt)
+{
+    ASSERT_TRUE(QTest::qWaitFor([&] { return TerminalRows("RPTRADES") >= 4; }, kWaitMs));
+    KeepTheOrderWindowAfterASend();
+    struct Case {
+        int filter;
+        const char* param;
+        const char* lastUsed;
+    };
+    const Case cases[] = {{rp::kAccount, "FirmAccount", "L01-00000F02"},
+                          {rp::kAccount, "FirmAccount", "L01-00000F00"},
+                          {rp::kSecurity, "SecurityKey", "TQBRKDRE        "}};
+    const auto shown = [](OrderFormWidget& form, int id) {
+        auto* combo = form.Control<QComboBox>(id);
+        return combo ? cp1251::FromUtf8(combo->currentText().toStdString()) : std::string("(no list)");
+    };
+    // The first partner's first deal, bought: one entry of its number and side.
+    const std::string report = std::string("ooREPORT ") + "01" + " " + "000000700001" + "B";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.param) + " last used " + c.lastUsed);
+        services->SetLastUsedValue(c.param, c.lastUsed);
+        OrderFormWidget* form = Open(18, true);
+        ASSERT_NE(form, nullptr);
+        ui::testing::Choose(*form, c.filter, 0);
+        EXPECT_EQ(shown(*form, c.filter), W(" (все) "));
+        auto* grid = form->Control<QTableWidget>(rp::kGrid);
+        ASSERT_NE(grid, nullptr);
+        ASSERT_GE(grid->rowCount(), 1);
+        grid->selectRow(0);
+        ASSERT_EQ(form->Text(rp::kTotalQuantity), "10");
+        ASSERT_TRUE(form->Control<QPushButton>(ids::kSend)->isEnabled());
+        std::size_t sent = OrderTexts().size();
+        script.Answer(IDD_SUBMIT, ui::IDOK);
+        ui::testing::Click(*form, ids::kSend);
+        ASSERT_TRUE(WaitForOrders(++sent));
+        EXPECT_EQ(OrderTexts().back(), report);
+        const orders::COrderData kept(*window->Window()->Order());
+        EXPECT_EQ(kept.GetParamValue(c.param), "") << "the order names what the trader did not choose";
+        EXPECT_EQ(services->LastUsedValue(c.param), c.lastUsed) << "the report chose none to remember";
+
+        form = FromThePocket(*window->Window(), kept, orders->Sender());
+        ASSERT_NE(form, nullptr);
+        ASSERT_EQ(form->FormId(), kDealReportFormId);
+        EXPECT_EQ(shown(*form, c.filter), W(" (все) "));
+        EXPECT_EQ(ProblemSaid(*form), "");
+        EXPECT_EQ(form->Text(rp::kTotalQuantity), "10") << "the deal it reports is chosen again";
+        // Switched to an order of the stock market, whose defaults name an
+        // account and an instrument, and back: " (все) " still.
+        for (int kind : {0, 18}) {
+            auto* kinds = form->Control<QComboBox>(ids::kKind);
+            ASSERT_NE(kinds, nullptr);
+            ASSERT_GE(kinds->findData(kind), 0) << kind;
+            ui::testing::Choose(*form, ids::kKind, kinds->findData(kind));
+            ASSERT_TRUE(QTest::qWaitFor(
+                [&] {
+                    COrderFrame* frame = window->Window();
+                    return frame && frame->Order()->GetKind() == kind && frame->GetFormView()->GetForm() &&
+                           !ui::WorkWaiting();
+                },
+                kWaitMs))
+                << kind;
+            form = dynamic_cast<OrderFormWidget*>(window->Window()->GetFormView()->GetForm());
+            ASSERT_NE(form, nullptr);
+        }
+        ASSERT_EQ(form->FormId(), kDealReportFormId);
+        EXPECT_EQ(shown(*form, c.filter), W(" (все) "));
+        EXPECT_EQ(ProblemSaid(*form), "");
+        EXPECT_EQ(form->Text(rp::kTotalQuantity), "10");
+        ASSERT_TRUE(form->Control<QPushButton>(ids::kSend)->isEnabled());
+        script.Answer(IDD_SUBMIT, ui::IDOK);
+        ui::testing::Click(*form, ids::kSend);
+        ASSERT_TRUE(WaitForOrders(++sent));
+        EXPECT_EQ(OrderTexts().back(), report);
+    }
+    EXPECT_EQ(script.Problems(), std::vector<std::string>{});
 }
 
 // A refusal brought back with a compensation that is no amount ("12x5", as a
