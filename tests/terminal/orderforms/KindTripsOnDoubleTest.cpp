@@ -12,12 +12,17 @@
 #include <QTest>
 
 #include <algorithm>
+#include <cstdint>
+#include <cstdlib>
 #include <map>
+#include <mutex>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "platform/ui/WorkAtTop.h"
+#include "terminal/core/ExactNumber.h"
+#include "terminal/core/StrUtils.h"
 #include "terminal/orderforms/presenters/DealReportPresenter.h"
 #include "terminal/orderforms/presenters/IndexOrderPresenter.h"
 #include "terminal/orders/OrderKinds.h"
@@ -88,6 +93,34 @@ struct KindTrips : ReferenceReloadsOnDouble {
                 }
             }
         }
+    }
+    // The index order prices its basket from the last price the terminal
+    // shows, which the order's own sale moves on the double: an order is
+    // typed again only once the terminal shows the price the double holds.
+    void LastPriceSeen()
+    {
+        const std::int64_t last = group->WithMarket([](testing::Market& m) { return m.LastPrice("TQBR", "KDRE"); });
+        ASSERT_GE(last, 0);
+        const auto shown = [&] {
+            const CTRowSet* rows = services->ServerTable("SECURITIES");
+            if (!rows) return false;
+            std::lock_guard lock(rows->GetRowsLock());
+            bool seen = false;
+            rows->ForEachRow([&](const CTRow& row) {
+                const std::string* board = row.GetTextByName("ETC_SECBOARD");
+                const std::string* code = row.GetTextByName("ETC_SECCODE");
+                if (!board || !code || Trim(*board) != "TQBR" || Trim(*code) != "KDRE") return;
+                const int decimals = std::atoi(NoBlanks(row.GetDisplayTextByName("ETC_DECIMALS")).c_str());
+                std::string digits = std::to_string(last);
+                while (static_cast<int>(digits.size()) <= decimals)
+                    digits.insert(0, "0");
+                const std::size_t point = digits.size() - static_cast<std::size_t>(decimals);
+                const std::string price = decimals > 0 ? digits.substr(0, point) + "." + digits.substr(point) : digits;
+                seen = ExactNumber::Parse(price) == ExactNumber::Parse(NoBlanks(row.GetDisplayTextByName("ETC_LAST")));
+            });
+            return seen;
+        };
+        ASSERT_TRUE(QTest::qWaitFor(shown, kWaitMs)) << "the terminal never showed the double's last price " << last;
     }
     // The kind chosen in the form's kind list, as the trader chooses it,
     // once its form shows; false when the list does not offer it.
@@ -341,6 +374,7 @@ void EveryFamilyThroughEveryOther(Fixture& f, bool loaded)
         }
         const testing::Transaction typed = f.Sent(*form, formClass, where + " typed, no trip");
         if (typed.text.empty()) continue;
+        f.LastPriceSeen();
         const orders::COrderData kept(*f.window->Window()->Order());
         const auto again = [&]() -> OrderFormWidget* {
             if (!loaded) return f.Typed(kind);
@@ -357,6 +391,7 @@ void EveryFamilyThroughEveryOther(Fixture& f, bool loaded)
         const testing::Transaction reference =
             f.Sent(*form, formClass, where + (loaded ? " loaded, no trip" : " typed again, no trip"));
         if (reference.text.empty()) continue;
+        f.LastPriceSeen();
         ++origins;
         for (int other : kinds) {
             if (other == kind) continue;
@@ -373,6 +408,7 @@ void EveryFamilyThroughEveryOther(Fixture& f, bool loaded)
             ASSERT_TRUE(f.ToKind(frame, kind)) << trip << ": the way back is not offered";
             form = f.Form();
             const testing::Transaction sent = f.Sent(*form, formClass, trip);
+            f.LastPriceSeen();
             ++trips;
             EXPECT_EQ(sent.text, reference.text) << trip << FieldsDiffering(sent, reference);
         }
