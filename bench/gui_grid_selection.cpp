@@ -145,6 +145,33 @@ double ThreadCpuMs()
     return double(t.tv_sec) * 1000.0 + double(t.tv_nsec) / 1e6;
 }
 
+// A second of the event loop: its wall and UI-thread CPU time added to
+// `wallMs` and `cpuMs`, and the longest the loop was held (beyond the
+// probe's period) kept in `longestMs`.
+void AnEventLoopSecond(double& wallMs, double& cpuMs, double& longestMs)
+{
+    QEventLoop loop;
+    QElapsedTimer clock;
+    QTimer probe;
+    probe.setTimerType(Qt::PreciseTimer);
+    qint64 last = 0;
+    double longest = 0;
+    QObject::connect(&probe, &QTimer::timeout, [&] {
+        const qint64 now = clock.nsecsElapsed();
+        longest = std::max(longest, double(now - last) / 1e6 - kProbeMs);
+        last = now;
+    });
+    QTimer::singleShot(1000, &loop, &QEventLoop::quit);
+    const double cpu0 = ThreadCpuMs();
+    clock.start();
+    probe.start(kProbeMs);
+    loop.exec();
+    probe.stop();
+    wallMs += double(clock.nsecsElapsed()) / 1e6;
+    cpuMs += ThreadCpuMs() - cpu0;
+    longestMs = std::max(longestMs, longest);
+}
+
 void Selected(benchmark::State& state, bool column)
 {
     auto table = MakeTable();
@@ -164,26 +191,7 @@ void Selected(benchmark::State& state, bool column)
 
     double cpuMs = 0, wallMs = 0, longestMs = 0;
     for (auto _ : state) {
-        QEventLoop loop;
-        QElapsedTimer clock;
-        QTimer probe;
-        probe.setTimerType(Qt::PreciseTimer);
-        qint64 last = 0;
-        double longest = 0;
-        QObject::connect(&probe, &QTimer::timeout, [&] {
-            const qint64 now = clock.nsecsElapsed();
-            longest = std::max(longest, double(now - last) / 1e6 - kProbeMs);
-            last = now;
-        });
-        QTimer::singleShot(1000, &loop, &QEventLoop::quit);
-        const double cpu0 = ThreadCpuMs();
-        clock.start();
-        probe.start(kProbeMs);
-        loop.exec();
-        probe.stop();
-        wallMs += double(clock.nsecsElapsed()) / 1e6;
-        cpuMs += ThreadCpuMs() - cpu0;
-        longestMs = std::max(longestMs, longest);
+        AnEventLoopSecond(wallMs, cpuMs, longestMs);
         // A run that cannot keep up shows where it is.
         std::fprintf(stderr, "%s: %.0f ms of the UI thread in %.0f ms, longest hold %.1f ms, %ld notices\n",
                      column ? "column" : "one cell", cpuMs, wallMs, longestMs, notices);
@@ -414,26 +422,7 @@ void InTheWindow(benchmark::State& state, bool column)
     const std::uint64_t lookups = t.Grid()->GetGridModel()->KeyLookups();
     for (auto _ : state) {
         // A second of the event loop under the changes.
-        QEventLoop loop;
-        QElapsedTimer clock;
-        QTimer probe;
-        probe.setTimerType(Qt::PreciseTimer);
-        qint64 last = 0;
-        double longest = 0;
-        QObject::connect(&probe, &QTimer::timeout, [&] {
-            const qint64 now = clock.nsecsElapsed();
-            longest = std::max(longest, double(now - last) / 1e6 - kProbeMs);
-            last = now;
-        });
-        QTimer::singleShot(1000, &loop, &QEventLoop::quit);
-        const double cpu0 = ThreadCpuMs();
-        clock.start();
-        probe.start(kProbeMs);
-        loop.exec();
-        probe.stop();
-        wallMs += double(clock.nsecsElapsed()) / 1e6;
-        cpuMs += ThreadCpuMs() - cpu0;
-        longestMs = std::max(longestMs, longest);
+        AnEventLoopSecond(wallMs, cpuMs, longestMs);
 
         // The menu bar's first menu, as a click on "Файл" opens it.
         QMenu* file = t.app->GetMainFrame()->menuBar()->actions().front()->menu();
