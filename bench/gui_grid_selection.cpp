@@ -254,11 +254,14 @@ void OnTheScreen(QWidget& window)
 class ShownAndTimed : public kestra::ui::ModalRunner {
 public:
     void Start() { since_ = Clock::now(); }
-    double menuMs = -1, boxMs = -1;
+    // Until the box was asked for (what the command read before it), and
+    // until it was on the screen.
+    double menuMs = -1, askedMs = -1, boxMs = -1;
 
     int RunDialog(kestra::ui::Dialog&) override { return kestra::ui::IDCANCEL; }
     kestra::ui::MessageBoxResult RunMessageBox(const kestra::ui::MessageBoxRequest& request, QWidget* parent) override
     {
+        askedMs = Ms(since_);
         std::unique_ptr<QMessageBox> box = kestra::ui::QtMessageBoxService::Make(request, parent);
         box->show();
         OnTheScreen(*box);
@@ -418,7 +421,7 @@ void InTheWindow(benchmark::State& state, bool column)
     ShownAndTimed runner;
     kestra::ui::ModalRunnerScope scope(runner);
     PriceTicker ticker(t.Table(), t.PriceColumn());
-    double cpuMs = 0, wallMs = 0, longestMs = 0, fileMs = 0, contextMs = 0, questionMs = 0;
+    double cpuMs = 0, wallMs = 0, longestMs = 0, fileMs = 0, contextMs = 0, questionMs = 0, askedMs = 0;
     const std::uint64_t lookups = t.Grid()->GetGridModel()->KeyLookups();
     for (auto _ : state) {
         // A second of the event loop under the changes.
@@ -448,17 +451,19 @@ void InTheWindow(benchmark::State& state, bool column)
         runner.boxMs = -1;
         t.app->GetMainFrame()->RunAccelerator(kWithdrawSelected);
         questionMs = std::max(questionMs, runner.boxMs);
+        askedMs = std::max(askedMs, runner.askedMs);
         Choose(t, column);
         std::fprintf(stderr,
                      "%s: %.0f ms of the UI thread in %.0f ms, longest hold %.1f ms; \"Файл\" %.1f ms, context menu "
-                     "%.1f ms, F8 question %.1f ms\n",
-                     column ? "column" : "one cell", cpuMs, wallMs, longestMs, fileMs, contextMs, questionMs);
+                     "%.1f ms, F8 question %.1f ms (asked for after %.1f ms)\n",
+                     column ? "column" : "one cell", cpuMs, wallMs, longestMs, fileMs, contextMs, questionMs, askedMs);
     }
     state.counters["ui_cpu_pct"] = 100.0 * cpuMs / std::max(wallMs, 1.0);
     state.counters["longest_hold_ms"] = longestMs;
     state.counters["file_menu_ms"] = fileMs;
     state.counters["context_menu_ms"] = contextMs;
     state.counters["f8_question_ms"] = questionMs;
+    state.counters["f8_asked_ms"] = askedMs;
     state.counters["key_lookups"] = double(t.Grid()->GetGridModel()->KeyLookups() - lookups);
 }
 

@@ -8,9 +8,43 @@ namespace kestra::ui {
 
 bool KeyTable::contains(const std::string& key) const
 {
-    if (live_ == 0) return false;
-    const std::size_t slot = SlotOf(key, std::hash<std::string>{}(key));
+    return live_ != 0 && Holds(key, std::hash<std::string>{}(key));
+}
+
+bool KeyTable::Holds(const std::string& key, std::size_t hash) const
+{
+    const std::size_t slot = SlotOf(key, hash);
     return slots_[slot].index != kEmpty && !gone_[slots_[slot].index];
+}
+
+void KeyTable::ContainsEach(const std::vector<const std::string*>& keys, std::vector<char>& held) const
+{
+    held.assign(keys.size(), 0);
+    if (live_ == 0) return;
+    // A key's hash is taken and its slot fetched kAhead keys before its
+    // turn, the entry the slot points at half as many before.
+    constexpr std::size_t kAhead = 16;
+    std::size_t hashes[kAhead];
+    const std::size_t mask = slots_.size() - 1;
+    const auto hashAndFetch = [&](std::size_t i) {
+        hashes[i % kAhead] = std::hash<std::string>{}(*keys[i]);
+        __builtin_prefetch(&slots_[hashes[i % kAhead] & mask]);
+    };
+    const auto fetchEntry = [&](std::size_t i) {
+        const Slot& s = slots_[hashes[i % kAhead] & mask];
+        if (s.index != kEmpty) __builtin_prefetch(&keys_[s.index]);
+    };
+    const std::size_t n = keys.size();
+    for (std::size_t i = 0; i < std::min(n, kAhead); ++i)
+        hashAndFetch(i);
+    for (std::size_t i = 0; i < std::min(n, kAhead / 2); ++i)
+        fetchEntry(i);
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::size_t hash = hashes[i % kAhead];
+        if (Holds(*keys[i], hash)) held[i] = 1;
+        if (i + kAhead < n) hashAndFetch(i + kAhead);
+        if (i + kAhead / 2 < n) fetchEntry(i + kAhead / 2);
+    }
 }
 
 std::size_t KeyTable::SlotOf(const std::string& key, std::size_t hash) const
@@ -215,6 +249,26 @@ bool GridSelection::Reader::Holds(const std::string& key, int line) const
     if (plain_)
         return std::any_of(parts_.begin(), parts_.end(), [&](const Part& p) { return p.block->HasRow(key, line); });
     return EndsSelected(parts_, [&](const Block& b) { return b.HasRow(key, line); });
+}
+
+void GridSelection::Reader::HoldsEach(const std::vector<const std::string*>& keys,
+                                      const std::function<void(std::size_t)>& held) const
+{
+    if (!plain_) {
+        for (std::size_t i = 0; i < keys.size(); ++i)
+            if (Holds(*keys[i], -1)) held(i);
+        return;
+    }
+    // Selecting steps alone: a row is held when any block holds it.
+    std::vector<char> any(keys.size(), 0), in;
+    for (const Part& p : parts_) {
+        in.assign(keys.size(), 0);
+        p.block->keys.ContainsEach(keys, in);
+        for (std::size_t i = 0; i < keys.size(); ++i)
+            any[i] |= in[i];
+    }
+    for (std::size_t i = 0; i < keys.size(); ++i)
+        if (any[i]) held(i);
 }
 
 std::size_t GridSelection::Reader::Named() const

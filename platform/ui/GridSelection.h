@@ -27,6 +27,11 @@ namespace kestra::ui {
 class KeyTable {
 public:
     bool contains(const std::string& key) const;
+    // Asks about many keys at once: held[i] is 1 where keys[i] is here, 0
+    // elsewhere. Each key's slot and entry are fetched some keys ahead of its turn, so
+    // that a hundred thousand look-ups wait on memory together rather than
+    // one after another.
+    void ContainsEach(const std::vector<const std::string*>& keys, std::vector<char>& held) const;
     std::size_t size() const { return live_; }
     void insert(std::string key);
     void erase(const std::string& key);
@@ -77,6 +82,7 @@ private:
     };
     // The slot of `key`, or of the empty slot where it would go.
     std::size_t SlotOf(const std::string& key, std::size_t hash) const;
+    bool Holds(const std::string& key, std::size_t hash) const;
     void Rebuild(std::size_t slotCount);
 
     std::vector<std::string> keys_;
@@ -92,6 +98,10 @@ class KeySet {
 public:
     using Set = KeyTable;
     bool contains(const std::string& key) const { return set_ && set_->contains(key); }
+    void ContainsEach(const std::vector<const std::string*>& keys, std::vector<char>& held) const
+    {
+        if (set_) set_->ContainsEach(keys, held);
+    }
     std::size_t size() const { return set_ ? set_->size() : 0; }
     bool empty() const { return size() == 0; }
     void insert(std::string key) { Own().insert(std::move(key)); }
@@ -162,6 +172,9 @@ public:
         ~Reader();
         // The row of `key` (empty: the row named by no key on `line`).
         bool Holds(const std::string& key, int line) const;
+        // Asks about the rows of many keys (none empty) at once: `held` is
+        // called with the place in `keys` of each row held, in order.
+        void HoldsEach(const std::vector<const std::string*>& keys, const std::function<void(std::size_t)>& held) const;
         // How many rows the blocks that add rows name, a row two of them
         // name counted twice: what reading them one by one would cost.
         std::size_t Named() const;

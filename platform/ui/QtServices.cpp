@@ -17,6 +17,7 @@
 #include <QFileSystemModel>
 #include <QFontDialog>
 #include <QIdentityProxyModel>
+#include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
 #include <QMdiArea>
@@ -213,6 +214,23 @@ namespace {
 // buttons on the screen wherever it is put.
 constexpr int kFrameRoom = 64;
 
+// Whether every line of `more` that `laidOut` (the text `box` shows) does
+// not have is narrower than the box's text: more lines on a line each.
+bool OnTheirOwnLines(const QMessageBox& box, const std::string& laidOut, const std::string& more)
+{
+    // The box's text, as laid out with `laidOut`.
+    const auto* label = box.findChild<const QLabel*>(QStringLiteral("qt_msgbox_label"));
+    if (!label || label->textFormat() == Qt::RichText || Qt::mightBeRichText(Q(more))) return false;
+    const QStringList before = Q(laidOut).split(u'\n');
+    const QFontMetrics metrics(label->font());
+    const int width = label->contentsRect().width();
+    // Each line `more` adds narrower than the text is wide: it neither
+    // wraps nor widens the box, and what was laid out before stays as it was.
+    for (const QString& line : Q(more).split(u'\n'))
+        if (!before.contains(line) && metrics.horizontalAdvance(line) >= width) return false;
+    return true;
+}
+
 }  // namespace
 
 std::size_t QtMessageBoxService::RowsThatFit(const MessageBoxRequest& r, QWidget* parent)
@@ -243,6 +261,13 @@ std::size_t QtMessageBoxService::RowsThatFit(const MessageBoxRequest& r, QWidget
         good = 1;
         const std::size_t guess =
             std::min(r.named, 1 + static_cast<std::size_t>(room - one) / static_cast<std::size_t>(one - none));
+        const int two = guess > 1 ? height(2) : one;
+        if (guess > 1 && two - one == one - none && OnTheirOwnLines(probe, ShownText(r, 2), ShownText(r, guess + 1))) {
+            // Laying out a box of many lines costs as much again for each
+            // of them: the lines that come after the second each take a
+            // line of their own, as the second did, so the height is known.
+            return guess;
+        }
         if (height(guess) <= room) {
             good = guess;
             if (guess < r.named && height(guess + 1) > room) bad = guess + 1;

@@ -868,11 +868,21 @@ std::pair<int, int> CBrokerView::CountSelectedOrders(SelectedOrders* out)
             return true;
         };
         if (keyed && table->GetView().GetMode() == CTRowSetView::kAll) {
-            // Rows in the order they are kept, the cheapest to read; then
-            // the first ones shown, for the question to name.
+            // Rows in the order they are kept, the cheapest to read, asked
+            // about together (a row named by no key is selected by its line,
+            // which this order does not give); then the first ones shown,
+            // for the question to name.
+            std::vector<const CTRow*> shown;
+            std::vector<const std::string*> keys;
+            shown.reserve(static_cast<std::size_t>(rows.GetCount()));
+            keys.reserve(static_cast<std::size_t>(rows.GetCount()));
             rows.ForEachRow([&](const CTRow& row) {
-                if (row.GetMark() != 0 && selected(row.GetKey(), -1)) take(row, row.GetKey());
+                if (row.GetMark() == 0 || row.GetKey().empty()) return;
+                shown.push_back(&row);
+                keys.push_back(&row.GetKey());
             });
+            if (out && orderTable) out->orders.keys.reserve(std::min(keys.size(), reader.Named()));
+            reader.HoldsEach(keys, [&](std::size_t i) { take(*shown[i], *keys[i]); });
             if (out && orderTable) table->GetView().ForEachLineFrom(0, shownFirst);
         } else {
             table->GetView().ForEachLineFrom(0, [&](int line, const CTRow& row) {

@@ -225,11 +225,30 @@ TEST(BlockKeys, HoldWhatWasPutInAndNotTakenOutThroughGrowthAndCopies)
     const std::set<std::string> listed(keys.begin(), keys.end());
     EXPECT_EQ(listed, model) << "each key there listed once";
     EXPECT_EQ(std::distance(keys.begin(), keys.end()), static_cast<std::ptrdiff_t>(model.size()));
+    std::vector<std::string> asked;
     for (unsigned n = 0; n < 3000; ++n) {
         const std::string key = n % 2 ? std::to_string(n) : "SHORDERS-" + std::to_string(n) + "-0000000000";
         EXPECT_EQ(keys.contains(key), model.contains(key)) << key;
+        asked.push_back(key);
     }
     EXPECT_FALSE(keys.contains("")) << "a key never put in";
+    // Asked all at once, the keys there, gone and never put in, in a
+    // shuffled order and repeated: the same answers as one by one.
+    for (std::size_t i = asked.size(); i > 1; --i)
+        std::swap(asked[i - 1], asked[next() % i]);
+    asked.push_back(asked.front());
+    asked.push_back("");
+    std::vector<const std::string*> each;
+    for (const std::string& key : asked)
+        each.push_back(&key);
+    std::vector<char> held;
+    keys.ContainsEach(each, held);
+    ASSERT_EQ(held.size(), asked.size());
+    for (std::size_t i = 0; i < asked.size(); ++i)
+        EXPECT_EQ(held[i] != 0, model.contains(asked[i])) << asked[i];
+    held.clear();
+    KeySet().ContainsEach(each, held);
+    EXPECT_EQ(std::count(held.begin(), held.end(), 1), 0) << "an empty block holds none";
 
     KeySet copy = keys;
     const std::string some = *model.begin();
@@ -279,10 +298,16 @@ TEST_P(ReadingTheSelection, GivesEachRowWithASelectedCellOnce)
     std::sort(given.begin(), given.end());
     EXPECT_EQ(given, std::vector<std::string>(GetParam().selected.begin(), GetParam().selected.end())) << "each once";
     const GridSelection::Reader reader(selection, shown);
-    for (const std::string key : {"r1", "r2", "r3", "r4"}) {
+    const std::vector<std::string> rows{"r1", "r2", "r3", "r4"};
+    std::vector<const std::string*> asked;
+    for (const std::string& key : rows) {
         EXPECT_EQ(reader.Holds(key, -1), GetParam().selected.contains(key)) << key;
         EXPECT_EQ(selection.RowHas(key, -1, shown), GetParam().selected.contains(key)) << key;
+        asked.push_back(&key);
     }
+    std::set<std::string> held;
+    reader.HoldsEach(asked, [&](std::size_t i) { EXPECT_TRUE(held.insert(rows[i]).second) << rows[i]; });
+    EXPECT_EQ(held, GetParam().selected) << "asked all at once";
 }
 
 INSTANTIATE_TEST_SUITE_P(

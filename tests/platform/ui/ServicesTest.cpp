@@ -8,9 +8,11 @@
 #include "platform/ui/testing/FakeServices.h"
 #include "tests/common/TestSupport.h"
 #include <QCheckBox>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <thread>
 
 namespace kestra::ui {
@@ -95,6 +97,55 @@ TEST(QtMessageBox, ButtonsReadInRussian)
         ASSERT_EQ(box->buttons().size(), static_cast<qsizetype>(c.texts.size()));
         for (const auto& [button, text] : c.texts)
             EXPECT_EQ(box->button(button)->text().toStdString(), text);
+    }
+}
+
+// A box that names rows names as many as fit on the screen with its
+// buttons, and one more would not fit: with names a line each, names too
+// long for one line, and names that share lines.
+TEST(QtMessageBox, NamesAsManyRowsAsFitOnTheScreenWithItsButtons)
+{
+    struct Case {
+        const char* what;
+        std::string separator, tail;  // between two names, before "и ещё N"
+        std::string name;             // of each row, its number after it
+        std::size_t longer;           // the rows from this one on are named at length
+    } cases[] = {
+        {"a line each", "\n", "\n", W("Заявка №"), SIZE_MAX},
+        {"each too long for a line", "\n", "\n", W("Заявка №"), 0},
+        {"the first ones a line each, the others too long for a line", "\n", "\n", W("Заявка №"), 2},
+        {"sharing lines", ", ", " ", W("№"), SIZE_MAX},
+    };
+    constexpr std::size_t kRows = 100000;
+    // What a window system's frame adds above a box, at most.
+    constexpr int kTitleBar = 64;
+    const int screen = QGuiApplication::primaryScreen()->availableGeometry().height();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MessageBoxRequest r;
+        r.icon = MbIcon::Question;
+        r.buttons = MbButtons::YesNo;
+        r.named = kRows;
+        r.namedText = [&c](std::size_t shown) {
+            std::string text = W("Возможно снять только 74980 из 99980 выбранных заявок. Продолжить?") + "\n";
+            for (std::size_t i = 0; i < shown; ++i)
+                text += (i ? c.separator : std::string()) + c.name + std::to_string(900001 + i) +
+                        (i >= c.longer ? W(", которую снимут вместе со всеми другими выбранными заявками этого "
+                                           "окна, если трейдер ответит «Да» на этот вопрос")
+                                       : std::string());
+            return text + (shown ? c.tail : std::string()) + W("и ещё ") + std::to_string(kRows - shown);
+        };
+        auto box = QtMessageBoxService::Make(r);
+        const std::string text = cp1251::FromUtf8(box->text().toStdString());
+        const std::size_t rest = std::stoul(text.substr(text.rfind(' ') + 1));
+        ASSERT_LT(rest, kRows);
+        const std::size_t shown = kRows - rest;
+        EXPECT_EQ(text, r.namedText(shown));
+        box->show();
+        EXPECT_LE(box->height() + kTitleBar, screen) << shown << " rows: the buttons below the screen";
+        auto more = QtMessageBoxService::Make(Settled(r, shown + 1));
+        more->show();
+        EXPECT_GT(more->height() + kTitleBar, screen) << shown + 1 << " rows would fit too";
     }
 }
 
