@@ -101,21 +101,22 @@ std::shared_ptr<CTableData> MakeTable()
     return table;
 }
 
-// Changes the sort column of 50 rows every 100 ms, which moves them in the
-// sort order, and tells the table's windows.
+// Changes a column of 50 rows every 100 ms, as merges of the server's
+// changes do (which moves them where the table is sorted on it), and tells
+// the table's windows: values from `first` on, `span` of them.
 class Ticker {
 public:
-    explicit Ticker(CTableData& table)
-        : thread_([this, &table] {
+    Ticker(CTableData& table, int column, long first, long span)
+        : thread_([this, &table, column, first, span] {
               long tick = 0;
               CTRowSet& rows = *table.GetRowSet();
               while (!stop_) {
                   {
                       std::lock_guard lock(table.GetRowsLock());
                       for (int i = 0; i < kChangesPerTick; ++i) {
-                          const int index = static_cast<int>((tick * 7919 + i * 397) % kRows);
+                          const int index = static_cast<int>((tick * 7919 + i * 397) % rows.GetCount());
                           CTRow* row = rows.GetRow(index);
-                          row->SetText(kSorted, Cat("", (tick * 31 + i * 7919) % 100000));
+                          row->SetText(column, Cat("", first + (tick * 31 + i * 7919) % span));
                           row->SetForeHighlight(255);
                           rows.UpdateRowKeys(index);
                       }
@@ -187,7 +188,7 @@ void Selected(benchmark::State& state, bool column)
     long notices = 0;
     binding.SetNoticeHandler([&notices](std::uintptr_t, std::intptr_t) { ++notices; });
     QCoreApplication::processEvents();
-    Ticker ticker(*table);
+    Ticker ticker(*table, kSorted, 0, 100000);
 
     double cpuMs = 0, wallMs = 0, longestMs = 0;
     for (auto _ : state) {
@@ -366,43 +367,6 @@ Terminal& TheTerminal()
     return *theTerminal;
 }
 
-// Changes the price of 50 orders every 100 ms in the terminal's own table,
-// as merges of the server's changes do, and tells its windows.
-class PriceTicker {
-public:
-    PriceTicker(CTableData& table, int price)
-        : thread_([this, &table, price] {
-              long tick = 0;
-              CTRowSet& rows = *table.GetRowSet();
-              while (!stop_) {
-                  {
-                      std::lock_guard lock(table.GetRowsLock());
-                      for (int i = 0; i < kChangesPerTick; ++i) {
-                          const int index = static_cast<int>((tick * 7919 + i * 397) % rows.GetCount());
-                          CTRow* row = rows.GetRow(index);
-                          row->SetText(price, Cat("", 10000 + (tick * 31 + i * 7919) % 5000));
-                          row->SetForeHighlight(255);
-                          rows.UpdateRowKeys(index);
-                      }
-                  }
-                  table.NotifyViews(CTableProcess::kRowsChanged);
-                  ++tick;
-                  std::this_thread::sleep_for(std::chrono::milliseconds(kTickMs));
-              }
-          })
-    {
-    }
-    ~PriceTicker()
-    {
-        stop_ = true;
-        thread_.join();
-    }
-
-private:
-    std::atomic<bool> stop_{false};
-    std::thread thread_;
-};
-
 void Choose(Terminal& t, bool column)
 {
     kestra::ui::GridView& grid = *t.Grid();
@@ -420,7 +384,7 @@ void InTheWindow(benchmark::State& state, bool column)
     Choose(t, column);
     ShownAndTimed runner;
     kestra::ui::ModalRunnerScope scope(runner);
-    PriceTicker ticker(t.Table(), t.PriceColumn());
+    Ticker ticker(t.Table(), t.PriceColumn(), 10000, 5000);
     double cpuMs = 0, wallMs = 0, longestMs = 0, fileMs = 0, contextMs = 0, questionMs = 0, askedMs = 0;
     const std::uint64_t lookups = t.Grid()->GetGridModel()->KeyLookups();
     for (auto _ : state) {

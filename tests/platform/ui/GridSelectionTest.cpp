@@ -169,16 +169,22 @@ TEST(GridSelectionByKey, AColumnSelectedByItsHeadingFollowsItsRows)
     EXPECT_EQ(g.view.SelectedKeys(), (std::vector<std::string>{"F", "E", "D", "B", "A"}));
 }
 
+// The keys of a long table's rows: "S10000" on.
+constexpr int kLongTableRows = 3000;
+std::vector<std::string> LongTableKeys()
+{
+    std::vector<std::string> keys;
+    for (int i = 0; i < kLongTableRows; ++i)
+        keys.push_back("S" + std::to_string(10000 + i));
+    return keys;
+}
+
 // A whole column of a long table selected, the table sorted again: a notice
 // looks rows up by key for the lines in view at most, not for every row the
 // selection holds, and the whole column is still selected afterwards.
 TEST(GridSelectionCost, ANoticeLooksUpNoMoreRowsThanTheLinesInView)
 {
-    constexpr int kRows = 3000;
-    std::vector<std::string> keys;
-    for (int i = 0; i < kRows; ++i)
-        keys.push_back("S" + std::to_string(10000 + i));
-    Grid g(Keys(keys));
+    Grid g(Keys(LongTableKeys()));
     g.ClickHeading(1);
     QCoreApplication::processEvents();
     const int inView = g.view.viewport()->height() / g.view.rowHeight(0) + 2;
@@ -190,7 +196,7 @@ TEST(GridSelectionCost, ANoticeLooksUpNoMoreRowsThanTheLinesInView)
         QCoreApplication::processEvents();
         EXPECT_LE(g.source.lookups.load(), inView) << "notice " << notice;
     }
-    EXPECT_EQ(g.view.SelectedKeys().size(), static_cast<std::size_t>(kRows));
+    EXPECT_EQ(g.view.SelectedKeys().size(), static_cast<std::size_t>(kLongTableRows));
     const std::set<std::pair<std::string, int>> shown = g.ShownSelected();
     ASSERT_FALSE(shown.empty());
     for (const auto& [key, column] : shown)
@@ -346,11 +352,7 @@ INSTANTIATE_TEST_SUITE_P(
 // they need, not from every row the selection holds.
 TEST(GridSelectionCost, OneCellSelectedAndTheFirstRowsReadNoFurtherThanTheyNeed)
 {
-    constexpr int kRows = 3000;
-    std::vector<std::string> keys;
-    for (int i = 0; i < kRows; ++i)
-        keys.push_back("S" + std::to_string(10000 + i));
-    Grid g(Keys(keys));
+    Grid g(Keys(LongTableKeys()));
     g.ClickHeading(1);
     QCoreApplication::processEvents();
     g.source.lookups = 0;

@@ -39,13 +39,11 @@ bool IsTextField(const std::string& formClass, int id)
 
 int DecimalSeparators(const QString& text) { return static_cast<int>(text.count('.') + text.count(',')); }
 
-// Opens each kind's form with an instrument chosen (so its price and
-// quantity edits are live) and types into every edit a trader can type in.
-// Returns how many number edits were tried.
+// Opens each kind's form with an instrument chosen, so that its price and
+// quantity edits are live, and gives it with its kind and form class.
 template <class Fixture>
-int TypeIntoEveryNumberEdit(Fixture& f)
+void ForEveryKindsForm(Fixture& f, const std::function<void(OrderFormWidget&, int, const std::string&)>& each)
 {
-    int tried = 0;
     for (int kind = 0; kind <= orders::kLastOrderKind; ++kind) {
         const std::string formClass = orders::OrderFormClassForKind(kind, *f.services);
         if (formClass.empty()) continue;
@@ -57,7 +55,18 @@ int TypeIntoEveryNumberEdit(Fixture& f)
         if (auto* securities = form->template Control<QComboBox>(ids::kSecurity);
             securities && securities->isEnabled() && securities->count() > 1 && securities->currentIndex() <= 0)
             ui::testing::Choose(*form, ids::kSecurity, 1);
-        for (QLineEdit* edit : form->template findChildren<QLineEdit*>()) {
+        each(*form, kind, formClass);
+    }
+}
+
+// Types into every edit of each kind's form a trader can type in.
+// Returns how many number edits were tried.
+template <class Fixture>
+int TypeIntoEveryNumberEdit(Fixture& f)
+{
+    int tried = 0;
+    ForEveryKindsForm(f, [&](OrderFormWidget& form, int kind, const std::string& formClass) {
+        for (QLineEdit* edit : form.findChildren<QLineEdit*>()) {
             if (qobject_cast<QComboBox*>(edit->parentWidget())) continue;
             bool numbered = false;
             const int id = edit->objectName().toInt(&numbered);
@@ -68,7 +77,7 @@ int TypeIntoEveryNumberEdit(Fixture& f)
             // A letter O for a zero, a letter after digits, a plus sign, and
             // a second separator.
             for (const char* typed : {"1O", "7x5", "+3", "1.2.3", "4,5,6"}) {
-                ui::testing::Type(*form, id, typed);
+                ui::testing::Type(form, id, typed);
                 if (!edit->isEnabled()) break;  // the typing itself made the field not apply
                 const QString got = edit->text();
                 const std::string said = where + ": typing \"" + typed + "\" left \"" + got.toStdString() + "\"";
@@ -76,7 +85,7 @@ int TypeIntoEveryNumberEdit(Fixture& f)
                 EXPECT_LE(DecimalSeparators(got), 1) << said;
             }
         }
-    }
+    });
     return tried;
 }
 
@@ -132,19 +141,9 @@ template <class Fixture>
 std::vector<std::string> TypeOverEveryFullNumberEdit(Fixture& f)
 {
     std::vector<std::string> checked;
-    for (int kind = 0; kind <= orders::kLastOrderKind; ++kind) {
-        const std::string formClass = orders::OrderFormClassForKind(kind, *f.services);
-        if (formClass.empty()) continue;
-        OrderFormWidget* form = f.Open(kind, true);
-        if (!form) {
-            ADD_FAILURE() << "kind " << kind << ": " << formClass << " did not open";
-            continue;
-        }
-        if (auto* securities = form->template Control<QComboBox>(ids::kSecurity);
-            securities && securities->isEnabled() && securities->count() > 1 && securities->currentIndex() <= 0)
-            ui::testing::Choose(*form, ids::kSecurity, 1);
+    ForEveryKindsForm(f, [&](OrderFormWidget& form, int kind, const std::string& formClass) {
         const std::string where = "kind " + std::to_string(kind) + " " + formClass;
-        ForEveryNumberEdit(*form, formClass, where, [&](QLineEdit& edit, const std::string& which) {
+        ForEveryNumberEdit(form, formClass, where, [&](QLineEdit& edit, const std::string& which) {
             // Emptied first, as the trader does: all of it selected, Delete.
             edit.setFocus();
             QTest::keyClick(&edit, Qt::Key_A, Qt::ControlModifier);
@@ -166,7 +165,7 @@ std::vector<std::string> TypeOverEveryFullNumberEdit(Fixture& f)
             QTest::keyClick(&edit, Qt::Key_A, Qt::ControlModifier);
             QTest::keyClick(&edit, Qt::Key_Delete);
         });
-    }
+    });
     return checked;
 }
 

@@ -9,6 +9,7 @@
 #include <QMessageBox>
 #include <QTest>
 
+#include <cctype>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -54,6 +55,20 @@ public:
     }
     std::vector<std::string> keys;
 };
+
+// The order numbers a text names after "№", in order.
+inline std::vector<std::string> NamedOrderNumbers(const std::string& text)
+{
+    std::vector<std::string> out;
+    const std::string mark = W("№");
+    for (std::size_t at = text.find(mark); at != std::string::npos; at = text.find(mark, at + 1)) {
+        std::size_t end = at + mark.size();
+        while (end < text.size() && std::isdigit(static_cast<unsigned char>(text[end])))
+            ++end;
+        out.push_back(text.substr(at + mark.size(), end - at - mark.size()));
+    }
+    return out;
+}
 
 // How a window's grid takes the keyboard back after it left it: a box over
 // the main window closes, or Ctrl+Tab goes to the next window and

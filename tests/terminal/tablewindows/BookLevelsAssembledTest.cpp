@@ -58,6 +58,17 @@ struct BookLevels : AssembledTerminal {
     }
 
     shell::CMainFrame* Frame() { return app->GetMainFrame(); }
+    // With the button held down since a press at `at`, the pointer moves
+    // three drag distances down and lets go: a drag that ends outside the
+    // grid.
+    static void DragOnAndLetGo(ui::GridView* grid, QPoint at)
+    {
+        const QPoint to = at + QPoint(0, 3 * QApplication::startDragDistance());
+        QMouseEvent move(QEvent::MouseMove, to, grid->viewport()->mapToGlobal(to), Qt::NoButton, Qt::LeftButton,
+                         Qt::NoModifier);
+        QApplication::sendEvent(grid->viewport(), &move);
+        QTest::mouseRelease(grid->viewport(), Qt::LeftButton, {}, to);
+    }
     SMainSettings& Main() { return dynamic_cast<shell::ConfigSettingsStore&>(*app->Settings()).Config().Main(); }
     ui::GridView* Grid(const std::string& table) { return Doc(table)->GetView()->GetGrid(); }
     orders::COrderData* Order() { return orders->Window().CurrentOrder(); }
@@ -341,11 +352,7 @@ TEST_F(BookLevels, ADragCarriesTheOwnOrdersOfTheLevelPressed)
 
     Mark();
     boxes.Script(ui::IDYES);
-    const QPoint to = at + QPoint(0, 3 * QApplication::startDragDistance());
-    QMouseEvent move(QEvent::MouseMove, to, grid->viewport()->mapToGlobal(to), Qt::NoButton, Qt::LeftButton,
-                     Qt::NoModifier);
-    QApplication::sendEvent(grid->viewport(), &move);
-    QTest::mouseRelease(grid->viewport(), Qt::LeftButton, {}, to);
+    DragOnAndLetGo(grid, at);
     ASSERT_EQ(boxes.calls.size(), 1u) << "the orders dragged out are asked about";
     EXPECT_NE(boxes.calls[0].text.find(W("№") + upperOrder + W(", цена ")), std::string::npos)
         << cp1251::ToUtf8(boxes.calls[0].text);
@@ -377,11 +384,7 @@ TEST_F(BookLevels, DraggingManyOwnOrdersOutNamesWhatABoxShowsAndWithdrawsThemAll
     QTest::mousePress(grid->viewport(), Qt::LeftButton, {}, at);
     Mark();
     boxes.Script(ui::IDYES);
-    const QPoint to = at + QPoint(0, 3 * QApplication::startDragDistance());
-    QMouseEvent move(QEvent::MouseMove, to, grid->viewport()->mapToGlobal(to), Qt::NoButton, Qt::LeftButton,
-                     Qt::NoModifier);
-    QApplication::sendEvent(grid->viewport(), &move);
-    QTest::mouseRelease(grid->viewport(), Qt::LeftButton, {}, to);
+    DragOnAndLetGo(grid, at);
     ASSERT_EQ(boxes.calls.size(), 1u) << "the orders dragged out are asked about";
     const std::string& text = boxes.calls[0].text;
     const std::size_t named = ui::testing::kNamedRowsShown;

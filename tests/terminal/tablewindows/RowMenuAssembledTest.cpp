@@ -178,19 +178,6 @@ struct RowMenuAssembled : AssembledTerminal {
         return out;
     }
     std::string StatusOf(const std::string& number) { return Shown("SHORDERS", LineOfOrder(number), "ETC_STATUS"); }
-    // The order numbers a text names after "№", in order.
-    static std::vector<std::string> Named(const std::string& text)
-    {
-        std::vector<std::string> out;
-        const std::string mark = W("№");
-        for (std::size_t at = text.find(mark); at != std::string::npos; at = text.find(mark, at + 1)) {
-            std::size_t end = at + mark.size();
-            while (end < text.size() && std::isdigit(static_cast<unsigned char>(text[end])))
-                ++end;
-            out.push_back(text.substr(at + mark.size(), end - at - mark.size()));
-        }
-        return out;
-    }
     // A right click on a cell of the row, as the mouse gives it: the press
     // moves the focus there, then the window's menu comes up; `command` is
     // chosen from it after `meanwhile` ran with the menu open.
@@ -418,7 +405,7 @@ TEST_P(BookMenuSomeLeft, TheCommandActsOnTheOwnOrdersStillAtTheLevelAndNamesThos
     const std::string left = text.substr(0, text.find('\n'));
     EXPECT_TRUE(left.starts_with(W("Своих активных заявок №"))) << cp1251::ToUtf8(text);
     EXPECT_TRUE(left.ends_with(W(" по цене ") + shownPrice + W(" больше нет."))) << cp1251::ToUtf8(text);
-    std::vector<std::string> named = Named(left);
+    std::vector<std::string> named = NamedOrderNumbers(left);
     std::sort(named.begin(), named.end(), [](auto& a, auto& b) { return AtoI64(a) < AtoI64(b); });
     EXPECT_EQ(named, (std::vector<std::string>{mine[0], mine[1]})) << cp1251::ToUtf8(text);
     ASSERT_EQ(boxes.calls.size(), 1u);
@@ -426,7 +413,7 @@ TEST_P(BookMenuSomeLeft, TheCommandActsOnTheOwnOrdersStillAtTheLevelAndNamesThos
         // The question, after them, asks about the one still there.
         const std::string question = text.substr(std::min(text.size(), left.size() + 1));
         EXPECT_TRUE(question.starts_with(W("Снять 1 выбранных заявок?"))) << cp1251::ToUtf8(text);
-        EXPECT_EQ(Named(question), std::vector<std::string>{mine[2]}) << cp1251::ToUtf8(text);
+        EXPECT_EQ(NamedOrderNumbers(question), std::vector<std::string>{mine[2]}) << cp1251::ToUtf8(text);
         ASSERT_TRUE(QTest::qWaitFor([&] { return ActiveOrdersAt(price).empty(); }, kWaitMs));
     } else if (command == ID_EDIT_ORDER) {
         EXPECT_EQ(boxes.calls[0].text, left) << "a message, no question";
@@ -510,7 +497,7 @@ TEST_P(SelectedOrdersMenu, WithdrawingTheSelectionNamesTheOrderThatLeftAndWithdr
         << cp1251::ToUtf8(question);
     EXPECT_NE(question.find(W("Снять 2 выбранных заявок?")), std::string::npos) << cp1251::ToUtf8(question);
     // Named: the one that left, and the two that go.
-    std::vector<std::string> named = Named(question), expected{numbers[0], numbers[1], numbers[2]};
+    std::vector<std::string> named = NamedOrderNumbers(question), expected{numbers[0], numbers[1], numbers[2]};
     std::sort(named.begin(), named.end());
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(named, expected) << cp1251::ToUtf8(question);

@@ -94,19 +94,6 @@ struct SelectedColumn : AssembledTerminal {
         t.GetRowSet()->ForEachRow([&](const CTRow& row) { shown += row.GetMark() != 0 ? 1 : 0; });
         return shown;
     }
-    // The order numbers a question names, in its order.
-    static std::vector<std::string> Named(const std::string& text)
-    {
-        std::vector<std::string> out;
-        const std::string mark = W("№");
-        for (std::size_t at = text.find(mark); at != std::string::npos; at = text.find(mark, at + 1)) {
-            std::size_t end = at + mark.size();
-            while (end < text.size() && std::isdigit(static_cast<unsigned char>(text[end])))
-                ++end;
-            out.push_back(text.substr(at + mark.size(), end - at - mark.size()));
-        }
-        return out;
-    }
     // The question: its counts, the first orders the window shows, one a
     // line, then how many more.
     void ExpectQuestion(const std::string& text, int selected, const std::vector<std::string>& active)
@@ -119,7 +106,7 @@ struct SelectedColumn : AssembledTerminal {
         EXPECT_TRUE(text.starts_with(head + "\n")) << cp1251::ToUtf8(text.substr(0, 200));
         const std::string more = "\n" + W("и ещё ") + std::to_string(active.size() - named);
         EXPECT_TRUE(text.ends_with(more)) << cp1251::ToUtf8(text.substr(text.size() > 200 ? text.size() - 200 : 0));
-        EXPECT_EQ(Named(text), std::vector<std::string>(active.begin(), active.begin() + named));
+        EXPECT_EQ(NamedOrderNumbers(text), std::vector<std::string>(active.begin(), active.begin() + named));
         EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), static_cast<long>(named + 1));
     }
 
