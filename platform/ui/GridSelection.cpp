@@ -262,7 +262,6 @@ void GridSelection::Reader::HoldsEach(const std::vector<const std::string*>& key
     // Selecting steps alone: a row is held when any block holds it.
     std::vector<char> any(keys.size(), 0), in;
     for (const Part& p : parts_) {
-        in.assign(keys.size(), 0);
         p.block->keys.ContainsEach(keys, in);
         for (std::size_t i = 0; i < keys.size(); ++i)
             any[i] |= in[i];

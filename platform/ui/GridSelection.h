@@ -100,7 +100,10 @@ public:
     bool contains(const std::string& key) const { return set_ && set_->contains(key); }
     void ContainsEach(const std::vector<const std::string*>& keys, std::vector<char>& held) const
     {
-        if (set_) set_->ContainsEach(keys, held);
+        if (set_)
+            set_->ContainsEach(keys, held);
+        else
+            held.assign(keys.size(), 0);
     }
     std::size_t size() const { return set_ ? set_->size() : 0; }
     bool empty() const { return size() == 0; }
