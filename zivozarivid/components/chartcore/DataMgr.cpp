@@ -135,10 +135,15 @@ TDataMgr::TDataMgr(const TTrendSettings& settings, TDayPoster* view)
 {
 }
 
-TDataMgr::~TDataMgr()
+void TDataMgr::Stop()
 {
     thread_.request_stop();
     if (thread_.joinable()) thread_.join();
+}
+
+TDataMgr::~TDataMgr()
+{
+    Stop();
     const std::lock_guard guard(queueLock_);
     // A series handed back before it was attached sits in both queues.
     for (TChartSeries* s : removeQueue_) {
@@ -173,6 +178,21 @@ std::vector<TChartSeries*> TDataMgr::Items()
     return items_;
 }
 
+bool TDataMgr::HasSeries()
+{
+    const std::lock_guard guard(queueLock_);
+    const auto kept = [this](TChartSeries* s) {
+        return std::find(removeQueue_.begin(), removeQueue_.end(), s) == removeQueue_.end();
+    };
+    return std::any_of(items_.begin(), items_.end(), kept) || std::any_of(addQueue_.begin(), addQueue_.end(), kept);
+}
+
+bool TDataMgr::OwnsDay(const TDataDay* day) const
+{
+    if (day == &intraday_) return true;
+    return std::any_of(days_.begin(), days_.end(), [day](const auto& d) { return &d.second == day; });
+}
+
 void TDataMgr::SetRequest(std::shared_ptr<TDataRequest> request)
 {
     const std::lock_guard guard(queueLock_);
@@ -184,9 +204,12 @@ TDataDay* TDataMgr::GetOrCreateDay(Time64 time) { return &days_[time.ToYYYYMMDD(
 TDataDay* TDataMgr::AddBar(const zivozarivid::TBar* bar, std::int32_t period, bool intraday, bool noMerge, bool* added)
 {
     if (!bar) return nullptr;
-    TDataDay* day = intraday ? &intraday_ : GetOrCreateDay(Time64::FromValue(bar->Time));
-    const bool stored = day->AddBar(bar, period, noMerge);
-    day->Propagate(*bar, period);
+    // Every bar the chart keeps lies inside the times a chart places.
+    zivozarivid::TBar placed = *bar;
+    placed.Time = ChartTime(Time64::FromValue(bar->Time)).GetValue();
+    TDataDay* day = intraday ? &intraday_ : GetOrCreateDay(Time64::FromValue(placed.Time));
+    const bool stored = day->AddBar(&placed, period, noMerge);
+    day->Propagate(placed, period);
     if (added) *added = stored;
     return day;
 }
@@ -207,8 +230,8 @@ void TDataMgr::GetBars(Time64 from, Time64 to, std::int32_t period, bool intrada
     // Days without trading between the two ends are simply absent; a range
     // whose ends fall on such days still collects the days inside it. A range
     // that ends on a day before the one it starts on holds no day.
-    const std::int32_t first = from.ToYYYYMMDD();
-    const std::int32_t last = to.ToYYYYMMDD();
+    const std::int32_t first = ChartTime(from).ToYYYYMMDD();
+    const std::int32_t last = ChartTime(to).ToYYYYMMDD();
     if (first > last) return;
     const auto end = days_.upper_bound(last);
     for (auto it = days_.lower_bound(first); it != end; ++it)

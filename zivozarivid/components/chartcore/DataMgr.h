@@ -134,6 +134,13 @@ public:
     void RemoveItem(TChartSeries* series);
     // The series attached so far, in attach order.
     std::vector<TChartSeries*> Items();
+    // Whether a series given to the manager is still shown: attached or
+    // queued for attaching, and not handed back.
+    bool HasSeries();
+    // Whether the day is one of the manager's.
+    bool OwnsDay(const TDataDay* day) const;
+    // Stops the thread and joins it; nothing is posted after it returns.
+    void Stop();
     // Makes the request the one served; its ticks go to the intraday day.
     void SetRequest(std::shared_ptr<TDataRequest> request);
 

@@ -2,6 +2,7 @@
 
 #include "zivozarivid/components/core/ScreenBounds.h"
 
+#include <algorithm>
 #include <chrono>
 
 namespace kestra::components {
@@ -33,6 +34,9 @@ void TPaintThread::Execute(std::stop_token stop)
     while (!stop.stop_requested()) {
         bool placed = false;
         for (;;) {
+            // A day is taken and placed under the scale's lock, so a manager
+            // released meanwhile (Forget) never has a day of its in flight.
+            const std::lock_guard scaleGuard(scale_.Lock());
             Entry entry{};
             {
                 const std::lock_guard guard(queueLock_);
@@ -40,7 +44,6 @@ void TPaintThread::Execute(std::stop_token stop)
                 entry = days_.front();
                 days_.pop_front();
             }
-            const std::lock_guard scaleGuard(scale_.Lock());
             entry.day->ScaleDay = scale_.AddTime(entry.first);
             scale_.AddTime(entry.last);
             placed = true;
@@ -58,6 +61,13 @@ void TPaintThread::Execute(std::stop_token stop)
         std::unique_lock lock(queueLock_);
         sleep_.wait_for(lock, stop, std::chrono::milliseconds(100), [] { return false; });
     }
+}
+
+void TPaintThread::Forget(const TDataMgr& manager)
+{
+    const std::lock_guard scaleGuard(scale_.Lock());
+    const std::lock_guard guard(queueLock_);
+    placed_ += std::erase_if(days_, [&manager](const Entry& e) { return manager.OwnsDay(e.day); });
 }
 
 TTrendData::TTrendData(std::int32_t width, Time64 now, bool withPaintThread, std::function<bool()> hasWindow,
@@ -89,8 +99,16 @@ TDataMgr* TTrendData::AddData(const TTrendSettings* settings)
 {
     if (!settings) return nullptr;
     if (TDataMgr* found = FindData(*settings)) return found;
-    // Each data set runs a thread: a chart keeps no more than it shows series.
-    if (managers_.size() >= static_cast<std::size_t>(kMaxChartSeries)) return nullptr;
+    // Each data set runs a thread: a chart keeps no more than it shows
+    // series, and gives up one it no longer shows for a new one.
+    if (managers_.size() >= static_cast<std::size_t>(kMaxChartSeries)) {
+        const auto idle =
+            std::find_if(managers_.begin(), managers_.end(), [](const auto& m) { return !m->HasSeries(); });
+        if (idle == managers_.end()) return nullptr;
+        (*idle)->Stop();
+        if (paint_) paint_->Forget(**idle);
+        managers_.erase(idle);
+    }
     return managers_.emplace_back(std::make_unique<TDataMgr>(*settings, paint_.get())).get();
 }
 

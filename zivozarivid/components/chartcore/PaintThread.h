@@ -35,6 +35,10 @@ public:
     // reads a day that a manager is filling.
     void PostDay(TDataDay* day) override;
     void Stop();
+    // Drops the days of a stopped manager still waiting to be placed, after
+    // any being placed now; they count as placed. Called without the
+    // scale's lock.
+    void Forget(const TDataMgr& manager);
     // How many days the managers have posted, and how many of those the
     // scale holds and has been updated for (read under the scale's lock): a
     // control drawn when the two are equal shows every day posted.
@@ -52,7 +56,7 @@ private:
     TScale& scale_;
     std::function<bool()> hasWindow_;
     std::function<void()> wake_;
-    // Guards the day queue; never held together with the scale's lock.
+    // Guards the day queue; taken inside the scale's lock, never around it.
     std::mutex queueLock_;
     std::deque<Entry> days_;
     std::condition_variable_any sleep_;
@@ -80,8 +84,11 @@ public:
     // The first manager whose security equals the given one; null when none.
     TDataMgr* FindData(const TSec& sec);
     // Null for null; else the security's manager, created (its thread started)
-    // for a copy of the settings when there is none yet; null when a new one
-    // is needed and the chart already has kMaxChartSeries (ScreenBounds.h).
+    // for a copy of the settings when there is none yet. A chart keeps
+    // kMaxChartSeries (ScreenBounds.h) managers at most: to make room for a
+    // new one, a manager no series shows (TDataMgr::HasSeries) is released
+    // with its data; null when every one is shown. Called without the
+    // scale's lock.
     TDataMgr* AddData(const TTrendSettings* settings);
     const std::vector<std::unique_ptr<TDataMgr>>& Managers() const { return managers_; }
     bool HasPaintThread() const { return paint_ != nullptr; }

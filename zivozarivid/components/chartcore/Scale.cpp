@@ -78,6 +78,7 @@ TScaleDay* TScale::AddTime(Time64 time)
         T0 = Time64::FromValue(-1);
         T1 = Time64::FromValue(-1);
     }
+    time = ChartTime(time);
     const std::int32_t key = time.ToYYYYMMDD();
     TScaleMonth& month = Years[KeyYear(key)][KeyMonth(key)];
     auto [it, fresh] = month.try_emplace(key);
@@ -111,7 +112,7 @@ TScaleDay* TScale::FindDay(Time64 time)
 {
     if (Years.empty()) return &EmptyDay;
     if (time.GetValue() < 0) return LastDay();
-    const std::int32_t key = time.ToYYYYMMDD();
+    const std::int32_t key = ChartTime(time).ToYYYYMMDD();
     TScaleMonth* month = MonthOf(Years, key);
     if (!month) return nullptr;
     const auto d = month->find(key);
@@ -123,7 +124,7 @@ TScaleDay* TScale::FindDayNear(Time64 time, bool& exact)
     exact = false;
     if (Years.empty()) return &EmptyDay;
     if (time.GetValue() < 0) return LastDay();
-    const std::int32_t key = time.ToYYYYMMDD();
+    const std::int32_t key = ChartTime(time).ToYYYYMMDD();
     TScaleMonth* month = MonthOf(Years, key);
     if (!month || month->empty()) return nullptr;
     auto it = month->upper_bound(key);
@@ -154,7 +155,7 @@ void TScale::SetRange(Time64 t0, Time64 t1)
     TScaleDay* first = FindDayNear(t0, exact0);
     if (!first) return;
     TScaleDay* last = nullptr;
-    if (t1.ToYYYYMMDD() == first->Start.ToYYYYMMDD()) {
+    if (ChartTime(t1).ToYYYYMMDD() == first->Start.ToYYYYMMDD()) {
         last = first;
         exact1 = exact0;
     } else {

@@ -1,13 +1,25 @@
 // One trading day on the chart's compressed time axis: the days lie end to end,
 // each taking as many axis positions as it has milliseconds.
 #pragma once
+#include "platform/Calendar.h"
 #include "zivozarivid/Time64.h"
 
+#include <algorithm>
 #include <cstdint>
 
 namespace kestra::components {
 
 using zivozarivid::Time64;
+
+// The times a chart places: the years its date texts can show (1 to 9999).
+// A time from the data or the host outside them is taken at the nearer end,
+// so day keys, margins, bar ends and midpoints never leave the type.
+inline constexpr std::int64_t kFirstChartTime = platform::DaysFrom2000(1, 1, 1) * platform::kMsPerDay;
+inline constexpr std::int64_t kLastChartTime = platform::DaysFrom2000(10000, 1, 1) * platform::kMsPerDay - 1;
+constexpr Time64 ChartTime(Time64 t)
+{
+    return Time64::FromValue(std::clamp(t.GetValue(), kFirstChartTime, kLastChartTime));
+}
 
 struct TScaleDay {
     TScaleDay* Prev = nullptr;

@@ -277,6 +277,20 @@ int TBitmap::TextWidth(const std::string& text) const
     return QFontMetrics(MakeFont()).horizontalAdvance(ToQString(text));
 }
 
+TBitmap::TFitted TBitmap::FitText(const std::string& text, int room) const
+{
+    room = std::max(room, 0);
+    const std::size_t most = static_cast<std::size_t>(room) + 1;
+    const QFontMetrics metrics(MakeFont());
+    if (text.size() <= most) {
+        const int width = metrics.horizontalAdvance(ToQString(text));
+        if (width <= room) return {text, width};
+    }
+    const QString cut = ToQString(text.substr(0, most));
+    const QString shown = metrics.elidedText(cut, Qt::ElideRight, room);
+    return {cp1251::FromUtf8(shown.toStdString()), room};
+}
+
 int TBitmap::TextHeight(const std::string&) const { return QFontMetrics(MakeFont()).height(); }
 
 void TBitmap::TextOut(int x, int y, const std::string& text)

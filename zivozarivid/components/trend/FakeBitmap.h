@@ -77,6 +77,15 @@ public:
     void StretchDraw(const TRect& r, const QImage& graphic);
     int TextWidth(const std::string& text) const;
     int TextHeight(const std::string& text) const;
+    // A text as it is drawn in a room that many pixels wide: whole when it
+    // fits, else cut and ended with "\x85". Only what could fit is measured
+    // (no letter is narrower than a pixel), so its cost does not grow with
+    // the text's length. Width: the text's width, the room's when it was cut.
+    struct TFitted {
+        std::string Text;
+        int Width = 0;
+    };
+    TFitted FitText(const std::string& text, int room) const;
     QFont MakeFont() const;
 
 private:

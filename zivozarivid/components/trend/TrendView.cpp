@@ -34,10 +34,13 @@ QFont QFontOf(const TFontDef& f)
     return font;
 }
 
-// A font of a form keeps the colour the control's font had.
+// A font of a form keeps the colour the control's font had. A font given
+// by its pixel size has the points the chart draws that many pixels with
+// (96 pixels an inch).
 TFontDef FontDefOf(const QFont& font, TColor color)
 {
-    return {cp1251::FromUtf8(font.family().toStdString()), BoundedFontPoints(std::llround(font.pointSizeF())), color};
+    const double points = font.pointSizeF() > 0 ? font.pointSizeF() : font.pixelSize() * 72.0 / 96.0;
+    return {cp1251::FromUtf8(font.family().toStdString()), BoundedFontPoints(std::llround(points)), color};
 }
 
 constexpr std::pair<std::uint8_t, Qt::PenStyle> kPenStyles[] = {

@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <utility>
+#include <vector>
 
 namespace kestra::components {
 
@@ -291,6 +293,18 @@ void TTrendWindow::ApplyAutoScale()
                   dataMax_ + FixedWithDecimals(margin, dataMax_.GetDecimals()));
 }
 
+const std::vector<TBitmap::TFitted>& TTrendWindow::FitNames(TCaptionFit& fit, const std::vector<std::string>& names)
+{
+    if (fit.Names != names || !(fit.Font == caption_.Font)) {
+        fit.Names = names;
+        fit.Font = caption_.Font;
+        fit.Fits.clear();
+        for (const std::string& n : names)
+            fit.Fits.push_back(caption_.FitText(n, kMaxImageSide));
+    }
+    return fit.Fits;
+}
+
 void TTrendWindow::DrawCaption()
 {
     std::vector<std::string> names;
@@ -301,9 +315,12 @@ void TTrendWindow::DrawCaption()
         if (!seen) names.push_back(series_[i]->Settings.CodeView);
     }
     if (names.empty()) return;
+    // A name is measured and drawn as far as the image can show it, and is
+    // fitted again only when it or the font changes: a name of any length
+    // costs no more than one that fills the image.
     int w = 0;
-    for (const std::string& n : names)
-        w = std::max(w, caption_.TextWidth(n));
+    for (const TBitmap::TFitted& f : FitNames(measured_, names))
+        w = std::max(w, f.Width);
     const int h = caption_.TextHeight(names.front());
     const int total = static_cast<int>(names.size()) * (h + 1);
     // Names of any length make an image no larger than any other.
@@ -312,8 +329,8 @@ void TTrendWindow::DrawCaption()
     caption_.Font = {"Tahoma", 72, clBtnFace};
     caption_.Brush.Style = bsClear;
     int y = (caption_.Height() - total) / 2;
-    for (const std::string& n : names) {
-        caption_.TextOut((caption_.Width() - caption_.TextWidth(n)) / 2, y, n);
+    for (const TBitmap::TFitted& f : FitNames(drawn_, names)) {
+        caption_.TextOut((caption_.Width() - f.Width) / 2, y, f.Text);
         y += h + 1;
     }
     area_->StretchDraw({0, 0, area_->GetWidth(), area_->GetHeight()}, caption_.Image());
@@ -430,6 +447,66 @@ void TPriceLine::DrawCandleOrBar(TFakeBitmap& area, const TBarEx& bar, std::int6
         area.DrawOhlcBar(x1, x2, yOpen, yClose, yHigh, yLow);
 }
 
+void TPriceLine::DrawGap(TFakeBitmap& area, TBarEx flat, std::int64_t from, std::int64_t to, std::int64_t L)
+{
+    // Times are chart times (ChartTime), so no sum below leaves the type.
+    const TScaleDay* day = flat.Day->ScaleDay;
+    if (!day || to - from <= L) return;
+    // Slot k starts at from + k * L; slots 1 .. n - 1 start before `to`.
+    const std::int64_t n = (to - from + L - 1) / L;
+    const std::int32_t width = area.GetWidth();
+    auto columns = [&](std::int64_t k) {
+        const std::int64_t t = from + k * L;
+        return std::pair{Window->TimeToX(Time64::FromValue(t), day), Window->TimeToX(Time64::FromValue(t + L), day)};
+    };
+    // A time maps to its column inside the scale day and to one column
+    // outside it, so between the slots where a slot's start or end enters
+    // or leaves the day both columns only grow with k: equal columns there
+    // are one run, and the runs off the area lie at the piece's two ends.
+    auto firstAtOrAfter = [&](std::int64_t bound) {
+        return bound <= from + L ? std::int64_t{1} : std::min(n, (bound - from + L - 1) / L);
+    };
+    std::vector<std::int64_t> cuts{1, n};
+    for (const std::int64_t bound :
+         {day->Start.GetValue(), day->End.GetValue() + 1, day->Start.GetValue() - L, day->End.GetValue() + 1 - L})
+        cuts.push_back(firstAtOrAfter(bound));
+    std::sort(cuts.begin(), cuts.end());
+    cuts.erase(std::unique(cuts.begin(), cuts.end()), cuts.end());
+    for (std::size_t i = 0; i + 1 < cuts.size(); ++i) {
+        const std::int64_t end = cuts[i + 1];
+        // The first slot not wholly left of the area.
+        std::int64_t k = cuts[i];
+        for (std::int64_t hi = end; k < hi;) {
+            const std::int64_t mid = k + (hi - k) / 2;
+            const auto [x1, x2] = columns(mid);
+            if (std::max(x1, x2) < 0)
+                k = mid + 1;
+            else
+                hi = mid;
+        }
+        while (k < end) {
+            const auto run = columns(k);
+            if (std::min(run.first, run.second) > width) break;
+            // The last slot of the run: galloping, then halving.
+            std::int64_t last = k, step = 1;
+            while (last + step < end && columns(last + step) == run) {
+                last += step;
+                step *= 2;
+            }
+            for (std::int64_t over = std::min(last + step, end); over - last > 1;) {
+                const std::int64_t mid = last + (over - last) / 2;
+                if (columns(mid) == run)
+                    last = mid;
+                else
+                    over = mid;
+            }
+            flat.Time = Time64::FromValue(from + k * L);
+            DrawCandleOrBar(area, flat, L);
+            k = last + 1;
+        }
+    }
+}
+
 void TPriceLine::DrawVolume(TFakeBitmap& area, const TBarEx& bar, std::int64_t w)
 {
     const std::int32_t x1 = Window->TimeToX(bar.Time, bar.Day->ScaleDay);
@@ -466,10 +543,7 @@ void TPriceLine::Draw(TFakeBitmap& area)
         if (prev && prev->Day == bar.Day && p != si1Day && L > 0) {
             TBarEx flat = *prev;
             flat.Open = flat.High = flat.Low = prev->Close;
-            for (std::int64_t t = prev->Time.GetValue() + L; t < bar.Time.GetValue(); t += L) {
-                flat.Time = Time64::FromValue(t);
-                DrawCandleOrBar(area, flat, L);
-            }
+            DrawGap(area, flat, prev->Time.GetValue(), bar.Time.GetValue(), L);
         }
         std::int64_t w = 0;
         if (p == si1Day) {

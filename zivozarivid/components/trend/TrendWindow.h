@@ -57,6 +57,10 @@ private:
     void StartLine(const TBarEx& bar, std::int64_t w);
     void DrawSegment(TFakeBitmap& area, const TBarEx& bar, std::int64_t w);
     void DrawCandleOrBar(TFakeBitmap& area, const TBarEx& bar, std::int64_t w);
+    // The flat bars of the missing slots from + L, from + 2L, ... before `to`:
+    // a run of slots that fall on the same columns is drawn once, and slots
+    // off the area not at all, so a gap costs the columns it covers.
+    void DrawGap(TFakeBitmap& area, TBarEx flat, std::int64_t from, std::int64_t to, std::int64_t L);
     void DrawVolume(TFakeBitmap& area, const TBarEx& bar, std::int64_t w);
     void SetPen(TBitmap& bitmap) const;
 
@@ -137,6 +141,16 @@ private:
     TKestraFixed rangeMin_, rangeMax_;
     std::vector<TMark> marks_;
     TBitmap caption_;
+    // The names as the caption last fitted them, in the font they were
+    // fitted in: when measured, and when drawn.
+    struct TCaptionFit {
+        std::vector<std::string> Names;
+        TFontDef Font;
+        std::vector<TBitmap::TFitted> Fits;
+    };
+    const std::vector<TBitmap::TFitted>& FitNames(TCaptionFit& fit, const std::vector<std::string>& names);
+    TCaptionFit measured_;
+    TCaptionFit drawn_;
     std::unique_ptr<TFakeBitmap> pane_, priceStrip_, area_;
     TKestraFixed gridStep_;
     int number_;

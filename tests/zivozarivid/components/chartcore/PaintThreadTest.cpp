@@ -8,9 +8,12 @@
 
 #include <atomic>
 #include <chrono>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/Calendar.h"
+#include "zivozarivid/components/core/ScreenBounds.h"
 
 namespace kestra::components {
 namespace {
@@ -150,6 +153,72 @@ TEST(PaintThreadTest, DestroyedCleanlyWhileTwoManagersAndThePaintThreadAreBusy)
         for (std::thread& p : producers)
             p.join();
     }
+}
+
+// A chart full of data sets makes room for a new one by releasing one that
+// no series shows, while its ticks are still being laid on the scale; the
+// ones still shown stay, and every day posted counts as placed.
+TEST(PaintThreadTest, ADataSetNoSeriesShowsGivesWayToANewOneWhileBusy)
+{
+    std::atomic<bool> producing{true};
+    std::vector<std::thread> producers;
+    {
+        TTrendData data(
+            300, PaintAt(2024, 3, 5, 12), true, [] { return true; }, [] {});
+        std::vector<TDataMgr*> managers;
+        std::vector<TChartSeries*> series;
+        for (int i = 0; i < kMaxChartSeries; ++i) {
+            const std::string code = "S" + std::to_string(i);
+            TTrendSettings s = Settings(code.c_str());
+            TDataMgr* mgr = data.AddData(&s);
+            ASSERT_NE(mgr, nullptr) << i;
+            series.push_back(new TChartSeries);
+            mgr->AddItem(series.back());
+            managers.push_back(mgr);
+        }
+        TTrendSettings fresh = Settings("NEW");
+        EXPECT_EQ(data.AddData(&fresh), nullptr);
+        // The first two data sets are fed without pause; the first one's
+        // series is handed back.
+        for (int i = 0; i < 2; ++i) {
+            auto request = std::make_shared<TDataRequest>();
+            managers[static_cast<std::size_t>(i)]->SetRequest(request);
+            producers.emplace_back([&producing, request, i] {
+                std::int64_t t = PaintAt(2024, 3, 4 + i, 10).GetValue();
+                while (producing.load()) {
+                    t += 250;
+                    request->Push({Time64::FromValue(t), TKestraFixed::MakeRaw(2, 10000), TKestraFixed::MakeRaw(0, 1)});
+                    std::this_thread::yield();
+                }
+            });
+        }
+        ASSERT_TRUE(Eventually([&] { return data.DaysPosted() > 100; }));
+        managers[0]->RemoveItem(series[0]);
+        TDataMgr* made = data.AddData(&fresh);
+        ASSERT_NE(made, nullptr);
+        EXPECT_EQ(data.Managers().size(), static_cast<std::size_t>(kMaxChartSeries));
+        TTrendSettings first = Settings("S0");
+        EXPECT_EQ(data.FindData(first), nullptr);
+        for (int i = 1; i < kMaxChartSeries; ++i) {
+            const std::string code = "S" + std::to_string(i);
+            EXPECT_EQ(data.FindData(Settings(code.c_str())), managers[static_cast<std::size_t>(i)]) << i;
+        }
+        // Every one shown again: the next new one is refused.
+        made->AddItem(new TChartSeries);
+        TTrendSettings another = Settings("ANOTHER");
+        EXPECT_EQ(data.AddData(&another), nullptr);
+        producing.store(false);
+        for (std::thread& p : producers)
+            p.join();
+        producers.clear();
+        ASSERT_TRUE(Eventually([&] {
+            const std::lock_guard scaleGuard(data.Scale().Lock());
+            return data.DaysPlaced() == data.DaysPosted();
+        }));
+    }
+    producing.store(false);
+    for (std::thread& p : producers)
+        p.join();
 }
 
 }  // namespace

@@ -71,6 +71,7 @@ struct BoundsChart {
         EXPECT_NE(mgr, nullptr);
         if (!mgr) return {};
         mgr->SetRequest(request);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
         bool placed = false;
         while (!placed) {
             {
@@ -78,7 +79,12 @@ struct BoundsChart {
                 placed = request->IsServed() && view->Scale().HasDays() &&
                          view->Scale().FirstDay()->End == TickAt(10, 9, 40) + Time64::FromValue(60000);
             }
-            if (!placed) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            if (placed) break;
+            if (std::chrono::steady_clock::now() > deadline) {
+                ADD_FAILURE() << "the ticks were not laid on the scale within ten seconds";
+                return {};
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
         view->ShowAll();
         view->CalcPaint();
@@ -316,14 +322,46 @@ TEST(ChartBoundsTest, AHostGetsNoMorePanesSeriesOrDataSetsThanAChartHolds)
     EXPECT_EQ(chart.view->AddData(&another), nullptr);
     EXPECT_EQ(static_cast<int>(chart.view->Data().Managers().size()), kMaxChartSeries);
 
-    // Released series make room again.
+    // Released series make room again, for a security the chart had and
+    // for one it never had: the data set of one no series shows gives way.
     chart.view->RemoveAllWindows();
     EXPECT_EQ(chart.view->SeriesCount(), 0);
-    int fresh = -1;
-    TTrendSettings shown = Sber(2, 0);
-    shown.Code = "S5";
-    EXPECT_TRUE(chart.view->AddGraph(&fresh, 0, &shown, nullptr, nullptr, nullptr));
-    EXPECT_EQ(chart.view->SeriesCount(), 1);
+    for (const char* code : {"S5", "S1000"}) {
+        SCOPED_TRACE(code);
+        int fresh = -1;
+        TTrendSettings shown = Sber(2, 0);
+        shown.Code = code;
+        EXPECT_TRUE(chart.view->AddGraph(&fresh, 0, &shown, nullptr, nullptr, nullptr));
+        EXPECT_NE(chart.view->FindData(&shown), nullptr);
+    }
+    EXPECT_EQ(chart.view->SeriesCount(), 2);
+    EXPECT_EQ(static_cast<int>(chart.view->Data().Managers().size()), kMaxChartSeries);
+}
+
+// A host that shows one instrument after another in one chart, next to one
+// it always shows, is never refused; the chart keeps no more data sets than
+// it holds, and the one still shown keeps its own.
+TEST(ChartBoundsTest, AHostShowingOneInstrumentAfterAnotherIsNeverRefused)
+{
+    BoundsChart chart;
+    TTrendSettings kept = Sber(0, 0);
+    kept.Code = "KEPT";
+    TDataMgr* keptData = nullptr;
+    for (int i = 0; i < 3 * kMaxChartSeries; ++i) {
+        SCOPED_TRACE(i);
+        chart.view->RemoveAllWindows();
+        int pane = -1;
+        ASSERT_TRUE(chart.view->AddGraph(&pane, 0, &kept, nullptr, nullptr, nullptr));
+        if (!keptData) keptData = chart.view->FindData(&kept);
+        EXPECT_EQ(chart.view->FindData(&kept), keptData);
+        TTrendSettings next = Sber(2, 0);
+        next.Code = "I" + std::to_string(i);
+        ASSERT_TRUE(chart.view->AddGraph(&pane, 0, &next, nullptr, nullptr, nullptr));
+        EXPECT_NE(chart.view->FindData(&next), nullptr);
+        EXPECT_LE(static_cast<int>(chart.view->Data().Managers().size()), kMaxChartSeries);
+    }
+    EXPECT_EQ(chart.view->SeriesCount(), 2);
+    EXPECT_EQ(static_cast<int>(chart.view->Data().Managers().size()), kMaxChartSeries);
 }
 
 // A name of any length, as a layout file may hold one, is drawn on an image
