@@ -7,6 +7,13 @@
 // with any width should cost no more than twice that with width 1, or 20 ms
 // more. "Load/<file>": loading a layout section whose counts are the largest
 // a file can hold, or larger than a chart holds, into a new chart.
+// "Gap/<series>/<ticks>": one redraw of the same chart shown whole, fed ticks
+// with gaps in time between them; every one should cost no more than twice
+// "Gap/<series>/DaySession". "Caption/<letters>": one redraw of a chart whose
+// series is named by that many letters; "Caption/<letters>/New": a new
+// chart's first two redraws, which fit the name to its caption once. A
+// name of any length should cost no more than one of 100 letters, plus its
+// fitting once.
 #include "GuiBenchMain.h"
 #include "platform/Calendar.h"
 #include "zivozarivid/components/trend/TrendView.h"
@@ -19,8 +26,10 @@
 #include <map>
 #include <memory>
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -90,16 +99,137 @@ struct FedChart {
         const TTrendSettings sber = Sber(lineType);
         view->FindData(&sber)->SetRequest(request);
         // The paint thread lays the day out on the scale.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         for (bool placed = false; !placed;) {
             {
                 const std::lock_guard guard(view->Scale().Lock());
                 placed = request->IsServed() && view->Scale().HasDays() && view->Scale().FirstDay()->End > last;
             }
-            if (!placed) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            if (placed) break;
+            if (std::chrono::steady_clock::now() > deadline)
+                throw std::runtime_error("the ticks were not laid on the scale within 30 seconds");
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
         view->ShowAll();
     }
 };
+
+// A 500 x 300 chart of one SBER series fed the given ticks at once, every
+// day they make laid on the scale, and shown whole.
+struct TickChart {
+    QWidget parent;
+    TTrendView* view = new TTrendView(&parent);
+
+    TickChart(const TTrendSettings& settings, const std::vector<TTick>& ticks)
+    {
+        view->resize(500, 300);
+        int number = -1;
+        view->AddGraph(&number, 0, &settings, nullptr, nullptr, nullptr);
+        auto request = std::make_shared<TDataRequest>();
+        for (const TTick& t : ticks)
+            request->Push(t);
+        request->SetComplete();
+        view->FindData(&settings)->SetRequest(request);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        for (;;) {
+            if (request->IsServed()) {
+                const std::lock_guard guard(view->Scale().Lock());
+                if (view->Data().DaysPlaced() == view->Data().DaysPosted()) break;
+            }
+            if (std::chrono::steady_clock::now() > deadline)
+                throw std::runtime_error("the ticks were not laid on the scale within 30 seconds");
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        view->ShowAll();
+    }
+};
+
+TTick TickAt(Time64 t, std::int64_t price)
+{
+    return {t, TKestraFixed::MakeRaw(2, price), TKestraFixed::MakeRaw(0, 1 + price % 7)};
+}
+
+// A session of one-second ticks from 10:00, a random walk.
+std::vector<TTick> Session(int ticks)
+{
+    std::vector<TTick> out;
+    std::mt19937 random(11);
+    std::int64_t price = 28000;
+    for (int i = 1; i <= ticks; ++i) {
+        price = std::max<std::int64_t>(100, price + static_cast<std::int64_t>(random() % 121) - 60);
+        out.push_back(TickAt(SessionOpen() + Time64::FromValue(std::int64_t{i} * 1000), price));
+    }
+    return out;
+}
+
+constexpr std::int64_t kYearMs = std::int64_t{365} * 86400000;
+
+std::vector<TTick> TwoTicks(std::int64_t apart)
+{
+    return {TickAt(SessionOpen(), 28000), TickAt(SessionOpen() + Time64::FromValue(apart), 28100)};
+}
+
+void RegisterGaps()
+{
+    struct Case {
+        const char* name;
+        std::vector<TTick> (*ticks)();
+    };
+    static const Case cases[] = {
+        {"DaySession", [] { return Session(28800); }},
+        {"TwoTicks1YearApart", [] { return TwoTicks(kYearMs); }},
+        {"TwoTicks100YearsApart", [] { return TwoTicks(100 * kYearMs); }},
+        {"TicksAtTheTimeTypesEnds",
+         [] {
+             return std::vector<TTick>{TickAt(Time64::FromValue(INT64_MIN), 28000), TickAt(Time64(), 28300),
+                                       TickAt(Time64::FromValue(INT64_MAX), 28100)};
+         }},
+        {"DaySessionThenATick10YearsLater",
+         [] {
+             std::vector<TTick> ticks = Session(28800);
+             ticks.push_back(TickAt(ticks.back().Time + Time64::FromValue(10 * kYearMs), 28000));
+             return ticks;
+         }},
+    };
+    const std::pair<std::int8_t, const char*> kinds[] = {{0, "line"}, {2, "candles"}};
+    for (const auto& [kind, kindName] : kinds)
+        for (const Case& c : cases) {
+            const std::string name = std::string("Gap/") + kindName + "/" + c.name;
+            benchmark::RegisterBenchmark(name.c_str(), [kind = kind, &c](benchmark::State& state) {
+                const TickChart chart(Sber(kind), c.ticks());
+                for (auto _ : state)
+                    chart.view->CalcPaint();
+            })->Unit(benchmark::kMillisecond);
+        }
+}
+
+void RegisterCaptions()
+{
+    for (const int letters : {100, 100000, 1000000}) {
+        TTrendSettings named = Sber(2);
+        named.CodeView = std::string(static_cast<std::size_t>(letters), 'W');
+        const std::string name = "Caption/" + std::to_string(letters);
+        benchmark::RegisterBenchmark(name.c_str(), [named](benchmark::State& state) {
+            const TickChart chart(named, Session(300));
+            chart.view->CalcPaint();
+            chart.view->CalcPaint();
+            for (auto _ : state)
+                chart.view->CalcPaint();
+        })->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark((name + "/New").c_str(), [named](benchmark::State& state) {
+            for (auto _ : state) {
+                state.PauseTiming();
+                auto chart = std::make_unique<TickChart>(named, Session(300));
+                state.ResumeTiming();
+                chart->view->CalcPaint();
+                chart->view->CalcPaint();
+                state.PauseTiming();
+                chart.reset();
+                state.ResumeTiming();
+            }
+        })->Unit(benchmark::kMillisecond);
+    }
+}
 
 // A chart with nothing in it yet.
 struct EmptyChart {
@@ -189,5 +319,7 @@ int main(int argc, char** argv)
 {
     RegisterPaints();
     RegisterLoads();
+    RegisterGaps();
+    RegisterCaptions();
     return kestra::bench::RunGuiBenchmarks(argc, argv, [] { Charts().clear(); });
 }
