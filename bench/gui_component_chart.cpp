@@ -203,6 +203,23 @@ void RegisterGaps()
         }
 }
 
+// "FontName/<letters>": one redraw of a chart whose pens' fonts are named by
+// that many letters, as a host may name them.
+void RegisterFontNames()
+{
+    for (const int letters : {6, 100000, 1000000}) {
+        const std::string name = "FontName/" + std::to_string(letters);
+        benchmark::RegisterBenchmark(name.c_str(), [letters](benchmark::State& state) {
+            const TickChart chart(Sber(2), Session(300));
+            const std::string face(static_cast<std::size_t>(letters), 'W');
+            chart.view->SetMainLinesFont({face, 8, clBlack});
+            chart.view->SetAuxLinesFont({face, 8, clBlack});
+            for (auto _ : state)
+                chart.view->CalcPaint();
+        })->Unit(benchmark::kMillisecond);
+    }
+}
+
 void RegisterCaptions()
 {
     for (const int letters : {100, 100000, 1000000}) {
@@ -321,5 +338,6 @@ int main(int argc, char** argv)
     RegisterLoads();
     RegisterGaps();
     RegisterCaptions();
+    RegisterFontNames();
     return kestra::bench::RunGuiBenchmarks(argc, argv, [] { Charts().clear(); });
 }

@@ -34,13 +34,20 @@ QFont QFontOf(const TFontDef& f)
     return font;
 }
 
+// A face name is looked up at every text the chart measures or draws; no
+// font's name is longer than this, and a longer one names no font.
+constexpr std::size_t kMaxFaceName = 255;
+
+std::string BoundedFaceName(const std::string& name) { return name.substr(0, kMaxFaceName); }
+
 // A font of a form keeps the colour the control's font had. A font given
 // by its pixel size has the points the chart draws that many pixels with
 // (96 pixels an inch).
 TFontDef FontDefOf(const QFont& font, TColor color)
 {
     const double points = font.pointSizeF() > 0 ? font.pointSizeF() : font.pixelSize() * 72.0 / 96.0;
-    return {cp1251::FromUtf8(font.family().toStdString()), BoundedFontPoints(std::llround(points)), color};
+    return {cp1251::FromUtf8(font.family().left(kMaxFaceName).toStdString()), BoundedFontPoints(std::llround(points)),
+            color};
 }
 
 constexpr std::pair<std::uint8_t, Qt::PenStyle> kPenStyles[] = {
@@ -507,14 +514,14 @@ void TTrendView::SetAuxLinesPen(const TPen& p)
 
 void TTrendView::SetMainLinesFont(const TFontDef& f)
 {
-    mainLinesFont_ = {f.Name, BoundedFontPoints(f.Size), f.Color};
+    mainLinesFont_ = {BoundedFaceName(f.Name), BoundedFontPoints(f.Size), f.Color};
     CalcPaint();
     Paint();
 }
 
 void TTrendView::SetAuxLinesFont(const TFontDef& f)
 {
-    auxLinesFont_ = {f.Name, BoundedFontPoints(f.Size), f.Color};
+    auxLinesFont_ = {BoundedFaceName(f.Name), BoundedFontPoints(f.Size), f.Color};
     CalcPaint();
     Paint();
 }

@@ -3,7 +3,8 @@
 // flat bars of its missing periods, the same pixels as those bars one by one,
 // whatever its length; a time at the ends of its type is taken at the nearest
 // time a chart places; a series name of any length is drawn as far as its
-// caption can show it; a font given by its pixel size keeps its size.
+// caption can show it; a font given by its pixel size keeps its size, and a
+// face name longer than any font's is cut to the longest one.
 #include "zivozarivid/components/trend/TrendView.h"
 
 #include <QFont>
@@ -204,6 +205,24 @@ TEST(ChartCostTest, AFontGivenByItsPixelSizeKeepsItsSize)
         EXPECT_EQ(view->AuxLinesFont().Size, c.points);
         EXPECT_EQ(view->mainLinesFont().pointSize(), c.points);
     }
+}
+
+// A face name longer than any font's, from either road, is kept as its
+// first 255 letters, and the chart paints with it.
+TEST(ChartCostTest, AFacesNameIsKeptWithinTheLongestAFontHas)
+{
+    const std::string face = "Tahoma" + std::string(100000, 'W');
+    CostChart chart(Sber(2));
+    chart.view->SetMainLinesFont({face, 8, clBlack});
+    EXPECT_EQ(chart.view->MainLinesFont().Name, face.substr(0, 255));
+    QFont font(QString::fromStdString(face));
+    font.setPointSize(8);
+    chart.view->setAuxLinesFont(font);
+    EXPECT_EQ(chart.view->AuxLinesFont().Name, face.substr(0, 255));
+    EXPECT_FALSE(chart.Paint().isNull());
+    // A name within the bound is kept whole.
+    chart.view->SetMainLinesFont({"Tahoma", 8, clBlack});
+    EXPECT_EQ(chart.view->MainLinesFont().Name, "Tahoma");
 }
 
 }  // namespace
