@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <limits>
 
 namespace kestra::components {
 
@@ -135,7 +136,10 @@ void TScaleLabels::Set(std::uint8_t split, std::uint8_t allSplit, bool clearBand
 void TScaleLabels::Add(std::vector<TSection>& list, Time64 begin, Time64 end, std::int32_t x1, std::int32_t x2,
                        const std::string& format)
 {
-    const std::int32_t w = x2 - x1;
+    // Columns far off the strip are held at the type's ends; their distance
+    // is taken within it.
+    const auto w = static_cast<std::int32_t>(std::clamp<std::int64_t>(
+        std::int64_t{x2} - x1, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
     MinWidth = MinWidth == 0 ? w : std::min(MinWidth, w);
     list.push_back(TSection{begin, end, FormatDateTime(format, begin), x1, x2});
 }

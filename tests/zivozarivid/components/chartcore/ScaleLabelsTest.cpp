@@ -1,5 +1,6 @@
 #include "zivozarivid/components/chartcore/ScaleLabels.h"
 
+#include <climits>
 #include <gtest/gtest.h>
 
 #include "platform/Calendar.h"
@@ -202,6 +203,20 @@ TEST(PriceSteps, Choice)
         EXPECT_NEAR(static_cast<double>(step.ToFloat()), static_cast<double>(r.step), 1e-9)
             << static_cast<double>(r.maximum) << " " << static_cast<double>(r.pricePerPixel);
     }
+}
+
+// A section whose ends lie at the far ends of the columns a time maps to,
+// as a strip zoomed in to a few milliseconds gives, is the widest there is.
+TEST(ScaleLabels, ASectionFromTheFirstColumnToTheLastIsTheWidest)
+{
+    TScaleLabels labels;
+    labels.Set(3, 3, true);
+    const Time64 t = Time64::FromValue(platform::DaysFrom2000(2024, 3, 5) * platform::kMsPerDay);
+    labels.Add(labels.Minor, t, t, INT32_MIN, INT32_MAX, labels.MinorFormat);
+    EXPECT_EQ(labels.MinWidth, INT32_MAX);
+    labels.Add(labels.Minor, t, t, INT32_MAX, INT32_MIN, labels.MinorFormat);
+    EXPECT_EQ(labels.MinWidth, INT32_MIN);
+    EXPECT_EQ(labels.Minor.size(), 2u);
 }
 
 }  // namespace
