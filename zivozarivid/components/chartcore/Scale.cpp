@@ -29,6 +29,15 @@ TScaleMonth* MonthOf(std::map<std::int32_t, TScaleYear>& years, std::int32_t key
     return m == y->second.end() ? nullptr : &m->second;
 }
 
+// The axis distance that many pixels cover, held where its sums with axis
+// positions stay inside the type: a strip of one pixel over years of days
+// turns a large count of pixels into more milliseconds than the type holds.
+std::int64_t PixelSpan(std::int32_t pixels, long double msPerPixel)
+{
+    constexpr long double kMost = 1e18L;
+    return static_cast<std::int64_t>(std::clamp(std::trunc(pixels * msPerPixel), -kMost, kMost));
+}
+
 // The date-time text shown for the range ends.
 std::string DefaultText(Time64 t) { return FormatDateTime("dd.mm.yyyy hh:nn:ss", t); }
 
@@ -245,7 +254,7 @@ std::uint8_t TScale::ChooseSplit(long double msPerPixel, bool absolute) const
 void TScale::Zoom(std::int32_t pixels)
 {
     if (pixels > 0 && CurSplit == 0) return;
-    const std::int64_t d = static_cast<std::int64_t>(std::trunc(pixels * MsPerPixel));
+    const std::int64_t d = PixelSpan(pixels, MsPerPixel);
     if (P1 - d < P0 + d) return;
     if (P0 == 0 && pixels < 0)
         SetPositions(0, P1 - d);
@@ -256,7 +265,7 @@ void TScale::Zoom(std::int32_t pixels)
 
 void TScale::Scroll(std::int32_t pixels)
 {
-    const std::int64_t d = static_cast<std::int64_t>(std::trunc(pixels * MsPerPixel));
+    const std::int64_t d = PixelSpan(pixels, MsPerPixel);
     const std::int64_t length = Length();
     if (P0 + d < 0)
         SetPositions(0, P1 - P0);

@@ -1,5 +1,6 @@
 #include "zivozarivid/components/chartcore/Scale.h"
 
+#include <climits>
 #include <gtest/gtest.h>
 
 #include "platform/Calendar.h"
@@ -135,6 +136,29 @@ TEST_F(ScaleRange, ZoomingInAtTheFinestSplitDoesNothing)
     scale.Zoom(10);
     EXPECT_EQ(scale.P0, 1000);
     EXPECT_EQ(scale.P1, 2000);
+}
+
+// A strip of one pixel over two hundred days of ten hours: the largest
+// counts of pixels zoom and scroll within the axis.
+TEST(Scale, TheLargestCountsOfPixelsZoomAndScrollWithinTheAxis)
+{
+    TScale scale(1, ScaleAt(2024, 1, 1));
+    for (int d = 0; d < 200; ++d) {
+        scale.AddTime(ScaleAt(2023, 1, 1 + d, 9, 1));
+        scale.AddTime(ScaleAt(2023, 1, 1 + d, 18, 59));
+    }
+    scale.ShowAll();
+    const std::int64_t length = scale.Length();
+    ASSERT_GT(length, std::int64_t{200} * 36000000);
+    const auto shownWhole = [&] { return scale.P0 == 0 && scale.P1 == length; };
+    scale.Zoom(INT_MAX);
+    EXPECT_TRUE(shownWhole());
+    scale.Zoom(INT_MIN);
+    EXPECT_TRUE(shownWhole());
+    scale.Scroll(INT_MAX);
+    EXPECT_TRUE(shownWhole());
+    scale.Scroll(INT_MIN);
+    EXPECT_TRUE(shownWhole());
 }
 
 TEST_F(ScaleRange, HandlesKeepTheirDistance)
