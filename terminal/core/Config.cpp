@@ -162,7 +162,8 @@ std::string CConfig::GetTempFolderText() const
 
 // ---- reading and writing files
 
-bool CConfig::ReadSettings(const std::filesystem::path& file, CIniFile& into, bool& missing, IniReadReport* report)
+bool CConfig::ReadSettings(const std::filesystem::path& file, CIniFile& into, bool& missing, IniReadReport* report,
+                           ReadRole role)
 {
     std::string bytes;
     const auto result = kestra::ReadSettingsFile(*files_, file, bytes);
@@ -173,7 +174,7 @@ bool CConfig::ReadSettings(const std::filesystem::path& file, CIniFile& into, bo
         FirstTimeUnreadable(file, false);
         return true;
     }
-    if (!missing) {
+    if (!missing && role == ReadRole::Own) {
         // The file is there but would not open: its settings are not lost,
         // so it must not be replaced by the defaults this run works with.
         unreadable_.insert(file);
@@ -284,7 +285,7 @@ bool CConfig::LoadUserFile(int profileNumber)
     bool missing = false;
     IniReadReport report;
     const bool read = ReadSettings(file, loaded, missing, &report);
-    const std::string damage = read ? DamageNote(file, loaded, report) : std::string();
+    const std::string damage = read ? DamageNote(FileSource(file), W("файл"), loaded, report) : std::string();
     {
         auto lock = WriteLock();
         userFile_ = std::move(loaded);
@@ -311,35 +312,100 @@ bool CConfig::SaveUserFile()
     return SaveUserFileForProfile(profileNumber_);
 }
 
-bool CConfig::LoadExplicitFile()
+bool CConfig::LoadExplicitFile() { return !explicitFile_.empty() && TakeSettingsFile(explicitFile_); }
+
+bool CConfig::TakeSettingsFile(const std::filesystem::path& file)
 {
-    if (explicitFile_.empty()) return false;
-    CIniFile loaded;
     bool missing = false;
-    IniReadReport report;
-    const std::string path = kestra::platform::PathText(explicitFile_);
-    if (!ReadSettings(explicitFile_, loaded, missing, &report)) {
-        if (missing) Shell().ShowMessage(W("Файл настроек ") + path + W(" не найден: настройки не изменены."));
+    std::optional<OfferedSettings> offered = ReadOfferedFile(file, missing);
+    if (!offered) {
+        if (missing) NameMissingOffered(file);
         return false;
     }
-    // A file the terminal's own save could not have written is no settings
-    // file: taking it would put another program's keys, or nothing, in place
-    // of every setting the user has, and the next save would lose them.
-    if (!IsSettingsFile(loaded)) {
-        Shell().ShowMessage(W("Файл ") + path + W(" не содержит настроек: настройки не изменены."));
-        return false;
-    }
-    const std::string damage = DamageNote(explicitFile_, loaded, report);
-    {
-        auto lock = WriteLock();
-        userFile_ = std::move(loaded);
-    }
-    ForgetNamedValues();
-    if (!damage.empty()) Data().AddJournalLine(damage);
+    TakeOffered(std::move(*offered));
     return true;
 }
 
-bool CConfig::IsSettingsFile(const CIniFile& file) { return file.HoldsValueIn(kAlwaysSavedSections); }
+bool CConfig::TakeProfile(int profileNumber, bool makeCurrent)
+{
+    if (!HasUserFile(profileNumber)) return false;
+    const std::filesystem::path file = GetUserFilePath(profileNumber);
+    bool missing = false;
+    std::optional<OfferedSettings> offered = ReadOfferedFile(file, missing);
+    if (!offered) {
+        // A profile never saved has no settings to import; chosen, it
+        // starts from the defaults, as a new screen.
+        if (!missing) return false;
+        if (!makeCurrent) {
+            NameMissingOffered(file);
+            return false;
+        }
+        offered.emplace();
+    }
+    SaveIfEnabled();
+    if (makeCurrent) {
+        SetProfileNumber(profileNumber);
+        SetLastProfile(profileNumber);
+    }
+    TakeOffered(std::move(*offered));
+    SetFirstStart(missing);
+    SetProfileId(GetStartupCfg());
+    ReloadProfile(true);
+    return true;
+}
+
+std::optional<CConfig::OfferedSettings> CConfig::ReadOfferedFile(const std::filesystem::path& file, bool& missing)
+{
+    CIniFile loaded;
+    IniReadReport report;
+    if (!ReadSettings(file, loaded, missing, &report, ReadRole::Offered)) {
+        if (!missing)
+            Shell().ShowMessage(W("Не удалось прочитать файл настроек ") + kestra::platform::PathText(file) +
+                                W(": настройки не изменены."));
+        return std::nullopt;
+    }
+    std::optional<OfferedSettings> offered = CheckOffered(std::move(loaded), report, FileSource(file), W("файл"));
+    if (!offered)
+        Shell().ShowMessage(W("Файл ") + kestra::platform::PathText(file) +
+                            W(" не содержит настроек: настройки не изменены."));
+    return offered;
+}
+
+// A file the terminal's own save could not have written is no settings
+// file: taking it would put another program's keys, or nothing, in place
+// of every setting the user has, and the next save would lose them.
+std::optional<CConfig::OfferedSettings> CConfig::CheckOffered(CIniFile loaded, const IniReadReport& report,
+                                                              const std::string& source, std::string_view noun)
+{
+    if (!IsSettingsFile(loaded)) return std::nullopt;
+    OfferedSettings offered;
+    offered.damage = DamageNote(source, noun, loaded, report);
+    offered.file = std::move(loaded);
+    return offered;
+}
+
+void CConfig::TakeOffered(OfferedSettings offered)
+{
+    {
+        auto lock = WriteLock();
+        userFile_ = std::move(offered.file);
+    }
+    ForgetNamedValues();
+    if (!offered.damage.empty()) Data().AddJournalLine(offered.damage);
+}
+
+void CConfig::NameMissingOffered(const std::filesystem::path& file)
+{
+    Shell().ShowMessage(W("Файл настроек ") + kestra::platform::PathText(file) +
+                        W(" не найден: настройки не изменены."));
+}
+
+std::string CConfig::FileSource(const std::filesystem::path& file)
+{
+    return W("Файл настроек ") + kestra::platform::PathText(file);
+}
+
+bool CConfig::IsSettingsFile(const CIniFile& file) { return file.HoldsAnyOf(AlwaysSavedKeys()); }
 
 namespace {
 
@@ -366,15 +432,16 @@ std::string SectionList(const std::vector<std::string>& names)
 
 }  // namespace
 
-std::string CConfig::DamageNote(const std::filesystem::path& file, const CIniFile& loaded, const IniReadReport& report)
+std::string CConfig::DamageNote(const std::string& source, std::string_view noun, const CIniFile& loaded,
+                                const IniReadReport& report)
 {
     if (report.Whole()) return {};
-    const std::string path = kestra::platform::PathText(file);
-    if (!loaded.HoldsAnyValue()) return W("Файл настроек ") + path + W(" повреждён: настройки из него не прочитаны.");
-    std::string note = W("Файл настроек ") + path + W(" прочитан не полностью");
+    if (!loaded.HoldsAnyValue()) return source + W(" повреждён: настройки из него не прочитаны.");
+    std::string note = source + W(" прочитан не полностью");
     if (!report.unreadIn.empty()) note += W(": не прочитаны строки в ") + SectionList(report.unreadIn);
     if (report.cut)
-        note += W("; файл обрывается в ") + SectionList({report.cutIn}) + W(", всё после этого места потеряно");
+        note += "; " + std::string(noun) + W(" обрывается в ") + SectionList({report.cutIn}) +
+                W(", всё после этого места потеряно");
     std::vector<std::string> lost;
     const IniSection* startup = loaded.FindSection(kStartup);
     std::string id = startup ? IniSectionGet(*startup, "cfg", "1") : "1";

@@ -27,6 +27,7 @@
 #include <optional>
 #include <set>
 #include <shared_mutex>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -175,12 +176,22 @@ public:
     // False, with the user told, when the file is missing, unreadable or
     // holds no settings: the settings stay as they were.
     bool LoadExplicitFile();
+    // «Выбрать» (makeCurrent) and «Импортировать» of another profile: saves
+    // when saving at close is on, takes that profile's file and re-applies
+    // it. A file that is there but unreadable or no settings file, and for
+    // an import a file that is missing, is refused with the user told:
+    // nothing is saved, nothing changes. A profile chosen that was never
+    // saved starts from the defaults.
+    bool TakeProfile(int profileNumber, bool makeCurrent);
     // The sections every save of the main settings writes, whatever the
     // screen: a file the terminal's own save wrote holds them.
     static constexpr std::array<std::string_view, 3> kAlwaysSavedSections = {"MainWindow", "MetaStock", "SecSpectator"};
+    // The keys the save of the main settings writes in those sections.
+    static std::span<const IniKey> AlwaysSavedKeys();
     // Whether the file is one the terminal's own save could have written: it
-    // holds a value in one of those sections. Another program's file, random
-    // bytes or an empty file is no settings file and is never taken.
+    // holds one of those keys in its section. Another program's file (one
+    // with a "MainWindow" section of its own keys too), random bytes or an
+    // empty file is no settings file and is never taken.
     static bool IsSettingsFile(const CIniFile& file);
     void SaveIfEnabled();
     // What a profile's windows do with those open: a switch the trader
@@ -332,12 +343,39 @@ public:
     bool LoadNetProfile(const std::filesystem::path& file, SNetProfile& profile);
 
 private:
-    bool ReadSettings(const std::filesystem::path& file, CIniFile& into, bool& missing,
-                      IniReadReport* report = nullptr);
-    // The journal's words for a user file read only in part (which sections
-    // were lost); empty for a file read whole.
-    static std::string DamageNote(const std::filesystem::path& file, const CIniFile& loaded,
+    // A file the store works with that exists but would not open is named
+    // once per run and never saved over. One offered in place of the
+    // settings is only refused by its caller: nothing was taken from it,
+    // and what the session holds is saved as before.
+    enum class ReadRole { Own, Offered };
+    bool ReadSettings(const std::filesystem::path& file, CIniFile& into, bool& missing, IniReadReport* report = nullptr,
+                      ReadRole role = ReadRole::Own);
+    // Settings read to take the place of the session's, checked, with the
+    // journal's words for what of them was lost.
+    struct OfferedSettings {
+        CIniFile file;
+        std::string damage;
+    };
+    // The one check every file or scheme passes before it becomes the
+    // session's settings (IsSettingsFile); nullopt when it fails.
+    static std::optional<OfferedSettings> CheckOffered(CIniFile loaded, const IniReadReport& report,
+                                                       const std::string& source, std::string_view noun);
+    // A file read and checked: nullopt, with the user told, when it is
+    // unreadable or no settings file; nullopt and `missing` set, with
+    // nothing said, when it is not there.
+    std::optional<OfferedSettings> ReadOfferedFile(const std::filesystem::path& file, bool& missing);
+    // Puts settings that passed the check in place of the session's.
+    void TakeOffered(OfferedSettings offered);
+    // A file read, checked and taken; false, with the user told, when it is
+    // missing, unreadable or no settings file.
+    bool TakeSettingsFile(const std::filesystem::path& file);
+    void NameMissingOffered(const std::filesystem::path& file);
+    // The journal's words for settings read only in part (which sections
+    // were lost); empty for settings read whole. `source` names them ("Файл
+    // настроек …"), `noun` says what was cut ("файл").
+    static std::string DamageNote(const std::string& source, std::string_view noun, const CIniFile& loaded,
                                   const IniReadReport& report);
+    static std::string FileSource(const std::filesystem::path& file);
     bool WriteSettings(const std::filesystem::path& file, const CIniFile& from, unsigned mode);
     void LoadMachineFile();
     void SaveMachineFile();

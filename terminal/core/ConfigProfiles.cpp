@@ -50,11 +50,12 @@ void CConfig::ReloadProfile(bool reloadTables, OpenWindows open)
 
 bool CConfig::ReloadUserFile(bool reloadTables)
 {
-    if (!explicitFile_.empty()) {
-        if (!LoadExplicitFile()) return false;
-    } else {
-        LoadUserFile(profileNumber_);
-    }
+    // The current profile's own file, read again, passes the same check as
+    // any other file taken in place of the settings.
+    const bool taken = explicitFile_.empty()
+                           ? HasUserFile(profileNumber_) && TakeSettingsFile(GetUserFilePath(profileNumber_))
+                           : LoadExplicitFile();
+    if (!taken) return false;
     ReloadProfile(reloadTables);
     return true;
 }
@@ -68,17 +69,17 @@ bool CConfig::LoadServerProfile(const std::string& name, OpenWindows open)
     }
     if (!answer || answer->empty()) return false;
     CIniFile loaded;
-    loaded.LoadText(*answer);
+    IniReadReport report;
+    loaded.LoadText(*answer, &report);
     // An answer the terminal's own save could not have written (an error
     // text, another program's file) is not settings: taking it would wipe
-    // the user's settings.
-    if (!IsSettingsFile(loaded)) return false;
+    // the user's settings. One cut short is taken as far as it goes, and
+    // named.
+    std::optional<OfferedSettings> offered =
+        CheckOffered(std::move(loaded), report, W("Шаблон настроек \"") + name + W("\" с сервера"), W("шаблон"));
+    if (!offered) return false;
     SaveIfEnabled();
-    {
-        auto lock = WriteLock();
-        userFile_ = std::move(loaded);
-    }
-    ForgetNamedValues();
+    TakeOffered(std::move(*offered));
     profileId_ = GetStartupCfg();
     ReloadProfile(true, open);
     Shell().BringSettingsWindowToTop();

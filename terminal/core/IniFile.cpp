@@ -112,11 +112,11 @@ bool CIniFile::HoldsAnyValue() const
                        [](const auto& section) { return !section.second.values.empty(); });
 }
 
-bool CIniFile::HoldsValueIn(std::span<const std::string_view> sections) const
+bool CIniFile::HoldsAnyOf(std::span<const IniKey> keys) const
 {
-    return std::any_of(sections.begin(), sections.end(), [this](std::string_view name) {
-        const IniSection* section = FindSection(name);
-        return section && !section->values.empty();
+    return std::any_of(keys.begin(), keys.end(), [this](const IniKey& key) {
+        const IniSection* section = FindSection(key.section);
+        return section && section->values.contains(key.key);
     });
 }
 

@@ -36,6 +36,12 @@ struct IniReadReport {
     bool Whole() const { return unreadIn.empty() && !cut; }
 };
 
+// A key and the section it stands in.
+struct IniKey {
+    std::string_view section;
+    std::string_view key;
+};
+
 class CIniFile {
 public:
     using Sections = std::map<std::string, IniSection, std::less<>>;
@@ -67,8 +73,8 @@ public:
     void LoadText(std::string_view bytes, IniReadReport* report = nullptr);
     // Whether any section holds a key.
     bool HoldsAnyValue() const;
-    // Whether one of the named sections holds a key.
-    bool HoldsValueIn(std::span<const std::string_view> sections) const;
+    // Whether the file holds one of the keys, in the section it names.
+    bool HoldsAnyOf(std::span<const IniKey> keys) const;
     // LoadText of a file's bytes; false (reason in *ec) when it cannot be read.
     bool Load(const std::filesystem::path& file, std::error_code* ec = nullptr);
 

@@ -322,6 +322,44 @@ void CConfig::ApplyFeedDecision(bool storedRunning)
     Shell().SetFeedDecisionFlag(true);
 }
 
+std::span<const IniKey> CConfig::AlwaysSavedKeys()
+{
+    // As SaveMainSettings writes them.
+    static const std::vector<IniKey> keys = [] {
+        namespace st = kestra::stored;
+        std::vector<IniKey> all;
+        for (const std::string_view key : {st::kSpeedIndMin.key, st::kSpeedIndMax.key})
+            all.push_back({kMainWindow, key});
+        for (const auto& f : kDecodeFlags)
+            all.push_back({kMainWindow, f.key});
+        for (const auto& stamp : kStampKeys)
+            all.push_back({kMainWindow, stamp.key});
+        for (const std::string_view key :
+             {"SignTrans", "SignTransWithMessagePro", "MessageProKeyContainer", "MessageProCertificateFile"})
+            all.push_back({kMainWindow, key});
+        for (const auto& f : kOrderFlags)
+            all.push_back({kMainWindow, f.key});
+        for (const std::string_view key :
+             {st::kSubmitTimeout.key, st::kLastMsgShow.key, std::string_view("AutoLog"), st::kOrderIdxPriceCorr.key,
+              std::string_view("MSDK"), std::string_view("mapOD"), std::string_view("mapIdxDef"),
+              std::string_view("mapEmission"), std::string_view("LastNicks")})
+            all.push_back({kMainWindow, key});
+        for (const std::string_view key :
+             {st::kClrQuote.key, st::kQuoteBuy.key, st::kQuoteBuyDark.key, st::kQuoteSell.key, st::kQuoteSellDark.key})
+            all.push_back({kMainWindow, key});
+        all.push_back({kMainWindow, "Portfolio"});
+        for (const std::string_view key :
+             {std::string_view("ExportList"), std::string_view("AutoStartExportOnStartup"), st::kChartCloseAction.key})
+            all.push_back({kMetaStock, key});
+        all.push_back({kSpectator, "Notifications"});
+        for (const auto& f : kSpectatorFlags)
+            all.push_back({kSpectator, f.key});
+        all.push_back({kSpectator, "SoundPath"});
+        return all;
+    }();
+    return keys;
+}
+
 void CConfig::ChooseSigning(SigningWay way, bool on)
 {
     auto lock = WriteLock();

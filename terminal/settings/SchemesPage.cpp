@@ -287,15 +287,8 @@ void CFormSchemes::OnSaveName()
 void CFormSchemes::OnChooseProfile(bool makeCurrent)
 {
     if (profile_ < 0) return;
-    const int profile = profile_;
-    config_.SaveIfEnabled();
-    if (makeCurrent) {
-        config_.SetProfileNumber(profile);
-        config_.SetLastProfile(profile);
-    }
-    config_.LoadUserFile(profile);
-    config_.SetProfileId(config_.GetStartupCfg());
-    config_.ReloadProfile(true);
+    // A profile whose file is refused changes nothing; the store told why.
+    if (!config_.TakeProfile(profile_, makeCurrent)) return;
     BringWindowToTop();
 }
 

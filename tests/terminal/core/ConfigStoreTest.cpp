@@ -13,6 +13,7 @@
 #include <fcntl.h>
 #include <functional>
 #include <optional>
+#include <set>
 #include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -282,10 +283,11 @@ TEST(ConfigStore, ExplicitFileReplacesTheProfileFile)
 }
 
 // A file is settings when the terminal's own save could have written it:
-// it holds a value in one of the sections every save writes. Another
-// program's ini file, a file of the terminal's other sections only, random
-// bytes and an empty file are not.
-TEST(ConfigStore, ASettingsFileHoldsASectionEverySaveWrites)
+// it holds a key the save writes in one of the sections every save writes.
+// Another program's ini file (one with a "MainWindow" group of its own keys
+// too), a file of the terminal's other sections only, the terminal's keys in
+// sections of other names, random bytes and an empty file are not.
+TEST(ConfigStore, ASettingsFileHoldsAKeyEverySaveWrites)
 {
     const std::pair<const char*, bool> cases[] = {
         {"", false},
@@ -293,16 +295,43 @@ TEST(ConfigStore, ASettingsFileHoldsASectionEverySaveWrites)
         {"[Startup]\ncfg=2\n[MF2]\nDocs=TBL\x01SECURITIES;\n", false},
         {"[MainWindow]\n[MetaStock]\n[SecSpectator]\n", false},
         {"random bytes\nno sections", false},
+        {"[General]\nrecentFiles=/home/u/a.txt\n[MainWindow]\ngeometry=@ByteArray(\\x1\\xd9\\xd0\\xcb)\n"
+         "windowState=@ByteArray(\\0\\0\\0\\xff)\n",
+         false},
+        {"[General]\nAutoLog=1\n[Window]\nRevertBids=1\n", false},
+        {"[MainWindow1]\nRefreshTime=1.000\nSaveOnClose=1\n", false},
         {"[MainWindow]\nAutoLog=1\n", true},
         {"[MetaStock]\nExportList=\n", true},
         {"[SecSpectator]\nNotifications=\n", true},
         {"[Desktop Entry]\nName=x\n[MainWindow]\nRevertBids=1\n", true},
+        {"[MainWindow]\ngeometry=@ByteArray(x)\nSpeedIndMax=zzz\n", true},
     };
     for (const auto& [text, settings] : cases) {
         CIniFile file;
         file.LoadText(text);
         EXPECT_EQ(CConfig::IsSettingsFile(file), settings) << text;
     }
+}
+
+// The keys the check looks for are the ones every save of the main
+// settings writes in the sections it always writes, no more and no fewer.
+TEST(ConfigStore, TheCheckLooksForTheKeysEverySaveWrites)
+{
+    ConfigFixture f;
+    auto config = f.Make();
+    config->SetProfileId("1");
+    config->SaveMainSettings(false);
+    std::set<std::pair<std::string, std::string>> saved, looked;
+    for (const std::string_view name : CConfig::kAlwaysSavedSections) {
+        const IniSection* section = config->GetUserFile().FindSection(name);
+        ASSERT_NE(section, nullptr) << name;
+        for (const auto& [key, value] : section->values)
+            saved.emplace(name, key);
+    }
+    for (const IniKey& key : CConfig::AlwaysSavedKeys())
+        looked.emplace(key.section, key.key);
+    EXPECT_EQ(looked, saved);
+    EXPECT_TRUE(CConfig::IsSettingsFile(config->GetUserFile()));
 }
 
 // A file loaded as settings that holds none (random bytes, another
@@ -340,6 +369,144 @@ TEST(ConfigStore, AnExplicitFileWithoutSettingsIsRefusedAndTheSettingsStay)
     }
     EXPECT_EQ(ReadFile(f.dir / "editor.ini"), foreign);
     EXPECT_EQ(ReadFile(f.dir / "empty.icf"), "");
+}
+
+// «Импортировать» takes another profile's file only when it is settings:
+// one that is missing (a profile never saved), empty, random, another
+// program's or unreadable is refused with a message, and nothing is saved,
+// closed or changed, in memory or on disk. «Выбрать» refuses the same files,
+// except a missing one: that profile starts from the defaults.
+TEST(ConfigStore, AnotherProfilesFileIsTakenOnlyWhenItIsSettings)
+{
+    std::string random;
+    std::uint32_t x = 4242;
+    for (int i = 0; i < 3000; ++i) {
+        x = x * 1103515245u + 12345u;
+        random.push_back(static_cast<char>(x >> 24));
+    }
+    struct Case {
+        const char* what;
+        std::optional<std::string> bytes;  // none: no file
+        bool busy;
+        std::string message;  // after the path; empty: taken
+    };
+    const std::string notFound = W(" не найден: настройки не изменены.");
+    const std::string noSettings = W(" не содержит настроек: настройки не изменены.");
+    const std::string unreadable = W(": настройки не изменены.");
+    const Case cases[] = {
+        {"missing", std::nullopt, false, notFound},
+        {"empty", "", false, noSettings},
+        {"random", random, false, noSettings},
+        {"another program's", "[General]\nrecentFiles=a\n[MainWindow]\ngeometry=@ByteArray(x)\n", false, noSettings},
+        {"unreadable", "[MainWindow]\nAutoLog=1\n", true, unreadable},
+    };
+    for (const bool makeCurrent : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (makeCurrent ? ", chosen" : ", imported"));
+            ConfigFixture f;
+            const auto own = f.dir / "Config/_ivan_0.icf";
+            const std::string ownBytes =
+                "[MainWindow]\nSubmitTimeout=15\nRevertBids=1\n\n[MF1]\nDocs=TBL\x01SECURITIES;\n\n"
+                "[Startup]\ncfg=1\nLastProfile=0\n\n";
+            WriteNew(own, ownBytes);
+            const auto other = f.dir / "Config/_ivan_3.icf";
+            if (c.bytes) WriteNew(other, *c.bytes);
+            if (c.busy) f.files.busy.insert(other);
+            auto config = f.Make();
+            config->SetProfileNumber(0);
+            ASSERT_TRUE(config->LoadUserFile(0));
+            config->SetProfileId(config->GetStartupCfg());
+            config->LoadMainSettings(false);
+            ASSERT_TRUE(config->Main().saveOnClose);
+            const std::string before = config->GetUserFile().SaveText();
+            f.log.calls.clear();
+            f.shell.messages.clear();
+            f.files.writes.clear();
+
+            const bool taken = config->TakeProfile(3, makeCurrent);
+            if (makeCurrent && !c.bytes) {
+                // A profile never saved: the current one is saved first, and
+                // the chosen one starts from the defaults.
+                EXPECT_TRUE(taken);
+                EXPECT_TRUE(f.shell.messages.empty()) << f.shell.messages.front();
+                EXPECT_EQ(config->GetProfileNumber(), 3);
+                EXPECT_EQ(config->GetLastProfile(), 3);
+                EXPECT_EQ(config->GetUserFile().GetValue("MainWindow", "SubmitTimeout"), "");
+                EXPECT_EQ(config->ReadMain(&SMainSettings::submitTimeout), 0);
+                EXPECT_NE(ReadFile(own).find("SubmitTimeout=15\n"), std::string::npos) << ReadFile(own);
+                EXPECT_EQ(std::count(f.log.calls.begin(), f.log.calls.end(), "CloseAllWindows"), 1);
+                continue;
+            }
+            EXPECT_FALSE(taken);
+            ASSERT_EQ(f.shell.messages.size(), 1u);
+            EXPECT_NE(f.shell.messages[0].find(other.string() + c.message), std::string::npos) << f.shell.messages[0];
+            EXPECT_EQ(config->GetUserFile().SaveText(), before);
+            EXPECT_EQ(config->ReadMain(&SMainSettings::submitTimeout), 15);
+            EXPECT_TRUE(config->ReadMain(&SMainSettings::revertBids));
+            EXPECT_EQ(config->GetProfileNumber(), 0);
+            EXPECT_TRUE(f.log.calls.empty()) << f.log.calls.front();
+            EXPECT_TRUE(f.files.writes.empty()) << f.files.writes.front();
+            EXPECT_EQ(ReadFile(own), ownBytes);
+            EXPECT_EQ(std::filesystem::exists(other), c.bytes.has_value());
+            // The session's settings are still saved where they belong.
+            f.files.busy.clear();
+            EXPECT_TRUE(config->SaveUserFile());
+            EXPECT_NE(ReadFile(own).find("SubmitTimeout=15\n"), std::string::npos);
+        }
+    }
+}
+
+// A profile that is settings is taken: imported, the current profile takes
+// it over; chosen, it becomes the current one.
+TEST(ConfigStore, AnotherProfilesSettingsAreTaken)
+{
+    for (const bool makeCurrent : {false, true}) {
+        SCOPED_TRACE(makeCurrent ? "chosen" : "imported");
+        ConfigFixture f;
+        WriteNew(f.dir / "Config/_ivan_0.icf", "[MainWindow]\nSubmitTimeout=15\n\n[Startup]\ncfg=1\n\n");
+        WriteNew(f.dir / "Config/_ivan_3.icf", "[MainWindow]\nSubmitTimeout=7\n\n[Startup]\ncfg=4\n\n");
+        auto config = f.Make();
+        config->SetProfileNumber(0);
+        ASSERT_TRUE(config->LoadUserFile(0));
+        config->SetProfileId(config->GetStartupCfg());
+        config->LoadMainSettings(false);
+        f.shell.messages.clear();
+        EXPECT_TRUE(config->TakeProfile(3, makeCurrent));
+        EXPECT_TRUE(f.shell.messages.empty()) << f.shell.messages.front();
+        EXPECT_EQ(config->ReadMain(&SMainSettings::submitTimeout), 7);
+        EXPECT_EQ(config->GetProfileId(), "4");
+        EXPECT_EQ(config->GetProfileNumber(), makeCurrent ? 3 : 0);
+        EXPECT_FALSE(config->IsFirstStart());
+    }
+}
+
+// «Загрузить» without a path reads the current profile's own file again,
+// through the same check: gone or no settings, it is refused and the
+// settings stay.
+TEST(ConfigStore, TheProfilesOwnFileReadAgainPassesTheSameCheck)
+{
+    const std::optional<std::string> files[] = {std::nullopt, "", "[General]\nrecentFiles=a\n"};
+    for (const auto& bytes : files) {
+        SCOPED_TRACE(bytes ? *bytes : "missing");
+        ConfigFixture f;
+        const auto own = f.dir / "Config/_ivan_2.icf";
+        auto config = f.Make();
+        config->SetProfileNumber(2);
+        config->SetString("MainWindow", "SubmitTimeout", "15");
+        const std::string before = config->GetUserFile().SaveText();
+        if (bytes) WriteNew(own, *bytes);
+        EXPECT_FALSE(config->ReloadUserFile(true));
+        ASSERT_EQ(f.shell.messages.size(), 1u);
+        EXPECT_NE(f.shell.messages[0].find(own.string()), std::string::npos) << f.shell.messages[0];
+        EXPECT_EQ(config->GetUserFile().SaveText(), before);
+        EXPECT_TRUE(f.log.calls.empty()) << f.log.calls.front();
+    }
+    ConfigFixture f;
+    WriteNew(f.dir / "Config/_ivan_2.icf", "[MainWindow]\nSubmitTimeout=7\n");
+    auto config = f.Make();
+    config->SetProfileNumber(2);
+    EXPECT_TRUE(config->ReloadUserFile(true));
+    EXPECT_EQ(config->ReadMain(&SMainSettings::submitTimeout), 7);
 }
 
 // A user file that cannot be read whole is named once in the journal, with
@@ -664,12 +831,42 @@ TEST(ConfigStore, EmptyServerProfileAnswerKeepsTheSettings)
     const std::string before = config->GetUserFile().SaveText();
     for (const std::optional<std::string>& answer :
          {std::optional<std::string>(), std::optional<std::string>(""), std::optional<std::string>("ERROR\n"),
-          std::optional<std::string>("[Desktop Entry]\nName=Editor\nType=Application\n[core]\nbare=false\n")}) {
+          std::optional<std::string>("[Desktop Entry]\nName=Editor\nType=Application\n[core]\nbare=false\n"),
+          std::optional<std::string>("[General]\nrecentFiles=a.txt\n[MainWindow]\ngeometry=@ByteArray(x)\n")}) {
         f.session.storedSettings = answer;
         EXPECT_FALSE(config->LoadServerProfile("desk"));
         EXPECT_EQ(config->GetUserFile().SaveText(), before);
     }
-    EXPECT_EQ(f.session.requested, (std::vector<std::string>(4, "desk")));
+    EXPECT_EQ(f.session.requested, (std::vector<std::string>(5, "desk")));
+    EXPECT_TRUE(f.data.journal.empty()) << f.data.journal.front();
+}
+
+// A scheme the server sends cut inside a line is taken as far as it goes
+// and named once in the journal, with the sections it lost, as a file
+// loaded cut short is.
+TEST(ConfigStore, AServerSchemeCutShortIsTakenAndNamed)
+{
+    const std::string whole = "[MF1]\nDocs=\n\n[MainWindow]\nSpeedIndMax=40\nSubmitTimeout=5\n\n"
+                              "[MainWindow1]\nRefreshTime=2.500\nSaveOnClose=1\n\n[MetaStock]\nChartCloseAction=2\n\n"
+                              "[SecSpectator]\nNotifications=rules\n\n[Startup]\ncfg=1\n\n";
+    ConfigFixture f;
+    f.session.storedSettings = whole.substr(0, whole.find("SaveOnClose=1") + 4);
+    auto config = f.Make();
+    ASSERT_TRUE(config->LoadServerProfile("desk"));
+    EXPECT_EQ(config->GetString("MainWindow", "SubmitTimeout"), "5");
+    EXPECT_EQ(config->GetRefreshTime(), 2500);
+    ASSERT_EQ(f.data.journal.size(), 1u);
+    const std::string& line = f.data.journal[0];
+    EXPECT_NE(line.find("\"desk\""), std::string::npos) << line;
+    EXPECT_NE(line.find(W("обрывается в [MainWindow1]")), std::string::npos) << line;
+    for (const char* lost : {"[MetaStock]", "[SecSpectator]"})
+        EXPECT_NE(line.find(lost), std::string::npos) << lost << ": " << line;
+
+    // The same scheme whole is taken without a word.
+    f.data.journal.clear();
+    f.session.storedSettings = whole;
+    ASSERT_TRUE(config->LoadServerProfile("desk"));
+    EXPECT_TRUE(f.data.journal.empty()) << f.data.journal.front();
 }
 
 TEST(ConfigStore, ServerProfileReplacesTheUserFile)

@@ -128,17 +128,18 @@ TEST(IniFile, HoldsAValueOnlyWithAKey)
     }
 }
 
-TEST(IniFile, HoldsAValueInOneOfTheNamedSections)
+TEST(IniFile, HoldsOneOfTheNamedKeysInItsSection)
 {
-    constexpr std::string_view named[] = {"A", "B"};
+    constexpr IniKey named[] = {{"A", "k"}, {"B", "m"}};
     const std::pair<const char*, bool> cases[] = {
-        {"", false},           {"[C]\nk=v\n", false}, {"[A]\n[B]\n[C]\nk=v\n", false},
-        {"[a]\nk=v\n", false}, {"[B]\nk=\n", true},   {"[C]\nk=v\n[A]\nk=v\n", true},
+        {"", false},           {"[C]\nk=v\n", false},          {"[A]\n[B]\n[C]\nk=v\n", false},
+        {"[a]\nk=v\n", false}, {"[A]\nK=v\nn=v\n", false},     {"[A]\nm=v\n[B]\nk=v\n", false},
+        {"[B]\nm=\n", true},   {"[C]\nk=v\n[A]\nk=v\n", true},
     };
     for (const auto& [text, holds] : cases) {
         CIniFile ini;
         ini.LoadText(text);
-        EXPECT_EQ(ini.HoldsValueIn(named), holds) << text;
+        EXPECT_EQ(ini.HoldsAnyOf(named), holds) << text;
     }
 }
 

@@ -1169,6 +1169,138 @@ TEST_F(AssembledSettings, AFileThatIsNotSettingsIsRefusedAndTheSettingsStay)
     EXPECT_NE(saved.find(std::string("Docs=TBL\x01") + "SECURITIES;"), std::string::npos) << saved;
 }
 
+// «Импортировать» from a profile whose file is missing (a profile never
+// saved: the page lists all six), empty or random bytes takes nothing: the
+// trader is told, the windows and the settings window stay, nothing is
+// written, and the save at the log-out writes the user's own file byte for
+// byte as the same save wrote it before the imports.
+TEST_F(AssembledSettings, ImportFromAProfileWithoutSettingsChangesNothing)
+{
+    kestra::testing::TradingServer server(Group());
+    ASSERT_TRUE(server.Start());
+    LogInTo(server);
+    ASSERT_TRUE(PumpUntil([&] { return kestra::test::LoggedInAndReady(*app); }));
+    CConfig& config = dynamic_cast<shell::ConfigSettingsStore*>(app->Settings())->Config();
+    ASSERT_EQ(config.GetProfileNumber(), 0);
+    config.WriteMain(&SMainSettings::revertBids, true);
+    config.WriteMain(&SMainSettings::submitTimeout, 15);
+    config.WriteMain(&SMainSettings::chartCloseAction, 1);
+    ui::Document* table = Open(TemplateKind::Tables, "SECURITIES");
+    ASSERT_NE(table, nullptr);
+
+    const std::filesystem::path configFolder = folder.path() / "Config";
+    const std::filesystem::path userFile = configFolder / "_DEMO_0.icf";
+    CConfigSettings::ShowSettingsWindow(page::kSchemes);
+    ui::SettingsPage* page = CConfigSettings::FindSettingsFrame()->Panes()->Page();
+    ASSERT_TRUE(page && page->FormId() == page::kSchemes);
+    // «Сохранить» with no path: the save the log-out makes, before any import.
+    page->Control<QPushButton>(IDC_SETTINGS_SAVE)->click();
+    const std::string savedBefore = kestra::test::ReadFile(userFile);
+    ASSERT_NE(savedBefore.find("SubmitTimeout=15\n"), std::string::npos) << savedBefore;
+    ASSERT_NE(savedBefore.find(std::string("TBL\x01") + "SECURITIES;"), std::string::npos) << savedBefore;
+    const std::string heldBefore = config.GetUserFile().SaveText();
+
+    std::string noise;
+    std::uint32_t x = 163;
+    for (int i = 0; i < 3000; ++i) {
+        x = x * 1103515245u + 12345u;
+        noise.push_back(static_cast<char>(x >> 24));
+    }
+    struct Profile {
+        int number;
+        std::optional<std::string> bytes;  // none: never saved
+        std::string message;
+    };
+    const auto path = [&](int number) {
+        return platform::PathText(configFolder / ("_DEMO_" + std::to_string(number) + ".icf"));
+    };
+    const Profile profiles[] = {
+        {3, std::nullopt, W("Файл настроек ") + path(3) + W(" не найден: настройки не изменены.")},
+        {2, "", W("Файл ") + path(2) + W(" не содержит настроек: настройки не изменены.")},
+        {4, noise, W("Файл ") + path(4) + W(" не содержит настроек: настройки не изменены.")},
+    };
+    for (const Profile& profile : profiles) {
+        SCOPED_TRACE(path(profile.number));
+        if (profile.bytes) kestra::test::WriteFile(path(profile.number), *profile.bytes);
+        CConfigSettings::ShowSettingsWindow(page::kSchemes);
+        page = CConfigSettings::FindSettingsFrame()->Panes()->Page();
+        ASSERT_TRUE(page && page->FormId() == page::kSchemes);
+        auto* list = page->Control<QListWidget>(IDC_PROFILES_LIST);
+        ASSERT_EQ(list->count(), 6);
+        for (int i = 0; i < list->count(); ++i)
+            if (list->item(i)->data(Qt::UserRole).toInt() == profile.number) list->setCurrentRow(i);
+        ASSERT_TRUE(page->Control(IDC_PROFILE_IMPORT)->isEnabled());
+        const std::size_t boxesBefore = boxes.calls.size();
+        page->Control<QPushButton>(IDC_PROFILE_IMPORT)->click();
+        Pump();
+
+        ASSERT_EQ(boxes.calls.size(), boxesBefore + 1);
+        EXPECT_EQ(boxes.calls.back().text, profile.message);
+        EXPECT_EQ(config.GetUserFile().SaveText(), heldBefore);
+        EXPECT_TRUE(config.ReadMain(&SMainSettings::revertBids));
+        EXPECT_EQ(config.ReadMain(&SMainSettings::submitTimeout), 15);
+        EXPECT_EQ(config.ReadMain(&SMainSettings::chartCloseAction), 1);
+        EXPECT_EQ(config.GetProfileNumber(), 0);
+        const auto tables = app->GetTemplate(TemplateKind::Tables)->Documents();
+        EXPECT_NE(std::find(tables.begin(), tables.end(), table), tables.end()) << "the table window was closed";
+        ASSERT_NE(CConfigSettings::FindSettingsFrame(), nullptr);
+        EXPECT_EQ(CConfigSettings::FindSettingsFrame()->Panes()->Page(), page);
+        EXPECT_EQ(kestra::test::ReadFile(userFile), savedBefore);
+        if (profile.bytes)
+            EXPECT_EQ(kestra::test::ReadFile(path(profile.number)), *profile.bytes);
+        else
+            EXPECT_FALSE(std::filesystem::exists(path(profile.number)));
+    }
+
+    app->Logout();
+    Pump();
+    EXPECT_EQ(kestra::test::ReadFile(userFile), savedBefore);
+}
+
+// A profile saved by the terminal imports as before: the current profile
+// takes over its settings and saves them as its own.
+TEST_F(AssembledSettings, ImportFromASavedProfileTakesItsSettings)
+{
+    kestra::testing::TradingServer server(Group());
+    ASSERT_TRUE(server.Start());
+    LogInTo(server);
+    ASSERT_TRUE(PumpUntil([&] { return kestra::test::LoggedInAndReady(*app); }));
+    CConfig& config = dynamic_cast<shell::ConfigSettingsStore*>(app->Settings())->Config();
+    ASSERT_EQ(config.GetProfileNumber(), 0);
+    const std::filesystem::path configFolder = folder.path() / "Config";
+    const std::filesystem::path other = configFolder / "_DEMO_3.icf";
+
+    // Profile 3's settings, saved by the terminal as «Сохранить» writes them.
+    config.WriteMain(&SMainSettings::revertBids, true);
+    config.WriteMain(&SMainSettings::submitTimeout, 7);
+    CConfigSettings::ShowSettingsWindow(page::kSchemes);
+    ui::SettingsPage* page = CConfigSettings::FindSettingsFrame()->Panes()->Page();
+    ASSERT_TRUE(page && page->FormId() == page::kSchemes);
+    page->Control<QLineEdit>(IDC_SETTINGS_PATH)->setText(ui::Q(platform::PathText(other)));
+    page->Control<QPushButton>(IDC_SETTINGS_SAVE)->click();
+    ASSERT_TRUE(std::filesystem::exists(other));
+    page->Control<QLineEdit>(IDC_SETTINGS_PATH)->clear();
+    config.WriteMain(&SMainSettings::revertBids, false);
+    config.WriteMain(&SMainSettings::submitTimeout, 0);
+
+    auto* list = page->Control<QListWidget>(IDC_PROFILES_LIST);
+    for (int i = 0; i < list->count(); ++i)
+        if (list->item(i)->data(Qt::UserRole).toInt() == 3) list->setCurrentRow(i);
+    const std::size_t boxesBefore = boxes.calls.size();
+    page->Control<QPushButton>(IDC_PROFILE_IMPORT)->click();
+    Pump();
+    EXPECT_EQ(boxes.calls.size(), boxesBefore) << boxes.calls.back().text;
+    EXPECT_TRUE(config.ReadMain(&SMainSettings::revertBids));
+    EXPECT_EQ(config.ReadMain(&SMainSettings::submitTimeout), 7);
+    EXPECT_EQ(config.GetProfileNumber(), 0);
+
+    app->Logout();
+    Pump();
+    const std::string saved = kestra::test::ReadFile(configFolder / "_DEMO_0.icf");
+    EXPECT_NE(saved.find("RevertBids=1\n"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("SubmitTimeout=7\n"), std::string::npos) << saved;
+}
+
 // A user file cut short (inside "[MainWindow]", as a damaged copy would be)
 // is named once at the next login, with the sections it lost; the terminal
 // starts with what it could read.
