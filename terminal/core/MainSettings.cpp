@@ -363,13 +363,13 @@ std::span<const IniKey> CConfig::AlwaysSavedKeys()
 void CConfig::ChooseSigning(SigningWay way, bool on)
 {
     auto lock = WriteLock();
-    if (way == SigningWay::Certificate) {
-        main_.signTrans = on;
-        signTransHeldOff_ = false;
-    } else {
-        main_.signTransWithMessagePro = on;
-        messageProHeldOff_ = false;
-    }
+    const bool certificate = way == SigningWay::Certificate;
+    (certificate ? main_.signTrans : main_.signTransWithMessagePro) = on;
+    (certificate ? signTransHeldOff_ : messageProHeldOff_) = false;
+    // Orders are signed one way: a way chosen on is the trader's only
+    // choice, and the other way, held off for the run, is no longer his
+    // choice for the save either.
+    if (on) (certificate ? messageProHeldOff_ : signTransHeldOff_) = false;
 }
 
 void CConfig::HoldSigningOff(SigningWay way)

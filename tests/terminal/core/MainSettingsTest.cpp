@@ -692,6 +692,57 @@ TEST(MainSettings, ASigningSwitchedOffForTheRunIsSavedAsTheTradersChoice)
     }
 }
 
+// A way of signing held off for the run, then the other way chosen (the
+// interface page makes the two exclusive, and unticks the other way only
+// where it reads on): the save writes the one way chosen, never both.
+TEST(MainSettings, TheOtherWayChosenAfterAHoldIsSavedAsTheOnlyWay)
+{
+    using Way = CConfig::SigningWay;
+    struct Case {
+        const char* held;
+        Way heldWay;
+        Way chosenWay;
+        bool SMainSettings::*chosen;
+        const char* expected;  // SignTrans, SignTransWithMessagePro
+    };
+    const Case cases[] = {
+        {"SignTrans", Way::Certificate, Way::MessagePro, &SMainSettings::signTransWithMessagePro, "01"},
+        {"SignTransWithMessagePro", Way::MessagePro, Way::Certificate, &SMainSettings::signTrans, "10"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.held);
+        ConfigFixture f;
+        f.shell.certificate = 1;
+        auto config = f.Make();
+        config->SetString("MainWindow", c.held, "1");
+        config->SetProfileId("1");
+        config->LoadMainSettings(false);
+        config->HoldSigningOff(c.heldWay);
+
+        config->ChooseSigning(c.chosenWay, true);
+        EXPECT_TRUE(config->ReadMain(c.chosen));
+        config->SaveMainSettings(false);
+        const std::string saved =
+            config->GetString("MainWindow", "SignTrans") + config->GetString("MainWindow", "SignTransWithMessagePro");
+        EXPECT_EQ(saved, c.expected);
+
+        auto next = f.Make();
+        next->ReplaceUserFile(config->GetUserFile());
+        next->SetProfileId("1");
+        next->LoadMainSettings(false);
+        EXPECT_EQ(std::string(next->Main().signTrans ? "1" : "0") + (next->Main().signTransWithMessagePro ? "1" : "0"),
+                  c.expected);
+
+        // Chosen off again, the held way is not brought back by it: the
+        // trader's last choice was the other way, then none.
+        config->ChooseSigning(c.chosenWay, false);
+        config->SaveMainSettings(false);
+        EXPECT_EQ(config->GetString("MainWindow", "SignTrans") +
+                      config->GetString("MainWindow", "SignTransWithMessagePro"),
+                  "00");
+    }
+}
+
 TEST(MainSettings, PocketTakesOnlyOrdersThatParse)
 {
     ConfigFixture f;

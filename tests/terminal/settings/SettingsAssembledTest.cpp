@@ -1301,6 +1301,67 @@ TEST_F(AssembledSettings, ImportFromASavedProfileTakesItsSettings)
     EXPECT_NE(saved.find("SubmitTimeout=7\n"), std::string::npos) << saved;
 }
 
+// A way of signing held off for the run (a signing that failed, Message-PRO
+// not installed), then the other way ticked on the interface page: the save
+// at the log-out writes that way alone, as the page shows it.
+TEST_F(AssembledSettings, TheOtherWayOfSigningTickedAfterAHoldIsSavedAlone)
+{
+    kestra::testing::TradingServer server(Group());
+    ASSERT_TRUE(server.Start());
+    using Way = CConfig::SigningWay;
+    struct Case {
+        const char* what;
+        Way held;
+        int ticked;
+        const char* saved;
+    };
+    const Case cases[] = {
+        {"certificates held, Message-PRO ticked", Way::Certificate, IDC_UI_SIGN_MESSAGE_PRO,
+         "SignTrans=0\nSignTransWithMessagePro=1\n"},
+        {"Message-PRO held, certificates ticked", Way::MessagePro, IDC_UI_SIGN,
+         "SignTrans=1\nSignTransWithMessagePro=0\n"},
+    };
+    const std::filesystem::path userFile = folder.path() / "Config" / "_DEMO_0.icf";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (!app->IsLoggedIn()) {
+            script.OnDialog(shell::IDD_LOGIN, [](ui::Dialog& d) {
+                uit::Type(d, shell::IDC_LOGIN_USER, "DEMO");
+                uit::Type(d, shell::IDC_LOGIN_PASSWORD, "DEMO");
+                uit::Click(d, ui::IDOK);
+            });
+            if (kestra::test::ReadFile(userFile).empty())
+                LogInTo(server);
+            else
+                flow->OnLogin();
+        }
+        ASSERT_TRUE(PumpUntil([&] { return kestra::test::LoggedInAndReady(*app); }));
+        CConfig& config = dynamic_cast<shell::ConfigSettingsStore*>(app->Settings())->Config();
+        ASSERT_TRUE(config.IsSigningAllowed());
+        // The certificate was chosen before; the way held is the trader's choice.
+        config.SetCertificateMarker(1);
+        config.ChooseSigning(c.held, true);
+        config.ChooseSigning(c.held == Way::Certificate ? Way::MessagePro : Way::Certificate, false);
+        config.HoldSigningOff(c.held);
+
+        CConfigSettings::ShowSettingsWindow(page::kUi);
+        ui::SettingsPage* page = CConfigSettings::FindSettingsFrame()->Panes()->Page();
+        ASSERT_TRUE(page && page->FormId() == page::kUi);
+        EXPECT_FALSE(page->Control<QCheckBox>(IDC_UI_SIGN)->isChecked());
+        EXPECT_FALSE(page->Control<QCheckBox>(IDC_UI_SIGN_MESSAGE_PRO)->isChecked());
+        script.OnDialog(shell::IDD_MESSAGEPRO_KEY, [](ui::Dialog& d) { uit::Click(d, ui::IDOK); });
+        page->Control<QCheckBox>(c.ticked)->click();
+        EXPECT_TRUE(page->Control<QCheckBox>(c.ticked)->isChecked());
+        EXPECT_FALSE(
+            page->Control<QCheckBox>(c.ticked == IDC_UI_SIGN ? IDC_UI_SIGN_MESSAGE_PRO : IDC_UI_SIGN)->isChecked());
+
+        app->Logout();
+        Pump();
+        const std::string saved = kestra::test::ReadFile(userFile);
+        EXPECT_NE(saved.find(c.saved), std::string::npos) << saved;
+    }
+}
+
 // A user file cut short (inside "[MainWindow]", as a damaged copy would be)
 // is named once at the next login, with the sections it lost; the terminal
 // starts with what it could read.
