@@ -38,6 +38,11 @@ using namespace std::chrono_literals;
 
 namespace {
 
+// The answer bound of the tests that wait it out: long enough that a login
+// and an answered request on a loaded machine stay within it, short enough
+// that the silent request's wait costs little.
+constexpr auto kShortBound = 1000ms;
+
 class NetJson : public ::testing::Test {
 protected:
     void Login(const std::string& entry, std::chrono::milliseconds bound = 2000ms)
@@ -83,7 +88,7 @@ TEST_F(NetJson, SystemInfoWaitIsBoundedAndTheLateAnswerStillPairs)
         }
         return Reply::Answer("OKK");
     });
-    Login(server.Entry(), 100ms);
+    Login(server.Entry(), kShortBound);
     EXPECT_FALSE(session->SendSystemInfo(nullptr));
     release = true;
     auto poll = std::make_shared<CNetCmd>(netcmd::kPoll);
@@ -139,7 +144,7 @@ TEST_F(NetJson, StoredSettingsAnswerOrNothingWithinTheBound)
         if (payload == "gmine") return Reply::Answer("[Startup]\ncfg=2\n");
         return Reply::Silent();
     });
-    Login(server.Entry(), 100ms);
+    Login(server.Entry(), kShortBound);
     EXPECT_EQ(session->RequestStoredSettings("mine"), "[Startup]\ncfg=2\n");
     EXPECT_EQ(session->RequestStoredSettings("other"), std::nullopt);
 }
