@@ -199,6 +199,12 @@ put("order_file", "lines", "CLASSCODE=TQBR;SECCODE=SBER;ACTION=NEW_ORDER;OPERATI
 put("order_file", "kinds", "CLASSCODE=PSEQ;SECCODE=SU26207RMFS9;ACTION=NEW_NEG_DEAL;OPERATION=S;PRICE=99;"
     "QUANTITY=1;ACCOUNT=L02;PARTNER=MC0002;SETTLE_CODE=T0\r\n"
     "CLASSCODE=EQRP;SECCODE=SBER;ACTION=NEW_REPO_NEG_DEAL;OPERATION=B;PRICE=250;QUANTITY=2;REPORATE=7\r\n")
+# lines of ASCII and an unended last line: one ending in a Windows-1251 letter
+# that also begins a UTF-8 character, one cut inside a UTF-8 character
+ASCII_LINE = ("CLASSCODE=TQBR;SECCODE=SBER;ACTION=NEW_ORDER;OPERATION=B;PRICE=250.5;QUANTITY=1;"
+              "ACCOUNT=L01;CLIENT_CODE=C1;TYPE=L;COMMENT=")
+put("order_file", "last-letter", (ASCII_LINE + "A1\r\n") * 2 + ASCII_LINE + "C101 \u0416")
+put("order_file", "last-cut", ((ASCII_LINE + "A1\r\n") * 2 + ASCII_LINE + "U3x").encode("ascii") + b"\xd0\xa2\xd0")
 
 # ---- JSON answers: selector byte (0x00 SMS tables, 0x10 sent SMS, 0x20 update
 # parameters, 0x30 any other answer), then the answer

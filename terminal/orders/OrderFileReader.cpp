@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <optional>
 #include <string_view>
 #include <utility>
 
@@ -23,9 +24,10 @@ bool Ascii(std::string_view text)
     return std::none_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
 }
 
-// Valid UTF-8 but for its end, which stops inside a character: what a
-// writer leaves that stopped in the middle of a character.
-bool Utf8CutInsideACharacter(std::string_view text)
+// Where the last character of `text` begins when `text` is valid UTF-8 but
+// for its end, which stops inside that character: what a writer leaves that
+// stopped in the middle of a character. None otherwise.
+std::optional<std::size_t> Utf8CutInsideACharacter(std::string_view text)
 {
     // The last character's first byte, at most three bytes back.
     std::size_t lead = text.size();
@@ -35,11 +37,12 @@ bool Utf8CutInsideACharacter(std::string_view text)
         lead = text.size() - back;
         break;
     }
-    if (lead == text.size()) return false;
+    if (lead == text.size()) return std::nullopt;
     const auto c = static_cast<unsigned char>(text[lead]);
-    if (c < 0xC2 || c > 0xF4) return false;
+    if (c < 0xC2 || c > 0xF4) return std::nullopt;
     const std::size_t length = c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
-    return text.size() - lead < length && cp1251::IsUtf8(text.substr(0, lead));
+    if (text.size() - lead >= length || !cp1251::IsUtf8(text.substr(0, lead))) return std::nullopt;
+    return lead;
 }
 
 class SystemWatch final : public FileWatch {
@@ -228,10 +231,19 @@ std::optional<std::string> OrderFileReader::LastLineAgain()
 bool OrderFileReader::LastLineInUtf8(const std::string& line) const
 {
     if (utf8_) return true;
-    // Whole lines of ASCII alone read the same either way: the last line is
-    // UTF-8 when it is, or when it stops inside a UTF-8 character, as after
-    // whole lines of UTF-8; its broken character then refuses it.
-    return !beyondAscii_ && !Ascii(line) && (cp1251::IsUtf8(line) || Utf8CutInsideACharacter(line));
+    // After whole lines of Windows-1251 the last line is Windows-1251 too.
+    if (beyondAscii_ || Ascii(line)) return false;
+    // Whole lines of ASCII alone read the same either way: the last line
+    // decides as it would with its line end, by its whole characters. It is
+    // UTF-8 when it is; one that stops inside a UTF-8 character is UTF-8
+    // when a whole character before the cut shows it is, and its broken
+    // character then refuses it. The bytes of a cut character alone show
+    // nothing: every Windows-1251 letter from "В" on begins a UTF-8
+    // character too, so a line that ends in one is Windows-1251, as it is
+    // with its line end.
+    if (cp1251::IsUtf8(line)) return true;
+    const std::optional<std::size_t> cut = Utf8CutInsideACharacter(line);
+    return cut && !Ascii(std::string_view(line).substr(0, *cut));
 }
 
 bool OrderFileReader::Next(std::string& line)

@@ -247,10 +247,13 @@ TEST_F(OrderFileReaderTest, ALineTornInsideACharacterNeverDecidesHowTheLinesBefo
 }
 
 // Whole lines of ASCII alone, which read the same in either encoding, and a
-// last line without its line end in a file nobody writes any more: one that
-// stops inside a UTF-8 character is read as after whole lines of UTF-8, its
-// broken character the one Windows-1251 lacks, which refuses it; one of
-// UTF-8 is UTF-8, and one of Windows-1251 stays Windows-1251.
+// last line without its line end in a file nobody writes any more: it reads
+// as it would with its line end, by its whole characters. One that stops
+// inside a UTF-8 character after a whole character of UTF-8 is read as
+// after whole lines of UTF-8, its broken character the one Windows-1251
+// lacks, which refuses it; one of UTF-8 is UTF-8, and one of Windows-1251
+// stays Windows-1251, also where its last letter (any from "В" on) or its
+// last bytes could begin a UTF-8 character, as with its line end.
 TEST_F(OrderFileReaderTest, ALastLineCutInsideACharacterAfterAsciiLinesReadsAsAfterUtf8Lines)
 {
     const std::string whole = "COMMENT=U3x1;QUANTITY=1\r\nCOMMENT=U3x2;QUANTITY=2\r\n";
@@ -258,25 +261,36 @@ TEST_F(OrderFileReaderTest, ALastLineCutInsideACharacterAfterAsciiLinesReadsAsAf
         const char* what;
         std::string last;
         std::string read;
+        bool sameWithItsLineEnd;
     } cases[] = {
         {"cut after a whole character", "COMMENT=U3x101\xD0\xA2\xD0",
-         std::string("COMMENT=U3x101") + W("Т") + kNoCharacter},
-        {"cut at its first character", "COMMENT=U3x101\xD0", std::string("COMMENT=U3x101") + kNoCharacter},
-        {"cut inside a character of three bytes", "COMMENT=U3x101\xE2\x82",
-         "COMMENT=U3x101" + std::string(2, kNoCharacter)},
-        {"whole, in UTF-8", "COMMENT=U3x101\xD0\xA2\xD0\xB5", "COMMENT=U3x101" + W("Те")},
-        {"whole, in Windows-1251", "COMMENT=U3x101" + W("Тест"), "COMMENT=U3x101" + W("Тест")},
+         std::string("COMMENT=U3x101") + W("Т") + kNoCharacter, false},
+        {"cut inside a character of three bytes after a whole one", "COMMENT=U3x101\xD0\xA2\xE2\x82",
+         "COMMENT=U3x101" + W("Т") + std::string(2, kNoCharacter), false},
+        {"whole, in UTF-8", "COMMENT=U3x101\xD0\xA2\xD0\xB5", "COMMENT=U3x101" + W("Те"), true},
+        {"whole, in Windows-1251", "COMMENT=U3x101" + W("Тест"), "COMMENT=U3x101" + W("Тест"), true},
+        {"one letter in Windows-1251 at its end", "QUANTITY=3;COMMENT=C101 " + W("Ж"),
+         "QUANTITY=3;COMMENT=C101 " + W("Ж"), true},
+        {"its first letter of those that begin a UTF-8 character", "QUANTITY=3;COMMENT=" + W("В"),
+         "QUANTITY=3;COMMENT=" + W("В"), true},
+        {"its last letter of those", "QUANTITY=3;COMMENT=" + W("ф"), "QUANTITY=3;COMMENT=" + W("ф"), true},
+        {"what begins a character of UTF-8, alone", "COMMENT=U3x101\xD0", "COMMENT=U3x101" + W("Р"), true},
+        {"what begins a character of three bytes, alone", "COMMENT=U3x101\xE2\x82", "COMMENT=U3x101" + W("в") + "\x82",
+         true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
+        const std::vector<std::string> expected{"COMMENT=U3x1;QUANTITY=1", "COMMENT=U3x2;QUANTITY=2", c.read};
         OrderFileReader reader(File(whole + c.last), OrderFileReader::LastLine::AsItStands);
         ASSERT_TRUE(reader.IsOpen());
-        std::vector<std::string> lines;
-        std::string line;
-        while (reader.Next(line))
-            lines.push_back(line);
-        EXPECT_EQ(lines, (std::vector<std::string>{"COMMENT=U3x1;QUANTITY=1", "COMMENT=U3x2;QUANTITY=2", c.read}));
+        EXPECT_EQ(ReadAll(reader), expected);
         EXPECT_FALSE(reader.Changed());
+        if (!c.sameWithItsLineEnd) continue;
+        for (const char* end : {"\r\n", "\n"}) {
+            OrderFileReader ended(File(whole + c.last + end), OrderFileReader::LastLine::AsItStands);
+            ASSERT_TRUE(ended.IsOpen());
+            EXPECT_EQ(ReadAll(ended), expected) << "with its line end";
+        }
     }
 }
 
