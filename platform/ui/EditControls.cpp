@@ -196,7 +196,9 @@ void RuleEdit::keyPressEvent(QKeyEvent* e)
         QLineEdit::keyPressEvent(e);
         return;
     }
-    const KeyOutcome out = OnChar(State(), c);
+    // The rule judges the key, then the edit inserts it as far as its limit lets it.
+    const EditState before = State();
+    const KeyOutcome out = WithinLimit(before, c, OnChar(before, c), maxLength());
     if (out.beep) InputBeep();
     if (out.accepted) SetState(out.state);
     e->accept();

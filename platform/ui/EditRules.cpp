@@ -140,6 +140,14 @@ EditState InsertChar(const EditState& before, char c)
     return s;
 }
 
+KeyOutcome WithinLimit(const EditState& before, char c, const KeyOutcome& ruled, int limit)
+{
+    if (!ruled.accepted || c == kBackspace || limit <= 0) return ruled;
+    const auto fits = [limit](const EditState& s) { return s.text.size() <= static_cast<std::size_t>(limit); };
+    if (fits(InsertChar(before, c)) && fits(ruled.state)) return ruled;
+    return {false, ruled.beep, before};
+}
+
 KeyOutcome NumEditKey(const EditState& before, char c, const NumEditOptions& o)
 {
     // A key typed over a selection replaces it: the key is judged by the text

@@ -36,6 +36,15 @@ struct NumEditOptions {
     bool readOnly = false;
 };
 
+// What the edit itself does with a character its rule let through, at its
+// limit of `limit` characters (0 or less: none): the character replaces the
+// selection, and where that would make the text longer than the limit the
+// edit inserts nothing. So a full edit takes no character typed with no
+// selection, wherever its caret stands, and a key typed over selected text
+// replaces it. A rule that would leave a text longer than the limit is
+// refused the same way: nothing the edit holds is cut to fit.
+KeyOutcome WithinLimit(const EditState& before, char c, const KeyOutcome& ruled, int limit);
+
 // A number edit: digits, one separator in real mode, a leading minus when
 // allowed; limits on decimals and digits; the text normalised after a key.
 KeyOutcome NumEditKey(const EditState& before, char c, const NumEditOptions& options);

@@ -8,6 +8,7 @@
 #include <QKeyEvent>
 #include <QSignalSpy>
 #include <QTest>
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace kestra;
@@ -182,6 +183,71 @@ TEST(NumEditKeys, AKeyOverASelectionIsJudgedByTheTextItMakes)
     }
 }
 
+// An edit at its limit inserts nothing: with no selection a full edit takes
+// no character, wherever its caret stands, and keeps every digit it holds; a
+// key typed over selected text replaces it. The same for every rule: digits,
+// a price, a sum and a coefficient, a signed number, a password and a time.
+TEST(EditLimit, AFullEditTakesAKeyOnlyOverASelection)
+{
+    const NumEditOptions price = Real();
+    const NumEditOptions sum{false, 64, true, 2, false};
+    const NumEditOptions coefficient{false, 64, true, 6, false};
+    const NumEditOptions signedWhole{true, 9, false, 0, false};
+    enum class Rule { Number, Password, Time };
+    struct Case {
+        const char* what;
+        Rule rule;
+        NumEditOptions options;
+        int limit;
+        EditState before;
+        char key;
+        std::string text;  // the edit's text afterwards
+    };
+    const Case cases[] = {
+        {"digits, at the start", Rule::Number, Whole(), 10, {"1234567890", 0, 0}, '5', "1234567890"},
+        {"digits, inside", Rule::Number, Whole(), 10, {"1234567890", 3, 3}, '5', "1234567890"},
+        {"digits, at the end", Rule::Number, Whole(), 10, {"1234567890", 10, 10}, '5', "1234567890"},
+        {"digits, over the first", Rule::Number, Whole(), 10, {"1234567890", 0, 1}, '5', "5234567890"},
+        {"digits, over all", Rule::Number, Whole(), 10, {"1234567890", 0, 10}, '5', "5"},
+        {"digits, one short", Rule::Number, Whole(), 10, {"123456789", 0, 0}, '5', "5123456789"},
+        {"digits, backspace", Rule::Number, Whole(), 10, {"1234567890", 10, 10}, kBackspace, "123456789"},
+        {"a minus before full digits", Rule::Number, signedWhole, 10, {"1234567890", 0, 0}, '-', "1234567890"},
+        {"a minus over the first digit", Rule::Number, signedWhole, 10, {"1234567890", 0, 1}, '-', "-234567890"},
+        {"a price, at the start", Rule::Number, price, 10, {"1234567.89", 0, 0}, '5', "1234567.89"},
+        {"a price, over its decimals", Rule::Number, price, 10, {"1234567.89", 8, 10}, '5', "1234567.5"},
+        {"a sum, at the start", Rule::Number, sum, 16, {"1234567890123.45", 0, 0}, '5', "1234567890123.45"},
+        {"a sum, before its separator", Rule::Number, sum, 16, {"1234567890123.45", 13, 13}, '5', "1234567890123.45"},
+        {"a sum, over its first digit", Rule::Number, sum, 16, {"1234567890123.45", 0, 1}, '5', "5234567890123.45"},
+        {"whole digits, a separator at the end", Rule::Number, sum, 10, {"1234567890", 10, 10}, ',', "1234567890"},
+        {"a coefficient, inside", Rule::Number, coefficient, 16, {"123456789.123456", 4, 4}, '7', "123456789.123456"},
+        {"a coefficient, over two digits",
+         Rule::Number,
+         coefficient,
+         16,
+         {"123456789.123456", 4, 6},
+         '7',
+         "12347789.123456"},
+        {"a password, at the start", Rule::Password, {}, 12, {"ABCDEFGHIJKL", 0, 0}, 'Z', "ABCDEFGHIJKL"},
+        {"a password, over the first", Rule::Password, {}, 12, {"ABCDEFGHIJKL", 0, 1}, 'Z', "ZBCDEFGHIJKL"},
+        {"a time, at the start", Rule::Time, {}, 8, {"12:34:56", 0, 0}, '9', "12:34:56"},
+        {"a time without a limit", Rule::Time, {}, 0, {"12:34:56", 0, 0}, '9', "91:23:45"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        KeyOutcome ruled;
+        switch (c.rule) {
+        case Rule::Number: ruled = NumEditKey(c.before, c.key, c.options); break;
+        case Rule::Password: ruled = {PwdEditAccepts(c.key), false, InsertChar(c.before, c.key)}; break;
+        case Rule::Time: ruled = DateEditKey(c.before, c.key); break;
+        }
+        const KeyOutcome out = WithinLimit(c.before, c.key, ruled, c.limit);
+        EXPECT_EQ(out.accepted ? out.state.text : c.before.text, c.text);
+        if (!out.accepted) {
+            EXPECT_EQ(out.state, c.before);
+        }
+    }
+}
+
 TEST(NumEditKeys, ValueText)
 {
     EXPECT_EQ(FormatNumEditValue(1234567.891, 2, false), "1234567.89");
@@ -281,6 +347,73 @@ TEST(InputWidgets, PasswordEditRefusesCyrillicAndSpace)
     edit.SetUpperCase(true);
     QTest::keyClicks(&edit, "b");
     EXPECT_EQ(edit.text(), "a1B");
+}
+
+// A number edit of ten characters and a password edit of twelve, full, as a
+// keyboard reaches them: Home and a digit change nothing, the digit typed
+// over the first character selected replaces it; a plain edit of five
+// characters behaves the same.
+TEST(InputWidgets, AFullEditTakesAKeyOnlyOverASelection)
+{
+    struct Case {
+        const char* what;
+        std::function<QLineEdit*(QWidget&)> make;
+        const char* full;
+        const char* key;
+        const char* replaced;
+    };
+    const Case cases[] = {
+        {"digits",
+         [](QWidget& w) {
+             auto* e = new CNumEdit(&w);
+             e->setMaxLength(10);
+             return e;
+         },
+         "1234567890", "5", "5234567890"},
+        {"a price",
+         [](QWidget& w) {
+             auto* e = new CNumEdit(&w);
+             e->realMode = true;
+             e->decimals = 2;
+             e->maxDigits = 64;
+             e->setMaxLength(10);
+             return e;
+         },
+         "1234567.89", "5", "5234567.89"},
+        {"a password",
+         [](QWidget& w) {
+             auto* e = new CPwdEdit(&w);
+             e->setMaxLength(12);
+             return e;
+         },
+         "ABCDEFGHIJKL", "z", "zBCDEFGHIJKL"},
+        {"a text",
+         [](QWidget& w) {
+             auto* e = new QLineEdit(&w);
+             e->setMaxLength(5);
+             return e;
+         },
+         "MK005", "Z", "ZK005"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QWidget window;
+        QLineEdit* edit = c.make(window);
+        ASSERT_EQ(ui::test::KeyboardFocus(*edit), edit);
+        ui::test::TypeText(QString::fromLatin1(c.full));
+        ASSERT_EQ(edit->text().toStdString(), c.full);
+        ui::test::PressKey(Qt::Key_Home);
+        ui::test::TypeText(QString::fromLatin1(c.key));
+        EXPECT_EQ(edit->text().toStdString(), c.full) << "at the start";
+        ui::test::PressKey(Qt::Key_Right);
+        ui::test::PressKey(Qt::Key_Right);
+        ui::test::TypeText(QString::fromLatin1(c.key));
+        EXPECT_EQ(edit->text().toStdString(), c.full) << "inside";
+        ui::test::PressKey(Qt::Key_Home);
+        ui::test::PressKey(Qt::Key_Right, Qt::ShiftModifier);
+        ui::test::TypeText(QString::fromLatin1(c.key));
+        EXPECT_EQ(edit->text().toStdString(), c.replaced) << "over the first character";
+    }
 }
 
 // The keys below go where a keyboard sends them: through the active window
