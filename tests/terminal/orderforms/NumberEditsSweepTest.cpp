@@ -3,7 +3,9 @@
 // number field is a number of it. Letters, a "+" and a second decimal
 // separator never get in; only the forms' few text fields (the comment, the
 // client code, a matched deal's reference) take any text. And a number edit
-// that holds its most digits takes a new value typed over its selected text.
+// that holds its most digits takes a new value typed over its selected text;
+// any edit at its limit, number or text, takes no key typed with nothing
+// selected, wherever its caret stands.
 #include <gtest/gtest.h>
 
 #include <QComboBox>
@@ -20,6 +22,7 @@
 #include "platform/ui/testing/DialogScript.h"
 #include "terminal/orderforms/LinkPanelView.h"
 #include "terminal/orderforms/StockOrderForm.h"
+#include "tests/platform/ui/Keyboard.h"
 #include "tests/terminal/orderforms/FormsOnDouble.h"
 
 namespace kestra::orderforms {
@@ -169,6 +172,112 @@ std::vector<std::string> TypeOverEveryFullNumberEdit(Fixture& f)
     return checked;
 }
 
+// The edits of the form's text fields a trader can type in (the comment, the
+// client code, a deal's reference), each with what names it.
+void ForEveryTextEdit(OrderFormWidget& form, const std::string& formClass, const std::string& where,
+                      const std::function<void(QLineEdit&, const std::string&)>& each)
+{
+    for (QLineEdit* edit : form.findChildren<QLineEdit*>()) {
+        if (qobject_cast<QComboBox*>(edit->parentWidget())) continue;
+        bool numbered = false;
+        const int id = edit->objectName().toInt(&numbered);
+        if (!numbered || !IsTextField(formClass, id)) continue;
+        if (!edit->isVisible() || !edit->isEnabled() || edit->isReadOnly()) continue;
+        each(*edit, where + " text edit " + std::to_string(id));
+    }
+}
+
+// The keys a keyboard sends to the edit, once it has the keyboard: where
+// they go is the widget with the focus, which must be the edit.
+bool KeysTo(QLineEdit& edit, const std::function<void()>& keys)
+{
+    if (ui::test::KeyboardFocus(edit) != &edit) return false;
+    keys();
+    return true;
+}
+
+// Opens each kind's form as TypeIntoEveryNumberEdit does; fills each number
+// edit to its most digits, and each text edit to its length, with keys sent
+// where the keyboard sends them; then, with nothing selected, Home and a key,
+// and the caret moved three characters in and a key: the edit holds what it
+// held. With its first character selected (Home, Shift+Right) the key
+// replaces that character. Returns the edits checked, each with its value.
+template <class Fixture>
+std::vector<std::string> TypeIntoEveryFullEdit(Fixture& f)
+{
+    std::vector<std::string> checked;
+    ForEveryKindsForm(f, [&](OrderFormWidget& form, int kind, const std::string& formClass) {
+        const std::string where = "kind " + std::to_string(kind) + " " + formClass;
+        const auto check = [&](QLineEdit& edit, const std::string& which, const QString& key) {
+            const QString held = edit.text();
+            ASSERT_TRUE(KeysTo(edit,
+                               [] {
+                                   ui::test::PressKey(Qt::Key_A, Qt::ControlModifier);
+                                   ui::test::PressKey(Qt::Key_Delete);
+                               }))
+                << which << ": the keyboard did not reach it";
+            if (!edit.isEnabled() || edit.isReadOnly()) return;
+            // Typed at its end until it takes no more: a number's whole
+            // digits, then, where it takes a decimal separator, its decimals.
+            const auto typeUntilRefused = [&](const QString& typed) {
+                for (int i = 0; i < 40; ++i) {
+                    const QString before = edit.text();
+                    if (!KeysTo(edit,
+                                [&] {
+                                    ui::test::PressKey(Qt::Key_End);
+                                    ui::test::TypeText(typed);
+                                }) ||
+                        edit.text() == before)
+                        return;
+                }
+            };
+            const bool number = key == "5";
+            typeUntilRefused(number ? QStringLiteral("9") : QStringLiteral("A"));
+            if (number) {
+                const QString whole = edit.text();
+                KeysTo(edit, [] { ui::test::TypeText(QStringLiteral(",")); });
+                if (edit.text() != whole) typeUntilRefused(QStringLiteral("9"));
+            }
+            if (!edit.isVisible() || !edit.isEnabled() || edit.isReadOnly()) return;
+            const QString full = edit.text();
+            ASSERT_TRUE(KeysTo(edit, [&] {
+                ui::test::PressKey(Qt::Key_Home);
+                ui::test::TypeText(key);
+            })) << which;
+            EXPECT_EQ(edit.text().toStdString(), full.toStdString())
+                << which << ": Home and \"" << key.toStdString() << "\" changed the full edit";
+            ASSERT_TRUE(KeysTo(edit, [&] {
+                ui::test::PressKey(Qt::Key_Home);
+                for (int i = 0; i < 3; ++i)
+                    ui::test::PressKey(Qt::Key_Right);
+                ui::test::TypeText(key);
+            })) << which;
+            EXPECT_EQ(edit.text().toStdString(), full.toStdString())
+                << which << ": \"" << key.toStdString() << "\" typed inside changed the full edit";
+            ASSERT_TRUE(KeysTo(edit, [&] {
+                ui::test::PressKey(Qt::Key_Home);
+                ui::test::PressKey(Qt::Key_Right, Qt::ShiftModifier);
+                ui::test::TypeText(key);
+            })) << which;
+            EXPECT_EQ(edit.text().toStdString(), (key + full.mid(1)).toStdString())
+                << which << ": \"" << key.toStdString() << "\" typed over the first character";
+            checked.push_back(which + " \"" + full.toStdString() + "\"");
+            // Emptied again, by the keyboard, as before: a value held here
+            // makes no other edit one the form fills itself.
+            KeysTo(edit, [] {
+                ui::test::PressKey(Qt::Key_A, Qt::ControlModifier);
+                ui::test::PressKey(Qt::Key_Delete);
+            });
+            edit.setText(held);
+        };
+        ForEveryNumberEdit(form, formClass, where,
+                           [&](QLineEdit& edit, const std::string& which) { check(edit, which, QStringLiteral("5")); });
+        ForEveryTextEdit(form, formClass, where,
+                         [&](QLineEdit& edit, const std::string& which) { check(edit, which, QStringLiteral("Z")); });
+    });
+    return checked;
+}
+
 // The edits checked, for the test's record.
 void Record(const std::vector<std::string>& checked)
 {
@@ -203,6 +312,24 @@ TEST_F(ClientNumberEdits, AFullNumberEditTakesAValueTypedOverItsSelection)
 TEST_F(FirmNumberEdits, AFullNumberEditTakesAValueTypedOverItsSelection)
 {
     const std::vector<std::string> checked = TypeOverEveryFullNumberEdit(*this);
+    Record(checked);
+    EXPECT_GT(checked.size(), 80u);
+}
+
+// A quantity of ten digits, a price of seven whole digits and two decimals,
+// a sum, a limit, a coefficient, a comment, a client code: full, each takes
+// no key typed at its start or inside it, and a key typed over its first
+// character replaces that character.
+TEST_F(ClientNumberEdits, AFullEditTakesAKeyOnlyOverItsSelection)
+{
+    const std::vector<std::string> checked = TypeIntoEveryFullEdit(*this);
+    Record(checked);
+    EXPECT_GT(checked.size(), 80u);
+}
+
+TEST_F(FirmNumberEdits, AFullEditTakesAKeyOnlyOverItsSelection)
+{
+    const std::vector<std::string> checked = TypeIntoEveryFullEdit(*this);
     Record(checked);
     EXPECT_GT(checked.size(), 80u);
 }
