@@ -33,6 +33,23 @@ ClientTable ClientsOf(const COrderData& order)
 
 std::string TradeAccount(const CTRow& row, std::string_view column) { return tables::CellText(row, column); }
 
+// The client whose trade accounts list `account`: `preferred` when the
+// account is one of theirs, else the first client that holds it; empty when
+// no client does. Only marked rows list an account, but in the transfer
+// between accounts (`anyRow`). The caller holds the rows' lock.
+std::string ClientHolding(const ClientTable& table, std::string_view account, std::string_view preferred, bool anyRow)
+{
+    std::string first;
+    bool ofPreferred = false;
+    table.rows->ForEachRow([&](const CTRow& row) {
+        if (ofPreferred || (!anyRow && !row.GetMark()) || TradeAccount(row, table.accountColumn) != account) return;
+        std::string id = tables::CellText(row, table.idColumn);
+        ofPreferred = !preferred.empty() && id == preferred;
+        if (first.empty() || ofPreferred) first = std::move(id);
+    });
+    return first;
+}
+
 // Whether the order's kind takes an instrument of this board.
 bool BoardFits(const COrderData& order, const CTRow& row, std::string_view board, std::string_view code)
 {
@@ -493,10 +510,22 @@ void FillClientCombo(COrderData& order, IOrderCombo& combo, IOrderText& text)
     }
     if (chosen.empty()) chosen = accountsClient;
     const bool firm = s.UserRole() == "FIRMA";
+    const int kind = order.GetKind();
+    // A firm's staff member types the client code: the hidden list only
+    // decides whose trade accounts are listed, and lists the trade account
+    // the order holds, whoever the code typed names: the typed client's when
+    // the account is one of theirs, else those of the first client that
+    // holds it. An account of another client than the one typed is no
+    // account the kind does not trade.
+    const bool typed = firm || kind == 25;
+    std::string holder;
+    if (const std::string firmAccount = ChoiceOf(order, "FirmAccount"); typed && !firmAccount.empty() && table.rows) {
+        std::lock_guard lock(table.rows->GetRowsLock());
+        holder = ClientHolding(table, firmAccount, ChoiceOf(order, "Account"), kind == 25);
+    }
     combo.Show(!firm);
     text.Show(firm);
     if (firm) text.SetText(account);
-    const int kind = order.GetKind();
     const std::string extra = kind == 13 || kind == 14 ? std::string() : s.ExtraAccount();
     combo.Clear();
     const ReferenceAnswer answer(s);
@@ -517,12 +546,13 @@ void FillClientCombo(COrderData& order, IOrderCombo& combo, IOrderText& text)
     // A client who left the table is no reason to take another. A firm's
     // staff member types the client: the hidden list only decides whose
     // trade accounts are listed, so a code not listed there is no choice
-    // gone. A loaded order keeps the code typed and lists the accounts of the
-    // client its own account is of; the first client's serve a new order,
-    // and one whose account no client holds, which then chooses among them.
-    const bool typed = firm || kind == 25;
+    // gone. The client holding the order's trade account comes first, then
+    // the client typed, then the client of a loaded order's account; the
+    // first client's serve an order of none of them, and one whose account
+    // no client holds, which then chooses among them.
     if (typed)
-        SettleKey(combo, FindItemByKey(combo, chosen) >= 0           ? std::string_view(chosen)
+        SettleKey(combo, FindItemByKey(combo, holder) >= 0           ? std::string_view(holder)
+                         : FindItemByKey(combo, chosen) >= 0         ? std::string_view(chosen)
                          : FindItemByKey(combo, accountsClient) >= 0 ? std::string_view(accountsClient)
                                                                      : std::string_view());
     else
@@ -560,7 +590,11 @@ void FillFirmAccountCombo(COrderData& order, const IOrderCombo& clients, IOrderC
         // A client chosen in place of one that left brings its own accounts:
         // the account is chosen anew.
         if (order.NothingChosen("Account")) order.ChoiceMade("FirmAccount");
-        order.SetValue("Account", id);
+        // A firm's staff member's client is the code typed, which the order
+        // keeps, also through a form that shows none (the transfer between
+        // accounts) for the way back: the hidden list's client only decides
+        // whose trade accounts are listed.
+        if (order.Services().UserRole() != "FIRMA") order.SetValue("Account", id);
         order.ChoiceMade("Account");
         for (int i = 0; i < table.rows->GetCount(); ++i) {
             const CTRow& row = *table.rows->GetRow(i);

@@ -425,39 +425,50 @@ TEST(OrderCombos, FirmUserTypesTheClient)
     EXPECT_EQ(accounts.Count(), 3);
 }
 
-// A firm's staff member's order loaded from the pocket, a file or a row keeps
-// the client code typed, which the hidden list does not hold, and is offered
-// the trade accounts of the client its own account is of, that account
-// chosen: never the first client's, on which its account is not traded. A
-// new order lists the first client's; so does a loaded order whose account
-// no client holds, whose account is then none, named.
-TEST(OrderCombos, ALoadedFirmOrderListsTheAccountsOfItsOwnAccountsClient)
+// A firm's staff member's order keeps the client code typed, whether the
+// hidden list holds it or not, and is offered the trade accounts of the
+// client its own account is of, that account chosen: the typed client's when
+// the account is one of theirs, else the first client's that holds it, new
+// or loaded from the pocket, a file or a row. Never the accounts of a client
+// on which its account is not traded, nor the hidden list's client for the
+// code typed. An order whose account no client holds lists the first
+// client's, its account then none, named.
+TEST(OrderCombos, AFirmOrderListsTheAccountsOfItsOwnAccountsClient)
 {
     struct Case {
         const char* account;
         bool loaded;
-        const char* client;  // whose accounts are listed
-        int chosen;          // the account chosen; -1: none
+        const char* typed;                // the client code typed
+        std::vector<std::string> listed;  // the trade accounts listed
+        int chosen;                       // the account chosen; -1: none
         bool named;
     };
-    for (const Case& c : {Case{"L09", true, "C2", 1, false}, Case{"L09", false, "C1", 0, false},
-                          Case{"L02", true, "C1", 1, false}, Case{"L77", true, "C1", -1, true}}) {
-        SCOPED_TRACE(std::string(c.account) + (c.loaded ? " loaded" : " new"));
+    const std::vector<std::string> first{"L01", "L02", "L03"}, second{"L01", "L09"};
+    for (const Case& c : {Case{"L09", true, "CL01", second, 1, false}, Case{"L09", false, "CL01", second, 1, false},
+                          Case{"L02", true, "CL01", first, 1, false}, Case{"L77", true, "CL01", first, -1, true},
+                          Case{"L09", false, "C1", second, 1, false}, Case{"L09", true, "C1", second, 1, false},
+                          Case{"L02", false, "C2", first, 1, false}, Case{"L01", false, "C2", second, 0, false},
+                          Case{"L01", false, "C1", first, 0, false}}) {
+        SCOPED_TRACE(std::string(c.account) + (c.loaded ? " loaded" : " new") + ", " + c.typed + " typed");
         Clients f;
         f.s.role = "FIRMA";
         AddRow(*f.s.referenceSets["accounts"], "5",
                {{"memberid", "C2"}, {"membername", "Second"}, {"firmaccount", "L09"}});
         COrderData o(f.s);
         o.SetLoaded(c.loaded);
-        o.SetParam("Account", std::string_view("CL01"));
+        o.SetParam("Account", std::string_view(c.typed));
         o.SetParam("FirmAccount", std::string_view(c.account));
         FakeCombo clients, accounts;
         FakeText text;
         FillClientCombo(o, clients, text);
-        EXPECT_EQ(text.text, "CL01");
+        EXPECT_EQ(text.text, c.typed);
         FillFirmAccountCombo(o, clients, accounts);
-        EXPECT_EQ(o.GetParamValue("Account"), c.client);
+        EXPECT_EQ(o.GetParamValue("Account"), c.typed);
+        EXPECT_EQ(Texts(accounts), c.listed);
         EXPECT_EQ(accounts.selection, c.chosen) << (accounts.selection >= 0 ? Texts(accounts)[accounts.selection] : "");
+        if (!c.named) {
+            EXPECT_EQ(o.GetParamValue("FirmAccount"), c.listed[static_cast<std::size_t>(c.chosen)]);
+        }
         EXPECT_EQ(o.NothingChosen("FirmAccount"), c.named);
     }
 }
