@@ -16,6 +16,11 @@ TDirectoryListBoxEx::TDirectoryListBoxEx(QWidget* parent) : QTreeView(parent), m
     // Name only: size, kind and date say nothing about a folder here.
     for (int c = 1; c < model_->columnCount(); ++c)
         hideColumn(c);
+    // By name, as the trader reads a list of folders; the file system's own
+    // order is whatever its index made of the names. The model sorts the
+    // folders under its root path, which is the top of the file system.
+    setSortingEnabled(true);
+    sortByColumn(0, Qt::AscendingOrder);
     SetBorderStyle(TBorderStyle::bsSingle);
     // Like the platform's folder list, it starts at the current folder.
     SetDirectory(QDir::currentPath());
@@ -42,7 +47,7 @@ void TDirectoryListBoxEx::SetDirectory(const QString& path)
     // The whole tree from the top of the file system, so that every ancestor
     // of the folder is there to be opened, and the folder shows even when it
     // holds no folders.
-    model_->setRootPath(root_);
+    model_->setRootPath(QDir::rootPath());
     setRootIndex(QModelIndex());
     const QModelIndex folder = model_->index(root_);
     for (QModelIndex i = folder; i.isValid(); i = i.parent())

@@ -56,9 +56,16 @@ public:
     void LOG(const std::string& text) override;
 
     // The properties as forms set them.
-    // A form's count beyond the table's bounds is taken at the bound.
-    void setColsCount(int n) { SetColsCount(std::min(n, kMaxTableColumns)); }
-    void setRowsCount(int n) { SetRowsCount(std::min(n, kMaxTableRows)); }
+    // A form's count beyond the table's bounds, its own or that of the
+    // cells it makes with the other count, is taken at the bound.
+    void setColsCount(int n)
+    {
+        SetColsCount(std::min({n, kMaxTableColumns, kMaxTableCells / std::max(GetRowsCount(), 1)}));
+    }
+    void setRowsCount(int n)
+    {
+        SetRowsCount(std::min({n, kMaxTableRows, kMaxTableCells / std::max(GetColsCount(), 1)}));
+    }
     void setHasOwnRowHeight(bool b) { SetHasOwnRowHeight(b); }
     bool showCursor() const { return ShowCursor; }
     void setShowCursor(bool b) { ShowCursor = b; }

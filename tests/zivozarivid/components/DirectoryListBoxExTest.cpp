@@ -74,6 +74,40 @@ TEST(DirectoryListBoxExTest, ListsFoldersOnly)
     EXPECT_EQ(box.Directory(), f.dir.filePath("beta"));
 }
 
+// The folders in the order the box shows them, once that order is the
+// expected one or five seconds have gone.
+QStringList ShownInOrder(TDirectoryListBoxEx& box, const QString& folder, const QStringList& expected)
+{
+    QFileSystemModel& m = *box.Model();
+    const QModelIndex at = m.index(folder);
+    QStringList names;
+    for (int turn = 0; turn < 500; ++turn) {
+        names.clear();
+        for (int r = 0; r < m.rowCount(at); ++r)
+            names << m.fileName(m.index(r, 0, at));
+        if (names == expected) break;
+        QTest::qWait(10);
+    }
+    return names;
+}
+
+TEST(DirectoryListBoxExTest, ShowsFoldersByNameWhateverOrderTheyComeIn)
+{
+    QTemporaryDir root;
+    ASSERT_TRUE(root.isValid());
+    QDir dir(root.path());
+    for (const char* name :
+         {"kilo", "Echo", "alpha", "Hotel", "delta", "Golf", "bravo", "juliett", "india", "Charlie", "foxtrot"})
+        ASSERT_TRUE(dir.mkdir(name));
+    // Started in one of them: it is under its parent before the others are
+    // read, and still takes its place by name among them.
+    TDirectoryListBoxEx box;
+    box.SetDirectory(dir.filePath("india"));
+    const QStringList expected{"alpha", "bravo", "Charlie", "delta",   "Echo", "foxtrot",
+                               "Golf",  "Hotel", "india",   "juliett", "kilo"};
+    EXPECT_EQ(ShownInOrder(box, root.path(), expected).join(' ').toStdString(), expected.join(' ').toStdString());
+}
+
 // Like the platform's folder list, a new box shows the current folder.
 TEST(DirectoryListBoxExTest, StartsAtTheCurrentFolder)
 {

@@ -73,7 +73,7 @@ void TInfoTableModel::MouseDown(TMouseButton button, int shift, int x, int y)
             } else if (hover_ && resizedCol_ >= 0) {
                 colResizing_ = true;
                 resizeTookPlace_ = true;
-                resizeOffset_ = x - cols_[static_cast<std::size_t>(resizedCol_)]->Width;
+                resizeOffset_ = x - cols_[static_cast<std::size_t>(resizedCol_)]->GetWidth();
                 cellEvent = false;
             } else {
                 selecting_ = true;
@@ -124,7 +124,7 @@ void TInfoTableModel::MouseMove(int shift, int x, int y)
     }
     FindVisibleColumns();
     hover_ = false;
-    if (LastColumnResized && hPos_ >= totalColsWidth_ + vBar_ - ControlWidth() - 6 && firstVisibleCol_ >= 0 &&
+    if (LastColumnResized && hPos_ >= TotalColsWidth() + vBar_ - ControlWidth() - 6 && firstVisibleCol_ >= 0 &&
         x >= ClientWidth() - 6 && x < ClientWidth()) {
         hover_ = true;
         if (!colResizing_) resizedCol_ = lastVisibleCol_;
@@ -134,7 +134,7 @@ void TInfoTableModel::MouseMove(int shift, int x, int y)
         for (int i = 0; i + 1 < GetColsCount(); ++i) {
             const TCol& c = *cols_[static_cast<std::size_t>(i)];
             if (!c.Visible) continue;
-            sum += c.Width;
+            sum += c.GetWidth();
             if (std::abs(sum - (x + hPos_)) <= 3) {
                 if (i != lastVisibleCol_) {
                     hover_ = true;
@@ -224,7 +224,7 @@ bool TInfoTableModel::SelectionScrollStep()
     bool hStep = false;
     if (hEdge) {
         const int pos =
-            std::max(0, x > 20 ? std::min(hPos_ + 20, totalColsWidth_ + vBar_ - ControlWidth()) : hPos_ - 20);
+            std::max(0, x > 20 ? std::min(hPos_ + 20, TotalColsWidth() + vBar_ - ControlWidth()) : hPos_ - 20);
         if (pos != hPos_) {
             WMHScroll(80, pos);
             hStep = true;
@@ -260,7 +260,7 @@ void TInfoTableModel::MouseUp(TMouseButton button, int, int, int)
     if (button != mbLeft) return;
     if (colResizing_) {
         if (OnColumnResize && resizedCol_ >= 0 && resizedCol_ < GetColsCount())
-            OnColumnResize(this, resizedCol_, cols_[static_cast<std::size_t>(resizedCol_)]->Width);
+            OnColumnResize(this, resizedCol_, cols_[static_cast<std::size_t>(resizedCol_)]->GetWidth());
         if (resizedCol_ == lastVisibleCol_ && visibleHScroll_) WMHScroll(7, NoValue);
     }
     selecting_ = hover_ = colResizing_ = false;
@@ -312,7 +312,7 @@ int TInfoTableModel::RisizedLine() const
     for (int i = 0; i < GetColsCount(); ++i) {
         const TCol& c = *cols_[static_cast<std::size_t>(i)];
         if (!c.Visible) continue;
-        sum += c.Width;
+        sum += c.GetWidth();
         if (std::abs(sum - (lastX_ + hPos_)) <= 1) return i;
     }
     return -1;
@@ -537,7 +537,7 @@ bool TInfoTableModel::ColumnScrollStep()
     bool scrolled = false;
     if (ColumnAtEdge(ColumnImageX)) {
         const bool right = ColumnImageX > 30;
-        const int pos = std::max(0, right ? std::min(hPos_ + 12, totalColsWidth_ - ClientWidth()) : hPos_ - 12);
+        const int pos = std::max(0, right ? std::min(hPos_ + 12, TotalColsWidth() - ClientWidth()) : hPos_ - 12);
         if (pos != hPos_) {
             WMHScroll(80, pos);
             scrolled = true;
@@ -564,7 +564,7 @@ void TInfoTableModel::SetCurrentGran(bool movingLeft)
             found = true;
             break;
         }
-        e += c.Width;
+        e += c.GetWidth();
         p = i;
     }
     if (!found && lastVisibleCol_ >= 0) {
@@ -603,12 +603,12 @@ void TInfoTableModel::CreateColumnBitmap()
 {
     TCol& col = *cols_[static_cast<std::size_t>(dragCol_)];
     const int height = ControlHeight() - hBar_;
-    const int width = dragCol_ == lastVisibleCol_ && rightAlign_ ? col.StretchedWidth : col.Width;
+    const int width = dragCol_ == lastVisibleCol_ && rightAlign_ ? col.StretchedWidth : col.GetWidth();
     work_.CreateDIB(width, height);
     ResetStyleCache();
     TCellDrawInfo info;
     info.Table = this;
-    info.Width = col.Width;
+    info.Width = col.GetWidth();
     info.Height = titleHeight_;
     info.Align = col.Align;
     info.State = cfHeader;
@@ -665,7 +665,7 @@ void TInfoTableModel::RowMouseMove(int, int x, int y, int row)
 
 bool TInfoTableModel::RowAtEdge(int x, int y, bool* vertical) const
 {
-    const int right = std::max(0, std::min(hPos_ + 5, totalColsWidth_ - ClientWidth()));
+    const int right = std::max(0, std::min(hPos_ + 5, TotalColsWidth() - ClientWidth()));
     const bool h = (x <= 30 && hPos_ > 0) || (ClientWidth() - x <= 30 && right != hPos_);
     const bool v = !(y - grabOffset_ - titleHeight_ > 30 && y < ControlHeight() - hBar_ - 30);
     if (vertical) *vertical = v;
@@ -681,14 +681,14 @@ bool TInfoTableModel::RowScrollStep(int x, int y, int row)
     const bool hEdge = RowAtEdge(x, y, &vEdge);
     bool scrolled = false;
     if (hEdge) {
-        const int pos = std::max(0, x > 30 ? std::min(hPos_ + 5, totalColsWidth_ - ClientWidth()) : hPos_ - 5);
+        const int pos = std::max(0, x > 30 ? std::min(hPos_ + 5, TotalColsWidth() - ClientWidth()) : hPos_ - 5);
         if (pos != hPos_) {
             WMHScroll(80, pos);
             scrolled = true;
         }
     } else if (vEdge) {
-        const int pos = std::max(0, FloatingRowY - titleHeight_ > 30 ? std::min(vPos_ + 5, totalRowsHeight_ - rowsArea_)
-                                                                     : vPos_ - 5);
+        const int pos = std::max(
+            0, FloatingRowY - titleHeight_ > 30 ? std::min(vPos_ + 5, TotalRowsHeight() - rowsArea_) : vPos_ - 5);
         if (pos != vPos_) {
             WMVScroll(80, pos);
             scrolled = true;

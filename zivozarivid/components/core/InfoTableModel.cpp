@@ -59,6 +59,8 @@ void TCol::SetWidth(int n)
     Table->SetUpScrollBars();
 }
 
+int TCol::GetWidth() const { return BoundedExtent(Width); }
+
 void TCol::SetVisible(bool b)
 {
     if (b == Visible) return;
@@ -94,7 +96,10 @@ void TCol::SetColIndex(int n)
     ColIndex = n;
 }
 
-int TRow::GetHeight() const { return UseDefaultHeight || !Table->hasOwnRowHeight_ ? Table->defRowHeight_ : Height; }
+int TRow::GetHeight() const
+{
+    return UseDefaultHeight || !Table->hasOwnRowHeight_ ? Table->defRowHeight_ : BoundedExtent(Height, 1);
+}
 
 // ---- life cycle ---------------------------------------------------------------
 
@@ -264,6 +269,14 @@ void TInfoTableModel::CheckColsCount(int n) const
     if (n > kMaxTableColumns)
         throw EInfoTableExcept(W("SetColsCount(%d): Количество столбцов не может быть больше %d !").c_str(), n,
                                kMaxTableColumns);
+    CheckCellsCount("SetColsCount", n, n, GetRowsCount());
+}
+
+void TInfoTableModel::CheckCellsCount(const char* call, int n, int cols, int rows) const
+{
+    if (static_cast<long long>(cols) * rows > kMaxTableCells)
+        throw EInfoTableExcept(W("%s(%d): Количество ячеек не может быть больше %d !").c_str(), call, n,
+                               kMaxTableCells);
 }
 
 void TInfoTableModel::SetColsCount(int n)
@@ -437,7 +450,7 @@ void TInfoTableModel::CalcColsWidth()
 {
     totalColsWidth_ = 0;
     for (const auto& c : cols_)
-        if (c->Visible) totalColsWidth_ += c->Width;
+        if (c->Visible) totalColsWidth_ += c->GetWidth();
 }
 
 bool TInfoTableModel::IsColumnStdFilling(int colIndex) const
@@ -469,6 +482,7 @@ void TInfoTableModel::SetRowsCount(int n)
     if (n > kMaxTableRows)
         throw EInfoTableExcept(W("SetRowsCount(%d): Количество строк не может быть больше %d !").c_str(), n,
                                kMaxTableRows);
+    CheckCellsCount("SetRowsCount", n, GetColsCount(), n);
     inSetRowsCount_ = true;
     // Memory refused part way leaves the rows made so far, counted, and the
     // table in step with them; the refusal goes on to the caller.
@@ -544,7 +558,7 @@ TCell& TInfoTableModel::GetCells(int column, int row)
 void TInfoTableModel::CalcRowsHeight()
 {
     if (!hasOwnRowHeight_) {
-        totalRowsHeight_ = GetRowsCount() * defRowHeight_;
+        totalRowsHeight_ = static_cast<std::int64_t>(GetRowsCount()) * defRowHeight_;
         return;
     }
     totalRowsHeight_ = 0;
@@ -634,11 +648,11 @@ void TInfoTableModel::CorrespondColumn(int x, int* column, int* rightX, int* lef
     for (int i = first; i < last; ++i) {
         const TCol& c = *cols_[static_cast<std::size_t>(i)];
         if (!c.Visible) continue;
-        sum += c.Width;
+        sum += c.GetWidth();
         if (sum > x + hPos_) {
             *column = i;
             *rightX = sum - hPos_;
-            *leftX = *rightX - c.Width;
+            *leftX = *rightX - c.GetWidth();
             return;
         }
     }

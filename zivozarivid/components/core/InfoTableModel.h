@@ -14,6 +14,7 @@
 #include "zivozarivid/components/core/ExcelUtils.h"
 #include "zivozarivid/components/core/KestraTypes.h"
 #include "zivozarivid/components/core/ObjArray.h"
+#include "zivozarivid/components/core/ScreenBounds.h"
 
 namespace kestra::components {
 
@@ -35,6 +36,9 @@ public:
 
     // Negative widths are ignored; a wider one is taken at kMaxPartExtent.
     void SetWidth(int n);
+    // The width drawn and summed: Width written past its setter is taken
+    // within 0..kMaxPartExtent.
+    int GetWidth() const;
     void SetVisible(bool b);
     void SetTitle(const std::string& text);
     void SetAlign(TCellAlign a);
@@ -55,6 +59,9 @@ public:
     std::uint8_t OwnState = 0;
     TKestraRow* Object = nullptr;
 
+    // The default height, or Height taken within 1..kMaxPartExtent: a row
+    // of its own height is drawn, scrolled and summed as a row a screen can
+    // show, whatever a host wrote into the field.
     int GetHeight() const;
     // mark: 1 above the cursor row, 2 the cursor row, 3 below it, else 0.
     void Paint(int y, bool first, TKestraBitmap* canvas, int mark, bool last);
@@ -118,7 +125,8 @@ public:
 
     // ---- properties ----
     // Counts: a negative count changes nothing; one above kMaxTableColumns or
-    // kMaxTableRows (ScreenBounds.h) raises EInfoTableExcept. Memory refused
+    // kMaxTableRows (ScreenBounds.h), or one that would make more cells than
+    // kMaxTableCells with the other count, raises EInfoTableExcept. Memory refused
     // while rows or columns are added raises std::bad_alloc, with the table
     // holding what was added so far.
     int GetColsCount() const { return static_cast<int>(cols_.size()); }
@@ -199,7 +207,7 @@ public:
     void EndFillIndexes();
     bool IndexFilling() const { return indexFilling_; }
     void CalcColsWidth();
-    int TotalColsWidth() const { return totalColsWidth_; }
+    int TotalColsWidth() const { return ClampedExtent(totalColsWidth_); }
     TKestraColumnCollection& GetColumns() { return columns_; }
     // Columns whose texts come from the cells (all unless specialised).
     bool IsColumnStdFilling(int colIndex) const;
@@ -213,7 +221,7 @@ public:
     TCell& GetCells(int column, int row);
     const std::vector<std::unique_ptr<TRow>>& GetRowsObjArray() const { return rows_; }
     void CalcRowsHeight();
-    int TotalRowsHeight() const { return totalRowsHeight_; }
+    int TotalRowsHeight() const { return ClampedExtent(totalRowsHeight_); }
     int RowNumber(const TRow* row) const;
     int CorrespondRow(int y) const;
     void CorrespondColumn(int x, int* column, int* rightX, int* leftX) const;
@@ -400,8 +408,12 @@ public:
 private:
     friend class TCol;
     friend class TRow;
-    // Raises EInfoTableExcept for a column count above kMaxTableColumns.
+    // Raises EInfoTableExcept for a column count above kMaxTableColumns, or
+    // one that would make more than kMaxTableCells cells with the rows.
     void CheckColsCount(int n) const;
+    // Raises EInfoTableExcept, naming the call and its count, when cols
+    // columns on rows rows would be more than kMaxTableCells cells.
+    void CheckCellsCount(const char* call, int n, int cols, int rows) const;
     // Gives every row a cell per column; memory refused gives the rows back
     // their `old` cells and takes the columns past `old` away, then raises.
     void SizeCells(int old);
@@ -510,8 +522,10 @@ private:
     int hPos_ = 0;
     int vBar_ = 0;
     int hBar_ = 0;
-    int totalRowsHeight_ = 0;
-    int totalColsWidth_ = 0;
+    // Kept in 64 bits: a host that changes rows' heights without asking for
+    // CalcRowsHeight leaves the running sum off the heights, never overflowed.
+    std::int64_t totalRowsHeight_ = 0;
+    std::int64_t totalColsWidth_ = 0;
     int rowsArea_ = 0;
     int topRow_ = -1;
     int lastFullRow_ = -1;

@@ -14,14 +14,14 @@ void TInfoTableModel::CalcVH_Scroll()
     const int width = ControlWidth(), height = ControlHeight();
     hBar_ = vBar_ = 0;
     if (visibleHScroll_ && visibleVScroll_) {
-        hBar_ = width < totalColsWidth_ ? w : 0;
-        vBar_ = height - titleHeight_ - hBar_ < totalRowsHeight_ ? w : 0;
-        hBar_ = width - vBar_ < totalColsWidth_ ? w : 0;
-        vBar_ = height - titleHeight_ - hBar_ < totalRowsHeight_ ? w : 0;
+        hBar_ = width < TotalColsWidth() ? w : 0;
+        vBar_ = height - titleHeight_ - hBar_ < TotalRowsHeight() ? w : 0;
+        hBar_ = width - vBar_ < TotalColsWidth() ? w : 0;
+        vBar_ = height - titleHeight_ - hBar_ < TotalRowsHeight() ? w : 0;
     } else if (visibleHScroll_) {
-        hBar_ = width < totalColsWidth_ ? w : 0;
+        hBar_ = width < TotalColsWidth() ? w : 0;
     } else if (visibleVScroll_) {
-        vBar_ = height - titleHeight_ < totalRowsHeight_ ? w : 0;
+        vBar_ = height - titleHeight_ < TotalRowsHeight() ? w : 0;
     }
     rowsArea_ = height - titleHeight_ - hBar_;
 }
@@ -38,7 +38,7 @@ void TInfoTableModel::WMVScroll(int code, int position)
 {
     rowsArea_ = ControlHeight() - titleHeight_ - hBar_;
     const int page = rowsArea_ + 1;
-    const int max = std::max(totalRowsHeight_ - page + 1, 0);
+    const int max = std::max(TotalRowsHeight() - page + 1, 0);
     int cur = vPos_;
     bool resetSelection = true;
     scrolling_ = TScrolling::Vertical;
@@ -75,7 +75,7 @@ void TInfoTableModel::WMVScroll(int code, int position)
     }
     scrolling_ = TScrolling::None;
     vPos_ = std::max(std::min(cur, max), 0);
-    ApplyScrollBar(true, visibleVScroll_ ? totalRowsHeight_ : 0, page, vPos_);
+    ApplyScrollBar(true, visibleVScroll_ ? TotalRowsHeight() : 0, page, vPos_);
     if (resetSelection && selFirst_ > selLast_) selAnchor_ = selFirst_ = selLast_ = -1;
     RePaint();
     followBottom_ = vBar_ > 0 && lastVisibleRow_ == GetRowsCount() - 1;
@@ -84,7 +84,7 @@ void TInfoTableModel::WMVScroll(int code, int position)
 void TInfoTableModel::WMHScroll(int code, int position)
 {
     const int page = ClientWidth() + 1;
-    const int max = std::max(totalColsWidth_ - page + 1, 0);
+    const int max = std::max(TotalColsWidth() - page + 1, 0);
     int cur = hPos_;
     scrolling_ = TScrolling::Horizontal;
     if ((code >= 0 && code <= 3) || code == 6 || code == 7 || (code == 5 && !hThumb_)) SetFocus();
@@ -105,7 +105,7 @@ void TInfoTableModel::WMHScroll(int code, int position)
     }
     scrolling_ = TScrolling::None;
     hPos_ = std::clamp(cur, 0, max);
-    ApplyScrollBar(false, visibleHScroll_ ? totalColsWidth_ : 0, page, hPos_);
+    ApplyScrollBar(false, visibleHScroll_ ? TotalColsWidth() : 0, page, hPos_);
     WMVScroll(80, vPos_);
 }
 
@@ -143,7 +143,8 @@ void TInfoTableModel::Paint()
             if (InsertionMark > 0 && InsertionMark <= lastVisibleCol_ && lastVisibleCol_ >= 0) {
                 int x = 0;
                 for (int i = firstVisibleCol_; i < InsertionMark; ++i)
-                    if (cols_[static_cast<std::size_t>(i)]->Visible) x += cols_[static_cast<std::size_t>(i)]->Width;
+                    if (cols_[static_cast<std::size_t>(i)]->Visible)
+                        x += cols_[static_cast<std::size_t>(i)]->GetWidth();
                 x = x - 1 - hPos_;
                 buffer_.FillRect({x, 0, x + 3, titleHeight_}, GranColor);
             }
@@ -219,14 +220,14 @@ void TInfoTableModel::PaintTitle()
     for (int i = firstVisibleCol_; i <= lastVisibleCol_; ++i) {
         TCol& col = *cols_[static_cast<std::size_t>(i)];
         if (!col.Visible) continue;
-        const int right = x + col.Width;
+        const int right = x + col.GetWidth();
         info.Align = col.Align;
         if (right < 2) {
             ++leftOfView;
             anyLeft = true;
             lastLeftRight = right;
         } else {
-            info.Width = col.Width;
+            info.Width = col.GetWidth();
             if (i == lastVisibleCol_ && rightAlign_) {
                 col.StretchedWidth = client - x;
                 info.Width = col.StretchedWidth;
@@ -244,9 +245,9 @@ void TInfoTableModel::PaintTitle()
         if (cols_[static_cast<std::size_t>(j)]->Visible) --n;
     j = std::min(j, GetColsCount() - 1);
     int left = std::max(0, hPos_ + (anyLeft ? lastLeftRight : 0));
-    if (!anyLeft && j > 0) left -= cols_[static_cast<std::size_t>(j - 1)]->Width;
+    if (!anyLeft && j > 0) left -= cols_[static_cast<std::size_t>(j - 1)]->GetWidth();
     firstColLeftX_ = left;
-    firstColRightX_ = left + cols_[static_cast<std::size_t>(j)]->Width;
+    firstColRightX_ = left + cols_[static_cast<std::size_t>(j)]->GetWidth();
     if (hPos_ == 0)
         buffer_.VLine(0, 0, titleHeight_, styles_[2]->GetSideColor(bsRight), styles_[2]->GetSideStyle(bsRight));
 }
@@ -266,9 +267,9 @@ void TRow::Paint(int y, bool first, TKestraBitmap* canvas, int mark, bool last)
     const int limit = t.ClientWidth();
     for (int i = t.firstVisibleCol_; i <= t.lastVisibleCol_; ++i) {
         TCol& col = *t.cols_[static_cast<std::size_t>(i)];
-        if (!col.Visible || col.Width <= 0) continue;
+        if (!col.Visible || col.GetWidth() <= 0) continue;
         info.LeftWidth = info.RightWidth = info.TopWidth = info.BottomWidth = 1;
-        info.Width = col.Width;
+        info.Width = col.GetWidth();
         info.Align = col.ColumnAlign;
         info.GroupDigits = col.Style == csFixed || col.Style == csInteger;
         info.State = state;
@@ -290,7 +291,7 @@ void TRow::Paint(int y, bool first, TKestraBitmap* canvas, int mark, bool last)
         if (i != t.lastVisibleCol_)
             info.RightWidth = 0;
         else
-            info.Width = t.rightAlign_ ? limit - x : col.Width + 1;
+            info.Width = t.rightAlign_ ? limit - x : col.GetWidth() + 1;
         info.X = x;
         TCell& cell = Cell(i);
         if (t.IsColumnStdFilling(col.ColIndex)) {
@@ -300,7 +301,7 @@ void TRow::Paint(int y, bool first, TKestraBitmap* canvas, int mark, bool last)
             cell.Draw(info, canvas);
             cell.Text.clear();
         }
-        x += col.Width;
+        x += col.GetWidth();
         if (x >= limit) break;
     }
 }

@@ -158,12 +158,34 @@ std::vector<TRect> PanelRegion(int w, int h)
 
 std::string FitTitle(const std::string& text, int width, const std::function<int(const std::string&)>& measure)
 {
-    if (measure(text) <= width) return text;
-    std::string s = text;
-    if (!s.empty()) s.pop_back();
-    s += "...";
-    while (s.size() > 3 && measure(s) > width)
-        s.erase(s.size() - 4, 1);
+    const std::size_t n = text.size();
+    const auto prefixFits = [&](std::size_t k, const char* tail) { return measure(text.substr(0, k) + tail) <= width; };
+    // Only as much of the text is measured as could fit: every character but
+    // a rare one (a control character, a soft hyphen) takes a pixel at least,
+    // so a prefix one character longer than the room is wider than it. A
+    // prefix that still fits is doubled until one does not or the whole text
+    // is reached, so a long title costs what its room does, not its length.
+    std::size_t reach = std::min(n, static_cast<std::size_t>(std::max(width, 0)) + 1);
+    while (reach < n && prefixFits(reach, ""))
+        reach = std::min(n, reach * 2);
+    if (reach == n && prefixFits(n, "")) return text;
+    // Dropped before the dots: the last character, then as many more as it
+    // takes. Wider prefixes are never narrower, so the longest one that fits
+    // with its dots is found by halving, between one character and the last
+    // one that could be shown (the prefix of `reach` characters is too wide
+    // alone).
+    std::size_t low = 1, high = n == 0 ? 0 : std::min(n - 1, reach - 1), kept = 0;
+    while (low <= high) {
+        const std::size_t k = low + (high - low) / 2;
+        if (prefixFits(k, "...")) {
+            kept = k;
+            low = k + 1;
+        } else {
+            high = k - 1;
+        }
+    }
+    if (kept > 0) return text.substr(0, kept) + "...";
+    std::string s = "...";
     while (!s.empty() && measure(s) > width)
         s.pop_back();
     return s;

@@ -83,7 +83,10 @@ TSnapStep SnapStep(const std::vector<TSnap>& pulls);
 // The rounded window of a panel: six rectangles whose union is its shape.
 std::vector<TRect> PanelRegion(int width, int height);
 
-// The title shortened with "..." until `measure` says it fits the width.
+// The title shortened with "..." until `measure` says it fits the width: the
+// longest start of it that fits with the dots after it, else as many dots as
+// fit. `measure` is asked about a few texts no longer than the width allows
+// (in characters of one pixel or more), however long the title.
 std::string FitTitle(const std::string& text, int width, const std::function<int(const std::string&)>& measure);
 // The gradient and the rounded outline of a title bar of the given width in
 // the top `titleHeight` lines of the bitmap.

@@ -29,6 +29,12 @@ static_assert(static_cast<long long>(kMaxTableRows) * kMaxPartExtent <= INT_MAX)
 inline constexpr int kMaxTableColumns = 1024;
 static_assert(static_cast<long long>(kMaxTableColumns) * kMaxPartExtent <= INT_MAX);
 
+// The table's cells, columns times rows: each holds a text, so the two
+// counts at their bounds together (half a billion cells, some 24 GB) would
+// be more than any host has. This many are 800 MB at most: 100,000 rows of
+// 167 columns, or the most rows with 33.
+inline constexpr int kMaxTableCells = 1 << 24;
+
 // A pen's width: a line this wide is a band across a chart's pane already.
 // Every line a chart draws costs its length times its width, so wider pens
 // are drawn at this width.
@@ -65,6 +71,10 @@ constexpr int BoundedFontPixels(long long v) { return static_cast<int>(std::clam
 // A chart font's size in points, at the 96 pixels an inch the chart draws at.
 inline constexpr int kMaxFontPoints = kMaxPartExtent * 72 / 96;
 constexpr int BoundedFontPoints(long long v) { return static_cast<int>(std::clamp<long long>(v, 1, kMaxFontPoints)); }
+
+// A sum of extents (a table's rows, its columns), added in 64 bits, as the
+// int a scroll range takes: never negative, never past INT_MAX.
+constexpr int ClampedExtent(long long sum) { return static_cast<int>(std::clamp<long long>(sum, 0, INT_MAX)); }
 
 // A count read from a file taken within 0..most.
 constexpr int BoundedCount(int v, int most) { return std::clamp(v, 0, most); }

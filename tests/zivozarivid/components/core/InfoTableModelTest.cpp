@@ -2,6 +2,8 @@
 // cursor and selection, hit tests, and painting checked by buffer pixels.
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include "platform/Cp1251.h"
 #include "tests/zivozarivid/components/core/CellTestSupport.h"
 #include "zivozarivid/components/core/InfoTableModel.h"
@@ -281,6 +283,115 @@ TEST(InfoTableModelTest, OwnRowHeights)
     EXPECT_EQ(t.CorrespondRow(17 + 45), 2);
     EXPECT_EQ(t.CorrespondRow(17 + 90), 3);
     EXPECT_EQ(t.CorrespondRow(0), -1);
+}
+
+TEST(InfoTableModelTest, ARowsOwnHeightIsTakenAsARowAScreenCanShow)
+{
+    // Whatever a host writes into a row's Height: at least one pixel, at
+    // most a part's height (4096), as the table's default row height.
+    ModelTable t;
+    t.EndFillIndexes();
+    t.Columns({100});
+    t.SetRowsCount(1);
+    t.SetHasOwnRowHeight(true);
+    TRow& row = *t.GetRows(0);
+    row.UseDefaultHeight = false;
+    struct Case {
+        int written;
+        int taken;
+    };
+    for (const Case& c : {Case{1, 1}, Case{37, 37}, Case{4096, 4096}, Case{4097, 4096}, Case{INT_MAX, 4096}, Case{0, 1},
+                          Case{-5, 1}, Case{-100000, 1}, Case{-INT_MAX, 1}, Case{INT_MIN, 1}}) {
+        SCOPED_TRACE(c.written);
+        row.Height = c.written;
+        EXPECT_EQ(row.GetHeight(), c.taken);
+        t.CalcRowsHeight();
+        EXPECT_EQ(t.TotalRowsHeight(), c.taken);
+    }
+}
+
+TEST(InfoTableModelTest, TheSumOfRowHeightsAndColumnWidthsIsNeverNegative)
+{
+    // Large heights and widths written into the fields, in every mix of
+    // signs: the totals are the bounded parts' sums, in range.
+    ModelTable t;
+    t.EndFillIndexes();
+    t.Columns({100, 100, 100});
+    t.SetRowsCount(5);
+    t.SetHasOwnRowHeight(true);
+    const int heights[] = {INT_MAX, INT_MAX, -INT_MAX, 1 << 30, 1100000000};
+    for (int i = 0; i < 5; ++i) {
+        t.GetRows(i)->UseDefaultHeight = false;
+        t.GetRows(i)->Height = heights[i];
+    }
+    t.CalcRowsHeight();
+    EXPECT_EQ(t.TotalRowsHeight(), 4096 + 4096 + 1 + 4096 + 4096);
+    t.GetCols(0)->Width = INT_MAX;
+    t.GetCols(1)->Width = INT_MAX;
+    t.GetCols(2)->Width = INT_MIN;
+    t.CalcColsWidth();
+    EXPECT_EQ(t.TotalColsWidth(), 4096 + 4096);
+    t.SetUpScrollBars();
+    EXPECT_EQ(t.vRange, 4096 * 4 + 1);
+    EXPECT_EQ(t.hRange, 4096 * 2);
+    // Rows changed after the sum was taken and then removed: the running sum
+    // is off the rows' heights, never below nothing.
+    for (int i = 0; i < 5; ++i)
+        t.GetRows(i)->Height = 4096;
+    t.SetRowsCount(0);
+    EXPECT_EQ(t.TotalRowsHeight(), 0);
+    t.SetRowsCount(3);
+    t.CalcRowsHeight();
+    EXPECT_EQ(t.TotalRowsHeight(), 3 * 20);
+}
+
+TEST(InfoTableModelTest, PaintingARowOfAnyHeightWalksOnlyTheRowsInView)
+{
+    // One row of a hundred thousand written -INT_MAX high: the paint shows
+    // the rows a 200-pixel table shows, as with the default height, and
+    // asks for the texts of those rows only.
+    ModelTable t;
+    t.EndFillIndexes();
+    t.Columns({100});
+    t.SetRowsCount(100000);
+    t.SetHasOwnRowHeight(true);
+    for (int i = 0; i < 100000; ++i)
+        t.GetCells(0, i).Text = "r";
+    t.GetRows(3)->UseDefaultHeight = false;
+    t.GetRows(3)->Height = -INT_MAX;
+    t.CalcRowsHeight();
+    t.RePaint();
+    t.text.drawn.clear();
+    t.RePaint();
+    EXPECT_EQ(t.TotalRowsHeight(), 99999 * 20 + 1);
+    // Rows 0 to 2 from the title (17) down, row 3 one pixel, rows 4 to 10
+    // from 78 on, the last of them starting above the bottom (200); the
+    // texts drawn are those of these rows at most.
+    EXPECT_EQ(t.LastVisibleRow(), 10);
+    EXPECT_LE(t.text.drawn.size(), 11u);
+}
+
+TEST(InfoTableModelTest, ColumnsAndRowsTogetherMakeNoMoreCellsThanTheBound)
+{
+    // Each count within its own bound, their product within 2^24 cells: the
+    // count that would pass it is refused with the table's error before a
+    // cell is made, and the table keeps what it had.
+    ModelTable t;
+    t.EndFillIndexes();
+    t.SetRowsCount(100000);
+    EXPECT_EQ(What([&] { t.SetColsCount(168); }),
+              W("SetColsCount(168): Количество ячеек не может быть больше 16777216 !"));
+    EXPECT_EQ(What([&] { t.SetColsCount(1024); }),
+              W("SetColsCount(1024): Количество ячеек не может быть больше 16777216 !"));
+    EXPECT_EQ(t.GetColsCount(), 0);
+    t.SetRowsCount(0);
+    t.SetColsCount(40);
+    EXPECT_EQ(What([&] { t.SetRowsCount(419431); }),
+              W("SetRowsCount(419431): Количество ячеек не может быть больше 16777216 !"));
+    EXPECT_EQ(t.GetRowsCount(), 0);
+    t.SetRowsCount(1000);
+    t.SetColsCount(1024);
+    EXPECT_EQ(t.GetRows(999)->Count(), 1024);
 }
 
 TEST(InfoTableModelTest, HitTests)

@@ -3,6 +3,10 @@
 // and the place of a tab caption.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+#include <string>
+
 #include "zivozarivid/components/core/PanelRules.h"
 
 namespace kestra::components {
@@ -154,6 +158,81 @@ TEST(PanelRulesTest, TitleFitting)
         SCOPED_TRACE(c.width);
         EXPECT_EQ(FitTitle(c.text, c.width, measure), c.shown);
     }
+}
+
+// The rule as a panel states it: the last character goes and "..." comes;
+// then the character in front of the dots goes, one at a time, until the
+// text fits or only the dots are left; then the dots, one at a time.
+std::string FitOneAtATime(const std::string& text, int width, const std::function<int(const std::string&)>& measure)
+{
+    if (measure(text) <= width) return text;
+    std::string s = text.substr(0, text.empty() ? 0 : text.size() - 1) + "...";
+    while (s.size() > 3 && measure(s) > width)
+        s.erase(s.size() - 4, 1);
+    while (!s.empty() && measure(s) > width)
+        s.pop_back();
+    return s;
+}
+
+TEST(PanelRulesTest, TitleFittingShowsWhatDroppingOneCharacterAtATimeShows)
+{
+    // Letters of unequal widths, as a proportional font has them: narrow
+    // dots and i's, wide W's.
+    const auto measure = [](const std::string& s) {
+        int w = 0;
+        for (char c : s)
+            w += c == '.' ? 3 : c == 'i' ? 2 : c == 'W' ? 11 : 7;
+        return w;
+    };
+    for (const std::string text : {"", "W", "Wi", "Trades [SBER]", "iiiiWWWWiiii.iW", "Portfolio WWW iii"}) {
+        for (int width = -1; width <= measure(text) + 2; ++width) {
+            SCOPED_TRACE(text + " in " + std::to_string(width));
+            EXPECT_EQ(FitTitle(text, width, measure), FitOneAtATime(text, width, measure));
+        }
+    }
+}
+
+TEST(PanelRulesTest, ALongTitleIsFittedByMeasuringAFewTextsNoWiderThanItsRoom)
+{
+    // A title of 100,000 letters, 6 pixels each, in rooms of a panel's
+    // widths: the same start with dots as a short one, found by measuring a
+    // few texts of about the room's letters, never the whole title.
+    const std::string text = "ABCDEFGHIJ" + std::string(100000 - 10, 'Z');
+    struct Case {
+        int width;
+        std::string shown;
+    };
+    for (const Case& c : {Case{48, "ABCDE..."}, Case{20, "..."}, Case{10, "."}, Case{0, ""},
+                          Case{600, "ABCDEFGHIJ" + std::string(87, 'Z') + "..."}}) {
+        SCOPED_TRACE(c.width);
+        int calls = 0;
+        std::size_t longest = 0;
+        const auto measure = [&](const std::string& s) {
+            ++calls;
+            longest = std::max(longest, s.size());
+            return static_cast<int>(s.size()) * 6;
+        };
+        EXPECT_EQ(FitTitle(text, c.width, measure), c.shown);
+        EXPECT_LE(calls, 24);
+        EXPECT_LE(longest, static_cast<std::size_t>(c.width) + 4);
+    }
+}
+
+TEST(PanelRulesTest, ATitleOfCharactersThatTakeNoRoomIsMeasuredWhole)
+{
+    // Characters of no width (control characters) fit any room: the whole
+    // title is shown, as the one-at-a-time rule shows it.
+    const auto measure = [](const std::string& s) {
+        int w = 0;
+        for (char c : s)
+            w += c == '\x01' ? 0 : 6;
+        return w;
+    };
+    const std::string blank(5000, '\x01');
+    EXPECT_EQ(FitTitle(blank, 30, measure), blank);
+    const std::string tail = blank + "ABCDEFGHIJ";
+    EXPECT_EQ(FitTitle(tail, 30, measure), FitOneAtATime(tail, 30, measure));
+    EXPECT_EQ(FitTitle(tail, 30, measure), blank + "AB...");
 }
 
 TEST(PanelRulesTest, TitleShading)
