@@ -1,0 +1,134 @@
+// Costs of the component package that a value other than a size drives: a
+// panel's title of any length fitted to its title bar, set by the host or
+// read from a saved panel settings section, and redrawn at a resize; a table
+// of 100,000 rows repainted with one row of its own height, from the
+// default to the int's limits. Each should cost what the pixels it shows
+// cost: the title as a short one, the table as with the default height.
+#include <benchmark/benchmark.h>
+
+#include <climits>
+#include <memory>
+#include <string>
+
+#include "bench/GuiBenchMain.h"
+#include "platform/Cp1251.h"
+#include "zivozarivid/components/InfoTable.h"
+#include "zivozarivid/components/panels/ActivePanel.h"
+#include "zivozarivid/components/panels/KestraTabControl.h"
+#include "zivozarivid/components/panels/PanelManager.h"
+#include "zivozarivid/components/panels/PanelSettings.h"
+#include "zivozarivid/vcl/IniFile.h"
+
+using namespace kestra;
+using namespace kestra::components;
+
+namespace {
+
+// A shown host with one 400x300 panel on it.
+struct PanelOnAHost {
+    PanelOnAHost()
+    {
+        InitPanelUnit();
+        host = std::make_unique<TKestraScrollBox>();
+        host->resize(800, 600);
+        host->show();
+        PanelManager().Host = host.get();
+        panel = new TActivePanel(host->Client());
+        panel->Initialize();
+        panel->ChangeBounds(0, 0, 400, 300);
+        panel->show();
+    }
+    ~PanelOnAHost()
+    {
+        host.reset();
+        FinalizePanelUnit();
+    }
+    std::unique_ptr<TKestraScrollBox> host;
+    TActivePanel* panel = nullptr;
+};
+
+// Letters of the Russian alphabet, as a title has them.
+std::string Letters(int n)
+{
+    const std::string alphabet = W("абвгдежзийклмнопрстуфхцчшщъыьэюяАБВГДЕЖЗИЙКЛМНОПРСТУФХЦЧШЩЪЫЬЭЮЯ ");
+    std::string text;
+    text.reserve(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i)
+        text += alphabet[static_cast<std::size_t>(i) % alphabet.size()];
+    return text;
+}
+
+// The host sets the title, and the title bar is drawn.
+void BM_PanelTitleSet(benchmark::State& state)
+{
+    PanelOnAHost h;
+    // Two titles that differ, so that each set draws the title anew.
+    std::string titles[2] = {Letters(static_cast<int>(state.range(0))), Letters(static_cast<int>(state.range(0)))};
+    titles[1][0] = 'X';
+    int k = 0;
+    for (auto _ : state) {
+        h.panel->SetTitle(titles[k ^= 1]);
+        h.panel->PrepareTitle();
+    }
+}
+BENCHMARK(BM_PanelTitleSet)->Name("PanelTitle/Set")->Arg(100)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// A saved panel settings section whose title is that long, read and
+// applied; then the panel resized by 20 pixels and its title drawn again.
+void BM_PanelTitleFromSettings(benchmark::State& state)
+{
+    PanelOnAHost h;
+    zivozarivid::TIniFile file("/nonexistent/panels.ini");
+    file.WriteString("PANEL", "NAME_OF_TABLE", Letters(static_cast<int>(state.range(0))));
+    file.WriteInteger("PANEL", "WIN_MEASURMENT_WIDTH", 400);
+    file.WriteInteger("PANEL", "WIN_MEASURMENT_HEIGHT", 300);
+    for (auto _ : state) {
+        h.panel->LoadSettings(&file, "PANEL");
+        h.panel->PrepareTitle();
+        h.panel->ChangeWidth(420);
+        h.panel->PrepareTitle();
+    }
+}
+BENCHMARK(BM_PanelTitleFromSettings)
+    ->Name("PanelTitle/FromSettingsAndResized")
+    ->Arg(100)
+    ->Arg(1000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond);
+
+// A 600x400 table of 100,000 rows in 4 columns with its own row heights,
+// row 3 of the given height, scrolled to the top, repainted.
+void BM_TableRowOfItsOwnHeight(benchmark::State& state)
+{
+    TInfoTable table;
+    table.resize(600, 400);
+    table.EndFillIndexes();
+    for (int c = 0; c < 4; ++c)
+        table.AddColumn()->SetWidth(140);
+    table.SetRowsCount(100000);
+    for (int r = 0; r < 100000; ++r)
+        for (int c = 0; c < 4; ++c)
+            table.GetCells(c, r).Text = std::to_string(r * 4 + c);
+    table.SetHasOwnRowHeight(true);
+    if (state.range(0) != 20) {
+        table.GetRows(3)->UseDefaultHeight = false;
+        table.GetRows(3)->Height = static_cast<int>(state.range(0));
+    }
+    table.CalcRowsHeight();
+    table.show();
+    table.RePaint();
+    for (auto _ : state)
+        table.RePaint();
+}
+BENCHMARK(BM_TableRowOfItsOwnHeight)
+    ->Name("TableRowOfItsOwnHeight")
+    ->Arg(20)
+    ->Arg(1)
+    ->Arg(-100000)
+    ->Arg(-INT_MAX)
+    ->Arg(INT_MAX)
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) { return kestra::bench::RunGuiBenchmarks(argc, argv); }
