@@ -5,8 +5,17 @@
 
 #include "platform/Cp1251.h"
 #include "zivozarivid/components/core/MoneyType.h"
+#include "zivozarivid/components/core/TextFit.h"
 
 namespace kestra::components {
+
+namespace {
+
+// Characters drawn past the first that reaches beyond a cell, so that the
+// last one in sight is shaped with its neighbours as in the whole text.
+constexpr std::size_t kPastTheClip = 8;
+
+}  // namespace
 
 // ---- styles ---------------------------------------------------------------
 
@@ -287,8 +296,20 @@ void TCell::Draw(const TCellDrawInfo& info, TKestraBitmap* canvas) const
     if (Text.empty()) return;
     ITextPainter& painter = table.GetTextPainter();
     const TKestraFont& font = style.GetFont();
-    const std::string text = info.GroupDigits ? SeparateThousands(Text) : Text;
-    const auto [textW, textH] = painter.MeasureText(font, text);
+    std::string text = info.GroupDigits ? SeparateThousands(Text) : Text;
+    // A text wider than the cell is drawn from the cell's left and clipped:
+    // only its start, a little past the cell's width, is measured and drawn.
+    std::pair<int, int> measured;
+    const TTextReach reach = MeasureReach(text, innerW, [&](const std::string& s) {
+        measured = painter.MeasureText(font, s);
+        return measured.first;
+    });
+    // A text that fits was measured whole last.
+    if (!reach.Fits) {
+        text.resize(std::min(text.size(), reach.Reach + kPastTheClip));
+        measured = painter.MeasureText(font, text);
+    }
+    const auto [textW, textH] = measured;
     const int textTop = y + tw + (innerH - textH) / 2;
     TRect area;
     int textX;

@@ -1,5 +1,7 @@
 #include "zivozarivid/components/core/PanelRules.h"
 
+#include "zivozarivid/components/core/TextFit.h"
+
 #include <algorithm>
 #include <cstdlib>
 
@@ -158,26 +160,17 @@ std::vector<TRect> PanelRegion(int w, int h)
 
 std::string FitTitle(const std::string& text, int width, const std::function<int(const std::string&)>& measure)
 {
-    const std::size_t n = text.size();
-    const auto prefixFits = [&](std::size_t k, const char* tail) { return measure(text.substr(0, k) + tail) <= width; };
-    // Only as much of the text is measured as could fit: every character but
-    // a rare one (a control character, a soft hyphen) takes a pixel at least,
-    // so a prefix one character longer than the room is wider than it. A
-    // prefix that still fits is doubled until one does not or the whole text
-    // is reached, so a long title costs what its room does, not its length.
-    std::size_t reach = std::min(n, static_cast<std::size_t>(std::max(width, 0)) + 1);
-    while (reach < n && prefixFits(reach, ""))
-        reach = std::min(n, reach * 2);
-    if (reach == n && prefixFits(n, "")) return text;
+    const TTextReach reach = MeasureReach(text, width, measure);
+    if (reach.Fits) return text;
     // Dropped before the dots: the last character, then as many more as it
-    // takes. Wider prefixes are never narrower, so the longest one that fits
+    // takes. Longer starts are never narrower, so the longest one that fits
     // with its dots is found by halving, between one character and the last
-    // one that could be shown (the prefix of `reach` characters is too wide
-    // alone).
-    std::size_t low = 1, high = n == 0 ? 0 : std::min(n - 1, reach - 1), kept = 0;
+    // one that could be shown (the start measured is too wide alone).
+    const std::size_t n = text.size();
+    std::size_t low = 1, high = n == 0 ? 0 : std::min(n - 1, reach.Reach - 1), kept = 0;
     while (low <= high) {
         const std::size_t k = low + (high - low) / 2;
-        if (prefixFits(k, "...")) {
+        if (measure(text.substr(0, k) + "...") <= width) {
             kept = k;
             low = k + 1;
         } else {

@@ -286,6 +286,34 @@ TEST_F(CellPaint, TextPlacementByAlignment)
     }
 }
 
+TEST_F(CellPaint, ATextWiderThanItsCellIsDrawnFromTheLeftAsFarAsTheCellShows)
+{
+    // 100,000 letters of 6 pixels in a 100-pixel cell, in every alignment:
+    // drawn from the cell's left, clipped at its right, as a short text too
+    // wide for the cell is; only the letters up to the cell's width and a
+    // few more are measured and drawn.
+    info.X = 10;
+    info.Width = 100;
+    cell.Text = "ab" + std::string(100000 - 2, 'c');
+    for (TCellAlign align : {caLeft, caRight, caCenter}) {
+        SCOPED_TRACE(align);
+        table.text.drawn.clear();
+        table.buffer.Fill(kMagenta);
+        info.Align = align;
+        cell.Draw(info);
+        ASSERT_EQ(table.text.drawn.size(), 1u);
+        const auto& d = table.text.drawn[0];
+        EXPECT_EQ(d.X, 13);
+        EXPECT_EQ(d.Clip.Left, 10 + 1 + 2 - 1);
+        EXPECT_EQ(d.Clip.Right, 10 + 1 + 2 + 98 - 4);
+        EXPECT_EQ(d.Text.substr(0, 3), "abc");
+        EXPECT_LE(d.Text.size(), 98u + 1 + 8);
+        EXPECT_GT(static_cast<int>(d.Text.size()) * 6, d.Clip.Right - d.X);
+        EXPECT_EQ(At(106, 16), rgbBlack);  // the text reaches the clip
+        EXPECT_EQ(At(107, 16), rgbWhite);
+    }
+}
+
 TEST_F(CellPaint, GroupedDigits)
 {
     cell.Text = "1234567.25";
