@@ -2,8 +2,9 @@
 // panel's title of any length fitted to its title bar, set by the host or
 // read from a saved panel settings section, and redrawn at a resize; a table
 // of 100,000 rows repainted with one row of its own height, from the
-// default to the int's limits. Each should cost what the pixels it shows
-// cost: the title as a short one, the table as with the default height.
+// default to the int's limits, or with long texts in its cells. Each should
+// cost what the pixels it shows cost: the title as a short one, the table as
+// with the default height and short texts.
 #include <benchmark/benchmark.h>
 
 #include <climits>
@@ -127,6 +128,32 @@ BENCHMARK(BM_TableRowOfItsOwnHeight)
     ->Arg(-100000)
     ->Arg(-INT_MAX)
     ->Arg(INT_MAX)
+    ->Unit(benchmark::kMillisecond);
+
+// The same table with every cell in view holding a text of that many
+// letters, repainted.
+void BM_TableLongCellTexts(benchmark::State& state)
+{
+    TInfoTable table;
+    table.resize(600, 400);
+    table.EndFillIndexes();
+    for (int c = 0; c < 4; ++c)
+        table.AddColumn()->SetWidth(140);
+    table.SetRowsCount(100000);
+    const std::string text = Letters(static_cast<int>(state.range(0)));
+    for (int r = 0; r < 30; ++r)
+        for (int c = 0; c < 4; ++c)
+            table.GetCells(c, r).Text = text;
+    table.show();
+    table.RePaint();
+    for (auto _ : state)
+        table.RePaint();
+}
+BENCHMARK(BM_TableLongCellTexts)
+    ->Name("TableLongCellTexts")
+    ->Arg(10)
+    ->Arg(1000)
+    ->Arg(100000)
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace
