@@ -347,3 +347,33 @@ put("xlsx_workbook", "prefixed", xlsx_parts([("Котировки", TABLE_ROWS.r
                                             p="x:"))
 put("xlsx_workbook", "sheet-missing", xlsx_parts([("Мои расчёты", '<row><c><v>1</v></c><c s="2"/></row>')]))
 put("xlsx_workbook", "foreign", xlsx_parts([("Котировки", "")], mark=False))
+
+
+# ---- The components painted offscreen: a chart layout section, ticks (time in
+# ms, raw price, raw volume), table commands, a saved panel, property writes
+# and titles.
+def components_layout(code_view="SBER"):
+    return ("[GRAPH_1]\nWindowsCount=1\nWindow0_ItemsCount=1\nWindow0_Item0_Settings_Code=SBER\n"
+            "Window0_Item0_Settings_CodeView=%s\nWindow0_Item0_Settings_Interval=1\n"
+            "Window0_Item0_Settings_LineType=0\nWindow0_Item0_Draw_OutlineColor=clRed\n"
+            "Window0_Item0_Draw_Width=2\nBorderWidth=3\n" % code_view)
+
+
+COMPONENTS_DAY = 8830 * 86400000 + 10 * 3600000  # 2024-03-05 10:00 from 2000-01-01
+put("components", "ordinary", components_layout() + "[TICKS]\n"
+    + "".join("%d %d %d\n" % (COMPONENTS_DAY + i * 60000, 28000 + (i * 37) % 200, 1 + i % 7) for i in range(40))
+    + "[TABLE]\ncols 5\nrows 300\nown 1\nheight 2 45\nwidth 1 300\ntext 0 1 Сбербанк\nvscroll 200\n"
+    "cursor 4\nhide 3\n[PANEL]\nNAME_OF_TABLE=Сделки [SBER]\nWIN_MEASURMENT_LEFT=10\nWIN_MEASURMENT_TOP=20\n"
+    "WIN_MEASURMENT_WIDTH=300\nWIN_MEASURMENT_HEIGHT=200\n"
+    "WIN_ADDITIONAL_DATA=00000A000000140000002C010000C8000000\n"
+    "[PROPS]\nTitleHeight=20\nDefRowHeight=24\nVerticalScaleWidth=60\nMainLinesFont=9\nAuxLinesFont=-12\n"
+    "TitleFont=-14\nColorActive1=16711680\nShowEndLine=1\n[TITLES]\nКотировки\nЗаявки по инструменту\n")
+# A title of 1,500 letters from the host and from a saved panel: once
+# measured again for every letter dropped.
+put("components", "long-title", "[PANEL]\nNAME_OF_TABLE=" + "Портфель" * 190 + "\n[TITLES]\n" + "Сделки" * 250 + "\n")
+# One row of its own height at the int's least value, one at its most, a
+# column as wide: once every row below it was painted.
+put("components", "row-height", "[TABLE]\ncols 3\nrows 2000\nown 1\nheight 3 -2147483647\nheight 9 2147483647\n"
+    "height 10 2147483647\nwidth 1 2147483647 1\nwidth 2 -2147483648 1\nvscroll 100000\n"
+    "[PROPS]\nColsCount=2147483647\nRowsCount=2147483647\nDefRowHeight=-5\nTitleHeight=2147483647\n")
+

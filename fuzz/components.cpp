@@ -1,0 +1,314 @@
+// The component package as a host drives it, painted offscreen: a chart
+// loaded from a layout section ("[GRAPH_1]") and fed ticks ("[TICKS]": a
+// time in milliseconds, a price's mantissa, a volume and the price's
+// decimals a line); a table given
+// counts, heights, widths and texts ("[TABLE]": a command a line); a panel
+// read from a saved settings section ("[PANEL]"); property writes on all
+// three ("[PROPS]": name=value); titles for the panel, a column and a chart
+// series ("[TITLES]"). Everything is painted, resized and painted again. Its
+// options give each input a time limit, so an input that makes one paint or
+// load slow is a finding as a crash is.
+#include <QApplication>
+#include <QFont>
+#include <QMetaProperty>
+#include <QVariant>
+#include <QWidget>
+#include <algorithm>
+#include <chrono>
+#include <climits>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "fuzz/Scratch.h"
+#include "platform/Cp1251.h"
+#include "zivozarivid/components/InfoTable.h"
+#include "zivozarivid/components/panels/ActivePanel.h"
+#include "zivozarivid/components/panels/KestraTabControl.h"
+#include "zivozarivid/components/panels/PanelManager.h"
+#include "zivozarivid/components/trend/TrendView.h"
+#include "zivozarivid/vcl/IniFile.h"
+
+using namespace kestra;
+using namespace kestra::components;
+
+namespace {
+
+// A host's counts cost what they ask for (cells are made for them); the
+// table's own bounds hold those. The target looks for costs that follow
+// other values, so it asks for few.
+constexpr int kMostRows = 2000;
+constexpr int kMostColumns = 64;
+
+struct Sections {
+    std::vector<std::string> ticks, table, props, titles;
+};
+
+Sections Split(std::string_view input)
+{
+    Sections s;
+    std::vector<std::string>* into = nullptr;
+    for (std::size_t at = 0; at < input.size();) {
+        const std::size_t end = std::min(input.find('\n', at), input.size());
+        std::string line(input.substr(at, end - at));
+        at = end + 1;
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line == "[TICKS]")
+            into = &s.ticks;
+        else if (line == "[TABLE]")
+            into = &s.table;
+        else if (line == "[PROPS]")
+            into = &s.props;
+        else if (line == "[TITLES]")
+            into = &s.titles;
+        else if (!line.empty() && line[0] == '[')
+            into = nullptr;
+        else if (into)
+            into->push_back(std::move(line));
+    }
+    return s;
+}
+
+long long Number(const std::string& text)
+{
+    char* end = nullptr;
+    return std::strtoll(text.c_str(), &end, 10);
+}
+
+std::vector<long long> Numbers(const std::string& line)
+{
+    std::vector<long long> out;
+    const char* p = line.c_str();
+    while (*p) {
+        char* end = nullptr;
+        const long long v = std::strtoll(p, &end, 10);
+        if (end == p) {
+            ++p;
+            continue;
+        }
+        out.push_back(v);
+        p = end;
+    }
+    return out;
+}
+
+int Int(long long v) { return static_cast<int>(std::clamp<long long>(v, INT_MIN, INT_MAX)); }
+
+// A property write as the designer or a host makes it: a number for the
+// whole-number, colour and boolean properties, a size for a font, a text.
+void WriteProperty(QObject& object, const std::string& name, const std::string& value)
+{
+    const QMetaObject* meta = object.metaObject();
+    const int index = meta->indexOfProperty(name.c_str());
+    if (index < 0) return;
+    const QMetaProperty p = meta->property(index);
+    long long n = Number(value);
+    if (name == "RowsCount") n = std::min<long long>(n, kMostRows);
+    if (name == "ColsCount") n = std::min<long long>(n, kMostColumns);
+    switch (p.metaType().id()) {
+    case QMetaType::QFont: {
+        QFont f;
+        if (n < 0)
+            f.setPixelSize(std::max(1, Int(-n)));
+        else
+            f.setPointSize(std::max(1, Int(n)));
+        p.write(&object, f);
+        break;
+    }
+    case QMetaType::QString: p.write(&object, QString::fromStdString(cp1251::ToUtf8(value))); break;
+    case QMetaType::QColor: p.write(&object, QColor::fromRgba(static_cast<QRgb>(n))); break;
+    case QMetaType::Bool: p.write(&object, n != 0); break;
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::UChar: p.write(&object, Int(n)); break;
+    default: break;
+    }
+}
+
+void DriveTable(TInfoTable& table, const std::vector<std::string>& commands)
+{
+    for (const std::string& line : commands) {
+        const std::size_t space = line.find(' ');
+        const std::string verb = line.substr(0, space);
+        const std::string rest = space == std::string::npos ? "" : line.substr(space + 1);
+        const std::vector<long long> n = Numbers(rest);
+        const auto at = [&](std::size_t i) { return i < n.size() ? n[i] : 0; };
+        const int rows = table.GetRowsCount(), cols = table.GetColsCount();
+        try {
+            if (verb == "cols") {
+                table.SetColsCount(Int(std::min<long long>(at(0), kMostColumns)));
+            } else if (verb == "rows") {
+                table.SetRowsCount(Int(std::min<long long>(at(0), kMostRows)));
+            } else if (verb == "own") {
+                table.SetHasOwnRowHeight(at(0) != 0);
+            } else if (verb == "height" && rows > 0) {
+                TRow* row = table.GetRows(static_cast<int>(static_cast<unsigned long long>(at(0)) % rows));
+                row->UseDefaultHeight = false;
+                row->Height = Int(at(1));
+                table.CalcRowsHeight();
+            } else if (verb == "width" && cols > 0) {
+                TCol* col = table.GetCols(static_cast<int>(static_cast<unsigned long long>(at(0)) % cols));
+                if (at(2) != 0)
+                    col->Width = Int(at(1));  // past the setter, as a host may
+                else
+                    col->SetWidth(Int(at(1)));
+            } else if (verb == "text" && rows > 0 && cols > 0) {
+                const std::size_t second = rest.find(' ', rest.find(' ') + 1);
+                table
+                    .GetCells(static_cast<int>(static_cast<unsigned long long>(at(0)) % cols),
+                              static_cast<int>(static_cast<unsigned long long>(at(1)) % rows))
+                    .Text = second == std::string::npos ? "" : rest.substr(second + 1);
+            } else if (verb == "vscroll") {
+                table.SetVerticalPos(80, Int(at(0)));
+            } else if (verb == "cursor") {
+                table.SetItemIndex(Int(at(0)));
+            } else if (verb == "hide" && cols > 0) {
+                table.GetCols(static_cast<int>(static_cast<unsigned long long>(at(0)) % cols))->SetVisible(false);
+            }
+        } catch (const EInfoTableExcept&) {
+            // The table's refusal, as a host meets it.
+        }
+    }
+    table.RePaint();
+}
+
+// Ticks from the input's lines, served to one series of the chart; the wait
+// for the chart's threads to take them has a deadline of its own.
+void FeedChart(TTrendView& view, const std::vector<std::string>& lines)
+{
+    TTrendSettings s;
+    s.Code = "FUZZ";
+    s.CodeView = "FUZZ";
+    s.Interval = si1Minute;
+    TDrawSet draw;
+    int number = -1;
+    if (!view.AddGraph(&number, 0, &s, nullptr, nullptr, &draw)) return;
+    TDataMgr* data = view.FindData(&s);
+    if (!data) return;
+    auto request = std::make_shared<TDataRequest>();
+    for (const std::string& line : lines) {
+        const std::vector<long long> n = Numbers(line);
+        if (n.empty()) continue;
+        // A price of the given decimals (2 unless a fourth number says), a
+        // volume of none; a mantissa past the type's is its null.
+        const int decimals = n.size() > 3 ? Int(n[3]) : 2;
+        request->Push({Time64::FromValue(n[0]), TKestraFixed::MakeRaw(decimals, n.size() > 1 ? n[1] : 0),
+                       TKestraFixed::MakeRaw(0, n.size() > 2 ? n[2] : 0)});
+    }
+    request->SetComplete();
+    data->SetRequest(request);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
+    while (!request->IsServed() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    QCoreApplication::processEvents();
+}
+
+void Paint(QWidget& w)
+{
+    (void)w.grab();
+    w.resize(w.width() / 2 + 1, w.height() + 37);
+    (void)w.grab();
+}
+
+}  // namespace
+
+// The system's font library keeps what it reads of the font files for the
+// process's life, out of the leak checker's sight.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\nleak:libfreetype.so\n"; }
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size);
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
+{
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    static QApplication app(*argc, *argv);
+    InitPanelUnit();
+    // The first paint loads the fonts and the style: done here, so that the
+    // time limit of the first input counts only what the input asks for.
+    const char* warm = "[TICKS]\n762948000000 2800 1\n[TABLE]\ntext 0 0 x\n[TITLES]\nx\n";
+    LLVMFuzzerTestOneInput(reinterpret_cast<const std::uint8_t*>(warm), std::strlen(warm));
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    static const std::filesystem::path file = fuzz::ScratchFolder("components") / "input.ini";
+    const std::string_view input(reinterpret_cast<const char*>(data), size);
+    {
+        std::ofstream out(file, std::ios::binary | std::ios::trunc);
+        out.write(input.data(), static_cast<std::streamsize>(input.size()));
+    }
+    zivozarivid::TIniFile ini(file);
+    const Sections s = Split(input);
+
+    // The chart: a layout, ticks, property writes, a paint at two sizes.
+    {
+        QWidget parent;
+        parent.resize(500, 400);
+        auto* view = new TTrendView(&parent);
+        view->resize(400, 250);
+        try {
+            view->Load(1, &ini);
+        } catch (const std::exception&) {
+            // A layout the chart refuses, as its host is told.
+        }
+        for (const std::string& p : s.props)
+            if (const std::size_t eq = p.find('='); eq != std::string::npos)
+                WriteProperty(*view, p.substr(0, eq), p.substr(eq + 1));
+        FeedChart(*view, s.ticks);
+        view->ShowAll();
+        view->CalcPaint();
+        Paint(*view);
+    }
+
+    // The table.
+    {
+        TInfoTable table;
+        table.resize(320, 200);
+        table.EndFillIndexes();
+        table.SetColsCount(4);
+        table.SetRowsCount(50);
+        for (const std::string& p : s.props)
+            if (const std::size_t eq = p.find('='); eq != std::string::npos)
+                WriteProperty(table, p.substr(0, eq), p.substr(eq + 1));
+        for (std::size_t i = 0; i < s.titles.size() && table.GetColsCount() > 0; ++i)
+            table.GetCols(static_cast<int>(i % static_cast<std::size_t>(table.GetColsCount())))->SetTitle(s.titles[i]);
+        table.show();
+        DriveTable(table, s.table);
+        Paint(table);
+    }
+
+    // The panel, on a host of its own.
+    {
+        TKestraScrollBox host;
+        host.resize(500, 400);
+        host.show();
+        PanelManager().Host = &host;
+        auto* panel = new TActivePanel(host.Client());
+        panel->Initialize();
+        panel->ChangeBounds(0, 0, 300, 200);
+        panel->show();
+        panel->LoadSettings(&ini, "PANEL");
+        for (const std::string& p : s.props)
+            if (const std::size_t eq = p.find('='); eq != std::string::npos)
+                WriteProperty(*panel, p.substr(0, eq), p.substr(eq + 1));
+        for (const std::string& t : s.titles) {
+            panel->SetTitle(t);
+            panel->PrepareTitle();
+        }
+        Paint(*panel);
+        delete panel;
+        PanelManager().Host = nullptr;
+    }
+    return 0;
+}
