@@ -490,7 +490,7 @@ void TInfoTableModel::SwapColumns(int column1, int column2)
     }
     const int a = cols_[static_cast<std::size_t>(column1)]->ColIndex;
     const int b = cols_[static_cast<std::size_t>(column2)]->ColIndex;
-    if (a < static_cast<int>(indexes_.size()) && b < static_cast<int>(indexes_.size()))
+    if (a >= 0 && b >= 0 && a < static_cast<int>(indexes_.size()) && b < static_cast<int>(indexes_.size()))
         std::swap(indexes_[static_cast<std::size_t>(a)], indexes_[static_cast<std::size_t>(b)]);
     BeginMoveColumns();
     std::swap(cols_[static_cast<std::size_t>(column1)], cols_[static_cast<std::size_t>(column2)]);

@@ -92,6 +92,7 @@ void TCol::SetColumnAlign(TCellAlign a)
 
 void TCol::SetColIndex(int n)
 {
+    if (n < -1 || n > kMaxColIndex) return;
     if (!Table->indexFilling_ && n != -1 && Table->GetColNumber(n) >= 0) return;
     ColIndex = n;
 }
@@ -415,12 +416,23 @@ int TInfoTableModel::GetMaxColIndex() const
     return m;
 }
 
+namespace {
+
+// A ColIndex the position map holds: one written into the field past the
+// setter's bound is found by searching the columns instead.
+bool Mapped(int colIndex) { return colIndex >= 0 && colIndex <= kMaxColIndex; }
+
+}  // namespace
+
 void TInfoTableModel::RecalculateIndexes()
 {
-    indexes_.assign(static_cast<std::size_t>(std::max(0, GetMaxColIndex()) + 1), 0);
+    int most = 0;
+    for (const auto& c : cols_)
+        if (Mapped(c->ColIndex)) most = std::max(most, c->ColIndex);
+    indexes_.assign(static_cast<std::size_t>(most) + 1, 0);
     for (int i = 0; i < GetColsCount(); ++i) {
         const int ci = cols_[static_cast<std::size_t>(i)]->ColIndex;
-        if (ci >= 0) indexes_[static_cast<std::size_t>(ci)] = i;
+        if (Mapped(ci)) indexes_[static_cast<std::size_t>(ci)] = i;
     }
 }
 

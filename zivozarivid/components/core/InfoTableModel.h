@@ -43,7 +43,8 @@ public:
     void SetTitle(const std::string& text);
     void SetAlign(TCellAlign a);
     void SetColumnAlign(TCellAlign a);
-    // Refused when another column has that ColIndex (outside index filling).
+    // Refused when another column has that ColIndex (outside index filling),
+    // and below -1 or above kMaxColIndex (ScreenBounds.h).
     void SetColIndex(int n);
 };
 

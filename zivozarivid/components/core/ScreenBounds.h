@@ -29,6 +29,11 @@ static_assert(static_cast<long long>(kMaxTableRows) * kMaxPartExtent <= INT_MAX)
 inline constexpr int kMaxTableColumns = 1024;
 static_assert(static_cast<long long>(kMaxTableColumns) * kMaxPartExtent <= INT_MAX);
 
+// A table column's identity (ColIndex): the table keeps a map from each
+// identity to its column's place, as long as the largest one, so an identity
+// is no larger than this (a map of 256 KB).
+inline constexpr int kMaxColIndex = 65535;
+
 // The table's cells, columns times rows: each holds a text, so the two
 // counts at their bounds together (half a billion cells, some 24 GB) would
 // be more than any host has. This many are 800 MB at most: 100,000 rows of

@@ -394,6 +394,32 @@ TEST(InfoTableModelTest, ColumnsAndRowsTogetherMakeNoMoreCellsThanTheBound)
     EXPECT_EQ(t.GetRows(999)->Count(), 1024);
 }
 
+TEST(InfoTableModelTest, AColumnsIdentityIsKeptWithinTheMapsBound)
+{
+    // The setter refuses an identity above 65535 or below -1 as it refuses a
+    // repeated one; one written into the field past it is found by searching
+    // and makes the map no larger.
+    ModelTable t;
+    t.EndFillIndexes();
+    t.Columns({50, 60, 70});
+    for (int refused : {65536, INT_MAX, -2, INT_MIN}) {
+        SCOPED_TRACE(refused);
+        t.GetCols(1)->SetColIndex(refused);
+        EXPECT_EQ(t.GetCols(1)->ColIndex, 1);
+    }
+    t.GetCols(1)->SetColIndex(65535);
+    EXPECT_EQ(t.GetCols(1)->ColIndex, 65535);
+    t.RecalculateIndexes();
+    EXPECT_EQ(t.GetIndexes().size(), 65536u);
+    EXPECT_EQ(t.GetColByIndex(65535), t.GetCols(1));
+    t.GetCols(2)->ColIndex = INT_MAX;
+    t.GetCols(0)->ColIndex = -7;
+    t.RecalculateIndexes();
+    EXPECT_EQ(t.GetIndexes().size(), 65536u);
+    EXPECT_EQ(t.GetColNumber(INT_MAX), 2);
+    EXPECT_EQ(t.GetColNumber(-7), 0);
+}
+
 TEST(InfoTableModelTest, HitTests)
 {
     ModelTable t;
