@@ -18,11 +18,15 @@ namespace {
 // cell's; either way taken within a part's height.
 int FontPixels(const TKestraFont& font) { return BoundedFontPixels(std::llabs(static_cast<long long>(font.Height))); }
 
+// A face name is looked up at every text a cell or a title measures or
+// draws; no font's name is longer than this, and a longer one names no font.
+constexpr std::size_t kMaxFaceName = 255;
+
 }  // namespace
 
 QFont ToQFont(const TKestraFont& font)
 {
-    QFont f(QString::fromStdString(cp1251::ToUtf8(font.Name)));
+    QFont f(QString::fromStdString(cp1251::ToUtf8(font.Name.substr(0, kMaxFaceName))));
     f.setPixelSize(FontPixels(font));
     f.setBold(font.Style & fsBold);
     f.setItalic(font.Style & fsItalic);
@@ -41,7 +45,7 @@ QFont QFontOfKestraFont(const TKestraFont& font)
 TKestraFont KestraFontOf(const QFont& font, TRgb color)
 {
     TKestraFont f;
-    f.Name = cp1251::FromUtf8(font.family().toStdString());
+    f.Name = cp1251::FromUtf8(font.family().left(kMaxFaceName).toStdString());
     const long long pixels = font.pixelSize() > 0 ? font.pixelSize() : std::llround(font.pointSizeF() * 96.0 / 72.0);
     f.Height = -BoundedFontPixels(pixels);
     f.Color = color;

@@ -36,6 +36,20 @@ TEST(FontBoundsTest, ACellFontOfAnyHeightDrawsWithinAPartsHeight)
     }
 }
 
+TEST(FontBoundsTest, ACellFontsNameIsTakenAtItsFirst255Letters)
+{
+    // A style's face name of 100,000 letters, from a host or a form: the
+    // cell draws with its first 255, as no font has a longer name.
+    TKestraFont font;
+    font.Name = std::string(100000, 'T');
+    EXPECT_EQ(ToQFont(font).family().toStdString(), std::string(255, 'T'));
+    QFont form;
+    form.setFamily(QString(100000, QChar('T')));
+    EXPECT_EQ(KestraFontOf(form, rgbBlack).Name, std::string(255, 'T'));
+    TQtTextPainter painter;
+    EXPECT_GT(painter.MeasureText(font, "A").second, 0);
+}
+
 TEST(FontBoundsTest, AFormsFontOfAnySizeIsTakenWithinAPartsHeight)
 {
     QWidget host;
