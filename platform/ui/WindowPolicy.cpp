@@ -3,6 +3,7 @@
 #include "platform/ui/Document.h"
 #include "platform/ui/Form.h"
 #include "platform/ui/TradersWindow.h"
+#include <QAbstractNativeEventFilter>
 #include <QAbstractSlider>
 #include <QAbstractSpinBox>
 #include <QApplication>
@@ -12,13 +13,23 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMdiSubWindow>
+#include <QMoveEvent>
 #include <QPointer>
 #include <QScreen>
 #include <QScrollBar>
 #include <QTabBar>
 #include <QTextDocument>
+#include <QVariant>
 #include <QWindow>
+#include <QWindowStateChangeEvent>
 #include <algorithm>
+#include <cstdlib>
+#include <memory>
+#include <optional>
+
+#if QT_CONFIG(xcb)
+#include <xcb/xcb.h>
+#endif
 
 namespace kestra::ui {
 namespace {
@@ -123,9 +134,169 @@ void KeepKeyboardFromWheel(QWidget& widget)
     if ((widget.focusPolicy() & Qt::WheelFocus) == Qt::WheelFocus) widget.setFocusPolicy(Qt::StrongFocus);
 }
 
-class Policy : public QObject {
+// The window system tells a window's frame, state and place as it gets to
+// them, after the program has placed the window. What the policy learns of
+// a top-level window is kept on its window-system window: the frame its
+// normal place was last fitted with, the frame it has while it shows
+// normally, and the state the window system last told.
+constexpr const char* kFittedWith = "kestraFittedWith";
+constexpr const char* kNormalFrame = "kestraNormalFrame";
+constexpr const char* kToldStates = "kestraToldStates";
+constexpr const char* kRestored = "kestraRestored";
+
+std::optional<QMargins> Kept(const QWidget& window, const char* name)
+{
+    const QWindow* handle = window.windowHandle();
+    const QVariant value = handle ? handle->property(name) : QVariant();
+    if (!value.isValid()) return std::nullopt;
+    return value.value<QMargins>();
+}
+
+void Keep(const QWidget& window, const char* name, const QMargins& frame)
+{
+    if (QWindow* handle = window.windowHandle()) handle->setProperty(name, QVariant::fromValue(frame));
+}
+
+bool Frameless(const QWidget& window) { return window.windowFlags().testFlag(Qt::FramelessWindowHint); }
+
+// The program's own full screen: a window without a frame over the whole
+// of its screen (panels included), or one the window system shows so.
+bool CoversItsScreen(const QWidget& window)
+{
+    if (window.isFullScreen()) return true;
+    const QScreen* screen = window.screen();
+    return Frameless(window) && screen && window.geometry() == screen->geometry();
+}
+
+// The window shows normally (not maximised, minimised or full screen), as
+// the program has it and as the window system last told; a window of which
+// the window system has told no state yet shows as the program asked.
+bool ShowsNormally(const QWidget& window)
+{
+    if (!window.isVisible() || window.isMaximized() || window.isMinimized() || window.isFullScreen()) return false;
+    const QWindow* handle = window.windowHandle();
+    if (!handle) return true;
+    const QVariant told = handle->property(kToldStates);
+    const Qt::WindowStates states = told.isValid() ? Qt::WindowStates::fromInt(told.toInt()) : handle->windowStates();
+    return !(states & (Qt::WindowMaximized | Qt::WindowMinimized | Qt::WindowFullScreen));
+}
+
+// The frame the window system puts around the window now, as it last
+// reported it: nothing before a window manager has framed the window, and
+// nothing around a window made without one.
+QMargins ReportedFrame(const QWidget& window)
+{
+    if (Frameless(window)) return {};
+    const QWindow* handle = window.windowHandle();
+    return handle ? handle->frameMargins() : QMargins();
+}
+
+// The frame the window has while it shows normally: as reported now when it
+// does, else as last reported while it did (a maximised window's frame is
+// another one); nothing while the window manager has not framed it yet.
+QMargins FrameMargins(const QWidget& window)
+{
+    if (Frameless(window)) return {};
+    if (ShowsNormally(window)) {
+        const QMargins frame = ReportedFrame(window);
+        Keep(window, kNormalFrame, frame);
+        return frame;
+    }
+    return Kept(window, kNormalFrame).value_or(QMargins());
+}
+
+// The window went back from maximised, minimised or full screen to its
+// normal place, which the window manager gives it back as it kept it: that
+// place is fitted once the window shows there.
+void MarkRestored(QWidget& window)
+{
+    if (QWindow* handle = window.windowHandle()) handle->setProperty(kRestored, true);
+}
+
+// The window system has told something of a placed window (its frame, its
+// state, its place): when the window shows normally on the screen and its
+// frame is not the one its place was fitted with (the window manager framed
+// it after the program placed it), or it has just been given back its
+// normal place, the place is fitted again with the frame as it is now.
+void FitAgainIfTheFrameChanged(QWidget& window)
+{
+    if (!IsPlacedWindow(window) || !ShowsNormally(window) || CoversItsScreen(window)) return;
+    const QWindow* handle = window.windowHandle();
+    // A window the window manager has not shown yet is still on its way
+    // into the state the program asked for.
+    if (!handle || !handle->isExposed()) return;
+    if (handle->property(kRestored).toBool() || FrameMargins(window) != Kept(window, kFittedWith).value_or(QMargins()))
+        KeepOnScreen(window);
+}
+
+// The window manager reported the window's frame anew, with or without a
+// new place (maximised, it takes the frame off its sides and bottom, a
+// moment after it has placed the window): the window's frame, as the
+// toolkit shows it (frameGeometry()), is taken from the report, and a
+// window that shows normally is fitted again when the frame is new.
+void TakeTheFrameReport(QWidget& window)
+{
+    if (QWindow* handle = window.windowHandle()) {
+        // The toolkit reads a window's frame anew when the window moves.
+        QMoveEvent moved(handle->position(), handle->position());
+        QCoreApplication::sendEvent(handle, &moved);
+    }
+    FitAgainIfTheFrameChanged(window);
+}
+
+// The top-level window of the program whose window-system window is `id`.
+QWidget* TopLevelWithId(WId id)
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (const QWindow* handle = w->windowHandle(); handle && handle->handle() && handle->winId() == id) return w;
+    return nullptr;
+}
+
+class Policy : public QObject, public QAbstractNativeEventFilter {
 public:
-    explicit Policy(QObject* parent) : QObject(parent) {}
+    explicit Policy(QObject* parent) : QObject(parent)
+    {
+#if QT_CONFIG(xcb)
+        auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+        if (xcb_connection_t* connection = x11 ? x11->connection() : nullptr) {
+            static constexpr char kName[] = "_NET_FRAME_EXTENTS";
+            std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> reply(
+                xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, sizeof kName - 1, kName), nullptr),
+                &std::free);
+            if (reply) frameAtom_ = reply->atom;
+        }
+        if (frameAtom_) QCoreApplication::instance()->installNativeEventFilter(this);
+#endif
+    }
+    ~Policy() override
+    {
+        if (frameAtom_) QCoreApplication::instance()->removeNativeEventFilter(this);
+    }
+    // The window manager's report of a window's frame: the window is looked
+    // at once the toolkit has taken the report in (it reads the frame anew
+    // then), after this event.
+    bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override
+    {
+#if QT_CONFIG(xcb)
+        if (type != "xcb_generic_event_t" || !message) return false;
+        const auto* event = static_cast<const xcb_generic_event_t*>(message);
+        if ((event->response_type & ~0x80) != XCB_PROPERTY_NOTIFY) return false;
+        const auto* change = static_cast<const xcb_property_notify_event_t*>(message);
+        if (change->atom != frameAtom_) return false;
+        if (QWidget* w = TopLevelWithId(change->window)) {
+            QMetaObject::invokeMethod(
+                this,
+                [window = QPointer<QWidget>(w)] {
+                    if (window) TakeTheFrameReport(*window);
+                },
+                Qt::QueuedConnection);
+        }
+#else
+        Q_UNUSED(type);
+        Q_UNUSED(message);
+#endif
+        return false;
+    }
 
     bool eventFilter(QObject* object, QEvent* event) override
     {
@@ -154,6 +325,36 @@ public:
                 if (IsPlacedWindow(*w)) KeepOnScreen(*w);
             }
             break;
+        case QEvent::Move:
+        case QEvent::Resize:
+            // The window system placed the window: it may have framed it too.
+            if (object->isWidgetType() && event->spontaneous()) {
+                auto* w = static_cast<QWidget*>(object);
+                if (w->isWindow()) FitAgainIfTheFrameChanged(*w);
+            }
+            break;
+        case QEvent::WindowStateChange:
+            if (object->isWidgetType() && static_cast<QWidget*>(object)->isWindow()) {
+                // Back at the normal place, by the program or by the window manager.
+                auto* w = static_cast<QWidget*>(object);
+                const Qt::WindowStates other = Qt::WindowMaximized | Qt::WindowMinimized | Qt::WindowFullScreen;
+                if ((static_cast<QWindowStateChangeEvent*>(event)->oldState() & other) && !(w->windowState() & other))
+                    MarkRestored(*w);
+            }
+            if (!event->spontaneous()) break;
+            if (object->isWindowType()) {
+                // The state the window system tells, which the program's own
+                // requests change only once it has acted on them; a window the
+                // program already shows so is looked at now, one whose state
+                // follows is looked at when it has followed (below).
+                auto* handle = static_cast<QWindow*>(object);
+                handle->setProperty(kToldStates, handle->windowStates().toInt());
+                if (QWidget* w = TopLevelWithId(handle->winId())) FitAgainIfTheFrameChanged(*w);
+            } else if (object->isWidgetType()) {
+                auto* w = static_cast<QWidget*>(object);
+                if (w->isWindow()) FitAgainIfTheFrameChanged(*w);
+            }
+            break;
         case QEvent::Hide:
             if (object->isWidgetType()) {
                 const auto& w = *static_cast<QWidget*>(object);
@@ -167,6 +368,7 @@ public:
 
 private:
     QPointer<QWidget> pressed_;  // the window of the trader's latest press
+    unsigned frameAtom_ = 0;     // the window manager's property that reports a window's frame
 };
 
 }  // namespace
@@ -196,25 +398,6 @@ void ApplyLabelMnemonic(QLabel& label)
     label.setText(StripMnemonics(text));
 }
 
-namespace {
-
-// The frame the window system adds around the window (nothing without a
-// window manager): as it stands while the window shows normally, else as
-// the window system last gave it.
-QMargins FrameMargins(const QWidget& window)
-{
-    if (window.isVisible() && !window.isMaximized() && !window.isMinimized() && !window.isFullScreen()) {
-        const QRect frame = window.frameGeometry();
-        const QRect inner = window.geometry();
-        return {inner.left() - frame.left(), inner.top() - frame.top(), frame.right() - inner.right(),
-                frame.bottom() - inner.bottom()};
-    }
-    const QWindow* handle = window.windowHandle();
-    return handle ? handle->frameMargins() : QMargins();
-}
-
-}  // namespace
-
 QRect PlaceOnScreen(const QWidget& window, const QRect& normal)
 {
     QScreen* screen = QGuiApplication::screenAt(normal.center());
@@ -224,6 +407,7 @@ QRect PlaceOnScreen(const QWidget& window, const QRect& normal)
     const QRect room = screen->availableGeometry();
     if (room.isEmpty()) return normal;
     const QMargins extra = FrameMargins(window);
+    Keep(window, kFittedWith, extra);
     QSize size = normal.size().boundedTo(
         QSize(room.width() - extra.left() - extra.right(), room.height() - extra.top() - extra.bottom()));
     size = size.expandedTo(window.minimumSize());
@@ -239,14 +423,12 @@ void KeepOnScreen(QWidget& window)
     // A full-screen or maximised window covers what the system gives it: it
     // was given its normal place on the screen before it took that state
     // (PlaceOnScreen), and a window manager restores it there.
-    if (window.isFullScreen() || window.isMaximized()) return;
+    // The program's own full screen covers the whole screen.
+    if (window.isMaximized() || CoversItsScreen(window)) return;
+    if (QWindow* handle = window.windowHandle()) handle->setProperty(kRestored, QVariant());
     const QRect inner = window.geometry();
     const QRect want = PlaceOnScreen(window, inner);
-    if (want.size() != inner.size()) window.resize(want.size());
-    if (want.topLeft() != inner.topLeft()) {
-        const QMargins extra = FrameMargins(window);
-        window.move(want.topLeft() - QPoint(extra.left(), extra.top()));
-    }
+    if (want != inner) window.setGeometry(want);
 }
 
 void InstallWindowPolicy(QObject& owner)

@@ -6,7 +6,12 @@
 //   focus to shows its text without the marks;
 // - a top-level window placed by the program opens wholly inside the
 //   available area of its screen (one left to the toolkit to place is
-//   centred on its parent and kept on the screen by the toolkit itself);
+//   centred on its parent and kept on the screen by the toolkit itself),
+//   with its frame as the window manager reports it: when the window
+//   manager frames it only later, or gives it back its normal place from
+//   maximised, minimised or full screen, it is fitted again once it shows
+//   there. A window without a frame over its whole screen (the program's
+//   own full screen) covers it, panels and all;
 // - a window that goes while it has the keyboard (a dialog, a box, closed
 //   by the trader or by an event) hands it back to the window it stood
 //   over, which gives it to the field he left there: the window system
@@ -43,9 +48,12 @@ void KeepOnScreen(QWidget& window);
 // The window's normal rectangle `normal` (its inside, without the window
 // system's frame) moved, and shrunk when larger, so that it and its frame
 // lie inside the available area of the screen it is on (the window's own
-// screen when it lies on none). A window stored maximised, minimised or
-// full screen is given this place before it takes its state: it is what
-// the window shows without a window manager and what it is restored to.
+// screen when it lies on none). The frame is the one the window manager
+// reports for the window shown normally (none before it has framed the
+// window: the window is fitted again when it shows normally with its
+// frame). A window stored maximised, minimised or full screen is given
+// this place before it takes its state: it is what the window shows
+// without a window manager and what it is restored to.
 QRect PlaceOnScreen(const QWidget& window, const QRect& normal);
 
 // Installs the rules on the application for as long as `owner` lives.

@@ -32,7 +32,10 @@ public:
         SWindowPlacement p;
         CMainFrame* f = MainFrame();
         if (!f) return p;
-        const QRect r = f->NormalRect();
+        // The normal place of a maximised or minimised window is the one it
+        // goes back to, fitted to this screen with its frame: the toolkit may
+        // have taken it from the window manager's first, passing answer.
+        const QRect r = f->isMaximized() || f->isMinimized() ? ui::PlaceOnScreen(*f, f->NormalRect()) : f->NormalRect();
         p.normal = {r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
         p.showCmd = f->isMinimized() ? SW_SHOWMINIMIZED : f->isMaximized() ? SW_SHOWMAXIMIZED : SW_SHOWNORMAL;
         return p;
@@ -43,14 +46,26 @@ public:
         if (!f || f->IsFullScreen()) return;
         const SRect& r = placement.normal;
         if (r.Width() > 0 && r.Height() > 0) {
-            if (f->isMaximized() || f->isMinimized()) f->showNormal();
             // In every state the normal place lands on this screen: it is
             // what a maximised window shows without a window manager, and
-            // where it goes back to when the trader restores it.
-            f->setGeometry(ui::PlaceOnScreen(*f, QRect(r.left, r.top, r.Width(), r.Height())));
+            // where it goes back to when the trader restores it (fitted
+            // again then, should the window manager frame it only later).
+            const QRect place = ui::PlaceOnScreen(*f, QRect(r.left, r.top, r.Width(), r.Height()));
+            // A window maximised at that normal place already stays as it
+            // is: taken out of its state and back, it would send the window
+            // manager a second round of changes while it may still be
+            // acting on the first.
+            const bool placed =
+                f->isMaximized() && placement.showCmd == SW_SHOWMAXIMIZED && f->normalGeometry() == place;
+            if (!placed) {
+                if (f->isMaximized() || f->isMinimized()) f->showNormal();
+                f->setGeometry(place);
+            }
         }
         switch (placement.showCmd) {
-        case SW_SHOWMAXIMIZED: f->showMaximized(); break;
+        case SW_SHOWMAXIMIZED:
+            if (!f->isMaximized()) f->showMaximized();
+            break;
         case SW_SHOWMINIMIZED:
         case SW_MINIMIZE:
         case SW_SHOWMINNOACTIVE: f->showMinimized(); break;

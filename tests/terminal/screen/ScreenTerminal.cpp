@@ -198,6 +198,7 @@ void ScreenTerminal::SetUp()
     ASSERT_TRUE(app->InitInstance(line.Argc(), line.Argv()));
     if (!MainWindowSize().isEmpty()) Main().resize(MainWindowSize());
     ASSERT_TRUE(QTest::qWaitFor([this] { return app->IsLoggedIn(); }, kWaitMs));
+    LoggedIn();
     if (WaitForTheData()) {
         ASSERT_TRUE(
             QTest::qWaitFor([this] { return Main().IsTimerRunning(shell::CMainFrame::kTimerTables); }, kWaitMs));

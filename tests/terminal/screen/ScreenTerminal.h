@@ -100,6 +100,9 @@ protected:
     // False: the set-up returns once logged in, before the main window has
     // acted on the login's data-ready notice (for a test that holds it back).
     virtual bool WaitForTheData() const { return true; }
+    // Once logged in, before the set-up waits for the data and for the main
+    // window to show (the stored layout has been applied by then).
+    virtual void LoggedIn() {}
 
     void SetUp() override;
     void TearDown() override;
