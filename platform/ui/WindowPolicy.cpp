@@ -143,8 +143,9 @@ constexpr const char* kFittedWith = "kestraFittedWith";
 constexpr const char* kNormalFrame = "kestraNormalFrame";
 constexpr const char* kToldStates = "kestraToldStates";
 constexpr const char* kRestored = "kestraRestored";
+constexpr const char* kAskedStates = "kestraAskedStates";
 
-std::optional<QMargins> Kept(const QWidget& window, const char* name)
+std::optional<QMargins> KeptFrame(const QWidget& window, const char* name)
 {
     const QWindow* handle = window.windowHandle();
     const QVariant value = handle ? handle->property(name) : QVariant();
@@ -152,7 +153,7 @@ std::optional<QMargins> Kept(const QWidget& window, const char* name)
     return value.value<QMargins>();
 }
 
-void Keep(const QWidget& window, const char* name, const QMargins& frame)
+void KeepFrame(const QWidget& window, const char* name, const QMargins& frame)
 {
     if (QWindow* handle = window.windowHandle()) handle->setProperty(name, QVariant::fromValue(frame));
 }
@@ -178,7 +179,11 @@ bool ShowsNormally(const QWidget& window)
     if (!handle) return true;
     const QVariant told = handle->property(kToldStates);
     const Qt::WindowStates states = told.isValid() ? Qt::WindowStates::fromInt(told.toInt()) : handle->windowStates();
-    return !(states & (Qt::WindowMaximized | Qt::WindowMinimized | Qt::WindowFullScreen));
+    // What was last asked for, by the program or by the trader through the
+    // window manager: the window manager may pass through the normal state
+    // on its way into the one asked for.
+    const Qt::WindowStates asked = Qt::WindowStates::fromInt(handle->property(kAskedStates).toInt());
+    return !((states | asked) & (Qt::WindowMaximized | Qt::WindowMinimized | Qt::WindowFullScreen));
 }
 
 // The frame the window system puts around the window now, as it last
@@ -199,10 +204,10 @@ QMargins FrameMargins(const QWidget& window)
     if (Frameless(window)) return {};
     if (ShowsNormally(window)) {
         const QMargins frame = ReportedFrame(window);
-        Keep(window, kNormalFrame, frame);
+        KeepFrame(window, kNormalFrame, frame);
         return frame;
     }
-    return Kept(window, kNormalFrame).value_or(QMargins());
+    return KeptFrame(window, kNormalFrame).value_or(QMargins());
 }
 
 // The window went back from maximised, minimised or full screen to its
@@ -225,7 +230,8 @@ void FitAgainIfTheFrameChanged(QWidget& window)
     // A window the window manager has not shown yet is still on its way
     // into the state the program asked for.
     if (!handle || !handle->isExposed()) return;
-    if (handle->property(kRestored).toBool() || FrameMargins(window) != Kept(window, kFittedWith).value_or(QMargins()))
+    if (handle->property(kRestored).toBool() ||
+        FrameMargins(window) != KeptFrame(window, kFittedWith).value_or(QMargins()))
         KeepOnScreen(window);
 }
 
@@ -333,10 +339,18 @@ public:
                 if (w->isWindow()) FitAgainIfTheFrameChanged(*w);
             }
             break;
+        case QEvent::Expose:
+            // The window manager put the window on the screen: it has framed it.
+            if (object->isWindowType() && event->spontaneous()) {
+                if (QWidget* w = TopLevelWithId(static_cast<QWindow*>(object)->winId())) FitAgainIfTheFrameChanged(*w);
+            }
+            break;
         case QEvent::WindowStateChange:
             if (object->isWidgetType() && static_cast<QWidget*>(object)->isWindow()) {
                 // Back at the normal place, by the program or by the window manager.
                 auto* w = static_cast<QWidget*>(object);
+                if (QWindow* handle = w->windowHandle(); handle && !event->spontaneous())
+                    handle->setProperty(kAskedStates, (w->windowState() & ~Qt::WindowActive).toInt());
                 const Qt::WindowStates other = Qt::WindowMaximized | Qt::WindowMinimized | Qt::WindowFullScreen;
                 if ((static_cast<QWindowStateChangeEvent*>(event)->oldState() & other) && !(w->windowState() & other))
                     MarkRestored(*w);
@@ -349,6 +363,10 @@ public:
                 // follows is looked at when it has followed (below).
                 auto* handle = static_cast<QWindow*>(object);
                 handle->setProperty(kToldStates, handle->windowStates().toInt());
+                // A change the window manager makes to a window on the screen
+                // is the trader's own (its title bar, its keys); one while it
+                // puts the window there is on its way to what was asked.
+                if (handle->isExposed()) handle->setProperty(kAskedStates, handle->windowStates().toInt());
                 if (QWidget* w = TopLevelWithId(handle->winId())) FitAgainIfTheFrameChanged(*w);
             } else if (object->isWidgetType()) {
                 auto* w = static_cast<QWidget*>(object);
@@ -407,7 +425,7 @@ QRect PlaceOnScreen(const QWidget& window, const QRect& normal)
     const QRect room = screen->availableGeometry();
     if (room.isEmpty()) return normal;
     const QMargins extra = FrameMargins(window);
-    Keep(window, kFittedWith, extra);
+    KeepFrame(window, kFittedWith, extra);
     QSize size = normal.size().boundedTo(
         QSize(room.width() - extra.left() - extra.right(), room.height() - extra.top() - extra.bottom()));
     size = size.expandedTo(window.minimumSize());
