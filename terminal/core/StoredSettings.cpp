@@ -95,8 +95,10 @@ StoredValue ReadStoredValue(const StoredSetting& setting, const std::string* tex
         // 0 but rounds to 0 would mean "no period" (0), which it does not say.
         const double exact = read.value * 1000;
         const double rounded = std::trunc(exact + 0.5);
-        if (exact < setting.min || exact > setting.max || (rounded == 0 && exact != 0))
+        if (exact < setting.min || exact > setting.max)
             read.how = StoredRead::OutOfRange;
+        else if (rounded == 0 && exact != 0)
+            read.how = StoredRead::RoundsToOff;
         else
             read.value = rounded;
     }
@@ -140,6 +142,8 @@ std::string UntakenText(std::string_view section, const StoredSetting& setting, 
     if (how == StoredRead::OutOfRange)
         note +=
             W("вне пределов от ") + StoredUnits(setting, setting.min) + W(" до ") + StoredUnits(setting, setting.max);
+    else if (how == StoredRead::RoundsToOff)
+        note += W("округляется до 0 мс, а 0 мс означает \"Не обновлять\"");
     else
         note += W("не является числом");
     return note;

@@ -16,7 +16,7 @@ namespace kestra {
 enum class SettingType {
     Flag,     // "0" or "1"
     Integer,  // a whole number written "%d"
-    Seconds,  // seconds written "%.3lf", held in milliseconds (x 1000 + 0.5, truncated)
+    Seconds,  // seconds written "%.3lf", held in milliseconds (x 1000 + 0.5, truncated); 0 is "Не обновлять"
     Real,     // a real number written "%f"
 };
 
@@ -42,10 +42,11 @@ constexpr StoredSetting FlagSetting(std::string_view key, bool def)
 }
 
 enum class StoredRead {
-    Missing,     // no such key: the default
-    Taken,       // the stored value
-    NotNumber,   // the default in its place
-    OutOfRange,  // the default in its place
+    Missing,      // no such key: the default
+    Taken,        // the stored value
+    NotNumber,    // the default in its place
+    OutOfRange,   // the default in its place
+    RoundsToOff,  // seconds that are not 0 but round to 0 ms, which means "Не обновлять": the default
 };
 
 struct StoredValue {
@@ -63,7 +64,7 @@ StoredValue ReadStoredValue(const StoredSetting& setting, const std::string* tex
 StoredValue ReadStoredValue(const StoredSetting& setting, const std::string& text, std::string_view section,
                             std::vector<std::string>* notes);
 // Whether the stored text was there but not taken.
-constexpr bool Untaken(StoredRead how) { return how == StoredRead::NotNumber || how == StoredRead::OutOfRange; }
+constexpr bool Untaken(StoredRead how) { return how != StoredRead::Missing && how != StoredRead::Taken; }
 // The text the setting is written as.
 std::string FormatStoredValue(const StoredSetting& setting, double value);
 // The journal's words for a stored text that was not taken, in section `section`.
