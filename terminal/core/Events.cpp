@@ -1,5 +1,7 @@
 #include "terminal/core/Events.h"
 
+#include <algorithm>
+
 namespace kestra {
 
 bool SignalEvent::Wait(std::chrono::milliseconds timeout)
@@ -35,6 +37,48 @@ void SignalEvent::Reset()
 {
     std::lock_guard lock(mutex_);
     signalled_ = false;
+}
+
+bool WaitCanceller::Wait(Event& event, std::chrono::milliseconds timeout)
+{
+    if (!Arm(event)) return false;
+    const bool signalled = event.Wait(timeout);
+    Disarm(event);
+    return signalled && !Cancelled();
+}
+
+bool WaitCanceller::Arm(Event& event)
+{
+    std::lock_guard lock(mutex_);
+    if (cancelled_) return false;
+    armed_.push_back(&event);
+    return true;
+}
+
+void WaitCanceller::Disarm(Event& event)
+{
+    std::lock_guard lock(mutex_);
+    if (const auto it = std::find(armed_.begin(), armed_.end(), &event); it != armed_.end()) armed_.erase(it);
+}
+
+void WaitCanceller::Cancel()
+{
+    std::lock_guard lock(mutex_);
+    cancelled_ = true;
+    for (Event* event : armed_)
+        event->Set();
+}
+
+void WaitCanceller::Clear()
+{
+    std::lock_guard lock(mutex_);
+    cancelled_ = false;
+}
+
+bool WaitCanceller::Cancelled() const
+{
+    std::lock_guard lock(mutex_);
+    return cancelled_;
 }
 
 }  // namespace kestra

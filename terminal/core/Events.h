@@ -4,6 +4,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <vector>
 
 namespace kestra {
 
@@ -49,6 +50,30 @@ public:
 class ManualResetEvent final : public SignalEvent {
 public:
     ManualResetEvent() : SignalEvent(false) {}
+};
+
+// Waits another thread can end at once, wherever it lands: a waiting
+// thread arms the event it waits on (or waits through `Wait`), and `Cancel`
+// sets every armed event and refuses every later arming until `Clear`. A
+// cancel that lands just before a wait starts is not lost: the arming sees
+// it. The cancelling thread takes only this object's lock and the events'.
+class WaitCanceller {
+public:
+    // Waits for the event up to the time; false when the time ran out or
+    // the wait was cancelled (then the event may be set by the cancel).
+    bool Wait(Event& event, std::chrono::milliseconds timeout);
+    // The event is set by a cancel from now on; false, nothing armed, once
+    // cancelled.
+    bool Arm(Event& event);
+    void Disarm(Event& event);
+    void Cancel();
+    void Clear();
+    bool Cancelled() const;
+
+private:
+    mutable std::mutex mutex_;  // guards armed_, cancelled_; taken before an event's own
+    std::vector<Event*> armed_;
+    bool cancelled_ = false;
 };
 
 }  // namespace kestra

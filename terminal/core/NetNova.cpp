@@ -107,7 +107,7 @@ CNetNova::CNetNova(SessionServices services, SessionOptions options)
 CNetNova::~CNetNova()
 {
     running_.store(false);
-    stopEvent_.Set();
+    connectWaits_.Cancel();  // a login under way gives up its waits
     workerEvent_.Set();
     if (worker_.joinable()) worker_.join();
     {
@@ -258,7 +258,7 @@ OrionReqPtr CNetNova::Hello(std::chrono::milliseconds wait)
     auto command = std::make_shared<CNetCmd>(netcmd::kHello);
     command->AddArg("v");
     command->AddArg(ProductVersion());
-    if (!pending_->SendAndWait(command, wait)) return nullptr;
+    if (!pending_->SendAndWait(command, wait, &connectWaits_)) return nullptr;
     return command->GetAnswer();
 }
 
@@ -292,7 +292,11 @@ int CNetNova::Login(std::string_view serverEntry)
     const auto unanswered = [&] {
         return refused(link_->IsConnected() ? LoginFailure::NoAnswer : LoginFailure::Closed, kLoginNoConnection);
     };
-    if (!link_->Connect(address.host, address.port, options_.timings.connect)) return fail(kLoginNoConnection);
+    // A close of the program may land here, or anywhere in the waits below:
+    // each of them ends at once when it does.
+    if (beforeConnect_) beforeConnect_();
+    if (!link_->Connect(address.host, address.port, options_.timings.connect, &connectWaits_))
+        return fail(kLoginNoConnection);
     const std::uint64_t generation = link_->GetGeneration();
 
     const OrionReqPtr hello = Hello(options_.timings.hello);
@@ -317,7 +321,7 @@ int CNetNova::Login(std::string_view serverEntry)
         if (!AwaitLoginTurn(server)) return fail(kLoginNoConnection);  // the session is going away
         // The answer is awaited no longer than the bound: a server that
         // accepts the connection but never answers must not hang the caller.
-        const bool completed = pending_->SendAndWait(command, options_.timings.answer);
+        const bool completed = pending_->SendAndWait(command, options_.timings.answer, &connectWaits_);
         const OrionReqPtr answer = completed ? command->GetAnswer() : nullptr;
         if (!answer) return unanswered();
         std::string first;
@@ -336,8 +340,8 @@ int CNetNova::Login(std::string_view serverEntry)
         }
         if (first == "RETRY") {
             if (++retries < options_.timings.maxRetries) {
-                if (stopEvent_.Wait(options_.timings.retryDelay))
-                    return fail(kLoginNoConnection);  // the session is going away
+                if (!PauseLogin(options_.timings.retryDelay))
+                    return fail(kLoginNoConnection);  // the session is going away, or the connect
                 continue;
             }
             break;
@@ -598,6 +602,13 @@ void CNetNova::BeginOutage()
     if (services_.store) services_.store->SetPollingActive(false);
 }
 
+bool CNetNova::PauseLogin(std::chrono::milliseconds time)
+{
+    ManualResetEvent none;
+    connectWaits_.Wait(none, time);
+    return running_.load() && !connectWaits_.Cancelled();
+}
+
 bool CNetNova::AwaitLoginTurn(const std::string& server)
 {
     Clock::time_point turn{};
@@ -607,7 +618,7 @@ bool CNetNova::AwaitLoginTurn(const std::string& server)
             turn = it->second + options_.timings.loginSpacing;
     }
     const Clock::time_point now = Clock::now();
-    if (turn > now && stopEvent_.Wait(std::chrono::ceil<std::chrono::milliseconds>(turn - now))) return false;
+    if (turn > now && !PauseLogin(std::chrono::ceil<std::chrono::milliseconds>(turn - now))) return false;
     std::lock_guard lock(sessionMutex_);
     lastLogin_ = lastLogins_[server] = Clock::now();
     return true;

@@ -257,6 +257,10 @@ public:
     // connects. Any thread.
     void SetConnectCancelled(bool cancelled);
     bool IsConnectCancelled() const { return connectCancelled_.load(); }
+    // Runs on the connecting thread in every login just before it connects,
+    // after its last look at the cancel: tests land a close there. Set
+    // before any connect starts.
+    void SetBeforeConnect(std::function<void()> hook) { beforeConnect_ = std::move(hook); }
 
     // ---- keep-alive and reconnect
     // Marks the session lost (forced: the server lost it too), tells the
@@ -334,8 +338,12 @@ private:
     Clock::time_point ScheduleReconnect(bool atOnce);
     Clock::time_point EarliestLogin() const;
     // Waits, when need be, until the server may see the next login of this
-    // session, and notes it; false when the session is going away meanwhile.
+    // session, and notes it; false when the session is going away meanwhile,
+    // or the connect is given up.
     bool AwaitLoginTurn(const std::string& server);
+    // Waits the time out; false at once when the session goes away or the
+    // connect is given up.
+    bool PauseLogin(std::chrono::milliseconds time);
     // Tells the trader, once an outage, that the server is unavailable, and
     // stops polling until the session is back.
     void BeginOutage();
@@ -380,7 +388,6 @@ private:
     // fails says the server is unavailable, so that no time past is shown).
     std::atomic<bool> nextTryShown_{false};
     AutoResetEvent workerEvent_;
-    ManualResetEvent stopEvent_;
     std::thread worker_;
     // The connection the logged-in session runs on; 0 when none.
     std::atomic<std::uint64_t> liveGeneration_{0};
@@ -410,11 +417,13 @@ private:
     std::function<unsigned()> random_;
 
     // A connect given up (SetConnectCancelled), the probe set waited on and
-    // whether a connect runs: what the cancel reaches.
+    // the login's waits (its connect, hello, answer and pauses): what the
+    // cancel reaches, on its own thread without waiting for the link.
     std::atomic<bool> connectCancelled_{false};
-    std::mutex connectingMutex_;  // guards probing_ and connecting_
+    std::mutex connectingMutex_;  // guards probing_
     ServerProbeSet* probing_ = nullptr;
-    int connecting_ = 0;
+    WaitCanceller connectWaits_;
+    std::function<void()> beforeConnect_;
     class ConnectScope;
 
     std::mutex probesMutex_;  // guards probeThreads_

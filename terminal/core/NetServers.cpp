@@ -100,49 +100,50 @@ void CNetNova::JoinProbeThreads(bool all)
         p.thread.join();
 }
 
-// A connect, or a wait on a probe set, under way: a cancel of the connect
-// reaches it while it lasts.
+// A wait on a probe set under way: a cancel of the connect reaches it while
+// it lasts.
 class CNetNova::ConnectScope {
 public:
-    ConnectScope(CNetNova& session, ServerProbeSet* set) : session_(session), set_(set)
+    ConnectScope(CNetNova& session, ServerProbeSet& set) : session_(session), set_(set)
     {
         std::lock_guard lock(session_.connectingMutex_);
-        ++session_.connecting_;
-        if (set_) {
-            previous_ = std::exchange(session_.probing_, set_);
-            if (session_.IsConnectCancelled()) set_->Cancel();
-        }
+        previous_ = std::exchange(session_.probing_, &set_);
+        if (session_.IsConnectCancelled()) set_.Cancel();
     }
     ~ConnectScope()
     {
         std::lock_guard lock(session_.connectingMutex_);
-        --session_.connecting_;
-        if (set_) session_.probing_ = previous_;
+        session_.probing_ = previous_;
     }
     ConnectScope(const ConnectScope&) = delete;
     ConnectScope& operator=(const ConnectScope&) = delete;
 
 private:
     CNetNova& session_;
-    ServerProbeSet* set_;
+    ServerProbeSet& set_;
     ServerProbeSet* previous_ = nullptr;
 };
 
 void CNetNova::SetConnectCancelled(bool cancelled)
 {
     connectCancelled_.store(cancelled);
-    if (!cancelled) return;
+    if (!cancelled) {
+        connectWaits_.Clear();
+        return;
+    }
+    // A connect, a hello or a login answer waited on ends now, and one about
+    // to start does not; the login's own thread then drops the connection,
+    // so the caller (the program's close) never waits for the link.
+    connectWaits_.Cancel();
     std::lock_guard lock(connectingMutex_);
     if (probing_) probing_->Cancel();
-    // A connect or a login waiting for its answer ends now.
-    if (connecting_ > 0) pending_->FailThrough(link_->Disconnect());
 }
 
 int CNetNova::ChooseServer(int group, int address)
 {
     JoinProbeThreads(false);
     ServerProbeSet set([this](const ServerProbePtr& p) { StartProbe(p); }, [this] { return NextRandom(); });
-    ConnectScope connecting(*this, &set);
+    ConnectScope connecting(*this, set);
     if (IsConnectCancelled() || !set.ProbeServers(GetServerList(), group)) return kLoginNoConnection;
     set.Wait(options_.timings.probeWait, options_.timings.probeExtra);
     if (IsConnectCancelled()) return kLoginNoConnection;
@@ -187,7 +188,6 @@ int CNetNova::ChooseServer(int group, int address)
 
 int CNetNova::ConnectServer(int group, int address, bool* groupChanged)
 {
-    ConnectScope connecting(*this, nullptr);
     if (IsConnectCancelled()) return kLoginNoConnection;
     // A refusal from an earlier attempt must not explain this one.
     {
@@ -223,7 +223,7 @@ void CNetNova::LoadServerList()
 {
     JoinProbeThreads(false);
     ServerProbeSet set([this](const ServerProbePtr& p) { StartProbe(p); }, [this] { return NextRandom(); });
-    ConnectScope connecting(*this, &set);
+    ConnectScope connecting(*this, set);
     if (IsConnectCancelled() || !set.ProbeServers(GetServerList(), -1)) return;
     if (!set.Wait(options_.timings.probeWait, std::chrono::milliseconds(0)) && set.Cancelled()) return;
     for (const ServerProbePtr& p : set.Probes()) {
@@ -239,7 +239,7 @@ int CNetNova::FindAvailableServer()
 {
     JoinProbeThreads(false);
     ServerProbeSet set([this](const ServerProbePtr& p) { StartProbe(p); }, [this] { return NextRandom(); });
-    ConnectScope connecting(*this, &set);
+    ConnectScope connecting(*this, set);
     if (IsConnectCancelled() || !set.ProbeServers(GetServerList(), -1)) return -1;
     if (!set.Wait(options_.timings.probeWait, std::chrono::milliseconds(0)) && set.Cancelled()) return -1;
     for (const ServerProbePtr& p : set.Probes()) {

@@ -215,16 +215,24 @@ CROrionLink::~CROrionLink()
     notify_->Stop();
 }
 
-bool CROrionLink::Connect(std::string_view host, int port, std::chrono::milliseconds timeout)
+bool CROrionLink::Connect(std::string_view host, int port, std::chrono::milliseconds timeout, WaitCanceller* cancel)
 {
     std::lock_guard lock(mutex_);
     DisconnectLocked();
     socketThread_->SetTarget(host, port);
     const bool wait = timeout.count() > 0;
-    if (wait) connectEvent_.Reset();
+    if (!wait) {
+        if (cancel && cancel->Cancelled()) return false;
+        socketThread_->Post(kSocketConnect);
+        return true;
+    }
+    connectEvent_.Reset();
+    // A cancel that came first starts no attempt; one that comes later ends the wait.
+    if (cancel && !cancel->Arm(connectEvent_)) return false;
     socketThread_->Post(kSocketConnect);
-    if (!wait) return true;
-    if (!connectEvent_.Wait(timeout)) return false;  // the attempt goes on in the background
+    const bool came = connectEvent_.Wait(timeout);
+    if (cancel) cancel->Disarm(connectEvent_);
+    if (!came || (cancel && cancel->Cancelled())) return false;  // the attempt goes on in the background
     return IsConnected();
 }
 

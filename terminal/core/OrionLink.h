@@ -132,7 +132,9 @@ public:
     // for the outcome and returns whether connected; when the time runs out
     // it returns false and the attempt goes on. Without one (zero) it only
     // starts the attempt and returns true; the outcome arrives as an event.
-    bool Connect(std::string_view host, int port, std::chrono::milliseconds timeout);
+    // A cancel of `cancel` ends the wait at once, false, wherever it lands
+    // (before the attempt starts, none starts).
+    bool Connect(std::string_view host, int port, std::chrono::milliseconds timeout, WaitCanceller* cancel = nullptr);
     // Drops the connection, the queued frames and the frames waiting on the
     // notify thread; raises no closed event; leaves the state idle. Returns the
     // generation of the connection it ended: every command sent on it or

@@ -87,16 +87,24 @@ void CPendingCommands::Close()
     FailAll();
 }
 
-bool CPendingCommands::SendAndWait(const CommandPtr& command, std::chrono::milliseconds wait)
+bool CPendingCommands::SendAndWait(const CommandPtr& command, std::chrono::milliseconds wait, WaitCanceller* cancel)
 {
     auto event = std::make_shared<ManualResetEvent>();
+    // Armed before the send: a cancel from here on ends the wait.
+    if (cancel && !cancel->Arm(*event)) return false;
     command->SetAutoDelete(false);
     command->SetWaitEvent(event);
     if (Send(command) == SendResult::AlreadyPending) {
         command->SetWaitEvent(nullptr);
+        if (cancel) cancel->Disarm(*event);
         return false;
     }
-    const bool completed = wait.count() < 0 ? event->Wait() : event->Wait(wait);
+    bool completed = wait.count() < 0 ? event->Wait() : event->Wait(wait);
+    if (cancel) {
+        cancel->Disarm(*event);
+        // A cancelled wait has no outcome, whatever set the event.
+        if (cancel->Cancelled()) completed = false;
+    }
     command->SetWaitEvent(nullptr);
     // Late: the command stays pending for its answer and goes with it.
     if (!completed) command->SetAutoDelete(true);

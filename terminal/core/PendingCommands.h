@@ -57,8 +57,9 @@ public:
     // Sends and waits up to the time (negative: no limit) for the command's
     // completion, with or without answer. A command not completed in time
     // stays pending, its delete-after-answer set, so that its late answer
-    // still pairs with it. True when completed.
-    bool SendAndWait(const CommandPtr& command, std::chrono::milliseconds wait);
+    // still pairs with it. True when completed. A cancel of `cancel` ends
+    // the wait as the time would, wherever it lands.
+    bool SendAndWait(const CommandPtr& command, std::chrono::milliseconds wait, WaitCanceller* cancel = nullptr);
 
     // Notify thread: completes the oldest command sent on that connection
     // with the frame. False, the frame dropped, when none is pending.
