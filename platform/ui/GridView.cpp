@@ -774,21 +774,24 @@ void GridView::ForEachRowInOrder(const GridSelection& taken,
             taken, [this](int row) { return !isRowHidden(row); }, f);
 }
 
-std::size_t GridView::RowsNamed(const GridSelection& taken) const
+std::vector<std::string> GridView::ColumnIds() const
 {
-    if (!model_) return 0;
     std::vector<std::string> columns;
     for (int c = 0; c < model_->columnCount(); ++c)
         columns.push_back(model_->ColumnId(c));
-    return GridSelection::Reader(taken, columns).Named();
+    return columns;
+}
+
+std::size_t GridView::RowsNamed(const GridSelection& taken) const
+{
+    if (!model_) return 0;
+    return GridSelection::Reader(taken, ColumnIds()).Named();
 }
 
 std::size_t GridView::RowsHeld(const GridSelection& taken) const
 {
     if (!model_) return 0;
-    std::vector<std::string> columns;
-    for (int c = 0; c < model_->columnCount(); ++c)
-        columns.push_back(model_->ColumnId(c));
+    const std::vector<std::string> columns = ColumnIds();
     std::size_t held = 0;
     taken.ForEachKey(columns, [&](const std::string&) {
         ++held;
@@ -801,20 +804,11 @@ std::size_t GridView::RowsHeld(const GridSelection& taken) const
     return held;
 }
 
-std::function<bool(const std::string& key, int row)> GridView::SelectionTest() const
-{
-    auto reader = std::make_shared<GridSelection::Reader>(SelectionReader());
-    return [reader](const std::string& key, int row) { return reader->Holds(key, row); };
-}
-
 GridSelection::Reader GridView::SelectionReader() const
 {
     static const GridSelection kNone;
     if (!model_) return GridSelection::Reader(kNone, {});
-    std::vector<std::string> columns;
-    for (int c = 0; c < model_->columnCount(); ++c)
-        columns.push_back(model_->ColumnId(c));
-    return GridSelection::Reader(model_->Selection(), columns);
+    return GridSelection::Reader(model_->Selection(), ColumnIds());
 }
 
 std::vector<std::string> GridView::SelectedKeys() const

@@ -97,10 +97,9 @@ public:
     // counted: each of its rows looked at once.
     std::size_t RowsHeld(const GridSelection& taken) const;
     // Whether the row of a key (empty: the row named by no key on a line)
-    // has a selected cell, asked row after row by a walk down the table:
-    // the selection must not change while it is asked.
-    std::function<bool(const std::string& key, int row)> SelectionTest() const;
-    // The same as a reader of the selection, for a walk over many rows.
+    // has a selected cell, asked row after row by a walk over many rows:
+    // the reader points into the selection, which must not change while it
+    // is read.
     GridSelection::Reader SelectionReader() const;
     // Whether exactly one cell of the rows shown is selected.
     bool OneCellSelected() const;
@@ -139,6 +138,8 @@ protected:
 private:
     friend class FrozenPart;
     friend class GridSelectionModel;
+    // The ids of the model's columns, in its order (a model is set).
+    std::vector<std::string> ColumnIds() const;
     // What one view (the grid or a frozen part) shows of each cell of its
     // visible block: a cell is known only when a paint covered all of it
     // that can be seen, and then holds the look that paint gave it. A cell

@@ -52,6 +52,22 @@ constexpr std::size_t kNamedAtMost = 256;
 
 bool IsBook(std::string_view name) { return CTableProcess::IsBidTable(name); }
 
+// The own orders standing at the selected levels of a book (its selected
+// rows that show own orders), level by level, found in one pass over the
+// orders. The caller holds both rows locks.
+std::vector<std::vector<std::string>> OwnOrdersAtPicks(CTableData& book, const CTRowSet& orders,
+                                                       std::string_view ordersTable, std::string_view bookName,
+                                                       const std::vector<RowPick>& picks)
+{
+    std::vector<std::pair<std::string, bool>> levels;
+    for (const RowPick& pick : picks) {
+        const CTRow* row = FindPicked(book, pick).row;
+        const std::string* own = row ? row->GetTextByName("OWN_BIDS") : nullptr;
+        if (own && !own->empty()) levels.emplace_back(row->GetDisplayTextByName("Price"), IsBookBuyRow(*row));
+    }
+    return FindOwnOrdersAtPrices(orders, ordersTable, BookKeyOf(bookName), levels);
+}
+
 int Accounts(const CBrokerDoc& doc, std::string_view set)
 {
     const RowOrderParts* parts = doc.OrderParts();
@@ -792,14 +808,8 @@ std::pair<int, int> CBrokerView::CountSelectedOrders(SelectedOrders* out)
                     if (seen.insert(key).second) found.push_back(std::move(key));
             if (out) out->left = left;
         } else {
-            std::vector<std::pair<std::string, bool>> levels;
-            for (const RowPick& pick : selected) {
-                const CTRow* row = FindPicked(*table, pick).row;
-                const std::string* own = row ? row->GetTextByName("OWN_BIDS") : nullptr;
-                if (own && !own->empty()) levels.emplace_back(row->GetDisplayTextByName("Price"), IsBookBuyRow(*row));
-            }
             for (std::vector<std::string>& keys :
-                 FindOwnOrdersAtPrices(*orders->GetRowSet(), ordersTable, BookKeyOf(name), levels))
+                 OwnOrdersAtPicks(*table, *orders->GetRowSet(), ordersTable, name, selected))
                 for (std::string& key : keys)
                     found.push_back(std::move(key));
         }
@@ -815,8 +825,7 @@ std::pair<int, int> CBrokerView::CountSelectedOrders(SelectedOrders* out)
         }
         return {static_cast<int>(found.size()), 0};
     }
-    const bool orderTable = (OrderTableUses(name) & kWithdrawsSelectedOrders) != 0 ||
-                            ((name == "SENDCONFIRMORDERS" || name == "RECVCONFIRMORDERS") && c.role == "FIRMA");
+    const bool orderTable = WithdrawsSelectedOrders(name, c.role);
     // The selected rows read once, in the order shown; those that left while
     // the menu was open are named.
     int count = 0, inactive = 0;
@@ -936,17 +945,11 @@ bool CBrokerView::AnySelectedOrderToWithdraw()
         const std::vector<RowPick> selected = SelectedPicks();
         std::lock_guard lock(table->GetRowsLock());
         std::lock_guard ordersLock(orders->GetRowsLock());
-        std::vector<std::string> found;
-        return std::any_of(selected.begin(), selected.end(), [&](const RowPick& pick) {
-            const CTRow* row = FindPicked(*table, pick).row;
-            const std::string* own = row ? row->GetTextByName("OWN_BIDS") : nullptr;
-            return own && !own->empty() &&
-                   FindOwnOrdersAtPrice(*orders->GetRowSet(), ordersTable, BookKeyOf(name),
-                                        row->GetDisplayTextByName("Price"), IsBookBuyRow(*row), found, true);
-        });
+        const auto found = OwnOrdersAtPicks(*table, *orders->GetRowSet(), ordersTable, name, selected);
+        return std::any_of(found.begin(), found.end(),
+                           [](const std::vector<std::string>& keys) { return !keys.empty(); });
     }
-    const bool orderTable = (OrderTableUses(name) & kWithdrawsSelectedOrders) != 0 ||
-                            ((name == "SENDCONFIRMORDERS" || name == "RECVCONFIRMORDERS") && c.role == "FIRMA");
+    const bool orderTable = WithdrawsSelectedOrders(name, c.role);
     if (!orderTable) return false;
     // An active order among the selected rows, read until one is found.
     if (menuRows_) return AnyMenuSelected([](const CTRow& row) { return !IsOrderRowInactive(&row); });

@@ -616,4 +616,10 @@ unsigned OrderTableUses(std::string_view table)
     return 0;
 }
 
+bool WithdrawsSelectedOrders(std::string_view table, std::string_view role)
+{
+    return (OrderTableUses(table) & kWithdrawsSelectedOrders) != 0 ||
+           ((table == "SENDCONFIRMORDERS" || table == "RECVCONFIRMORDERS") && role == "FIRMA");
+}
+
 }  // namespace kestra::tablewindows

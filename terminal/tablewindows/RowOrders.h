@@ -156,6 +156,10 @@ enum OrderTableUse : unsigned {
 };
 // The uses of the table's rows (OrderTableUse bits); 0 for other tables.
 unsigned OrderTableUses(std::string_view table);
+// Whether "Снять" takes the table's selected rows for orders to withdraw:
+// the tables that withdraw selected orders, and the two confirmation tables
+// for a firm.
+bool WithdrawsSelectedOrders(std::string_view table, std::string_view role);
 
 // Runs a prepared step; call without any rows lock held. A change withdrawn
 // first opens as an entry once its withdrawal went, and as the change it is
