@@ -1,5 +1,6 @@
 #include "terminal/charts/ChartSettings.h"
 
+#include "platform/Cp1251.h"
 #include "terminal/charts/IndicatorList.h"
 #include "terminal/charts/model/ChartData.h"
 #include "terminal/charts/model/ChartDays.h"
@@ -21,9 +22,6 @@ namespace kestra::charts {
 
 namespace {
 
-constexpr int kMaxDivisions = 20;
-// The format page's "days of history".
-constexpr int kMaxSplitDays = 999;
 // The chart's history range ("TimeBegin", "TimeEnd"): milliseconds since
 // 2000-01-01 00:00 local. The format page takes no start date before 2000;
 // the last is 9999-12-31 23:59:59.999, the last date written with four
@@ -42,6 +40,14 @@ std::string Fixed(double value)
 // Times of day kept as the low 32 bits of a C time.
 int Low32(std::time_t t) { return static_cast<int>(static_cast<std::uint32_t>(t)); }
 std::time_t FromLow32(int v) { return static_cast<std::time_t>(static_cast<std::uint32_t>(v)); }
+
+// The local time of day of a C time, in seconds.
+int SecondsOfDay(std::time_t t)
+{
+    std::tm parts{};
+    localtime_r(&t, &parts);
+    return parts.tm_hour * 3600 + parts.tm_min * 60 + parts.tm_sec;
+}
 
 std::string Ms(std::time_t t)
 {
@@ -291,8 +297,10 @@ std::vector<std::string> LoadChartSettings(CChartData& chart, ChartPanes& panes,
     ChartPaneState& low = panes.lower;
     ChartViewOptions& v = chart.view;
 
-    v.timeStartGood = FromLow32(r.Whole("TimeStartGood", Low32(*MakeLocalTime(2000, 1, 1, 10, 15, 0))));
-    v.timeEndGood = FromLow32(r.Whole("TimeEndGood", Low32(*MakeLocalTime(2000, 1, 1, 19, 0, 0))));
+    const int startGood = Low32(*MakeLocalTime(2000, 1, 1, 10, 15, 0));
+    const int endGood = Low32(*MakeLocalTime(2000, 1, 1, 19, 0, 0));
+    v.timeStartGood = FromLow32(r.Whole("TimeStartGood", startGood));
+    v.timeEndGood = FromLow32(r.Whole("TimeEndGood", endGood));
     v.priceMin = r.Real("PriceMin", 0);
     v.priceMax = r.Real("PriceMax", 0);
     up.volumeRight = r.Flag("VolR", false);
@@ -317,29 +325,27 @@ std::vector<std::string> LoadChartSettings(CChartData& chart, ChartPanes& panes,
     low.axes[3].SetScroll(r.Flag("TimeBottomLowScroll", false));
     up.PriceAxe().SetScroll(r.Flag("PriceScroll", false));
     up.VolumeAxe().SetScroll(r.Flag("VolScroll", false));
-    // Sizes and divisions beyond their limits (or negative) are named and
-    // their defaults taken.
-    // The value axes are as wide as the page takes them; a time axis may
-    // carry the scroll strip on top of that.
-    auto size = [&](int& target, std::string_view key, int max, int def) {
+    // Sizes and divisions the format page would refuse (or not numbers)
+    // are named and their defaults taken. A time axis may carry the scroll
+    // strip on top of the height the page shows.
+    auto size = [&](int& target, const StoredSetting& row) {
         if (!panes.windowsCreated) return;
-        target = r.Int(key, 0, max, def);
+        target = numbers.Int(row);
     };
-    size(up.axeSize[3], "TimeBottomSize", kMaxTimeAxisSize, 30);
-    size(up.axeSize[2], "TimeTopSize", kMaxTimeAxisSize, 30);
-    size(low.axeSize[3], "TimeBottomLowSize", kMaxTimeAxisSize, 30);
-    size(up.PriceAxeSize(), "PriceSize", kMaxAxisSize, 40);
-    size(up.VolumeAxeSize(), "VolSize", kMaxAxisSize, 50);
-    auto divisions = [&](std::string_view key, CRAxe& a, CRAxe& b) {
+    size(up.axeSize[3], limits::TimeAxisSize(limits::kTimeBottomSize, up.axes[3].GetScroll()));
+    size(up.axeSize[2], limits::TimeAxisSize(limits::kTimeTopSize, up.axes[2].GetScroll()));
+    size(low.axeSize[3], limits::TimeAxisSize(limits::kTimeBottomLowSize, low.axes[3].GetScroll()));
+    size(up.PriceAxeSize(), limits::kPriceSize);
+    size(up.VolumeAxeSize(), limits::kVolSize);
+    auto divisions = [&](const StoredSetting& row, CRAxe& a, CRAxe& b) {
         if (!panes.windowsCreated) return;
-        const int value = r.Int(key, 0, kMaxDivisions, 5);
+        const int value = numbers.Int(row);
         a.SetDivisions(value);
         b.SetDivisions(value);
     };
-    divisions("HDiv", up.axes[3], up.axes[2]);
-    divisions("VDiv", up.VolumeAxe(), up.PriceAxe());
-    // 0 bars, 1 line, 2 candles.
-    up.chartType = r.Int("Type", 0, 2, 1);
+    divisions(limits::kHDiv, up.axes[3], up.axes[2]);
+    divisions(limits::kVDiv, up.VolumeAxe(), up.PriceAxe());
+    up.chartType = numbers.Int(limits::kType);
     up.toolTipActive = true;
     low.drawMask = r.Whole("DrawLow", 2);
     v.autoPriceMinMax = r.Flag("AutoPriceMinMax", true);
@@ -349,9 +355,35 @@ std::vector<std::string> LoadChartSettings(CChartData& chart, ChartPanes& panes,
     v.showBidOffer = r.Flag("ShowBidOffer", false);
     up.PriceAxe().SetDragScale(!v.autoPrice);
     up.VolumeAxe().SetDragScale(!v.autoVol);
-    // The lower pane's share of the height: 1 hides it.
-    v.splitPos = numbers.Read({"SplitPos", SettingType::Real, 0, 1, 1});
-    v.splitMode = r.Int("SplitMode", 0, 1, 0);
+    // The format page takes fixed good-day times only when the start comes
+    // before the end, and fixed price bounds only when the minimum is below
+    // the maximum: a stored pair it would refuse is named, and the defaults
+    // stand in.
+    std::vector<std::string> pairNotes;
+    const auto stored = [&](std::string_view key) -> std::pair<std::string, std::string_view> {
+        for (const auto& [section, name] : {std::pair{values, valuesName}, std::pair{fallback, fallbackName}})
+            if (section)
+                if (const auto it = section->values.find(key); it != section->values.end()) return {it->second, name};
+        return {std::string(), valuesName};
+    };
+    if (!v.autoTime && !limits::GoodDayTaken(SecondsOfDay(v.timeStartGood), SecondsOfDay(v.timeEndGood))) {
+        const auto [start, section] = stored("TimeStartGood");
+        pairNotes.push_back(StoredTextNote(section, "TimeStartGood", start,
+                                           W("не раньше конца дня (TimeEndGood \"") + stored("TimeEndGood").first +
+                                               W("\"), взяты значения по умолчанию 10:15:00 и 19:00:00")));
+        v.timeStartGood = FromLow32(startGood);
+        v.timeEndGood = FromLow32(endGood);
+    }
+    if (!v.autoPriceMinMax && !limits::PriceRangeTaken(v.priceMin, v.priceMax)) {
+        const auto [autoBounds, section] = stored("AutoPriceMinMax");
+        pairNotes.push_back(StoredTextNote(section, "AutoPriceMinMax", autoBounds,
+                                           W("при PriceMin \"") + stored("PriceMin").first +
+                                               W("\" не ниже PriceMax \"") + stored("PriceMax").first +
+                                               W("\", взято значение по умолчанию 1")));
+        v.autoPriceMinMax = true;
+    }
+    v.splitPos = numbers.Read(limits::kSplitPos);
+    v.splitMode = numbers.Int(limits::kSplitMode);
     up.drawMask = r.Whole("Draw", 255);
     v.lastPrice = r.Flag("LastPrice", true);
     // A colour that is not three numbers 0 to 255 keeps the chart's own, and is named.
@@ -380,10 +412,9 @@ std::vector<std::string> LoadChartSettings(CChartData& chart, ChartPanes& panes,
     v.daySeparators = r.Flag("DaySeparators", v.daySeparators);
     v.autoScroll = r.Flag("AutoScroll", v.autoScroll);
     v.showToday = r.Flag("ShowToday", v.showToday);
-    chart.SetPeriod(r.Int("SplitIndex", 0, kChartPeriodCount - 1, chart.GetPeriod()), true);
-    chart.splitDays = r.Int("SplitDays", 1, kMaxSplitDays, chart.splitDays);
-    // 0 today, 1 a number of days, 2 from a date.
-    chart.splitPeriod = r.Int("SplitPeriod", 0, 2, chart.splitPeriod);
+    chart.SetPeriod(numbers.Int(limits::WithDefault(limits::kSplitIndex, chart.GetPeriod())), true);
+    chart.splitDays = numbers.Int(limits::WithDefault(limits::kSplitDays, chart.splitDays));
+    chart.splitPeriod = numbers.Int(limits::WithDefault(limits::kSplitPeriod, chart.splitPeriod));
     auto time = [&](std::string_view key, std::time_t& target) {
         // An empty value keeps the current time, silently; a value that is no
         // time of the range keeps it too, and is named.
@@ -398,6 +429,7 @@ std::vector<std::string> LoadChartSettings(CChartData& chart, ChartPanes& panes,
     SyncLowerArea(panes, low.drawMask, v.autoPrice, v.autoVol);
     chart.RecalcIndicators();
     std::vector<std::string> notes = numbers.TakeNotes();
+    notes.insert(notes.end(), pairNotes.begin(), pairNotes.end());
     notes.insert(notes.end(), colorNotes.begin(), colorNotes.end());
     notes.insert(notes.end(), indicatorNotes.begin(), indicatorNotes.end());
     return notes;

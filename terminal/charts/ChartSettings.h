@@ -6,6 +6,7 @@
 // The pane windows are built from this state.
 
 #include "terminal/charts/ChartAreaRules.h"
+#include "terminal/charts/ChartLimits.h"
 #include "terminal/charts/RAxe.h"
 
 #include <ctime>
@@ -18,13 +19,6 @@ struct IniSection;
 namespace kestra::charts {
 
 class CChartData;
-
-// The sizes of a chart's axes the format page takes, in pixels; the one
-// rule for the page and for the stored "PriceSize", "VolSize" and time axis
-// sizes. A time axis that shows the scroll strip is that much higher.
-inline constexpr int kMaxAxisSize = 100;
-inline constexpr int kScrollStripHeight = 8;
-inline constexpr int kMaxTimeAxisSize = kMaxAxisSize + kScrollStripHeight;
 
 struct ChartPaneState {
     CRAxe axes[4];  // 0 left, 1 right, 2 top time, 3 bottom time

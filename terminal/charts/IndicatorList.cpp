@@ -13,9 +13,9 @@
 namespace {
 
 constexpr int kUnknownType = 110;
-// The technical-analysis page's limits of a parameter and of a line's width.
-constexpr double kMaxParameter = 999;
-constexpr double kMaxWidth = 10;
+constexpr double kMaxParameter = kMaxIndicatorParameter;
+constexpr double kMinWidth = kMinIndicatorWidth;
+constexpr double kMaxWidth = kMaxIndicatorWidth;
 
 std::string Key(int index, const char* suffix)
 {
@@ -220,7 +220,7 @@ std::vector<std::string> CIndicatorList::LoadSettings(const IniSection* values, 
         const int type = static_cast<int>(
             read(i, "type", SettingType::Integer, CCustomIndicator::kSma, CCustomIndicator::kRsi, kUnknownType));
         const int periods = readInt(i, "periods", 0);
-        const int width = static_cast<int>(read(i, "width", SettingType::Integer, 1, kMaxWidth, 0));
+        const int width = static_cast<int>(read(i, "width", SettingType::Integer, kMinWidth, kMaxWidth, 0));
         const int color = static_cast<int>(read(i, "color", SettingType::Integer, 0, 0xFFFFFF, 0));
         std::unique_ptr<CCustomIndicator> indicator;
         switch (type) {

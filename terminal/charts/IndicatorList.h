@@ -74,6 +74,12 @@ public:
     void WalkNewestFirst(const std::function<bool(const SIndicatorBar&)>& visit) override;
 };
 
+// The technical-analysis page's limits of a line's width and of an
+// indicator's parameter: the list reads its stored values by them.
+inline constexpr int kMinIndicatorWidth = 1;
+inline constexpr int kMaxIndicatorWidth = 10;
+inline constexpr double kMaxIndicatorParameter = 999;
+
 class CIndicatorList {
 public:
     // Appends an indicator; the list owns it from then on. Returns it.

@@ -29,6 +29,12 @@ namespace kestra::settings {
 namespace {
 
 using charts::CChartDays;
+namespace limits = charts::limits;
+// The page's one height stands for the three time axes.
+static_assert(limits::kTimeTopSize.Min() == limits::kTimeBottomSize.Min() &&
+              limits::kTimeTopSize.Max() == limits::kTimeBottomSize.Max() &&
+              limits::kTimeBottomLowSize.Min() == limits::kTimeBottomSize.Min() &&
+              limits::kTimeBottomLowSize.Max() == limits::kTimeBottomSize.Max());
 
 // Local hour, minute and second of a time as seconds after midnight.
 std::int64_t SecondsOfDay(std::time_t t)
@@ -220,7 +226,7 @@ void CFormCfgChVis::DoDataExchange(ui::DataExchange& dx)
     dx.Check(IDC_CHFMT_PRICE_TRANSPARENT, v_.priceTransparent);
     dx.Check(IDC_CHFMT_PRICE_COMBINED, v_.priceCombined);
     dx.Int(IDC_CHFMT_PRICE_WIDTH, v_.priceWidth);
-    dx.MinMax(IDC_CHFMT_PRICE_WIDTH, v_.priceWidth, 0, charts::kMaxAxisSize);
+    dx.MinMax(IDC_CHFMT_PRICE_WIDTH, v_.priceWidth, limits::kPriceSize.Min(), limits::kPriceSize.Max());
     dx.Check(IDC_CHFMT_UPPER_TIPS, v_.upperTips);
     dx.Check(IDC_CHFMT_LAST_PRICE, v_.lastPrice);
     dx.Check(IDC_CHFMT_AUTO_PRICE, v_.autoPrice);
@@ -231,14 +237,14 @@ void CFormCfgChVis::DoDataExchange(ui::DataExchange& dx)
     dx.Check(IDC_CHFMT_VOLUME_TRANSPARENT, v_.volumeTransparent);
     dx.Check(IDC_CHFMT_VOLUME_COMBINED, v_.volumeCombined);
     dx.Int(IDC_CHFMT_VOLUME_WIDTH, v_.volumeWidth);
-    dx.MinMax(IDC_CHFMT_VOLUME_WIDTH, v_.volumeWidth, 0, charts::kMaxAxisSize);
+    dx.MinMax(IDC_CHFMT_VOLUME_WIDTH, v_.volumeWidth, limits::kVolSize.Min(), limits::kVolSize.Max());
     dx.Check(IDC_CHFMT_LOWER_TIPS, v_.lowerTips);
     dx.Check(IDC_CHFMT_AUTO_VOLUME, v_.autoVol);
     dx.Check(IDC_CHFMT_TIME_TOP, v_.timeTop);
     dx.Check(IDC_CHFMT_TIME_BOTTOM, v_.timeBottom);
     dx.Check(IDC_CHFMT_TIME_BOTTOM_LOW, v_.timeBottomLow);
     dx.Int(IDC_CHFMT_TIME_HEIGHT, v_.timeHeight);
-    dx.MinMax(IDC_CHFMT_TIME_HEIGHT, v_.timeHeight, 0, charts::kMaxAxisSize);
+    dx.MinMax(IDC_CHFMT_TIME_HEIGHT, v_.timeHeight, limits::kTimeBottomSize.Min(), limits::kTimeBottomSize.Max());
     dx.Check(IDC_CHFMT_SCROLLER, v_.scroller);
     dx.Check(IDC_CHFMT_AUTO_TIME, v_.autoTime);
     dx.Text(IDC_CHFMT_TIME_START, v_.timeStart, 8);
@@ -247,12 +253,12 @@ void CFormCfgChVis::DoDataExchange(ui::DataExchange& dx)
     dx.Check(IDC_CHFMT_SHOW_TODAY, v_.showToday);
     dx.Check(IDC_CHFMT_DAY_SEPARATORS, v_.daySeparators);
     dx.Int(IDC_CHFMT_H_DIVISIONS, v_.hDivisions);
-    dx.MinMax(IDC_CHFMT_H_DIVISIONS, v_.hDivisions, 0, 20);
+    dx.MinMax(IDC_CHFMT_H_DIVISIONS, v_.hDivisions, limits::kVDiv.Min(), limits::kVDiv.Max());
     dx.Int(IDC_CHFMT_V_DIVISIONS, v_.vDivisions);
-    dx.MinMax(IDC_CHFMT_V_DIVISIONS, v_.vDivisions, 0, 20);
+    dx.MinMax(IDC_CHFMT_V_DIVISIONS, v_.vDivisions, limits::kHDiv.Min(), limits::kHDiv.Max());
     dx.Index(IDC_CHFMT_PERIOD, v_.period);
     dx.Int(IDC_CHFMT_DAYS, v_.days);
-    dx.MinMax(IDC_CHFMT_DAYS, v_.days, 1, 999);
+    dx.MinMax(IDC_CHFMT_DAYS, v_.days, limits::kSplitDays.Min(), limits::kSplitDays.Max());
     dx.Date(IDC_CHFMT_FROM_DATE, fromDate_);
     dx.Check(IDC_CHFMT_BID_OFFER, v_.bidOffer);
 }
@@ -314,7 +320,12 @@ void CFormCfgChVis::Load()
     v_.timeBottom = up.axeVisible[3];
     v_.timeBottomLow = low.axeVisible[3];
     v_.scroller = up.axes[3].GetScroll() || up.axes[2].GetScroll() || low.axes[3].GetScroll();
-    v_.timeHeight = !up.axes[3].GetScroll() ? up.axeSize[3] : !up.axes[2].GetScroll() ? up.axeSize[2] : low.axeSize[3];
+    // The height of an axis without the scroll strip; when all three carry
+    // it, the lower one's, less its strip: the page's height is the axis's own.
+    v_.timeHeight = !up.axes[3].GetScroll() ? up.axeSize[3]
+                    : !up.axes[2].GetScroll()
+                        ? up.axeSize[2]
+                        : low.axeSize[3] - (low.axes[3].GetScroll() ? charts::kScrollStripHeight : 0);
     v_.vDivisions = up.axes[3].GetDivisions();
     v_.hDivisions = up.PriceAxe().GetDivisions();
     v_.timeStart = GoodTimeText(SecondsOfDay(view.timeStartGood));

@@ -1,6 +1,7 @@
 #include "terminal/settings/ChartFormatRules.h"
 
 #include "platform/Cp1251.h"
+#include "terminal/charts/ChartLimits.h"
 #include "terminal/core/StrUtils.h"
 
 #include <cstdio>
@@ -33,12 +34,12 @@ bool GoodTimesValid(bool autoTime, std::string_view start, std::string_view end)
 {
     if (autoTime) return true;
     const std::optional<int> a = ParseGoodTime(start), b = ParseGoodTime(end);
-    return a && b && *a < *b;
+    return a && b && charts::limits::GoodDayTaken(*a, *b);
 }
 
 bool PriceBoundsValid(std::string_view minText, std::string_view maxText, bool autoBounds)
 {
-    return ParseDouble(minText) < ParseDouble(maxText) || autoBounds;
+    return charts::limits::PriceRangeTaken(ParseDouble(minText), ParseDouble(maxText)) || autoBounds;
 }
 
 PeriodRange ApplyPeriodRules(int period, int mode, bool historyRight)

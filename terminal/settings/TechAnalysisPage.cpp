@@ -273,10 +273,10 @@ void CFormCfgTech::ShowKind(int type, const CCustomIndicator* indicator)
 void CFormCfgTech::DoDataExchange(ui::DataExchange& dx)
 {
     dx.Int(IDC_TECH_WIDTH, width_);
-    dx.MinMax(IDC_TECH_WIDTH, width_, 1, 10);
+    dx.MinMax(IDC_TECH_WIDTH, width_, kMinIndicatorWidth, kMaxIndicatorWidth);
     for (int i = 0; i < shown_; ++i) {
         dx.Double(IDC_TECH_PARAM1 + i, params_[i]);
-        dx.MinMax(IDC_TECH_PARAM1 + i, params_[i], 0.0, 999.0);
+        dx.MinMax(IDC_TECH_PARAM1 + i, params_[i], 0.0, kMaxIndicatorParameter);
     }
 }
 

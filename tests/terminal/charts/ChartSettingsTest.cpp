@@ -10,6 +10,10 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
+#include <string>
+#include <utility>
+#include <vector>
 
 using namespace kestra::charts;
 
@@ -231,6 +235,123 @@ TEST(ChartSettings, TheLargestAxisSizesThePageWritesAreTaken)
     EXPECT_EQ(chart.panes.upper.axeSize[3], 108);
     EXPECT_EQ(chart.panes.upper.axeSize[2], 100);
     EXPECT_EQ(chart.panes.lower.axeSize[3], 0);
+}
+
+// A time axis's stored height is the format page's 0 to 100 pixels, and 8
+// more on the axis that shows the scroll strip; a height the page would
+// refuse is named and the default taken, so "Применить" never refuses a
+// height the trader did not type.
+TEST(ChartSettings, ATimeAxisHeightIsTakenWithinThePagesLimitsAndItsScrollStrip)
+{
+    const struct {
+        const char* key;
+        const char* scrollKey;
+        const char* scroll;
+        const char* text;
+        int held;
+        bool named;
+    } cases[] = {
+        {"TimeTopSize", "TimeTopScroll", "0", "101", 30, true},
+        {"TimeTopSize", "TimeTopScroll", "0", "105", 30, true},
+        {"TimeTopSize", "TimeTopScroll", "0", "108", 30, true},
+        {"TimeTopSize", "TimeTopScroll", "0", "100", 100, false},
+        {"TimeTopSize", "TimeTopScroll", "0", "0", 0, false},
+        {"TimeTopSize", "TimeTopScroll", "1", "108", 108, false},
+        {"TimeTopSize", "TimeTopScroll", "1", "8", 8, false},
+        {"TimeTopSize", "TimeTopScroll", "1", "7", 30, true},
+        {"TimeTopSize", "TimeTopScroll", "1", "109", 30, true},
+        {"TimeBottomSize", "TimeBottomScroll", "1", "105", 105, false},
+        {"TimeBottomSize", "TimeBottomScroll", "0", "105", 30, true},
+        {"TimeBottomSize", "TimeBottomScroll", "1", "5", 30, true},
+        {"TimeBottomLowSize", "TimeBottomLowScroll", "0", "101", 30, true},
+        {"TimeBottomLowSize", "TimeBottomLowScroll", "1", "101", 101, false},
+    };
+    for (const auto& c : cases) {
+        Chart chart;
+        IniSection stored;
+        stored.values = {{c.scrollKey, c.scroll}, {c.key, c.text}};
+        const std::vector<std::string> notes =
+            LoadChartSettings(chart.data, chart.panes, &stored, nullptr, "CHTQBRGRAN        C1");
+        const std::string key = c.key;
+        const int held = key == "TimeTopSize"      ? chart.panes.upper.axeSize[2]
+                         : key == "TimeBottomSize" ? chart.panes.upper.axeSize[3]
+                                                   : chart.panes.lower.axeSize[3];
+        EXPECT_EQ(held, c.held) << c.key << "=" << c.text << " strip " << c.scroll;
+        ASSERT_EQ(notes.size(), c.named ? 1u : 0u) << c.key << "=" << c.text << " strip " << c.scroll;
+        if (c.named) {
+            EXPECT_EQ(notes[0], W("Настройки: значение \"") + c.text + W("\" параметра ") + key +
+                                    W(" [CHTQBRGRAN        C1] вне пределов от ") + (*c.scroll == '1' ? "8" : "0") +
+                                    W(" до ") + (*c.scroll == '1' ? "108" : "100") +
+                                    W(", взято значение по умолчанию 30"))
+                << kestra::cp1251::ToUtf8(notes[0]);
+        }
+    }
+}
+
+// The format page takes fixed good-day times only with the start before the
+// end, and fixed price bounds only with the minimum below the maximum; a
+// stored pair it would refuse is named once and the defaults taken (10:15
+// to 19:00, automatic price bounds), so "Применить" is not held off by
+// values the trader did not type. Pairs the page takes stay as stored.
+TEST(ChartSettings, AGoodDayOrPriceRangeThePageWouldRefuseIsNamedAndDefaulted)
+{
+    Chart chart;  // Moscow time: 946710000 is 10:00, 946738800 18:00 on 2000-01-01
+    const struct {
+        std::vector<std::pair<std::string, std::string>> values;
+        const char* note;  // UTF-8; empty: none
+        int start, end;    // seconds after midnight
+        bool autoBounds;
+    } cases[] = {
+        {{{"AutoTime", "0"}, {"TimeStartGood", "946738800"}, {"TimeEndGood", "946710000"}},
+         "Настройки: значение \"946738800\" параметра TimeStartGood [CH1] не раньше конца дня (TimeEndGood "
+         "\"946710000\"), взяты значения по умолчанию 10:15:00 и 19:00:00",
+         36900,
+         68400,
+         true},
+        {{{"AutoTime", "0"}, {"TimeStartGood", "946710000"}, {"TimeEndGood", "946710000"}},
+         "Настройки: значение \"946710000\" параметра TimeStartGood [CH1] не раньше конца дня (TimeEndGood "
+         "\"946710000\"), взяты значения по умолчанию 10:15:00 и 19:00:00",
+         36900,
+         68400,
+         true},
+        {{{"AutoTime", "1"}, {"TimeStartGood", "946738800"}, {"TimeEndGood", "946710000"}}, "", 64800, 36000, true},
+        {{{"AutoTime", "0"}, {"TimeStartGood", "946710000"}, {"TimeEndGood", "946738800"}}, "", 36000, 64800, true},
+        {{{"AutoPriceMinMax", "0"}, {"PriceMin", "20.5"}, {"PriceMax", "20.5"}},
+         "Настройки: значение \"0\" параметра AutoPriceMinMax [CH1] при PriceMin \"20.5\" не ниже PriceMax "
+         "\"20.5\", взято значение по умолчанию 1",
+         36900,
+         68400,
+         true},
+        {{{"AutoPriceMinMax", "0"}},
+         "Настройки: значение \"0\" параметра AutoPriceMinMax [CH1] при PriceMin \"\" не ниже PriceMax \"\", "
+         "взято значение по умолчанию 1",
+         36900,
+         68400,
+         true},
+        {{{"AutoPriceMinMax", "0"}, {"PriceMin", "20.4"}, {"PriceMax", "20.5"}}, "", 36900, 68400, false},
+        {{{"AutoPriceMinMax", "1"}, {"PriceMin", "21"}, {"PriceMax", "20.5"}}, "", 36900, 68400, true},
+    };
+    for (const auto& c : cases) {
+        IniSection stored;
+        for (const auto& [k, v] : c.values)
+            stored.values[k] = v;
+        const std::vector<std::string> notes = LoadChartSettings(chart.data, chart.panes, &stored, nullptr, "CH1");
+        const std::string what = c.values.front().second + " " + c.values.back().second;
+        if (*c.note) {
+            ASSERT_EQ(notes.size(), 1u) << what;
+            EXPECT_EQ(notes[0], W(c.note)) << kestra::cp1251::ToUtf8(notes[0]);
+        } else {
+            EXPECT_TRUE(notes.empty()) << what << ": " << kestra::cp1251::ToUtf8(notes.front());
+        }
+        const auto secondsOfDay = [](std::time_t t) {
+            std::tm parts{};
+            localtime_r(&t, &parts);
+            return parts.tm_hour * 3600 + parts.tm_min * 60 + parts.tm_sec;
+        };
+        EXPECT_EQ(secondsOfDay(chart.data.view.timeStartGood), c.start) << what;
+        EXPECT_EQ(secondsOfDay(chart.data.view.timeEndGood), c.end) << what;
+        EXPECT_EQ(chart.data.view.autoPriceMinMax, c.autoBounds) << what;
+    }
 }
 
 // "TimeBegin" and "TimeEnd" are milliseconds since 2000-01-01 00:00 local:

@@ -475,6 +475,42 @@ TEST_F(ChartPages, TheFontChosenOnTheColourPageIsTheOneTheAxesPaintWithEverywher
         EXPECT_TRUE(isChosen(font)) << font.toString().toStdString();
 }
 
+// A time axis's height stored beyond what the format page takes (edited by
+// hand while logged out: 105 on the top axis, which has no scroll strip)
+// gives way to the default at the next login; the page then shows a height
+// it takes, and "Применить" applies a change made elsewhere.
+TEST_F(ChartPages, AStoredTimeAxisHeightThePageWouldRefuseGivesWayAndApplyWorks)
+{
+    ASSERT_NE(OpenChart(kKey), nullptr);
+    app->Logout();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Chart(kKey) == nullptr; }, kWaitMs));
+    const std::filesystem::path file = dir / "Config" / "_DEMO_0.icf";
+    std::string text = kestra::test::ReadFile(file);
+    const std::string stored = "\nTimeTopSize=30";
+    const std::size_t at = text.find(stored);
+    ASSERT_NE(at, std::string::npos) << text;
+    ASSERT_TRUE(text[at + stored.size()] == '\r' || text[at + stored.size()] == '\n');
+    text.replace(at, stored.size(), "\nTimeTopSize=105");
+    kestra::test::WriteFile(file, text);
+
+    const unsigned ready = kestra::test::DataReadyNotices(*app);
+    app->CommandLine().m_bLogin = true;
+    app->GetMainFrame()->ExecuteCommand(shell::ID_APP_START);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return kestra::test::LoggedInAndReady(*app, ready); }, kWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Chart(kKey) != nullptr && Chart(kKey)->GetView(); }, kWaitMs));
+    CChartDoc* doc = Chart(kKey);
+    EXPECT_EQ(doc->ChartPanes().upper.axeSize[2], 30);
+
+    ui::SettingsPage* page = RunCommand(*doc, chartwindows::ID_CHART_FORMAT, page::kChartFormat);
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(kestra::ui::S(page->Control<QLineEdit>(IDC_CHFMT_TIME_HEIGHT)->text()), "30");
+    uit::Type(*page, IDC_CHFMT_H_DIVISIONS, "6");
+    boxes.calls.clear();
+    uit::Click(*page, IDC_CHFMT_APPLY);
+    EXPECT_TRUE(boxes.calls.empty()) << kestra::cp1251::ToUtf8(boxes.calls.front().text);
+    EXPECT_EQ(doc->ChartPanes().upper.PriceAxe().GetDivisions(), 6);
+}
+
 // The double's session is of the currency market ("MicexMarket" 2), where the
 // format page offers the bid and offer lines.
 struct CurrencyChartPages : ChartPages {
