@@ -381,6 +381,7 @@ STableWindowSettings CConfig::ReadTableWindowSettings(const SWindowSections& sec
     // the header of then, named, when the window kept the names; else the
     // header of now.
     t.columnNames = SplitColumnNames(ReadString(own, nullptr, "HeaderFields"));
+    t.columnCaptions = SplitColumnNames(ReadString(own, nullptr, "HeaderCaptions"));
     const int columnCount = static_cast<int>(t.columnNames.empty() ? t.columns.size() : t.columnNames.size());
     e.adoExportFields = ParseIntList(ReadString(own, nullptr, "AdoExportFields"), st::ExportField(columnCount),
                                      &textNotes, sections.own);
@@ -444,6 +445,7 @@ void CConfig::WriteTableWindowSettings(const STableWindowSettings& t, const SWin
     PutString(s, "OrderGroup", t.orderGroup);
     PutString(s, "Sort", FormatSortText(t.sort));
     PutString(s, "HeaderFields", JoinColumnNames(t.columnNames));
+    PutString(s, "HeaderCaptions", JoinColumnNames(t.columnCaptions));
 }
 
 void CConfig::LoadTableSettings(IConfigDocument& doc, bool fromTemplate)

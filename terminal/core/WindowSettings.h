@@ -210,6 +210,9 @@ struct STableWindowSettings {
     // then follows its name. Empty for a window stored before the names were
     // kept: its numbers are read as the header's own.
     std::vector<std::string> columnNames;
+    // Their captions, by which the journal names a column that the server no
+    // longer sends at the next start.
+    std::vector<std::string> columnCaptions;
 };
 
 // A chart window's stored values that the store reads for it.

@@ -3,6 +3,7 @@
 #pragma once
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -254,6 +255,11 @@ private:
     bool ReadOrderBookBlock(CAutoBuffer& buffer, kestra::tables::UpdateBlock& block);
     // The rows lock is held.
     bool ApplyFilters(const kestra::tables::SQuickFilterSettings& settings);
+    // Changes what the rows are filtered by under the rows lock, then lets
+    // the views and the export see the rows filtered anew; the journal lines
+    // of the change go out once the lock is let go. `change` answers false
+    // when it left the filters as they were: nothing more is done.
+    void ChangeFilters(const std::function<bool(kestra::JournalSink&)>& change);
     kestra::tables::SQuickFilterSettings QuickFilterSettings() const;
 
     class ExportHost : public kestra::tables::TableExportHost {

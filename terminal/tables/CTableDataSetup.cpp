@@ -240,17 +240,14 @@ void CTableData::Reapply()
     RunExport();
 }
 
-void CTableData::SetFilter(std::string_view text)
+void CTableData::ChangeFilters(const std::function<bool(kestra::JournalSink&)>& change)
 {
     const SQuickFilterSettings settings = QuickFilterSettings();
     HeldJournal journal;
     bool marksChanged = false;
     {
         std::lock_guard rows(m_rows->GetRowsLock());
-        const CTHeader& header = m_rows->GetHeader();
-        m_filter.SetFilter({std::string(text)});
-        // A table whose columns have not arrived yet keeps the filter for them.
-        if (header.GetColumnCount() > 0) m_filter.DropIfColumnsMissing(header, &journal, GetCaption());
+        if (!change(journal)) return;
         marksChanged = ApplyFilters(settings);
         m_rows->SetChangedAll(true);
         m_rows->GetHeader().SetChanged(true);
@@ -259,6 +256,18 @@ void CTableData::SetFilter(std::string_view text)
     journal.HandTo(services ? services->GetJournal() : nullptr);
     NotifyViews(marksChanged ? kFilteredViewChanged : kRowsChanged, 0);
     RunExport();
+}
+
+void CTableData::SetFilter(std::string_view text)
+{
+    ChangeFilters([&](kestra::JournalSink& journal) {
+        const CTHeader& header = m_rows->GetHeader();
+        m_filter.SetFilter({std::string(text)});
+        // A table whose columns have not arrived yet keeps the filter for them.
+        if (header.GetColumnCount() > 0)
+            m_filter.DropIfColumnsMissing(header, &journal, FilterRole::Fields, GetCaption());
+        return true;
+    });
 }
 
 std::string CTableData::GetFilterText() const
@@ -275,26 +284,16 @@ bool CTableData::IsFilterDropped() const
 
 void CTableData::ApplyStoredColumns(StoredColumns stored)
 {
-    const SQuickFilterSettings settings = QuickFilterSettings();
-    HeldJournal journal;
-    bool marksChanged = false;
-    {
-        std::lock_guard rows(m_rows->GetRowsLock());
+    ChangeFilters([&](kestra::JournalSink& journal) {
         if (m_rows->GetHeader().GetColumnCount() == 0) {
             m_pendingColumns = std::move(stored);
             m_appliedColumns.reset();
-            return;
+            return false;
         }
         m_pendingColumns.reset();
         TakeStoredColumns(stored, journal, GetCaption().empty() ? GetTableName() : GetCaption());
-        marksChanged = ApplyFilters(settings);
-        m_rows->SetChangedAll(true);
-        m_rows->GetHeader().SetChanged(true);
-    }
-    TableDataServices* services = m_services.load();
-    journal.HandTo(services ? services->GetJournal() : nullptr);
-    NotifyViews(marksChanged ? kFilteredViewChanged : kRowsChanged, 0);
-    RunExport();
+        return true;
+    });
 }
 
 void CTableData::TakeStoredColumns(const StoredColumns& stored, kestra::JournalSink& journal,
@@ -316,17 +315,18 @@ void CTableData::TakeStoredColumns(const StoredColumns& stored, kestra::JournalS
     if (sort != m_rows->GetSortColumns()) m_rows->RebuildSortIndex(sort);
     // A stored filter on a column outside the header would hide every row.
     m_filter.SetFilter({now.useFilter ? now.filter : std::string()});
-    if (m_filter.DropIfColumnsMissing(header, &journal, caption)) {
+    if (m_filter.DropIfColumnsMissing(header, &journal, FilterRole::Fields, caption)) {
         now.useFilter = false;
         now.filter.clear();
     }
     m_quickSecurityFilter.SetFilter({now.quickSecurityFilter});
-    if (m_quickSecurityFilter.DropIfColumnsMissing(header, &journal, caption)) now.quickSecurityFilter.clear();
+    if (m_quickSecurityFilter.DropIfColumnsMissing(header, &journal, FilterRole::Instruments, caption))
+        now.quickSecurityFilter.clear();
     // A group positions window keeps its group even when its filter went.
     if (!stored.groupFilter.empty()) {
         if (!now.groupName.empty()) m_groupName = now.groupName;
         m_groupFilter.SetFilter({now.groupFilter});
-        if (m_groupFilter.DropIfColumnsMissing(header, &journal, caption)) now.groupFilter.clear();
+        if (m_groupFilter.DropIfColumnsMissing(header, &journal, FilterRole::Group, caption)) now.groupFilter.clear();
     }
     now.groupName = m_groupName;
     m_export->ApplySettings(now.exports);
@@ -357,23 +357,14 @@ bool CTableData::AwaitsHeader() const
 
 void CTableData::SetQuickSecurityFilter(std::string_view text)
 {
-    const SQuickFilterSettings settings = QuickFilterSettings();
-    HeldJournal journal;
-    bool marksChanged = false;
-    {
-        std::lock_guard rows(m_rows->GetRowsLock());
+    ChangeFilters([&](kestra::JournalSink& journal) {
         const CTHeader& header = m_rows->GetHeader();
         m_quickSecurityFilter.SetFilter({std::string(text)});
         // A saved choice naming a column the table no longer has would hide every row.
-        if (header.GetColumnCount() > 0) m_quickSecurityFilter.DropIfColumnsMissing(header, &journal, GetCaption());
-        marksChanged = ApplyFilters(settings);
-        m_rows->SetChangedAll(true);
-        m_rows->GetHeader().SetChanged(true);
-    }
-    TableDataServices* services = m_services.load();
-    journal.HandTo(services ? services->GetJournal() : nullptr);
-    NotifyViews(marksChanged ? kFilteredViewChanged : kRowsChanged, 0);
-    RunExport();
+        if (header.GetColumnCount() > 0)
+            m_quickSecurityFilter.DropIfColumnsMissing(header, &journal, FilterRole::Instruments, GetCaption());
+        return true;
+    });
 }
 
 std::string CTableData::GetQuickSecurityFilter() const
@@ -384,18 +375,11 @@ std::string CTableData::GetQuickSecurityFilter() const
 
 void CTableData::SetGroupFilter(std::string groupName, std::string_view text)
 {
-    const SQuickFilterSettings settings = QuickFilterSettings();
-    bool marksChanged = false;
-    {
-        std::lock_guard rows(m_rows->GetRowsLock());
+    ChangeFilters([&](kestra::JournalSink&) {
         m_groupName = std::move(groupName);
         m_groupFilter.SetFilter({std::string(text)});
-        marksChanged = ApplyFilters(settings);
-        m_rows->SetChangedAll(true);
-        m_rows->GetHeader().SetChanged(true);
-    }
-    NotifyViews(marksChanged ? kFilteredViewChanged : kRowsChanged, 0);
-    RunExport();
+        return true;
+    });
 }
 
 std::string CTableData::GetGroupName() const
@@ -571,8 +555,11 @@ void CTableData::MergeLayout(const Layout& described, bool nameColumns)
             m_rows->RebuildSortIndex(sort);
             changed = true;
         }
-        for (TableFilter* filter : {&m_filter, &m_quickSecurityFilter, &m_groupFilter})
-            changed = filter->DropIfColumnsMissing(header, &journal, caption) || changed;
+        const std::pair<TableFilter*, FilterRole> filters[] = {{&m_filter, FilterRole::Fields},
+                                                               {&m_quickSecurityFilter, FilterRole::Instruments},
+                                                               {&m_groupFilter, FilterRole::Group}};
+        for (const auto& [filter, role] : filters)
+            changed = filter->DropIfColumnsMissing(header, &journal, role, caption) || changed;
         if (changed) {
             marksChanged = ApplyFilters(settings);
             m_rows->SetChangedAll(true);

@@ -1,53 +1,62 @@
 #include "terminal/tables/StoredColumns.h"
 
+#include <unordered_map>
+
 #include "platform/Cp1251.h"
 #include "terminal/tables/CTHeader.h"
 #include "terminal/tables/TableFilter.h"
 
 namespace kestra::tables {
 
+StoredColumnPlaces::StoredColumnPlaces(const std::vector<std::string>& names, const std::vector<std::string>& captions,
+                                       const CTHeader& header)
+    : m_names(names), m_captions(captions), m_header(header)
+{
+    // The header's columns of each name, in column order.
+    std::unordered_map<std::string_view, std::vector<int>> columns;
+    for (int i = 0; i < header.GetColumnCount(); ++i)
+        columns[header.GetColumnName(i)].push_back(i);
+    std::unordered_map<std::string_view, std::size_t> seen;
+    m_kept.reserve(names.size());
+    for (const std::string& name : names) {
+        const std::size_t occurrence = seen[name]++;
+        const auto it = columns.find(name);
+        m_kept.push_back(it != columns.end() && occurrence < it->second.size() ? it->second[occurrence] : -1);
+    }
+}
+
+int StoredColumnPlaces::operator()(int stored) const
+{
+    if (stored < 0 || stored >= static_cast<int>(m_kept.size())) return -1;
+    const int kept = m_kept[static_cast<std::size_t>(stored)];
+    return kept >= 0 && !m_header.GetColumn(kept)->IsDeparted() ? kept : -1;
+}
+
+std::string StoredColumnPlaces::Words(int stored) const
+{
+    if (stored < 0 || stored >= static_cast<int>(m_names.size())) return std::to_string(stored);
+    const auto at = static_cast<std::size_t>(stored);
+    const std::string& name = m_names[at];
+    const int kept = m_kept[at];
+    const std::string caption = kept >= 0                ? m_header.GetColumn(kept)->GetCaption()
+                                : at < m_captions.size() ? m_captions[at]
+                                                         : std::string();
+    if (caption.empty()) return name.empty() ? std::to_string(stored) : name;
+    return "'" + caption + "'" + (name.empty() ? std::string() : " (" + name + ")");
+}
+
 namespace {
-
-// Where the column a stored number meant stands in the header now.
-class StoredColumnPlaces {
-public:
-    StoredColumnPlaces(const std::vector<std::string>& names, const CTHeader& header) : m_names(names), m_header(header)
-    {
-    }
-    // -1: the header lacks the column, or the server no longer sends it.
-    int operator()(int stored) const
-    {
-        return stored >= 0 && stored < static_cast<int>(m_names.size())
-                   ? m_header.FindColumn(m_names[static_cast<std::size_t>(stored)])
-                   : -1;
-    }
-    // The column as the journal names it: its caption and name while the
-    // header still holds it (the server stopped sending it this session),
-    // else the name the window stored.
-    std::string Words(int stored) const
-    {
-        const std::string name =
-            stored >= 0 && stored < static_cast<int>(m_names.size()) ? m_names[static_cast<std::size_t>(stored)] : "";
-        const int kept = m_header.FindAnyColumn(name);
-        if (kept >= 0) return "'" + m_header.GetColumn(kept)->GetCaption() + "' (" + name + ")";
-        return name.empty() ? std::to_string(stored) : name;
-    }
-
-private:
-    const std::vector<std::string>& m_names;
-    const CTHeader& m_header;
-};
 
 // A filter text read through the names; empty, and named, when a column it
 // reads has left.
-std::string StoredFilter(const std::string& text, const StoredColumnPlaces& places, std::string_view caption,
-                         std::vector<std::string>& notes)
+std::string StoredFilter(const std::string& text, const StoredColumnPlaces& places, FilterRole role,
+                         std::string_view caption, std::vector<std::string>& notes)
 {
     int left = -1;
     std::string now = TableFilter::MapColumns(text, places, left);
     if (left >= 0)
-        notes.push_back(W("Фильтр таблицы '") + std::string(caption) +
-                        W("' отменён: сервер больше не передаёт столбец ") + places.Words(left));
+        notes.push_back(FilterWords(role, caption) + W(" отменён: сервер больше не передаёт столбец ") +
+                        places.Words(left));
     return now;
 }
 
@@ -58,10 +67,13 @@ StoredColumns ReadStoredColumns(const StoredColumns& stored, const CTHeader& hea
 {
     StoredColumns now = stored;
     now.names.clear();
-    for (int i = 0; i < header.GetColumnCount(); ++i)
+    now.captions.clear();
+    for (int i = 0; i < header.GetColumnCount(); ++i) {
         now.names.push_back(header.GetColumnName(i));
+        now.captions.push_back(header.GetColumn(i)->GetCaption());
+    }
     if (stored.names.empty()) return now;
-    const StoredColumnPlaces places(stored.names, header);
+    const StoredColumnPlaces places(stored.names, stored.captions, header);
     const std::string table(caption);
 
     now.sort.clear();
@@ -73,10 +85,10 @@ StoredColumns ReadStoredColumns(const StoredColumns& stored, const CTHeader& hea
         notes.push_back(W("Сортировка таблицы '") + table + W("' по столбцу ") + places.Words(entry.column) +
                         W(" отменена: сервер больше не передаёт этот столбец"));
     }
-    now.filter = StoredFilter(stored.filter, places, caption, notes);
+    now.filter = StoredFilter(stored.filter, places, FilterRole::Fields, caption, notes);
     if (now.filter.empty()) now.useFilter = false;
-    now.quickSecurityFilter = StoredFilter(stored.quickSecurityFilter, places, caption, notes);
-    now.groupFilter = StoredFilter(stored.groupFilter, places, caption, notes);
+    now.quickSecurityFilter = StoredFilter(stored.quickSecurityFilter, places, FilterRole::Instruments, caption, notes);
+    now.groupFilter = StoredFilter(stored.groupFilter, places, FilterRole::Group, caption, notes);
 
     std::vector<int>& exported = now.exports.adoExportFields;
     exported.clear();

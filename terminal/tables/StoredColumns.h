@@ -1,8 +1,8 @@
-// What a table window keeps of its table by column number (its sort, its
-// filters, the columns its database export sends), with the names of the
-// columns those numbers meant when the window stored them; and how they are
-// read against a header whose server has since sent a column fewer, one more
-// or the columns in another order.
+// What a table window or an alert rule keeps of its table by column number
+// (a window's sort, filters and the columns its database export sends, a
+// rule's condition), with the names of the columns those numbers meant when
+// they were stored; and how they are read against a header whose server has
+// since sent a column fewer, one more or the columns in another order.
 #pragma once
 #include <string>
 #include <string_view>
@@ -20,6 +20,9 @@ struct StoredColumns {
     // stored; empty: stored before the names were kept, the numbers are read
     // as the header's own.
     std::vector<std::string> names;
+    // Their captions then, by which the journal names a column that has left
+    // since; empty when not stored.
+    std::vector<std::string> captions;
     std::vector<SSortColInfo> sort;
     bool useFilter = false;
     std::string filter;  // the user's filter, kept also while it is not used
@@ -32,13 +35,35 @@ struct StoredColumns {
     STableExportSettings exports;  // the database columns by number
 };
 
+// Where the columns stored by number stand in a header now. A number follows
+// its name; among columns of one name (a header may name two alike, or leave
+// two unnamed) the n-th stored follows the n-th in the header, so a repeat
+// never moves to the first of its name.
+class StoredColumnPlaces {
+public:
+    StoredColumnPlaces(const std::vector<std::string>& names, const std::vector<std::string>& captions,
+                       const CTHeader& header);
+    // -1: the header lacks the column, or the server no longer sends it.
+    int operator()(int stored) const;
+    // The column as the journal names it: "'caption' (NAME)", its caption
+    // the header's while the header still holds it, else the stored one.
+    std::string Words(int stored) const;
+
+private:
+    const std::vector<std::string>& m_names;
+    const std::vector<std::string>& m_captions;
+    const CTHeader& m_header;
+    std::vector<int> m_kept;  // by stored number: the header's column, sent or not; -1 none
+};
+
 // The stored numbers read through their names against the header: a number
 // follows its name to the column that has it now; one whose column the
 // header lacks or the server no longer sends is left out: a sort entry or an
 // exported column alone, a filter whole. Each left out is named in `notes`,
-// once, the table called by its caption. Without names the numbers stay as
-// they are: the table's own rules for numbers outside its header apply. The
-// result's names are the header's.
+// once, the table called by its caption and a filter by its role. Without
+// names the numbers stay as they are: the table's own rules for numbers
+// outside its header apply. The result's names and captions are the
+// header's.
 StoredColumns ReadStoredColumns(const StoredColumns& stored, const CTHeader& header, std::string_view caption,
                                 std::vector<std::string>& notes);
 

@@ -244,7 +244,15 @@ bool TableFilter::Match(const CTRow& row, const CTHeader& header) const
     return !m_root || m_root->Match(row, header);
 }
 
-bool TableFilter::DropIfColumnsMissing(const CTHeader& header, kestra::JournalSink* journal,
+std::string FilterWords(FilterRole role, std::string_view tableCaption)
+{
+    const char* what = role == FilterRole::Instruments ? "Выбор инструментов таблицы '"
+                       : role == FilterRole::Group     ? "Фильтр группы таблицы '"
+                                                       : "Фильтр таблицы '";
+    return W(what) + std::string(tableCaption) + "'";
+}
+
+bool TableFilter::DropIfColumnsMissing(const CTHeader& header, kestra::JournalSink* journal, FilterRole role,
                                        std::string_view tableCaption)
 {
     if (!m_root) return false;
@@ -253,8 +261,8 @@ bool TableFilter::DropIfColumnsMissing(const CTHeader& header, kestra::JournalSi
         m_root.reset();
         m_dropped = true;
         if (journal) {
-            journal->AddJournalRecord(kJournalNoticeRecord, W("Фильтр таблицы '") + std::string(tableCaption) +
-                                                                W("' отменён: в таблице нет столбца ") +
+            journal->AddJournalRecord(kJournalNoticeRecord, FilterWords(role, tableCaption) +
+                                                                W(" отменён: в таблице нет столбца ") +
                                                                 std::to_string(highest));
         }
         return true;
@@ -265,8 +273,8 @@ bool TableFilter::DropIfColumnsMissing(const CTHeader& header, kestra::JournalSi
     m_root.reset();
     m_dropped = true;
     if (journal) {
-        journal->AddJournalRecord(kJournalNoticeRecord, W("Фильтр таблицы '") + std::string(tableCaption) +
-                                                            W("' отменён: сервер больше не передаёт столбец '") +
+        journal->AddJournalRecord(kJournalNoticeRecord, FilterWords(role, tableCaption) +
+                                                            W(" отменён: сервер больше не передаёт столбец '") +
                                                             header.GetColumn(departed)->GetCaption() + "' (" +
                                                             header.GetColumnName(departed) + ")");
     }

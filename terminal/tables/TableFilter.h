@@ -17,6 +17,14 @@ namespace kestra {
 class JournalSink;
 }
 
+// Which of a table's filters a journal line speaks of: the trader's filter
+// of the table's fields, the instruments chosen for the window, or a group
+// positions window's group.
+enum class FilterRole { Fields, Instruments, Group };
+
+// How the journal names the filter: "Фильтр таблицы 'caption'" and the like.
+std::string FilterWords(FilterRole role, std::string_view tableCaption);
+
 class TableFilter : public RowFilter {
 public:
     class IFilterEntry {
@@ -116,10 +124,11 @@ public:
     // A filter naming a column the header does not have (a saved filter after
     // the server's columns changed), or one the server no longer sends (it
     // stays in the header, empty), is dropped, with a journal line naming the
-    // table (and the column that left); its text is kept, so setting it again
-    // does not bring it back. Call it with the header the rows are matched
-    // against. True when dropped.
-    bool DropIfColumnsMissing(const CTHeader& header, kestra::JournalSink* journal, std::string_view tableCaption);
+    // filter by its role and table (and the column that left); its text is
+    // kept, so setting it again does not bring it back. Call it with the
+    // header the rows are matched against. True when dropped.
+    bool DropIfColumnsMissing(const CTHeader& header, kestra::JournalSink* journal, FilterRole role,
+                              std::string_view tableCaption);
 
 private:
     std::string m_text;

@@ -152,6 +152,7 @@ void CBrokerDoc::ApplyTableSettings(const STableWindowSettings& s)
     // window.
     tables::StoredColumns stored;
     stored.names = s.columnNames;
+    stored.captions = s.columnCaptions;
     for (const auto& [column, ascending] : s.sort)
         stored.sort.push_back({column, ascending ? 1 : 0});
     stored.useFilter = s.useFilter;
@@ -179,6 +180,7 @@ void CBrokerDoc::KeepAppliedColumns()
     // less what names a column the server no longer sends.
     if (std::optional<tables::StoredColumns> applied = table_->TakeAppliedColumns()) {
         last_.columnNames = applied->names;
+        last_.columnCaptions = applied->captions;
         last_.sort.clear();
         for (const SSortColInfo& entry : applied->sort)
             last_.sort.emplace_back(entry.column, entry.ascending != 0);
@@ -228,11 +230,16 @@ STableWindowSettings CBrokerDoc::CollectTableSettings()
         s.sort.clear();
         for (const SSortColInfo& c : table_->GetRowSet()->GetSortColumns())
             s.sort.emplace_back(c.column, c.ascending != 0);
+        // The numbers are the header's: saved with the names they mean now,
+        // and the captions the journal names them by should they leave.
+        const CTHeader& header = table_->GetRowSet()->GetHeader();
+        s.columnNames.clear();
+        s.columnCaptions.clear();
+        for (int i = 0; i < header.GetColumnCount(); ++i) {
+            s.columnNames.push_back(header.GetColumnName(i));
+            s.columnCaptions.push_back(header.GetColumn(i)->GetCaption());
+        }
     }
-    // The numbers are the header's: saved with the names they mean now.
-    s.columnNames.clear();
-    for (const SColumnLayout& c : s.columns)
-        s.columnNames.push_back(c.name);
     return s;
 }
 

@@ -232,9 +232,9 @@ TEST(WindowSettings, TemplateSaveLeavesOutTheWindowsOwnKeys)
     const IniSection* tmpl = config->GetUserFile().FindSection("TBL_TEMPLATE");
     const IniSection* own = config->GetUserFile().FindSection("T_SEC1");
     ASSERT_TRUE(tmpl && own);
-    const char* ownOnly[] = {"Excel_Sheet",   "File_FileName",   "ADO_Proc",   "UseFilter",         "FilterExpr",
-                             "FilterExprScr", "AdoExportFields", "FilterQSec", "FilterGroupOrders", "OrderGroup",
-                             "Sort",          "HeaderFields"};
+    const char* ownOnly[] = {"Excel_Sheet",   "File_FileName",   "ADO_Proc",      "UseFilter",         "FilterExpr",
+                             "FilterExprScr", "AdoExportFields", "FilterQSec",    "FilterGroupOrders", "OrderGroup",
+                             "Sort",          "HeaderFields",    "HeaderCaptions"};
     for (const char* key : ownOnly) {
         EXPECT_FALSE(tmpl->values.contains(key)) << key;
         EXPECT_TRUE(own->values.contains(key)) << key;

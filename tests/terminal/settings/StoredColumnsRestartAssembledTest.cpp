@@ -338,7 +338,7 @@ struct RestartCase {
     const char* name;
     std::vector<std::string> before;  // the securities columns the terminal quit with
     std::vector<std::string> after;   // those of the server it starts against
-    std::string departed;             // the column that left, if one did
+    std::string departed;             // the column that left, if one did, as the journal names it
 };
 
 void PrintTo(const RestartCase& c, std::ostream* out) { *out << c.name; }
@@ -553,7 +553,7 @@ INSTANTIATE_TEST_SUITE_P(Upgrades, AfterAnUpgrade,
                          ::testing::Values(
                              // The bid, which the sort and the database export read, leaves; the
                              // price moves one column to the left.
-                             RestartCase{"AColumnFewer", kDemo, Without(kDemo, "ETC_BID"), "ETC_BID"},
+                             RestartCase{"AColumnFewer", kDemo, Without(kDemo, "ETC_BID"), W("'Спрос' (ETC_BID)")},
                              // The decimals come before the lot, the bid and the price.
                              RestartCase{"OneMore", Without(kDemo, "ETC_DECIMALS"), kDemo, ""},
                              RestartCase{"AnotherOrder",

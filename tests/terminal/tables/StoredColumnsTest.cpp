@@ -151,5 +151,75 @@ TEST(StoredColumns, AFilterKeptOffIsReadThroughTheNamesToo)
     EXPECT_EQ(now.filter, Term(0, "Oak"));
 }
 
+// A header may name two columns alike, or leave two without a name: each
+// stored number keeps its place among the columns of its name (the second
+// "A" stays the second), and one whose like the server no longer sends is
+// dropped and named by the caption it had, never moved to the first.
+TEST(StoredColumns, AColumnNamedLikeAnotherKeepsItsPlaceAmongItsLikes)
+{
+    const struct {
+        const char* name;
+        std::vector<std::string> stored;
+        std::vector<std::string> now;
+        std::vector<SSortColInfo> sort;
+        std::string filter;
+        std::vector<int> exported;
+        std::vector<std::string> notes;
+    } cases[] = {
+        {"named twice, the same", {"A", "B", "A"}, {"A", "B", "A"}, {{2, 1}}, Term(2, "x"), {0, 2}, {}},
+        {"named twice, another order", {"A", "B", "A"}, {"B", "A", "A"}, {{2, 1}}, Term(2, "x"), {1, 2}, {}},
+        {"named twice, one sent",
+         {"A", "B", "A"},
+         {"A", "B"},
+         {},
+         "",
+         {0},
+         {W("Сортировка таблицы 'T' по столбцу 'the third' (A) отменена: сервер больше не передаёт этот столбец"),
+          W("Фильтр таблицы 'T' отменён: сервер больше не передаёт столбец 'the third' (A)"),
+          W("Экспорт таблицы 'T' в базу данных без столбца 'the third' (A): сервер больше не передаёт этот столбец")}},
+        {"two unnamed, the same", {"", "B", ""}, {"", "B", ""}, {{2, 1}}, Term(2, "x"), {0, 2}, {}},
+        {"two unnamed, one more before", {"", "B", ""}, {"C", "", "B", ""}, {{3, 1}}, Term(3, "x"), {1, 3}, {}},
+    };
+    for (const auto& c : cases) {
+        StoredColumns stored;
+        stored.names = c.stored;
+        stored.captions = {"the first", "the second", "the third"};
+        stored.sort = {{2, 1}};
+        stored.useFilter = true;
+        stored.filter = Term(2, "x");
+        stored.exports.adoExportFields = {0, 2};
+        const Header h(c.now);
+        std::vector<std::string> notes;
+        const StoredColumns now = ReadStoredColumns(stored, h.header, "T", notes);
+        EXPECT_EQ(now.sort, c.sort) << c.name;
+        EXPECT_EQ(now.filter, c.filter) << c.name;
+        EXPECT_EQ(now.exports.adoExportFields, c.exported) << c.name;
+        EXPECT_EQ(notes, c.notes) << c.name;
+    }
+}
+
+// A column the server no longer sends at the next start is named by the
+// caption the window stored for it; each filter that read it says which
+// filter it was.
+TEST(StoredColumns, ADepartedColumnIsNamedByItsStoredCaptionAndEachFilterSaysWhichItIs)
+{
+    StoredColumns stored = Stored();
+    stored.captions = {W("Режим"), W("Код"), W("Бумага"), W("Цена"), W("Спрос")};
+    stored.quickSecurityFilter = Term(2, "Oak");
+    stored.groupFilter = Term(2, "Oak");
+    stored.sort = {{3, 0}};
+    stored.exports.adoExportFields = {1, 3};
+    const Header h({"BOARD", "CODE", "LAST", "BID"});
+    std::vector<std::string> notes;
+    ReadStoredColumns(stored, h.header, W("Инструменты"), notes);
+    EXPECT_EQ(
+        notes,
+        (std::vector<std::string>{
+            W("Фильтр таблицы 'Инструменты' отменён: сервер больше не передаёт столбец 'Бумага' (NAME)"),
+            W("Выбор инструментов таблицы 'Инструменты' отменён: сервер больше не передаёт столбец 'Бумага' "
+              "(NAME)"),
+            W("Фильтр группы таблицы 'Инструменты' отменён: сервер больше не передаёт столбец 'Бумага' (NAME)")}));
+}
+
 }  // namespace
 }  // namespace kestra::tables

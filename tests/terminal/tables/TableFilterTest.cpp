@@ -219,7 +219,7 @@ TEST_F(TableFilterMatch, AFilterNamingAMissingColumnIsDroppedNotThrown)
     ASSERT_TRUE(filter.SetFilter(saved));
     EXPECT_NO_THROW(EXPECT_EQ(Passing(filter), Names{}));  // the stale term alone matches nothing
 
-    EXPECT_TRUE(filter.DropIfColumnsMissing(set.GetHeader(), &journal, "Orders"));
+    EXPECT_TRUE(filter.DropIfColumnsMissing(set.GetHeader(), &journal, FilterRole::Fields, "Orders"));
     EXPECT_TRUE(filter.IsEmpty());
     EXPECT_EQ(Passing(filter), (Names{"abc", "Def", "ghi"}));
     ASSERT_EQ(journal.records.size(), 1u);
@@ -229,12 +229,12 @@ TEST_F(TableFilterMatch, AFilterNamingAMissingColumnIsDroppedNotThrown)
 
     // Setting the same saved filter again does not bring it back or journal again.
     EXPECT_FALSE(filter.SetFilter(saved));
-    EXPECT_FALSE(filter.DropIfColumnsMissing(set.GetHeader(), &journal, "Orders"));
+    EXPECT_FALSE(filter.DropIfColumnsMissing(set.GetHeader(), &journal, FilterRole::Fields, "Orders"));
     EXPECT_EQ(journal.records.size(), 1u);
 
     TableFilter fitting;
     fitting.SetFilter({Term(2, "=", "0")});
-    EXPECT_FALSE(fitting.DropIfColumnsMissing(set.GetHeader(), &journal, "Orders"));
+    EXPECT_FALSE(fitting.DropIfColumnsMissing(set.GetHeader(), &journal, FilterRole::Fields, "Orders"));
     EXPECT_FALSE(fitting.IsEmpty());
 }
 
