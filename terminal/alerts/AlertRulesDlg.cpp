@@ -18,10 +18,15 @@ namespace {
 // The item data role of a line's rule key.
 constexpr int kRuleKeyRole = Qt::UserRole + 7;
 
-// A rule's key: its table and what it stores, which outlive its number.
+// A rule's key: its table and what it stores, which outlive its number. The
+// condition is taken in its readable form: its column numbers follow their
+// names when the engine places the rule against its table's columns.
 QByteArray RuleKey(const SpectatorRule& rule)
 {
-    const std::string key = rule.table + '\x01' + SpectatorRuleToString(rule, {});
+    SpectatorRule kept = rule;
+    kept.filter.clear();
+    kept.columns.clear();
+    const std::string key = rule.table + '\x01' + SpectatorRuleToString(kept, {});
     return QByteArray(key.data(), static_cast<qsizetype>(key.size()));
 }
 

@@ -5,6 +5,8 @@
 #include "platform/Cp1251.h"
 #include "terminal/core/StrUtils.h"
 #include "terminal/tables/CTableData.h"
+#include "terminal/tables/StoredColumns.h"
+#include "terminal/tables/TableFilter.h"
 
 namespace kestra::alerts {
 
@@ -18,6 +20,33 @@ namespace {
 constexpr std::string_view kRoleWatchingEveryTable = "BROKR";
 
 bool IsWatchedTable(std::string_view table) { return IsSpectatorTable(table, kRoleWatchingEveryTable); }
+
+// The header's column count and how many of its columns the server does not
+// send: what a rule waiting for its column looks at before it tries again.
+std::pair<int, int> HeaderState(const CTHeader& header)
+{
+    int departed = 0;
+    for (const auto& column : header.GetColumns())
+        departed += column->IsDeparted() ? 1 : 0;
+    return {header.GetColumnCount(), departed};
+}
+
+bool IsSent(const CTHeader& header, int column)
+{
+    return column >= 0 && column < header.GetColumnCount() && !header.GetColumn(column)->IsDeparted();
+}
+
+std::string TableCaption(const CTableProcess& table)
+{
+    return table.GetCaption().empty() ? table.GetTableName() : table.GetCaption();
+}
+
+std::string NotTestedWords(const SpectatorRule& rule, const CTableProcess& table, const std::string& column)
+{
+    std::string out = W("Оповещение таблицы '") + TableCaption(table) + "'";
+    if (const std::string condition = Trim(rule.conditionText); !condition.empty()) out += " " + condition;
+    return out + W(" не проверяется: сервер больше не передаёт столбец ") + column;
+}
 
 }  // namespace
 
@@ -33,8 +62,15 @@ int TableSpectator::AddRule(const SpectatorRule& rule)
     if (!IsWatchedTable(rule.table)) return -1;
     const std::shared_ptr<CTableProcess> table = services_.FindTable(rule.table);
     if (!table) return -1;
-    std::lock_guard lock(lock_);
-    return AddRuleLocked(rule, table.get());
+    int id = -1;
+    {
+        std::lock_guard lock(lock_);
+        id = AddRuleLocked(rule, table.get());
+    }
+    Outbox out;
+    PlaceRulesOf(*table, out);
+    Deliver(out);
+    return id;
 }
 
 int TableSpectator::AddRuleLocked(const SpectatorRule& rule, CTableProcess* table)
@@ -76,25 +112,37 @@ bool TableSpectator::UpdateRule(int id, const SpectatorRule& rule)
         tableName = old->table;
     }
     const std::shared_ptr<CTableProcess> table = services_.FindTable(tableName);
-    std::lock_guard lock(lock_);
-    SpectatorRule* old = FindRuleLocked(id);
-    if (!old) return false;
-    if (rule.enabled != old->enabled) {
-        if (rule.enabled) {
-            if (table && table->GetRefreshFlag() == 0) table->SetRefreshFlag(1);
-        } else {
-            matched_[id].clear();
+    {
+        std::lock_guard lock(lock_);
+        SpectatorRule* old = FindRuleLocked(id);
+        if (!old) return false;
+        // A condition the editor changed has the header's numbers of now.
+        if (rule.filter != old->filter) {
+            old->columns.clear();
+            placements_.erase(id);
         }
+        if (rule.enabled != old->enabled) {
+            if (rule.enabled) {
+                if (table && table->GetRefreshFlag() == 0) table->SetRefreshFlag(1);
+            } else {
+                matched_[id].clear();
+            }
+        }
+        old->enabled = rule.enabled;
+        old->newRowsOnly = rule.newRowsOnly;
+        old->rowKeys = rule.rowKeys;
+        old->filter = rule.filter;
+        old->conditionText = rule.conditionText;
+        old->sound = rule.sound;
+        old->soundFile = rule.soundFile;
+        old->detailed = rule.detailed;
+        old->repeatMinutes = rule.repeatMinutes;
     }
-    old->enabled = rule.enabled;
-    old->newRowsOnly = rule.newRowsOnly;
-    old->rowKeys = rule.rowKeys;
-    old->filter = rule.filter;
-    old->conditionText = rule.conditionText;
-    old->sound = rule.sound;
-    old->soundFile = rule.soundFile;
-    old->detailed = rule.detailed;
-    old->repeatMinutes = rule.repeatMinutes;
+    if (table) {
+        Outbox out;
+        PlaceRulesOf(*table, out);
+        Deliver(out);
+    }
     return true;
 }
 
@@ -105,6 +153,7 @@ void TableSpectator::RemoveRule(int id)
         const auto it = std::find_if(list.begin(), list.end(), [id](const SpectatorRule& r) { return r.id == id; });
         if (it != list.end()) {
             matched_[id].clear();
+            placements_.erase(id);
             list.erase(it);
             return;
         }
@@ -123,6 +172,7 @@ void TableSpectator::ClearRulesLocked()
     rules_.clear();
     unattached_.clear();
     matched_.clear();
+    placements_.clear();
     lastId_ = 0;
 }
 
@@ -231,7 +281,17 @@ void TableSpectator::LoadSpectatorRules(std::string_view text)
         awaitingLogin_ = false;
     }
     if (unread > 0) services_.ReportUnreadRules(unread);
-    if (!notes.empty()) services_.ReportUntakenValues(notes);
+    if (!notes.empty()) services_.ReportRuleNotes(notes);
+    // Each open table's rules follow their columns to where its header has
+    // them now; a table without its header yet places them at its first merge.
+    Outbox out;
+    std::vector<CTableProcess*> placed;
+    for (const Read& r : read) {
+        if (!r.table || std::find(placed.begin(), placed.end(), r.table.get()) != placed.end()) continue;
+        placed.push_back(r.table.get());
+        PlaceRulesOf(*r.table, out);
+    }
+    Deliver(out);
 }
 
 std::string TableSpectator::SaveSpectatorRules() const
@@ -295,12 +355,84 @@ void TableSpectator::OnTableUpdate(CTableProcess& table, const ChangedRows& rows
     Deliver(out);
 }
 
-void TableSpectator::EvaluateRules(CTableProcess& table, const ChangedRows& rows,
-                                   const std::vector<SpectatorRule>& rules, Outbox& out)
+void TableSpectator::PlaceRulesOf(CTableProcess& table, Outbox& out)
 {
     const CTRowSet* set = table.GetRowSet();
     if (!set) return;
-    for (const SpectatorRule& rule : rules) {
+    std::lock_guard rows(table.GetRowsLock());
+    std::lock_guard lock(lock_);
+    const auto it = rules_.find(table.GetTableName());
+    if (it == rules_.end()) return;
+    for (SpectatorRule& rule : it->second)
+        PlaceRule(rule, set->GetHeader(), table, out);
+}
+
+bool TableSpectator::PlaceRule(SpectatorRule& rule, const CTHeader& header, const CTableProcess& table, Outbox& out)
+{
+    if (header.GetColumnCount() == 0) return false;
+    Placement& placement = placements_[rule.id];
+    if (placement.placed && placement.header != &header) placement = {};
+    if (placement.placed) {
+        // A column the condition reads that the server stopped sending at a
+        // reconnect: the rule waits for it, as one that left at a restart.
+        for (const int column : placement.read) {
+            if (IsSent(header, column)) continue;
+            // Its names are the header's: the column is named as the header has it.
+            if (!placement.named)
+                out.notes.push_back(
+                    NotTestedWords(rule, table, tables::StoredColumnPlaces(rule.columns, {}, header).Words(column)));
+            placement.named = true;
+            return false;
+        }
+        placement.named = false;
+        return true;
+    }
+    // Tried again only once the header changed since the last try.
+    const std::pair<int, int> state = HeaderState(header);
+    if (placement.tried == state) return false;
+    placement.tried = state;
+    // The numbers follow the names they meant; without names they are the
+    // header's own. Either way each must be a column the server sends.
+    const std::vector<std::string> noCaptions;
+    const tables::StoredColumnPlaces byName(rule.columns, noCaptions, header);
+    std::vector<int> read;
+    int left = -1;
+    const std::string filter = TableFilter::MapColumns(
+        rule.filter,
+        [&](int stored) {
+            const int now = rule.columns.empty() ? (IsSent(header, stored) ? stored : -1) : byName(stored);
+            if (now >= 0) read.push_back(now);
+            return now;
+        },
+        left);
+    if (left >= 0) {
+        // Kept as stored, so that it works again when its column comes back.
+        if (!placement.named)
+            out.notes.push_back(
+                NotTestedWords(rule, table, rule.columns.empty() ? std::to_string(left) : byName.Words(left)));
+        placement.named = true;
+        return false;
+    }
+    rule.filter = filter;
+    // The names the numbers mean now, as far as the highest of them.
+    const int highest = read.empty() ? -1 : *std::max_element(read.begin(), read.end());
+    rule.columns.clear();
+    for (int column = 0; column <= highest; ++column)
+        rule.columns.push_back(header.GetColumnName(column));
+    placement.placed = true;
+    placement.header = &header;
+    placement.read = std::move(read);
+    placement.named = false;
+    return true;
+}
+
+void TableSpectator::EvaluateRules(CTableProcess& table, const ChangedRows& rows, std::vector<SpectatorRule>& rules,
+                                   Outbox& out)
+{
+    const CTRowSet* set = table.GetRowSet();
+    if (!set) return;
+    for (SpectatorRule& rule : rules) {
+        if (!PlaceRule(rule, set->GetHeader(), table, out)) continue;
         if (!rule.enabled) continue;
         for (const ChangedRow& changed : rows) {
             if (rule.newRowsOnly && (table.IsUpdated() || !changed.isNew)) continue;
@@ -359,6 +491,7 @@ void TableSpectator::ClearMatch(const std::string& key, const SpectatorRule& rul
 
 void TableSpectator::Deliver(Outbox& out)
 {
+    if (!out.notes.empty()) services_.ReportRuleNotes(out.notes);
     if (!out.journal.empty()) services_.AppendJournal(out.journal);
     for (SpectatorNotice& notice : out.notices)
         services_.PostNotice(std::move(notice));

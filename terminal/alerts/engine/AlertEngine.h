@@ -18,6 +18,7 @@
 
 class CTableData;
 class CTableProcess;
+class CTHeader;
 
 namespace kestra::alerts {
 
@@ -49,9 +50,10 @@ public:
     virtual void PostNotice(SpectatorNotice notice) = 0;
     // Stored rules that could not be read at a load.
     virtual void ReportUnreadRules(int count) = 0;
-    // The words for the stored fields of rules a load did not take (their
-    // defaults stand in), one journal line each.
-    virtual void ReportUntakenValues(const std::vector<std::string>& notes) = 0;
+    // Words on stored rules, one journal line each: fields a load did not
+    // take (their defaults stand in), a rule that is not tested while the
+    // server does not send a column its condition reads.
+    virtual void ReportRuleNotes(const std::vector<std::string>& notes) = 0;
 };
 
 class TableSpectator : public tables::TableUpdateHook {
@@ -85,7 +87,11 @@ public:
 
     // Reads the rules of the stored text. Rules of tables not open now are
     // kept as they were read, attached when their table's first merge comes
-    // and written back unchanged until then. A login's load (the first after
+    // and written back unchanged until then. A rule's column numbers follow
+    // the names they meant to where the table's header has them now; a rule
+    // one of whose columns the server does not send is kept and written back
+    // as stored, not tested, and named once in the journal; it is tested
+    // again once its column comes back. A login's load (the first after
     // a clear) keeps the rules the trader added or changed before it, with
     // their ids, after the stored ones: the rules list can open as soon as
     // the tables are known, before the stored rules are read. Any other load
@@ -103,6 +109,20 @@ private:
     struct Outbox {
         std::vector<std::pair<std::string, std::string>> journal;
         std::vector<SpectatorNotice> notices;
+        std::vector<std::string> notes;  // words on rules
+    };
+    // Where a rule's condition stands against its table's header.
+    struct Placement {
+        // The condition's numbers and the rule's names are the header's.
+        bool placed = false;
+        // The header it was placed against: a table opened again has
+        // another, placed anew by the names.
+        const CTHeader* header = nullptr;
+        std::vector<int> read;  // the columns the placed condition reads
+        // Not placed: the header's column count and columns not sent when
+        // it was last tried, so it is tried again only once they change.
+        std::pair<int, int> tried{-1, -1};
+        bool named = false;  // its column's absence is in the journal
     };
     struct Unattached {
         SpectatorRule rule;
@@ -113,8 +133,12 @@ private:
     void ClearRulesLocked();
     void AttachWaitingRules(const std::string& table);
     SpectatorRule* FindRuleLocked(int id);
-    void EvaluateRules(CTableProcess& table, const ChangedRows& rows, const std::vector<SpectatorRule>& rules,
-                       Outbox& out);
+    // Places the rules of the table against its header (its rows lock held
+    // by the caller, then the engine's lock).
+    void PlaceRulesOf(CTableProcess& table, Outbox& out);
+    // True when the rule can be tested against the header now.
+    bool PlaceRule(SpectatorRule& rule, const CTHeader& header, const CTableProcess& table, Outbox& out);
+    void EvaluateRules(CTableProcess& table, const ChangedRows& rows, std::vector<SpectatorRule>& rules, Outbox& out);
     void FireRule(CTableProcess& table, int row, const std::string& key, const SpectatorRule& rule, Outbox& out);
     void ClearMatch(const std::string& key, const SpectatorRule& rule, Outbox& out);
     void PreloadSeenKeys(std::string keys, int id);
@@ -127,6 +151,7 @@ private:
     mutable std::recursive_mutex lock_;
     std::map<int, SpectatorKeys> matched_;
     std::map<int, SpectatorKeys> skip_;
+    std::map<int, Placement> placements_;                      // by rule id
     std::map<std::string, std::vector<SpectatorRule>> rules_;  // by table name
     std::vector<Unattached> unattached_;
     int lastId_ = 0;

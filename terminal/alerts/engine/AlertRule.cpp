@@ -1,9 +1,11 @@
 #include "terminal/alerts/engine/AlertRule.h"
 
+#include <algorithm>
 #include <array>
 
 #include "terminal/core/StoredSettings.h"
 #include "terminal/core/StrUtils.h"
+#include "terminal/core/WindowSettings.h"
 
 namespace kestra::alerts {
 namespace {
@@ -131,6 +133,15 @@ std::string SpectatorRuleToString(const SpectatorRule& rule, const SpectatorKeys
     out += std::to_string(rule.repeatMinutes);
     out += '*';
     if (IsSeenKeyTable(rule.table)) out += SpectatorKeysToString(matched);
+    // A name that would split the stored form leaves the names out: the
+    // numbers are then read as the header's own, as before names were kept.
+    const bool storable = std::all_of(rule.columns.begin(), rule.columns.end(), [](const std::string& name) {
+        return IsStorableSpectatorValue(name) && name.find('^') == std::string::npos;
+    });
+    if (!rule.columns.empty() && storable) {
+        out += '*';
+        out += JoinColumnNames(rule.columns);
+    }
     return out;
 }
 
@@ -164,9 +175,10 @@ SpectatorRule SpectatorRuleFromString(std::string_view text, std::vector<std::st
         rule.repeatMinutes = static_cast<int>(field.Read(
             {"repeatMinutes", SettingType::Integer, 0, kMaxRepeatMinutes, static_cast<double>(rule.repeatMinutes)},
             p[9]));
-    // A twelfth field means the text was split where it should not have been:
-    // its seen keys cannot be trusted.
-    if (p.size() == 11) rule.seenKeys = p[10];
+    // A thirteenth field means the text was split where it should not have
+    // been: its seen keys and names cannot be trusted.
+    if (p.size() == 11 || p.size() == 12) rule.seenKeys = p[10];
+    if (p.size() == 12) rule.columns = SplitColumnNames(p[11]);
     return rule;
 }
 

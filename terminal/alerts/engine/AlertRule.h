@@ -27,6 +27,12 @@ struct SpectatorRule {
     int repeatMinutes = 0;      // field 10: 0 or less, no repeat
     bool detailed = true;       // field 9: the editor of the rule
     bool playing = false;       // a sound of the rule plays now; not stored
+    // Field 12: the names of the watched table's columns, in its header's
+    // order, when the column numbers of `filter` were written, as far as the
+    // highest of them; at a load each number follows its name. Empty: a rule
+    // stored before the names were kept, or one whose condition reads no
+    // column; its numbers are the header's own.
+    std::vector<std::string> columns;
 
     bool operator==(const SpectatorRule&) const = default;
 };
@@ -53,12 +59,15 @@ std::string SpectatorKeysToString(const SpectatorKeys& keys);
 // Pieces between "!" separators; empty pieces skipped.
 SpectatorKeys SpectatorKeysFromString(std::string_view text);
 
-// One rule: eleven "*"-separated fields; `matched` gives field 11 for rules of
-// seen-key tables.
+// One rule: eleven "*"-separated fields, and a twelfth of the column names
+// when the rule holds them (names joined with "^"); `matched` gives field 11
+// for rules of seen-key tables.
 std::string SpectatorRuleToString(const SpectatorRule& rule, const SpectatorKeys& matched);
 // The rules joined with "|", each written with its own matched keys.
 std::string SpectatorRulesToString(const std::vector<SpectatorRule>& rules, const std::vector<SpectatorKeys>& matched);
 // A default rule (empty table) when the text has fewer than nine fields.
+// Twelve fields: the twelfth holds the column names; thirteen or more: the
+// text was split where it should not have been, fields 11 on are ignored.
 // The flags and the repeat are read by the rule dialog's rules (a check box
 // 0 or 1; minutes 0 to 9999): any other field takes the rule's default, and
 // when `notes` is given its words go there, naming the rule by its place

@@ -72,7 +72,7 @@ void StoreSpectatorServices::ReportUnreadRules(int count)
                                 W("Оповещения: не прочитано сохранённых правил: ") + std::to_string(count));
 }
 
-void StoreSpectatorServices::ReportUntakenValues(const std::vector<std::string>& notes)
+void StoreSpectatorServices::ReportRuleNotes(const std::vector<std::string>& notes)
 {
     if (CDataStorage* store = Store())
         for (const std::string& note : notes)

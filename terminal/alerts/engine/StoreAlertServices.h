@@ -33,7 +33,7 @@ public:
     void AppendJournal(const std::vector<std::pair<std::string, std::string>>& lines) override;
     void PostNotice(SpectatorNotice notice) override;
     void ReportUnreadRules(int count) override;
-    void ReportUntakenValues(const std::vector<std::string>& notes) override;
+    void ReportRuleNotes(const std::vector<std::string>& notes) override;
 
 private:
     CDataStorage* Store() const;

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/Cp1251.h"
 #include "platform/ui/testing/FakeServices.h"
@@ -19,6 +20,7 @@
 #include "terminal/shell/TerminalAlerts.h"
 #include "terminal/tables/CDataStorage.h"
 #include "terminal/tables/EventJournal.h"
+#include "testing/trading/Market.h"
 #include "testing/trading/TradingConfig.h"
 #include "testing/trading/TradingServer.h"
 #include "tests/common/TestSupport.h"
@@ -46,8 +48,20 @@ protected:
             << error;
         testing::MarketData market;
         ASSERT_TRUE(testing::LoadMarketData(config.market, &market, &error)) << error;
+        // The securities columns in the order the test serves them, if it chose.
+        for (testing::TableDef& table : market.tables) {
+            if (table.name != "SECURITIES" || securitiesColumns.empty()) continue;
+            std::vector<testing::ColumnDef> served;
+            for (const std::string& name : securitiesColumns)
+                for (const testing::ColumnDef& c : table.columns)
+                    if (c.name == name) served.push_back(c);
+            ASSERT_EQ(served.size(), securitiesColumns.size());
+            table.columns = served;
+        }
         config.hello.advertised.clear();
-        // No ticking: only the test moves prices.
+        // No ticking: only the test moves prices. A double started again
+        // serves the same program folder.
+        server.reset();
         group = std::make_shared<testing::TradingGroup>(config.group, std::move(market));
         server = std::make_unique<testing::TradingServer>(group, config.hello);
         ASSERT_TRUE(server->Start());
@@ -58,7 +72,7 @@ protected:
         kestra::test::WriteFile(folder / "Config/main.icfm", "[Startup]\r\nFirstStart_DEMO=0\r\n");
         kestra::test::WriteFile(folder / "NetProfiles/demo.netprof",
                                 "[Network]\nServers=127.0.0.1:" + std::to_string(server->Port()) + "\n");
-        before = std::filesystem::current_path();
+        if (before.empty()) before = std::filesystem::current_path();
         std::filesystem::current_path(folder.path());
     }
     // The program's parts as `main` assembles them, with the test's boxes and sounds.
@@ -127,6 +141,8 @@ protected:
     bool JournalHas(const std::string& text) const { return JournalLines(text) > 0; }
     shell::SpectatorAlerts& Panel() { return app->GetMainFrame()->Panels().Alerts(); }
 
+    // The securities columns the double serves, in order; empty: its own.
+    std::vector<std::string> securitiesColumns;
     kestra::test::TempDir folder;
     std::filesystem::path before;
     std::shared_ptr<testing::TradingGroup> group;

@@ -113,9 +113,10 @@ TEST_F(Engine, RulesOfTablesNotOpenAreSavedBackUnchangedAndAttachWhenTheTableOpe
     ASSERT_EQ(fake.notices.size(), 1u);
     EXPECT_EQ(fake.notices[0].title, W("Сделка на продажу GAZP"));
     EXPECT_EQ(engine.MatchedKeys(engine.GetAllRules()[0].id), (SpectatorKeys{"7", "8"}));
-    // The attached rule is written from the engine; the others as they were read.
+    // The attached rule is written from the engine, with the names of the
+    // columns its condition reads; the others as they were read.
     EXPECT_EQ(engine.SaveSpectatorRules(), "DEALS_TIME*" + sold +
-                                               "* [Side] = \"S\" *1*0**1**0*5*7!8|"
+                                               "* [Side] = \"S\" *1*0**1**0*5*7!8*ETC_TRADENO^ETC_BUYSELL|"
                                                "RPTRADES*f*c*0*1*K2!K1*0*/s.wav*1*0|" +
                                                kPriceRule);
 }
@@ -136,7 +137,7 @@ TEST_F(Engine, AReleasedTableIsNeverTouched)
     changed.enabled = true;
     EXPECT_TRUE(engine.UpdateRule(1, changed));
     EXPECT_TRUE(engine.HasEnabledRules("SECURITIES"));
-    EXPECT_EQ(engine.SaveSpectatorRules(), kPriceRule);
+    EXPECT_EQ(engine.SaveSpectatorRules(), kPriceRule + "*ETC_SECBOARD^ETC_SECCODE^PRICE");
 
     // Opened again: the same rule watches the new table object by its name.
     securities = MakeTable("SECURITIES", kSecurityColumns, tableServices);
@@ -209,7 +210,7 @@ TEST_F(Engine, NewRowsOnlyRulesSkipTheFirstFillAndChangedRows)
 TEST_F(Engine, LoadingReportsTheFieldsItDidNotTake)
 {
     engine.LoadSpectatorRules("SECURITIES***1*0**1**1*0*|SECURITIES***x*0**1**1*-3*");
-    EXPECT_EQ(fake.untakenReports,
+    EXPECT_EQ(fake.ruleNotes,
               (std::vector<std::string>{
                   W("Настройки: значение \"x\" параметра Notifications/2/enabled [SecSpectator] не является числом, "
                     "взято значение по умолчанию 1"),
@@ -372,6 +373,98 @@ TEST_F(Engine, AMergeAndAJournalAppendRaceWithoutDeadlock)
     EXPECT_EQ(fake.Cleared(), kRounds / 2);
     std::lock_guard lock(journal.GetRows().GetRowsLock());
     EXPECT_GT(journal.GetRows().GetCount(), 0);
+}
+
+// A rule keeps the names of the columns its condition's numbers meant. At a
+// load against a server that sends the columns in another order each number
+// follows its name; a rule one of whose columns is not sent is kept and
+// written back as stored, not tested, named once, and tested again once the
+// column comes back, at a restart or at a reconnect.
+struct RuleColumns : Engine {
+    RuleColumns()
+    {
+        // "SECURITIES, price above 300", stored against the header
+        // ETC_SECBOARD ETC_SECCODE PRICE.
+        std::string value = "300";
+        securities->GetRowSet()->GetHeader().GetColumn(2)->FormatValue(value, true, 2);
+        stored = "SECURITIES*2 > \x03" + value + "\x03* [Price] > \"300\" *1*0**1**1*0**ETC_SECBOARD^ETC_SECCODE^PRICE";
+        priceValue = value;
+    }
+    // The securities table as a server describing it so sends it.
+    void Serve(const std::string& columns)
+    {
+        securities = MakeTable("SECURITIES", columns, tableServices);
+        securities->SetCaption("Securities");
+        securities->SetClearBeforeUpdate(false);
+        fake.tables["SECURITIES"] = securities;
+    }
+    std::string stored;
+    std::string priceValue;
+    const std::string kNotTested =
+        W("Оповещение таблицы 'Securities' [Price] > \"300\" не проверяется: сервер больше не передаёт столбец ");
+};
+
+TEST_F(RuleColumns, ANumberFollowsItsNameToWhereTheServerSendsTheColumnNow)
+{
+    // The price first, then a column the rule never knew in the price's old place.
+    Serve("PRICE^Price^10^3^0^T\nETC_SECBOARD^Board^4^0^1^T\nNAME^Name^20^0^0^T\nETC_SECCODE^Code^12^0^1^T\n");
+    engine.LoadSpectatorRules(stored);
+    Merge(*securities, "TQBRSBER^250^TQBR^Sberbank^SBER\n");
+    EXPECT_EQ(fake.Fired(), 0) << "the name column is not the price";
+    Merge(*securities, "TQBRSBER^301.5^TQBR^Sberbank^SBER\n");
+    ASSERT_EQ(fake.Fired(), 1);
+    EXPECT_NE(fake.notices[0].text.find("Price = \"301.50\""), std::string::npos) << fake.notices[0].text;
+    EXPECT_TRUE(fake.ruleNotes.empty());
+    // Written back in the numbers of this server, with its names.
+    EXPECT_EQ(engine.SaveSpectatorRules(),
+              "SECURITIES*0 > \x03" + priceValue + "\x03* [Price] > \"300\" *1*0**1**1*0**PRICE");
+
+    // A rule stored before the names were kept reads its number as the
+    // header's own, and is written back with the name it meant.
+    engine.LoadSpectatorRules("SECURITIES*2 > \x03" + priceValue + "\x03* [Price] > \"300\" *1*0**1**1*0*");
+    EXPECT_EQ(engine.SaveSpectatorRules(),
+              "SECURITIES*2 > \x03" + priceValue + "\x03* [Price] > \"300\" *1*0**1**1*0**PRICE^ETC_SECBOARD^NAME");
+}
+
+TEST_F(RuleColumns, ARuleWhoseColumnLeftWaitsForItNamedOnce)
+{
+    Serve("ETC_SECBOARD^Board^4^0^1^T\nETC_SECCODE^Code^12^0^1^T\nNAME^Name^20^0^0^T\n");
+    engine.LoadSpectatorRules(stored);
+    for (const char* name : {"Sberbank", "Sberbank ao", "Sber"})
+        Merge(*securities, std::string("TQBRSBER^TQBR^SBER^") + name + "\n");
+    EXPECT_EQ(fake.Fired(), 0);
+    EXPECT_EQ(fake.ruleNotes, std::vector<std::string>{kNotTested + "PRICE"});
+    ASSERT_EQ(engine.GetAllRules().size(), 1u) << "kept";
+    EXPECT_EQ(engine.SaveSpectatorRules(), stored);
+
+    // The server sends the price again after a reconnect: the rule is tested.
+    auto described = MakeTable("SECURITIES", kSecurityColumns, tableServices);
+    securities->TakeDescription(*described);
+    Merge(*securities, "TQBRSBER^TQBR^SBER^250\n");
+    EXPECT_EQ(fake.Fired(), 0);
+    Merge(*securities, "TQBRSBER^TQBR^SBER^301.5\n");
+    EXPECT_EQ(fake.Fired(), 1);
+    EXPECT_EQ(fake.ruleNotes.size(), 1u);
+}
+
+TEST_F(RuleColumns, ARuleWhoseColumnStopsBeingSentAtAReconnectWaitsForItNamedOnce)
+{
+    engine.LoadSpectatorRules(stored);
+    Price("250");
+    auto without = MakeTable("SECURITIES", "ETC_SECBOARD^Board^4^0^1^T\nETC_SECCODE^Code^12^0^1^T\n", tableServices);
+    securities->TakeDescription(*without);
+    Merge(*securities, "TQBRSBER^TQBR^SBER\n");
+    Merge(*securities, "TQBRGAZP^TQBR^GAZP\n");
+    EXPECT_EQ(fake.notices.size(), 0u) << "neither fired nor cleared";
+    EXPECT_EQ(fake.ruleNotes, std::vector<std::string>{kNotTested + "'Price' (PRICE)"});
+    // Written back as it meant: the price, by its name.
+    EXPECT_EQ(engine.SaveSpectatorRules(), stored);
+
+    auto with = MakeTable("SECURITIES", kSecurityColumns, tableServices);
+    securities->TakeDescription(*with);
+    Price("301.5");
+    EXPECT_EQ(fake.Fired(), 1);
+    EXPECT_EQ(fake.ruleNotes.size(), 1u);
 }
 
 }  // namespace

@@ -54,9 +54,9 @@ public:
         notices.push_back(std::move(notice));
     }
     void ReportUnreadRules(int count) override { unreadReports.push_back(count); }
-    void ReportUntakenValues(const std::vector<std::string>& notes) override
+    void ReportRuleNotes(const std::vector<std::string>& notes) override
     {
-        untakenReports.insert(untakenReports.end(), notes.begin(), notes.end());
+        ruleNotes.insert(ruleNotes.end(), notes.begin(), notes.end());
     }
 
     int Fired() const
@@ -80,7 +80,7 @@ public:
     std::vector<std::pair<std::string, std::string>> journal;
     std::vector<SpectatorNotice> notices;
     std::vector<int> unreadReports;
-    std::vector<std::string> untakenReports;
+    std::vector<std::string> ruleNotes;
 };
 
 // A table with the columns of the description ("NAME^Caption^width^type^key^T" lines).

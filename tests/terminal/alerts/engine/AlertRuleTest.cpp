@@ -80,19 +80,22 @@ TEST(SpectatorRule, OlderAndDamagedTexts)
         const char* table;
         int repeat;
         const char* seen;
+        std::vector<std::string> columns;
     };
     const Case cases[] = {
-        {"SHORDERS*f*c*1*0**1**1", "SHORDERS", 0, ""},            // nine fields: before repeats existed
-        {"SHORDERS*f*c*1*0**1**1*7", "SHORDERS", 7, ""},          // ten fields
-        {"SHORDERS*f*c*1*0**1**1*7*k", "SHORDERS", 7, "k"},       // eleven
-        {"SHORDERS*f*c*1*0**1**1*7*k*extra", "SHORDERS", 7, ""},  // twelve: no seen keys
-        {"SHORDERS*f*c*1*0**1*", "", 0, ""},                      // eight: dropped
+        {"SHORDERS*f*c*1*0**1**1", "SHORDERS", 0, "", {}},                   // nine fields: before repeats existed
+        {"SHORDERS*f*c*1*0**1**1*7", "SHORDERS", 7, "", {}},                 // ten fields
+        {"SHORDERS*f*c*1*0**1**1*7*k", "SHORDERS", 7, "k", {}},              // eleven: before names were kept
+        {"SHORDERS*f*c*1*0**1**1*7*k*A^B", "SHORDERS", 7, "k", {"A", "B"}},  // twelve: the column names
+        {"SHORDERS*f*c*1*0**1**1*7*k*A*B", "SHORDERS", 7, "", {}},           // thirteen: neither keys nor names
+        {"SHORDERS*f*c*1*0**1*", "", 0, "", {}},                             // eight: dropped
     };
     for (const Case& c : cases) {
         const SpectatorRule rule = SpectatorRuleFromString(c.text);
         EXPECT_EQ(rule.table, c.table) << c.text;
         EXPECT_EQ(rule.repeatMinutes, c.repeat) << c.text;
         EXPECT_EQ(rule.seenKeys, c.seen) << c.text;
+        EXPECT_EQ(rule.columns, c.columns) << c.text;
     }
     int unread = 0;
     EXPECT_EQ(SpectatorRulesFromString("SHORDERS*f|SECURITIES*f*c*1*0**1**1", &unread).size(), 2u);
@@ -107,6 +110,28 @@ TEST(SpectatorRule, OlderAndDamagedTexts)
     EXPECT_TRUE(flags.detailed);
     EXPECT_EQ(flags.rowKeys, (SpectatorKeys{"a", "b"}));
     EXPECT_EQ(SpectatorKeysToString(flags.rowKeys), "a!b");
+}
+
+// The names the condition's numbers meant are written as a twelfth field and
+// read back, an empty name kept in its place; a rule without names is written
+// in eleven fields, as before names were kept; a name that would split the
+// stored form leaves the names out.
+TEST(SpectatorRule, TheColumnNamesAreWrittenAfterTheElevenFields)
+{
+    SpectatorRule rule;
+    rule.table = "SECURITIES";
+    rule.filter = "2 > \x03"
+                  "1\x03";
+    EXPECT_EQ(SpectatorRuleToString(rule, {}), "SECURITIES*2 > \x03"
+                                               "1\x03**1*0**1**1*0*");
+    rule.columns = {"ETC_SECBOARD", "", "ETC_LAST"};
+    const std::string text = SpectatorRuleToString(rule, {});
+    EXPECT_EQ(text, "SECURITIES*2 > \x03"
+                    "1\x03**1*0**1**1*0**ETC_SECBOARD^^ETC_LAST");
+    EXPECT_EQ(SpectatorRuleFromString(text), rule);
+    rule.columns = {"A", "B*C"};
+    EXPECT_EQ(SpectatorRuleToString(rule, {}), "SECURITIES*2 > \x03"
+                                               "1\x03**1*0**1**1*0*");
 }
 
 TEST(SpectatorRule, WatchableTablesAreNamedExactly)
