@@ -490,9 +490,17 @@ void CTableData::MergeLayout(const Layout& described, bool nameColumns)
         std::vector<int> wire;
         bool keyed = false;
         std::vector<bool> named(static_cast<size_t>(header.GetColumnCount()), false);
-        for (const auto& [name, column] : described.columns) {
+        // A description may name two columns alike: the n-th of a name is
+        // the header's n-th of it, never its first again.
+        std::vector<std::string> describedNames;
+        for (const auto& [name, column] : described.columns)
+            describedNames.push_back(name);
+        const std::vector<std::string> noCaptions;
+        const StoredColumnPlaces places(describedNames, noCaptions, header);
+        for (std::size_t at = 0; at < described.columns.size(); ++at) {
+            const auto& [name, column] = described.columns[at];
             keyed = keyed || column->GetKeyOrder() >= 0;
-            int index = header.FindAnyColumn(name);
+            int index = places.Kept(static_cast<int>(at));
             if (index < 0) {
                 // A new column: shown after the shown ones, the trader's
                 // order of the others kept.

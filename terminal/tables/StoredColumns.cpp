@@ -25,10 +25,14 @@ StoredColumnPlaces::StoredColumnPlaces(const std::vector<std::string>& names, co
     }
 }
 
+int StoredColumnPlaces::Kept(int stored) const
+{
+    return stored >= 0 && stored < static_cast<int>(m_kept.size()) ? m_kept[static_cast<std::size_t>(stored)] : -1;
+}
+
 int StoredColumnPlaces::operator()(int stored) const
 {
-    if (stored < 0 || stored >= static_cast<int>(m_kept.size())) return -1;
-    const int kept = m_kept[static_cast<std::size_t>(stored)];
+    const int kept = Kept(stored);
     return kept >= 0 && !m_header.GetColumn(kept)->IsDeparted() ? kept : -1;
 }
 

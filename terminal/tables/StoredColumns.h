@@ -45,6 +45,8 @@ public:
                        const CTHeader& header);
     // -1: the header lacks the column, or the server no longer sends it.
     int operator()(int stored) const;
+    // The header's column, whether the server sends it or not; -1: none.
+    int Kept(int stored) const;
     // The column as the journal names it: "'caption' (NAME)", its caption
     // the header's while the header still holds it, else the stored one.
     std::string Words(int stored) const;

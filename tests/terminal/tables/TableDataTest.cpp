@@ -389,6 +389,30 @@ TEST(TableDataTest, ALaterSessionsDescriptionIsTakenByColumnName)
                                                       true));
 }
 
+// A description that names two columns alike: at the next session each
+// keeps its own values, the second never read into the first, and neither is
+// taken for a column that left.
+TEST(TableDataTest, TwoColumnsOfOneNameEachKeepTheirValuesAtTheNextSession)
+{
+    Services services;
+    Journal journal;
+    services.journal = &journal;
+    const std::string description = "NUM^N^8^1^1^T\nNOTE^First^8^0^0^T\nNOTE^Second^8^0^0^T\n";
+    auto table = Table("ORDERS", description, services);
+    auto described = Table("ORDERS", description, services);
+    table->TakeDescription(*described);
+    Merge(*table, "7^7^one^two\n");
+    EXPECT_EQ(journal.lines, std::vector<std::string>{});
+    std::lock_guard lock(table->GetRowsLock());
+    const CTHeader& header = table->GetRowSet()->GetHeader();
+    ASSERT_EQ(header.GetColumnCount(), 3);
+    EXPECT_FALSE(header.GetColumn(2)->IsDeparted());
+    const CTRow* row = table->GetRowSet()->FindRow("7");
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->GetText(1), "one");
+    EXPECT_EQ(row->GetText(2), "two");
+}
+
 // The user's filter on a column the server no longer sends is dropped with
 // a journal line naming it, and the sort on it too.
 TEST(TableDataTest, AFilterAndASortOnAColumnThatLeftAreDroppedAndNamed)
