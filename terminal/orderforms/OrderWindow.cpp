@@ -316,11 +316,18 @@ std::vector<std::pair<std::string, std::string>> ChoicesKept(orders::COrderData&
         }
         if (!value.empty() || order.NothingChosen(param)) kept.emplace_back(param, std::move(value));
     }
-    // A sum the kind before showed none of, held aside by its form: the
-    // order's again where that form left none in its place.
-    if (std::optional<std::string> sum = order.TakeHeldForTheWayBack("Sum");
-        sum && NoBlanks(order.GetParamValue("Sum")).empty())
-        kept.emplace_back("Sum", std::move(*sum));
+    // An amount the kind before showed none of (a sum, a quantity, a price,
+    // a hidden quantity), held aside by its form: the order's again where
+    // that form left none in its place.
+    for (const char* param : {"Sum", "Volume", "Price", "Hidden"})
+        if (std::optional<std::string> held = order.TakeHeldForTheWayBack(param);
+            held && NoBlanks(order.GetParamValue(param)).empty())
+            kept.emplace_back(param, std::move(*held));
+    // A choice the kind before overrode (a side, a condition, a mark), held
+    // aside by its form: the trader's, in place of the kind's.
+    for (const char* param : {"BuySell", "ImmCancel", "StopCondition", "MMaker"})
+        if (std::optional<std::string> held = order.TakeHeldForTheWayBack(param))
+            kept.emplace_back(param, std::move(*held));
     return kept;
 }
 

@@ -5,6 +5,8 @@
 
 #include "platform/Cp1251.h"
 #include "terminal/core/StrUtils.h"
+#include "terminal/orders/FieldCaptions.h"
+#include "terminal/orders/Transactions.h"
 #include "terminal/tables/EnumData.h"
 #include "terminal/tables/ValueKinds.h"
 
@@ -138,13 +140,20 @@ std::vector<std::string> ConfirmParamLines(const COrderData& order, bool buy, bo
             continue;
         }
         const COrderDataItem* item = order.FindItem(name);
-        if (!item || item->caption.empty()) continue;
+        if (!item) continue;
+        // A field the order's text carries is shown with its value, under
+        // the caption its column or form gave it, else under its own: what
+        // the trader confirms is what goes.
+        std::string caption = item->caption;
+        if (caption.empty() && !Trim(item->value).empty() && KindCarries(order.GetKind(), name))
+            caption = FieldCaption(order.GetKind(), name);
+        if (caption.empty()) continue;
         if (name == "BuySell") {
-            lines.push_back(item->caption + "\t" + SideWord(order.GetKind(), buy, replaceCpBs));
+            lines.push_back(caption + "\t" + SideWord(order.GetKind(), buy, replaceCpBs));
             continue;
         }
         if (const char* meaning = CodeMeaning(name, Trim(item->value))) {
-            lines.push_back(item->caption + "\t" + W(meaning));
+            lines.push_back(caption + "\t" + W(meaning));
             continue;
         }
         // Values are shown by their kind; amounts get digit groups.
@@ -152,7 +161,7 @@ std::vector<std::string> ConfirmParamLines(const COrderData& order, bool buy, bo
         // Digit groups in the whole part, the fraction after the separator
         // the trader typed: "285,5" stays "285,5".
         if (IsAmountName(name)) value = GroupThousands(NoBlanks(value));
-        lines.push_back(item->caption + "\t" + value);
+        lines.push_back(caption + "\t" + value);
     }
     return lines;
 }

@@ -276,6 +276,14 @@ bool KindCarries(int kind, std::string_view param)
     });
 }
 
+bool KindFieldsWithin(int kind, int formKind)
+{
+    const std::span<const FieldRow> rows = FieldRows();
+    return std::all_of(rows.begin(), rows.end(), [&](const FieldRow& row) {
+        return row.part || !InKinds(row.kinds, kind) || KindCarries(formKind, row.param);
+    });
+}
+
 bool TransactionBuilder::EnteredBySum() const
 {
     const int mode = o.GetAmountFieldId();

@@ -92,6 +92,12 @@ std::string CarriedValueRefusal(int kind, std::string_view param, const std::str
 // layout, or of the layout of the orders it is split into (an account
 // group's order, an index basket).
 bool KindCarries(int kind, std::string_view param);
+// Whether a form made for orders of `formKind` shows every field an order of
+// `kind` can carry in its text: every field of `kind`'s layout is one of
+// `formKind`'s. Only such a form may take an order of `kind` in place; any
+// other would send a value (a hidden quantity, an activation time) that
+// neither it nor its confirmation shows.
+bool KindFieldsWithin(int kind, int formKind);
 
 // The FORTS field text and name of kinds 34 to 40 (other kinds touch
 // neither). True for kinds 34, 35, 36, 39 and 40. Every text has its length

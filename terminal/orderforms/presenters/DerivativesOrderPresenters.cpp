@@ -1,6 +1,9 @@
 #include "terminal/orderforms/presenters/DerivativesOrderPresenters.h"
 
+#include <map>
 #include <mutex>
+#include <optional>
+#include <string_view>
 #include <utility>
 
 #include "platform/Cp1251.h"
@@ -653,6 +656,16 @@ void DerivativesPositionLimitPresenter::SaveToOrder()
     o.SetDescription(W("Устанока лимита на позиции"));
 }
 
+namespace {
+
+// The money limit's flags: their check boxes and parameters.
+constexpr std::pair<int, std::string_view> kMoneyLimitFlags[] = {{fo::kLimitControl, "Control"},
+                                                                 {fo::kCountMargin, "ControlVM"},
+                                                                 {fo::kMoneyForceReduce, "ControlForceReduce"},
+                                                                 {fo::kAbsoluteValue, "ControlAbsValue"}};
+
+}  // namespace
+
 void DerivativesMoneyLimitPresenter::OnCommand(int id)
 {
     if (!Order()) return;
@@ -677,7 +690,21 @@ void DerivativesMoneyLimitPresenter::LoadFromOrder()
     m_view.Show(ids::kClientCode, false);
     m_view.Show(ids::kClient, false);
     DefineNumber(fo::kMoneyLimit, "Ограничение СЛОП", {2, false, 16});
-    ShowCurrentLimit();
+    // The limit and flags this form showed before a change of kind are the
+    // trader's: the table's current ones fill the form when he chooses an
+    // account, and for an order that holds none.
+    const std::optional<std::string> limit = TakeHeldForThisKind("VolumeVis");
+    std::map<int, std::optional<std::string>> flags;
+    for (const auto& [id, param] : kMoneyLimitFlags)
+        flags[id] = TakeHeldForThisKind(param);
+    if (!limit) {
+        ShowCurrentLimit();
+        return;
+    }
+    m_view.SetText(fo::kMoneyLimit, *limit);
+    for (const auto& [id, value] : flags)
+        if (value) m_view.SetChecked(id, *value == "Y");
+    UpdateControls();
 }
 
 void DerivativesMoneyLimitPresenter::ShowCurrentLimit()
@@ -716,6 +743,9 @@ void DerivativesMoneyLimitPresenter::SaveToOrder()
     o.SetTextParam("ControlAbsValue", flag(fo::kAbsoluteValue), W("Абсолютное значение"));
     o.EndDisplayList();
     o.SetDescription(W("Изменение денежных ограничений"));
+    HoldForThisKind("VolumeVis", limit);
+    for (const auto& [id, param] : kMoneyLimitFlags)
+        HoldForThisKind(param, flag(id));
 }
 
 void DerivativesDMCashPresenter::OnCommand(int id)
@@ -769,6 +799,11 @@ void DerivativesDMCashPresenter::LoadFromOrder()
     // table lacks, as a reload names one that left.
     const std::string account = o.GetParamValue("FirmAccount");
     const std::string currency = o.GetParamValue("Curr");
+    // The margin this form showed before a change of kind is the trader's,
+    // for the account and currency the order names: the table's fills the
+    // edit when he chooses them, and for an order that held none.
+    const std::optional<std::string> margin = TakeHeldForThisKind("VolumeVis");
+    const std::optional<std::string> marginOf = TakeHeldForThisKind("Curr");
     orders::IOrderCombo& accounts = m_view.Combo(fo::kDmAccount);
     accounts.Clear();
     m_view.Combo(fo::kCurrency).Clear();
@@ -785,10 +820,14 @@ void DerivativesDMCashPresenter::LoadFromOrder()
         orders::SettleKey(accounts, {});
         o.SetValue("FirmAccount", orders::ChosenKey(accounts));
         ListCurrencies({});
-        return;
+    } else {
+        SettleCode(fo::kDmAccount, "FirmAccount", account);
+        if (accounts.Selection() >= 0) ListCurrencies(currency);
     }
-    SettleCode(fo::kDmAccount, "FirmAccount", account);
-    if (accounts.Selection() >= 0) ListCurrencies(currency);
+    if (margin && marginOf == m_view.Text(fo::kDmAccount) + "/" + m_view.Text(fo::kCurrency)) {
+        m_view.SetText(fo::kDmRequested, *margin);
+        UpdateControls();
+    }
 }
 
 void DerivativesDMCashPresenter::ListCurrencies(const std::string& wanted)
@@ -835,6 +874,9 @@ void DerivativesDMCashPresenter::SaveToOrder()
     o.SetParam("Amount", &amount);
     o.EndDisplayList();
     o.SetDescription(W("Изменение ДМ заявленной"));
+    // The margin typed is the trader's for this account and currency.
+    HoldForThisKind("VolumeVis", margin);
+    HoldForThisKind("Curr", m_view.Text(fo::kDmAccount) + "/" + m_view.Text(fo::kCurrency));
 }
 
 }  // namespace kestra::orderforms

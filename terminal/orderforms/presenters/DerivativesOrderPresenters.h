@@ -46,9 +46,11 @@ inline constexpr int kDmRequested = 1610;
 // without separator: "7" gives "700", "7.5" "750", "7,25" "725", "" "00".
 std::string AmountInHundredths(const std::string& text);
 
-// The order form of kind 44. It also edits kinds 0, 1 and 12 in place; the
-// stop and linked kinds go to the stock-market form, whose stop and link
-// parts this form has not got.
+// The order form of kind 44. Its kind list offers the stock market's plain,
+// by-sum, stop, linked and deposit kinds in place; it keeps one only where
+// it shows every field that kind's text carries (TakesInPlace): a hidden
+// quantity, an activation time, a stop's link go to the stock-market form,
+// which shows them.
 class DerivativesOrderPresenter : public OrderFormPresenter {
 public:
     using OrderFormPresenter::OrderFormPresenter;
@@ -59,7 +61,10 @@ public:
     void ApplyKindLayout(bool refill) override;
     void UpdateControls() override;
     void SaveToOrder() override;
-    bool ServesInPlace(int kind) const override { return kind == 0 || kind == 1 || kind == 12 || kind == 44; }
+    bool ServesInPlace(int kind) const override
+    {
+        return kind == 0 || kind == 1 || (kind >= 7 && kind <= 10) || kind == 12 || kind == 44;
+    }
     FormTraits Traits() const override { return {.testOrders = true}; }
     std::string ControlCaption(int id) const override;
 

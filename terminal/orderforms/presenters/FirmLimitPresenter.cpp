@@ -1,6 +1,7 @@
 #include "terminal/orderforms/presenters/FirmLimitPresenter.h"
 
 #include <mutex>
+#include <optional>
 #include <utility>
 
 #include "platform/Cp1251.h"
@@ -239,7 +240,14 @@ void FirmLimitPresenter::LoadFromOrder()
     if (!order) return;
     // The form's first load shows what the order holds of its kind: the
     // values a change of kind hands over, typed in this form before.
-    if (!std::exchange(m_loaded, true)) TakeOrdersValues();
+    std::optional<std::string> limit;
+    if (!std::exchange(m_loaded, true)) {
+        TakeOrdersValues();
+        // The limit typed here before a change of kind is the trader's: the
+        // positions table's gives way to it. The table's fills the edit when
+        // he chooses a position, and for an order that held none.
+        limit = TakeHeldForThisKind("Limit2");
+    }
     orders::FillActionCombo(*order, m_view.Combo(ids::kAction));
     orders::FillKindCombo(*order, m_view.Combo(ids::kKind));
     switch (m_kind) {
@@ -250,6 +258,7 @@ void FirmLimitPresenter::LoadFromOrder()
     case 30: FillTradeAccounts(); break;
     default: break;
     }
+    if (limit) m_view.SetText(lim::kLimit, *limit);
     UpdateControls();
 }
 
@@ -539,6 +548,7 @@ void FirmLimitPresenter::SaveToOrder()
         put("BankAccID", m_view.Text(lim::kBankAccount), "Код позиции");
         o.AddDisplaySeparator();
         put("Limit2", m_view.Text(lim::kLimit), "Внутреннее ограничение");
+        HoldForThisKind("Limit2", m_view.Text(lim::kLimit));
         checks(lim::kCheckLimit, lim::kAllowBreach);
         o.EndDisplayList();
         o.SetDescription(W("Изменить внутреннее ограничение ") + m_currency + "/" + m_tag + "/" + m_bankAccount);
@@ -562,6 +572,7 @@ void FirmLimitPresenter::SaveToOrder()
         put("SecName", m_view.Text(lim::kInstrument), "Инструмент");
         o.AddDisplaySeparator();
         put("Limit2", m_view.Text(lim::kLimit), "Внутреннее ограничение");
+        HoldForThisKind("Limit2", m_view.Text(lim::kLimit));
         checks(lim::kCheckLimit, lim::kAllowBreach);
         o.EndDisplayList();
         o.SetDescription(W("Изменить внутреннее ограничение ") + m_account + "/" + m_secCode);

@@ -7,6 +7,8 @@
 
 #include "platform/Cp1251.h"
 #include "terminal/core/StrUtils.h"
+#include "terminal/orders/FieldCaptions.h"
+#include "terminal/orders/OrderKinds.h"
 #include "terminal/orders/Transactions.h"
 #include "terminal/orders/TransactionsNotation.h"
 
@@ -25,6 +27,8 @@ constexpr int kMatchReference = 1331;
 void OrderFormPresenter::InitialUpdate()
 {
     const FormTraits traits = Traits();
+    // The kind the window opened the form for is one it is made for.
+    if (Order()) m_formKind = Order()->GetKind();
     {
         // The form's lists are filled from one answer, as a refill's are.
         std::optional<tables::ReferenceReading> reading;
@@ -49,6 +53,23 @@ void OrderFormPresenter::HoldSumNotShown()
     const std::string sum = order->GetParamValue("Sum");
     if (NoBlanks(sum).empty() || !NoBlanks(m_view.Text(SumEdit())).empty()) return;
     order->HoldForTheWayBack("Sum", sum);
+}
+
+namespace {
+
+std::string HeldForKind(std::string_view param, int kind) { return std::string(param) + "@" + std::to_string(kind); }
+
+}  // namespace
+
+void OrderFormPresenter::HoldForThisKind(std::string_view param, std::string value)
+{
+    if (COrderData* order = Order()) order->HoldForTheWayBack(HeldForKind(param, order->GetKind()), std::move(value));
+}
+
+std::optional<std::string> OrderFormPresenter::TakeHeldForThisKind(std::string_view param)
+{
+    COrderData* order = Order();
+    return order ? order->TakeHeldForTheWayBack(HeldForKind(param, order->GetKind())) : std::nullopt;
 }
 
 void OrderFormPresenter::Destroy()
@@ -120,7 +141,7 @@ void OrderFormPresenter::OnKindChanged()
     if (sel < 0) return;
     int kind = combo.ItemData(sel);
     if (kind == order->GetKind()) return;
-    if (ServesInPlace(kind)) {
+    if (TakesInPlace(kind)) {
         // The kind's lists are filled from one answer.
         const tables::ReferenceReading reading = order->Services().HoldReferenceSets(true);
         // The choices made stay the trader's: one the new kind's list does
@@ -146,6 +167,19 @@ void OrderFormPresenter::OnKindChanged()
         return;
     }
     orders::OnKindSelected(*order, combo, m_host.WindowCommands());
+}
+
+bool OrderFormPresenter::TakesInPlace(int kind) const
+{
+    if (!ServesInPlace(kind) || !Order()) return false;
+    // A kind of the form's own family it shows as its own; a kind of
+    // another family only when the form shows every field the kind's text
+    // can carry: otherwise the kind's own form serves it, and the value this
+    // form has no control for waits in the order for the way back.
+    if (m_formKind < 0) return true;
+    const std::string own = orders::OrderFormClassForKind(m_formKind, Order()->Services());
+    return orders::OrderFormClassForKind(kind, Order()->Services()) == own ||
+           orders::KindFieldsWithin(kind, m_formKind);
 }
 
 SendResult OrderFormPresenter::SendSaved()
@@ -685,7 +719,16 @@ void SaveOrderHead(IOrderFormView& view, COrderData& order, bool firmConfirmRule
         view.IsVisible(ids::kClient) && !codeVisible ? view.Text(ids::kClient) : order.GetParamValue("Account");
     std::string clientCaption = W("Клиент");
     order.SetParam("AccountName", &client, nullptr, &clientCaption);
-    order.SetParam("FirmAccount", nullptr);
+    // The trade account goes in the text of every order that has one: the
+    // confirmation names it, under its column's caption or, where the
+    // order holds it from no column (a kind whose table names none), its own.
+    const orders::COrderDataItem* account = order.FindItem("FirmAccount");
+    if (account && account->caption.empty() && !account->value.empty()) {
+        const std::string caption = orders::FieldCaption(order.GetKind(), "FirmAccount");
+        order.SetParam("FirmAccount", nullptr, nullptr, &caption);
+    } else {
+        order.SetParam("FirmAccount", nullptr);
+    }
     std::string security = view.Text(ids::kSecurity);
     std::string securityCaption = W("Инструмент");
     order.SetParam("SecurityName", &security, nullptr, &securityCaption);

@@ -219,8 +219,13 @@ public:
     virtual void ApplyKindLayout(bool refill) = 0;
     virtual void UpdateControls() = 0;
     virtual void SaveToOrder() = 0;
-    // True when the form serves the kind without being replaced.
+    // True when the form's kind list may switch the order to the kind
+    // without the form being replaced (TakesInPlace decides).
     virtual bool ServesInPlace(int kind) const = 0;
+    // The kind chosen in the kind list stays in this form: one the form
+    // serves in place (ServesInPlace) that is of the form's own family or
+    // whose text carries no field the form lacks.
+    bool TakesInPlace(int kind) const;
     // The lists whose entries stand for reference rows; by default the
     // instrument, client and trade-account lists of the order's kind.
     virtual std::vector<RowList> RowLists() const;
@@ -354,6 +359,12 @@ protected:
     // never a second, looser reading. An empty edit is 0; a value the check
     // refuses, and an estimate ("~3"), are none.
     std::optional<ExactNumber> NumberOf(int id) const;
+    // A value the form shows for its kind that another kind's form would
+    // read as its own (a limit, a declared margin, which two kinds name
+    // alike): held in the order for the way back to this kind, whatever
+    // kinds come between; taken back once by this kind's form as it loads.
+    void HoldForThisKind(std::string_view param, std::string value);
+    std::optional<std::string> TakeHeldForThisKind(std::string_view param);
     // The order's sum, handed over by a change of kind, held for the way
     // back when this form shows none of it in its sum's edit (SumEdit).
     void HoldSumNotShown();
@@ -493,6 +504,7 @@ private:
     bool m_refilling = false;
     unsigned m_refills = 0;  // the refills the form has had
     int m_typed = 0;         // the edit of quantity, price or sum typed last; 0: none
+    int m_formKind = -1;     // the kind the form was opened for; -1: none yet
 
 protected:
     IOrderFormView& m_view;

@@ -1,5 +1,8 @@
 #include "terminal/orderforms/presenters/StockOrderPresenter.h"
 
+#include <optional>
+#include <tuple>
+
 #include "platform/Cp1251.h"
 #include "terminal/core/StrUtils.h"
 #include "terminal/orderforms/presenters/FormDates.h"
@@ -162,13 +165,10 @@ void StockOrderPresenter::LoadFromOrder()
     }
     const std::string mm = StoredFlag("MMaker", {ids::kMarketMaker}).value_or("");
     m_view.SetChecked(ids::kMarketMaker, mm == "M" || mm == "Y");
-    if (o.IsHiddenQuantityAllowed()) {
-        m_view.SetText(ids::kHidden, o.GetParamValue("Hidden"));
-        m_view.Enable(ids::kHidden, true);
-    } else {
-        m_view.Enable(ids::kHidden, false);
-        m_view.SetText(ids::kHidden, "");
-    }
+    // A hidden quantity the kind shows none of is held for the way back by
+    // the kind's layout, which empties the edit.
+    m_view.SetText(ids::kHidden, o.GetParamValue("Hidden"));
+    m_view.Enable(ids::kHidden, o.IsHiddenQuantityAllowed());
     std::string sum = o.GetParamValue("Sum");
     if (o.GetKind() == 11) {
         // Digit groups are no part of the number; its kopecks are, never
@@ -195,10 +195,45 @@ void StockOrderPresenter::LoadFromOrder()
     if (o.GetAction() == orders::kActionWithdraw) m_view.PostToSelf(ids::kSend);
 }
 
+void StockOrderPresenter::HoldWhatTheKindHides()
+{
+    // The hidden quantity shows for the kinds that send it, quantity and
+    // price for all but the orders by sum: what the trader typed into an
+    // edit his kind hides waits in the order, never sent, and is his again
+    // where a kind shows the edit (in this form or, through the window,
+    // another kind's).
+    COrderData& o = *Order();
+    const int k = o.GetKind();
+    const bool bySum = k == 1 || k == 11;
+    for (const auto& [id, param, shown] :
+         {std::tuple{ids::kHidden, "Hidden", o.IsHiddenQuantityAllowed()}, std::tuple{ids::kQuantity, "Volume", !bySum},
+          std::tuple{ids::kPrice, "Price", !bySum}}) {
+        const std::string text = m_view.Text(id);
+        if (!shown) {
+            if (!NoBlanks(text).empty()) o.HoldForTheWayBack(param, text);
+        } else if (NoBlanks(text).empty()) {
+            if (std::optional<std::string> held = o.TakeHeldForTheWayBack(param)) m_view.SetText(id, *held);
+        } else {
+            o.DropHeldForTheWayBack(param);
+        }
+    }
+}
+
+void StockOrderPresenter::HoldFlag(std::string_view param, std::string value)
+{
+    // The first value held is the trader's: a kind that forces another one
+    // after it holds nothing of its own.
+    COrderData& o = *Order();
+    std::optional<std::string> held = o.TakeHeldForTheWayBack(param);
+    if (!held && FlagHeld(param)) held = FlagOr(param, {});
+    o.HoldForTheWayBack(param, held ? std::move(*held) : std::move(value));
+}
+
 void StockOrderPresenter::ApplyKindLayout(bool refill)
 {
     COrderData& o = *Order();
     int k = o.GetKind();
+    HoldWhatTheKindHides();
     if (!o.IsHiddenQuantityAllowed()) {
         m_view.Enable(ids::kHidden, false);
         m_view.SetText(ids::kHidden, "");
@@ -216,6 +251,7 @@ void StockOrderPresenter::ApplyKindLayout(bool refill)
     m_view.Enable(ids::kStep, k == 10);
     m_view.Enable(ids::kLink, k >= 8 && k <= 10);
     if (k == 8 || k == 1 || k == 11) {
+        HoldFlag("BuySell", m_view.Checked(ids::kSell) ? "S" : "B");
         KindGivesFlag("BuySell");
         m_view.SetChecked(ids::kBuy, k != 8);
         m_view.SetChecked(ids::kSell, k == 8);
@@ -224,6 +260,26 @@ void StockOrderPresenter::ApplyKindLayout(bool refill)
     } else {
         m_view.Enable(ids::kBuy, true);
         m_view.Enable(ids::kSell, true);
+        if (std::optional<std::string> side = o.TakeHeldForTheWayBack("BuySell")) {
+            m_view.SetChecked(ids::kBuy, *side != "S");
+            m_view.SetChecked(ids::kSell, *side == "S");
+        }
+    }
+    // The orders by sum take no condition of execution, a trailing stop its
+    // stop condition from the side: the trader's wait for the way back.
+    if (k == 1 || k == 11) {
+        HoldFlag("ImmCancel", m_view.Checked(ids::kFillOrKill) ? "N" : m_view.Checked(ids::kKillBalance) ? "W" : " ");
+    } else if (std::optional<std::string> imm = o.TakeHeldForTheWayBack("ImmCancel")) {
+        m_view.SetChecked(ids::kFillOrKill, *imm == "N");
+        m_view.SetChecked(ids::kKillBalance, *imm == "W");
+        m_view.Enable(ids::kFillOrKill, *imm != "W");
+        m_view.Enable(ids::kKillBalance, *imm != "N");
+    }
+    if (k == 10) {
+        HoldFlag("StopCondition", m_view.Checked(ids::kStopLess) ? "L" : "G");
+    } else if (std::optional<std::string> condition = o.TakeHeldForTheWayBack("StopCondition")) {
+        m_view.SetChecked(ids::kStopGreater, *condition == "G");
+        m_view.SetChecked(ids::kStopLess, *condition != "G");
     }
     m_view.Enable(ids::kLimit, true);
     m_view.Enable(ids::kMarket, true);
@@ -399,8 +455,14 @@ void StockOrderPresenter::UpdateControls()
     std::string role = services.UserRole();
     bool mm = k == 0 && services.SessionParameter("MicexMarket") != "2" && (role == "FIRMA" || role == "BROKR") &&
               services.SessionParameter("RepoRateType") == "3";
-    // Where no market maker's order is offered, the order is none.
-    if (!mm) KindGivesFlag("MMaker");
+    // Where no market maker's order is offered, the order is none; the
+    // trader's mark waits for a kind that offers it.
+    if (!mm) {
+        if (m_view.Checked(ids::kMarketMaker)) HoldFlag("MMaker", "M");
+        KindGivesFlag("MMaker");
+    } else if (std::optional<std::string> held = order->TakeHeldForTheWayBack("MMaker")) {
+        m_view.SetChecked(ids::kMarketMaker, *held == "M" || *held == "Y");
+    }
     m_view.Enable(ids::kMarketMaker, mm);
     if (!mm) m_view.SetChecked(ids::kMarketMaker, false);
     UpdateTotalPieces();

@@ -96,6 +96,17 @@ private:
     // The instrument chosen left its table, and none is chosen in its place.
     bool InstrumentGone() const { return Order()->NothingChosen("SecurityKey"); }
     void OnInstrumentChanged();
+    // What the trader typed into an edit the order's kind hides (the hidden
+    // quantity of a stop, the quantity and price of an order by sum) is held
+    // in the order for the way back; an edit the kind shows empty takes back
+    // what was held.
+    void HoldWhatTheKindHides();
+    // A choice of the trader's the order's kind overrides (the side of an
+    // order by sum or a linked order, a trailing stop's condition, the
+    // conditions of execution, the market maker's mark where none is
+    // offered) is held in the order for the way back, to a kind of this
+    // form or, through the window, another form's.
+    void HoldFlag(std::string_view param, std::string value);
     void ShowLotSize();
     // Empties the sum the form computed, while no instrument is chosen.
     void ForgetDerivedSum();

@@ -7,23 +7,29 @@
 // and goes out with them, byte for byte the order sent without the trip; no
 // value last used stands in for one it had, and a choice the other kind's
 // list lacks is named there and chosen again on the way back.
+#include <QCheckBox>
 #include <QComboBox>
+#include <QLineEdit>
 #include <QTableWidget>
 #include <QTest>
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <mutex>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/ui/WorkAtTop.h"
 #include "terminal/core/ExactNumber.h"
 #include "terminal/core/StrUtils.h"
 #include "terminal/orderforms/presenters/DealReportPresenter.h"
+#include "terminal/orderforms/presenters/DerivativesOrderPresenters.h"
+#include "terminal/orderforms/presenters/FirmLimitPresenter.h"
 #include "terminal/orderforms/presenters/IndexOrderPresenter.h"
 #include "terminal/orders/OrderKinds.h"
 #include "terminal/orders/OrderPocket.h"
@@ -218,7 +224,109 @@ struct KindTrips : ReferenceReloadsOnDouble {
         const std::vector<testing::Transaction> sent = reloads::SendThroughTheForm(*this, form, formClass, where, true);
         return sent.size() == 1u ? sent[0] : testing::Transaction{};
     }
+    // The one order the form sends as the double read it, and the lines of
+    // the confirmation the trader answered ("caption<tab>value"; the
+    // heading first).
+    struct Confirmed {
+        testing::Transaction sent;
+        std::vector<std::string> lines;
+    };
+    Confirmed SentConfirmed(OrderFormWidget& form, const std::string& formClass, const std::string& where)
+    {
+        expected = ReceivedCount(*group);
+        Confirmed c;
+        const std::vector<testing::Transaction> sent =
+            reloads::SendThroughTheForm(*this, form, formClass, where, true, {}, &c.lines);
+        if (sent.size() == 1u) c.sent = sent[0];
+        return c;
+    }
+    // The forms whose check boxes the sweep turns from where the form left
+    // them: the stock market's and the derivatives market's order forms and
+    // the money limit's.
+    static bool FlipsChecks(const std::string& formClass)
+    {
+        return formClass == "CFormOrderOrder" || formClass == "FormOrderFo" || formClass == "FormOrderFoMoneyLimit";
+    }
+    // Every kind the form's kind list offers, in its order.
+    static std::vector<int> KindsListed(OrderFormWidget& form)
+    {
+        std::vector<int> kinds;
+        auto* list = form.Control<QComboBox>(ids::kKind);
+        for (int i = 0; list && i < list->count(); ++i)
+            kinds.push_back(list->itemData(i).toInt());
+        return kinds;
+    }
+    // The order of the kind typed as Typed types it, and then with a value
+    // of the trader's own in every edit the form filled itself (a table's
+    // current limit, a margin, a default) and every check box turned from
+    // where the form left it: nothing of it is a default, a table's value
+    // or what a fallback would give. The sums and amounts the form computes
+    // from the rest are left to it. The form, or null.
+    OrderFormWidget* FullyTyped(int kind)
+    {
+        OrderFormWidget* form = Typed(kind);
+        if (!form) return nullptr;
+        const std::string formClass = orders::OrderFormClassForKind(kind, *services);
+        for (QLineEdit* edit : form->findChildren<QLineEdit*>()) {
+            if (qobject_cast<QComboBox*>(edit->parentWidget())) continue;
+            bool numbered = false;
+            const int id = edit->objectName().toInt(&numbered);
+            if (!numbered || reloads::IsTextField(formClass, id) || reloads::LeftEmpty(formClass, kind, id) ||
+                !edit->isVisible() || !edit->isEnabled() || edit->isReadOnly() || id == ids::kSum ||
+                formClass == "CFormOrderIdx")
+                continue;
+            if (const std::string text = reloads::FromUtf8(edit->text().toStdString()); text != "1" && !text.empty())
+                ui::testing::Type(*form, id, "4321");
+        }
+        if (FlipsChecks(formClass))
+            for (QCheckBox* box : form->findChildren<QCheckBox*>()) {
+                bool numbered = false;
+                const int id = box->objectName().toInt(&numbered);
+                if (numbered && box->isVisible() && box->isEnabled()) ui::testing::Click(*form, id);
+            }
+        return form;
+    }
 };
+
+// What a confirmation names: its heading and the value of each line, in
+// their order (a separator an empty one); the captions a field is shown
+// under aside.
+std::vector<std::string> ValuesOf(const std::vector<std::string>& lines)
+{
+    std::vector<std::string> values;
+    for (const std::string& line : lines) {
+        const std::size_t tab = line.find('\t');
+        values.push_back(tab == std::string::npos ? line : line.substr(tab + 1));
+    }
+    return values;
+}
+
+// The trips on which a form still does not hand back all the order holds,
+// left out of the sweep below until their forms keep it: the addressed order
+// by sum replaces the quantity and price of any order brought to it; the
+// stop kinds (the stock market's and the FORTS stop) give a FORTS order the
+// stop date they show; the option exercise has no side to keep; the
+// non-addressed deal and the REPO with the central counterparty drop the
+// compensation they do not show; the kind 10 forces the linked order's
+// condition of kind 9; the RTS stop order and the report lose what only
+// their other kind shows.
+bool StillLost(int kind, int via)
+{
+    if (via == 17) return true;
+    if ((kind == 34 || kind == 37 || kind == 38) && ((via >= 7 && via <= 10) || via == 36)) return true;
+    static const std::set<std::pair<int, int>> kLost = {{34, 35}, {36, 35}, {16, 15}, {17, 15}, {17, 16},
+                                                        {21, 23}, {14, 13}, {19, 18}, {9, 10}};
+    return kLost.count({kind, via}) != 0;
+}
+
+// The lines of a confirmation, one a line, for a failure's message.
+std::string LinesOf(const std::vector<std::string>& lines)
+{
+    std::string out;
+    for (const std::string& line : lines)
+        out += "\n  " + line;
+    return out;
+}
 
 // The fields in which two transactions differ, with both values.
 std::string FieldsDiffering(const testing::Transaction& sent, const testing::Transaction& reference)
@@ -429,6 +537,187 @@ TEST_F(KindTrips, EveryFamilysLoadedOrderGoesOutAsItWasThroughEveryOtherFamilysK
 TEST_F(KindTrips, EveryFamilysTypedOrderGoesOutAsItWasThroughEveryOtherFamilysKind)
 {
     EveryFamilyThroughEveryOther(*this, false);
+}
+
+// A stock order with a hidden quantity, switched to the derivatives
+// market's order and back to the stock kind through the derivatives form's
+// own kind list, is shown again in the stock form, which shows the hidden
+// quantity: the trader confirms the hidden lots that go, and the order goes
+// out as the same order sent without the trip.
+TEST_F(KindTrips, AHiddenQuantityComesBackInTheStockFormFromTheDerivativesKindList)
+{
+    OrderFormWidget* form = Typed(0);
+    ASSERT_NE(form, nullptr);
+    ASSERT_TRUE(form->Control<QLineEdit>(ids::kHidden)->isEnabled()) << "the session offers hidden lots";
+    ui::testing::Type(*form, ids::kHidden, "2");
+    const int stockForm = form->FormId();
+    const Confirmed reference = SentConfirmed(*form, "CFormOrderOrder", "no trip");
+    ASSERT_FALSE(reference.sent.text.empty());
+    EXPECT_EQ(reference.sent.Trimmed("Hidden"), "0000000002") << reference.sent.text;
+    LastPriceSeen();
+    form = Typed(0);
+    ASSERT_NE(form, nullptr);
+    ui::testing::Type(*form, ids::kHidden, "2");
+    COrderFrame& w = *window->Window();
+    ASSERT_TRUE(ToKind(w, 44));
+    ASSERT_TRUE(ToKind(w, 0));
+    form = Form();
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(form->FormId(), stockForm) << "the stock kind is shown in a form without its hidden quantity";
+    EXPECT_EQ(form->Text(ids::kHidden), "2");
+    const Confirmed sent = SentConfirmed(*form, "CFormOrderOrder", "0 -> 44 -> 0");
+    EXPECT_EQ(sent.sent.text, reference.sent.text) << FieldsDiffering(sent.sent, reference.sent);
+    EXPECT_EQ(sent.lines, reference.lines) << LinesOf(sent.lines);
+    EXPECT_NE(std::find(sent.lines.begin(), sent.lines.end(), W("Скрытое количество") + "\t2"), sent.lines.end())
+        << LinesOf(sent.lines);
+    EXPECT_EQ(script.Problems(), std::vector<std::string>{});
+}
+
+// What the trader typed where his form fills a value from a table (the
+// derivatives money limit and declared margin, the limit of uncovered
+// sales), or into an edit another kind of the same form hides (the hidden
+// quantity at a stop, quantity and price at an order by sum or a
+// non-competitive one), comes back from a change of kind and back, and goes
+// out as typed, confirmed by the lines of the order sent without the trip.
+TEST_F(KindTrips, WhatWasTypedComesBackFromAChangeOfKindAndGoesOutAsTyped)
+{
+    struct Case {
+        int kind;
+        int edit;
+        const char* typed;
+        int via;
+    } const cases[] = {
+        {47, ids::fo::kMoneyLimit, "12345,67", 44},
+        {47, ids::fo::kMoneyLimit, "12345,67", 48},
+        {48, ids::fo::kDmRequested, "1000,5", 44},
+        {48, ids::fo::kDmRequested, "1000,5", 47},
+        {28, ids::limits::kLimit, "12345", 0},
+        {28, ids::limits::kLimit, "12345", 29},
+        {0, ids::kHidden, "2", 7},
+        {0, ids::kHidden, "2", 10},
+        {0, ids::kHidden, "2", 11},
+        {0, ids::kQuantity, "3", 1},
+        {0, ids::kPrice, "3", 1},
+        {0, ids::kQuantity, "3", 11},
+        {0, ids::kPrice, "3", 11},
+    };
+    for (const Case& c : cases) {
+        const std::string formClass = orders::OrderFormClassForKind(c.kind, *services);
+        const std::string trip = std::to_string(c.kind) + " -> " + std::to_string(c.via) + " -> " +
+                                 std::to_string(c.kind) + ", " + std::to_string(c.edit) + " typed " + c.typed;
+        SCOPED_TRACE(trip);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !ui::WorkWaiting(); }, kWaitMs));
+        OrderFormWidget* form = Typed(c.kind);
+        ASSERT_NE(form, nullptr);
+        ui::testing::Type(*form, c.edit, c.typed);
+        ASSERT_EQ(form->Text(c.edit), c.typed);
+        const Confirmed reference = SentConfirmed(*form, formClass, trip + ", no trip");
+        if (reference.sent.text.empty()) continue;
+        LastPriceSeen();
+        form = Typed(c.kind);
+        ASSERT_NE(form, nullptr);
+        ui::testing::Type(*form, c.edit, c.typed);
+        COrderFrame& w = *window->Window();
+        ASSERT_TRUE(ToKind(w, c.via));
+        ASSERT_TRUE(ToKind(w, c.kind));
+        form = Form();
+        ASSERT_NE(form, nullptr);
+        EXPECT_EQ(form->Text(c.edit), c.typed);
+        const Confirmed sent = SentConfirmed(*form, formClass, trip);
+        LastPriceSeen();
+        EXPECT_EQ(sent.sent.text, reference.sent.text) << FieldsDiffering(sent.sent, reference.sent);
+        EXPECT_EQ(sent.lines, reference.lines) << LinesOf(sent.lines);
+    }
+    EXPECT_EQ(script.Problems(), std::vector<std::string>{});
+}
+
+// Every kind the kind list offers, typed with a value of the trader's own
+// in every edit and check box (FullyTyped), switched to every kind its
+// form's kind list offers (the kinds the same form shows in place among
+// them) and back: it is shown in its own form again, goes out byte for byte
+// as the same order sent without the trip, and is confirmed by the same
+// lines, which name every value the trader typed.
+TEST_F(KindTrips, EveryKindsOrderComesBackThroughEveryKindItsFormLists)
+{
+    COrderFrame* w = NewOrder();
+    ASSERT_NE(w, nullptr);
+    const std::vector<int> kinds = KindsListed(*Form());
+    ASSERT_GE(kinds.size(), 30u) << "every kind is offered";
+    int pairs = 0, origins = 0, left = 0;
+    std::string notSent;
+    for (int kind : kinds) {
+        const std::string formClass = orders::OrderFormClassForKind(kind, *services);
+        const std::string where = "kind " + std::to_string(kind) + " " + formClass;
+        OrderFormWidget* form = FullyTyped(kind);
+        ASSERT_NE(form, nullptr) << where;
+        if (!reloads::See(*form, formClass).sendable) {
+            notSent += " " + std::to_string(kind);
+            continue;
+        }
+        const std::vector<int> listed = KindsListed(*form);
+        if (Sent(*form, formClass, where + " typed, no trip").text.empty()) continue;
+        LastPriceSeen();
+        // The reference is the order sent again without the trip, as the
+        // market then stands for every trip (an index order's own sale moves
+        // the last price its basket is priced from).
+        form = FullyTyped(kind);
+        ASSERT_NE(form, nullptr) << where;
+        const int ownForm = form->FormId();
+        std::vector<std::string> typed;
+        for (const auto& [id, text] : reloads::See(*form, formClass).edits) {
+            auto* edit = form->Control<QLineEdit>(id);
+            if (edit && edit->isVisible() && edit->isEnabled() && !edit->isReadOnly() && !NoBlanks(text).empty() &&
+                !reloads::IsTextField(formClass, id) && id != ids::kSum)
+                typed.push_back(NoBlanks(text));
+        }
+        const Confirmed reference = SentConfirmed(*form, formClass, where + " no trip");
+        if (reference.sent.text.empty()) continue;
+        LastPriceSeen();
+        ++origins;
+        // Every number the trader typed that goes is one the trader confirmed
+        // (the index order's correction decides how many lots each of its
+        // orders takes: it is no field of their texts).
+        for (const std::string& value : formClass == "CFormOrderIdx" ? std::vector<std::string>{} : typed) {
+            const bool shown = std::any_of(reference.lines.begin(), reference.lines.end(), [&](const std::string& l) {
+                const std::size_t tab = l.find('\t');
+                return tab != std::string::npos && NoBlanks(l.substr(tab + 1)) == value;
+            });
+            EXPECT_TRUE(shown) << where << ": " << value << " typed is not confirmed" << LinesOf(reference.lines);
+        }
+        for (int other : listed) {
+            if (other == kind) continue;
+            if (StillLost(kind, other)) {
+                ++left;
+                continue;
+            }
+            const std::string trip = where + " -> " + std::to_string(other) + " -> " + std::to_string(kind);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !ui::WorkWaiting(); }, kWaitMs));
+            form = FullyTyped(kind);
+            ASSERT_NE(form, nullptr) << trip;
+            COrderFrame& frame = *window->Window();
+            if (!ToKind(frame, other)) {
+                ADD_FAILURE() << trip << ": the kind list does not offer " << other;
+                continue;
+            }
+            ASSERT_TRUE(ToKind(frame, kind)) << trip << ": the way back is not offered";
+            form = Form();
+            ++pairs;
+            EXPECT_EQ(form->FormId(), ownForm) << trip << ": not shown in the kind's own form";
+            const Confirmed sent = SentConfirmed(*form, formClass, trip);
+            LastPriceSeen();
+            EXPECT_EQ(sent.sent.text, reference.sent.text) << trip << FieldsDiffering(sent.sent, reference.sent);
+            EXPECT_EQ(ValuesOf(sent.lines), ValuesOf(reference.lines)) << trip << LinesOf(sent.lines);
+        }
+    }
+    ::testing::Test::RecordProperty("kinds", static_cast<int>(kinds.size()));
+    ::testing::Test::RecordProperty("origins", origins);
+    ::testing::Test::RecordProperty("pairs", pairs);
+    ::testing::Test::RecordProperty("pairs left out", left);
+    ::testing::Test::RecordProperty("kinds not sendable as typed", notSent);
+    std::printf("kind trips: %zu kinds listed, %d sent, %d pairs tripped, %d left out; not sendable as typed:%s\n",
+                kinds.size(), origins, pairs, left, notSent.c_str());
+    EXPECT_EQ(notSent, "");
+    EXPECT_EQ(script.Problems(), std::vector<std::string>{});
 }
 
 }  // namespace

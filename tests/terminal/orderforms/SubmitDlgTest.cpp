@@ -179,7 +179,8 @@ TEST_F(SubmitTest, ValidatedOrderWantsItsFiguresAgain)
     o.BeginDisplayList(true);
     std::string side = "B", price = "250", qty = "10", sideCap = W("Направление"), qtyCap = W("Количество");
     o.SetParam("BuySell", &side, nullptr, &sideCap);
-    o.SetParam("Price", &price);  // no caption: no line
+    // No caption of its own: the price goes, so it is shown under the field's.
+    o.SetParam("Price", &price);
     o.SetParam("Volume", &qty, nullptr, &qtyCap);
     o.AddDisplaySeparator();
     o.EndDisplayList();
@@ -188,13 +189,15 @@ TEST_F(SubmitTest, ValidatedOrderWantsItsFiguresAgain)
     script.OnDialog(IDD_SUBMIT, [](ui::Dialog& d) {
         auto* list = d.Control<ui::ListView>(IDC_SUBMIT_PARAMS);
         ASSERT_NE(list, nullptr) << "the parameters stand in a list of two columns";
-        ASSERT_EQ(list->RowCount(), 3);
+        ASSERT_EQ(list->RowCount(), 4);
         EXPECT_EQ(list->Text(0, 0), W("Направление"));
         EXPECT_EQ(list->Text(0, 1), W("Купить"));
-        EXPECT_EQ(list->Text(1, 0), W("Количество"));
-        EXPECT_EQ(list->Text(1, 1), "10");
-        EXPECT_EQ(list->Text(2, 0), "");
-        EXPECT_EQ(list->Text(2, 1), "");
+        EXPECT_EQ(list->Text(1, 0), W("Цена"));
+        EXPECT_EQ(list->Text(1, 1), "250");
+        EXPECT_EQ(list->Text(2, 0), W("Количество"));
+        EXPECT_EQ(list->Text(2, 1), "10");
+        EXPECT_EQ(list->Text(3, 0), "");
+        EXPECT_EQ(list->Text(3, 1), "");
         EXPECT_TRUE(d.Control<QPushButton>(IDC_SUBMIT_REJECT)->isVisibleTo(&d));
         EXPECT_EQ(Utf(d.Control<QLabel>(IDC_SUBMIT_QTY_LABEL)->text()), W("Количество:"));
         Click(d, IDC_SUBMIT_BUY);

@@ -139,19 +139,25 @@ TEST(DerivativesOrderForm, OnlyFirmsAndBrokersMarkMarketMakerOrders)
     }
 }
 
-TEST(DerivativesOrderForm, TakesPlainStockKindsInPlaceAndHandsOtherKindsOn)
+// The form keeps in place only a stock kind whose text carries no field it
+// lacks (the deposit); a plain order or one by sum (which carry a hidden
+// quantity, an activation time), a stop kind and any other kind go to their
+// own forms.
+TEST(DerivativesOrderForm, TakesInPlaceOnlyTheStockKindsWhoseFieldsItShows)
 {
     Form<DerivativesOrderPresenter> t(44);
     fakes::FakeCombo& kinds = t.view.combos[ids::kKind];
-    kinds.items = {{"a", 44}, {"b", 0}, {"c", 45}, {"d", 7}};
+    kinds.items = {{"a", 44}, {"b", 12}, {"c", 45}, {"d", 7}, {"e", 0}, {"f", 1}};
     t.view.Choose(*t.form, ids::kKind, 1);
-    EXPECT_EQ(t.order.GetKind(), 0);
+    EXPECT_EQ(t.order.GetKind(), 12);
     EXPECT_TRUE(t.host.commands.empty());
-    for (int sel : {2, 3})
+    for (int sel : {2, 3, 4, 5})
         t.view.Choose(*t.form, ids::kKind, sel);
-    ASSERT_EQ(t.host.commands.size(), 2u);
+    ASSERT_EQ(t.host.commands.size(), 4u);
     EXPECT_EQ(t.host.commands[0].second, 45u | orders::kKeepParamsFlag);
     EXPECT_EQ(t.host.commands[1].second, 7u | orders::kKeepParamsFlag) << "stop kinds go to the stock form";
+    EXPECT_EQ(t.host.commands[2].second, 0u | orders::kKeepParamsFlag) << "a hidden quantity goes to the stock form";
+    EXPECT_EQ(t.host.commands[3].second, 1u | orders::kKeepParamsFlag) << "an activation goes to the stock form";
 }
 
 TEST(DerivativesAddressForm, AClientsPartnerIsItsOwnFirm)
