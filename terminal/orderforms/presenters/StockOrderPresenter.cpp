@@ -296,6 +296,17 @@ void StockOrderPresenter::ApplyKindLayout(bool refill)
     }
     OnInstrumentChanged();
     OnQuantityChanged();
+    // A linked order's side and condition follow the main order at a
+    // linked order, a trailing stop and three orders on execution: the
+    // trader's own wait for the kind that lets him give them.
+    if (k == 8 || k == 10 || (k == 9 && m_link.third)) {
+        HoldFlag("Link_BuySell", m_link.side ? "S" : "B");
+        HoldFlag("Link_Compare", m_link.condition ? "L" : "G");
+    } else if (k == 9) {
+        if (std::optional<std::string> side = o.TakeHeldForTheWayBack("Link_BuySell")) m_link.side = *side != "B";
+        if (std::optional<std::string> condition = o.TakeHeldForTheWayBack("Link_Compare"))
+            m_link.condition = *condition != "G";
+    }
     SyncLinkFields();
 }
 

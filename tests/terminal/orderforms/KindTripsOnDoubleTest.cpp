@@ -307,15 +307,14 @@ std::vector<std::string> ValuesOf(const std::vector<std::string>& lines)
 // stop kinds (the stock market's and the FORTS stop) give a FORTS order the
 // stop date they show; the option exercise has no side to keep; the
 // non-addressed deal and the REPO with the central counterparty drop the
-// compensation they do not show; the kind 10 forces the linked order's
-// condition of kind 9; the RTS stop order and the report lose what only
-// their other kind shows.
+// compensation they do not show; the RTS stop order and the report lose
+// what only their other kind shows.
 bool StillLost(int kind, int via)
 {
     if (via == 17) return true;
     if ((kind == 34 || kind == 37 || kind == 38) && ((via >= 7 && via <= 10) || via == 36)) return true;
-    static const std::set<std::pair<int, int>> kLost = {{34, 35}, {36, 35}, {16, 15}, {17, 15}, {17, 16},
-                                                        {21, 23}, {14, 13}, {19, 18}, {9, 10}};
+    static const std::set<std::pair<int, int>> kLost = {{34, 35}, {36, 35}, {16, 15}, {17, 15},
+                                                        {17, 16}, {21, 23}, {14, 13}, {19, 18}};
     return kLost.count({kind, via}) != 0;
 }
 
