@@ -100,6 +100,13 @@ std::vector<long long> Numbers(const std::string& line)
     return out;
 }
 
+// A mantissa and decimals packed as the type packs them, the mantissa's
+// high bits lost as a feed's would be.
+std::int64_t Packed(long long mantissa, long long decimals)
+{
+    return static_cast<std::int64_t>(static_cast<std::uint64_t>(mantissa) * 16 + static_cast<std::uint64_t>(decimals));
+}
+
 int Int(long long v) { return static_cast<int>(std::clamp<long long>(v, INT_MIN, INT_MAX)); }
 
 // A property write as the designer or a host makes it: a number for the
@@ -199,11 +206,16 @@ void FeedChart(TTrendView& view, const std::vector<std::string>& lines)
     for (const std::string& line : lines) {
         const std::vector<long long> n = Numbers(line);
         if (n.empty()) continue;
-        // A price of the given decimals (2 unless a fourth number says), a
-        // volume of none; a mantissa past the type's is its null.
-        const int decimals = n.size() > 3 ? Int(n[3]) : 2;
-        request->Push({Time64::FromValue(n[0]), TKestraFixed::MakeRaw(decimals, n.size() > 1 ? n[1] : 0),
-                       TKestraFixed::MakeRaw(0, n.size() > 2 ? n[2] : 0)});
+        // Raw values as a feed delivers them: a price's mantissa with the
+        // decimals a fourth number gives (2 unless it says) packed into its
+        // last four bits, so decimals past the type's reach the chart too; a
+        // fourth number outside 0-15 gives the price's raw value itself,
+        // null or any other. A volume's decimals come from a fifth number.
+        const long long decimals = n.size() > 3 ? n[3] : 2;
+        const long long price = n.size() > 1 ? n[1] : 0;
+        const long long volume = n.size() > 2 ? n[2] : 0;
+        request->Push({Time64::FromValue(n[0]), decimals >= 0 && decimals <= 15 ? Packed(price, decimals) : price,
+                       Packed(volume, n.size() > 4 ? n[4] & 15 : 0)});
     }
     request->SetComplete();
     data->SetRequest(request);

@@ -377,3 +377,7 @@ put("components", "row-height", "[TABLE]\ncols 3\nrows 2000\nown 1\nheight 3 -21
     "height 10 2147483647\nwidth 1 2147483647 1\nwidth 2 -2147483648 1\nvscroll 100000\n"
     "[PROPS]\nColsCount=2147483647\nRowsCount=2147483647\nDefRowHeight=-5\nTitleHeight=2147483647\n")
 
+# A tick whose decimals (8029) are past the type's makes its price null: once
+# the scale's margin took the null as a number and cast a float past the
+# integer's range.
+put("components", "null-price", "[TICKS]\n762948000000 28000 1\n762948060000 281 0 8029\n")

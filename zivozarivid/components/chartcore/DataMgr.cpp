@@ -22,14 +22,16 @@ TBarEx::TBarEx(const zivozarivid::TBar& bar)
 
 namespace {
 
+// A null value (a raw price or volume whose decimals are past the type's)
+// has no place on a scale and widens nothing.
 void WidenLow(TKestraFixed* target, const TKestraFixed& v)
 {
-    if (target && (target->IsZero() || v < *target)) *target = v;
+    if (target && !v.IsNull() && (target->IsZero() || v < *target)) *target = v;
 }
 
 void WidenHigh(TKestraFixed* target, const TKestraFixed& v)
 {
-    if (target && (target->IsZero() || v > *target)) *target = v;
+    if (target && !v.IsNull() && (target->IsZero() || v > *target)) *target = v;
 }
 
 }  // namespace
@@ -40,11 +42,13 @@ bool TDataDay::Store(const zivozarivid::TBar& bar, int index, bool noMerge)
     auto& map = Bars[static_cast<std::size_t>(index)];
     auto [it, inserted] = map.try_emplace(made.Time, made);
     if (!inserted && !noMerge && !it->second.Locked) {
+        // A null value merged into a bar changes none of its values: the
+        // bar keeps its last close, its extremes and its volume.
         TBarEx& stored = it->second;
-        stored.Close = made.Close;
-        if (made.Low < stored.Low) stored.Low = made.Low;
-        if (made.High > stored.High) stored.High = made.High;
-        stored.Volume += made.Volume;
+        if (!made.Close.IsNull()) stored.Close = made.Close;
+        if (!made.Low.IsNull() && (stored.Low.IsNull() || made.Low < stored.Low)) stored.Low = made.Low;
+        if (!made.High.IsNull() && (stored.High.IsNull() || made.High > stored.High)) stored.High = made.High;
+        if (!made.Volume.IsNull()) stored.Volume = stored.Volume.IsNull() ? made.Volume : stored.Volume + made.Volume;
     }
     if (FirstTime.GetValue() == 0 || FirstTime > made.Time) FirstTime = made.Time;
     if (LastTime.GetValue() == 0 || LastTime < made.Time) LastTime = made.Time;
@@ -56,11 +60,12 @@ bool TDataDay::AddBar(const zivozarivid::TBar* bar, std::int32_t period, bool no
     const int index = BarPeriodIndex(period);
     if (!bar || index < 0) return false;
     const TBarEx made(*bar);
-    if (High.IsZero() || made.High > High) High = made.High;
-    if (Low.IsZero() || made.Low < Low) Low = made.Low;
-    if (Open.IsZero()) Open = made.Open;
-    Close = made.Close;
-    Volume += made.Volume;
+    // The day's values take no null, as a merged bar's do not.
+    WidenHigh(&High, made.High);
+    WidenLow(&Low, made.Low);
+    if (Open.IsZero() && !made.Open.IsNull()) Open = made.Open;
+    if (!made.Close.IsNull()) Close = made.Close;
+    if (!made.Volume.IsNull()) Volume += made.Volume;
     return Store(*bar, index, noMerge);
 }
 

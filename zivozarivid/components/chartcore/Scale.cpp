@@ -1,5 +1,7 @@
 #include "zivozarivid/components/chartcore/Scale.h"
 
+#include "zivozarivid/components/core/MoneyType.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -34,8 +36,8 @@ TScaleMonth* MonthOf(std::map<std::int32_t, TScaleYear>& years, std::int32_t key
 // turns a large count of pixels into more milliseconds than the type holds.
 std::int64_t PixelSpan(std::int32_t pixels, long double msPerPixel)
 {
-    constexpr long double kMost = 1e18L;
-    return static_cast<std::int64_t>(std::clamp(std::trunc(pixels * msPerPixel), -kMost, kMost));
+    constexpr std::int64_t kMost = 1000000000000000000;
+    return std::clamp<std::int64_t>(TruncToInt64(pixels * msPerPixel), -kMost, kMost);
 }
 
 // The date-time text shown for the range ends.
@@ -244,8 +246,8 @@ std::uint8_t TScale::ChooseSplit(long double msPerPixel, bool absolute) const
     const long double ratio = static_cast<long double>(shortest) / kDayMs;
     for (std::uint8_t i = 0; i < kSplitCount; ++i) {
         const long double f = (kSplitIntervals[i] > shortest && !absolute) ? ratio : 1.0L;
-        const std::int64_t n = static_cast<std::int64_t>(std::trunc(f * kSplitIntervals[i]));
-        const std::int64_t pixels = static_cast<std::int64_t>(std::trunc(n / msPerPixel));
+        const std::int64_t n = TruncToInt64(f * kSplitIntervals[i]);
+        const std::int64_t pixels = TruncToInt64(n / msPerPixel);
         if (pixels > kMinLabel) return (i > 0 && !absolute && pixels / kMinLabel > 5) ? i - 1 : i;
     }
     return 11;

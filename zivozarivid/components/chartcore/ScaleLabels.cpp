@@ -148,10 +148,8 @@ std::int32_t DayTimeToX(const TScaleDay& day, Time64 t, std::int64_t p0, long do
 {
     // A degenerate range has no pixels to speak of.
     if (!(msPerPixel > 0)) return 0;
-    const long double x = std::trunc(static_cast<long double>(day.TimeToPos(t) - p0) / msPerPixel);
-    if (x > INT32_MAX) return INT32_MAX;
-    if (x < INT32_MIN) return INT32_MIN;
-    return static_cast<std::int32_t>(x);
+    const std::int64_t x = TruncToInt64(static_cast<long double>(day.TimeToPos(t) - p0) / msPerPixel);
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(x, INT32_MIN, INT32_MAX));
 }
 
 bool DaySections(const TScaleDay& day, TScaleLabels& labels, std::vector<TSection>& list, const std::string& format,

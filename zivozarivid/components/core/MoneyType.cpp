@@ -13,6 +13,17 @@ int SignOf(std::int64_t m) { return m < 0 ? -1 : (m > 0 ? 1 : 0); }
 
 }  // namespace
 
+std::int64_t TruncToInt64(long double x)
+{
+    // Both ends are exact in a long double's 64-bit mantissa.
+    constexpr long double kLeast = static_cast<long double>(INT64_MIN);
+    constexpr long double kMost = static_cast<long double>(INT64_MAX);
+    if (std::isnan(x)) return 0;
+    if (x <= kLeast) return INT64_MIN;
+    if (x >= kMost) return INT64_MAX;
+    return static_cast<std::int64_t>(std::trunc(x));
+}
+
 void TKestraFixed::SetRaw(std::int64_t raw) { raw_ = (raw & 15) > kMaxDecimals ? kNullRaw : raw; }
 
 std::int64_t TKestraFixed::MakeRaw(int decimals, std::int64_t mantissa)
@@ -163,7 +174,7 @@ TKestraFixed& TKestraFixed::operator/=(const TKestraFixed& b)
             --da2;
         }
         const long double ip = std::floor(p);
-        q = static_cast<std::int64_t>(ip) + (p - ip >= 0.5L ? 1 : 0);
+        q = TruncToInt64(ip) + (p - ip >= 0.5L ? 1 : 0);
     } else {
         const std::int64_t z = ma * Pow10(db2);
         q = z / mb;
@@ -247,7 +258,7 @@ void TKestraFixed::SetFloat(long double x)
         return;
     }
     const long double whole = std::trunc(x);
-    const std::int64_t i = static_cast<std::int64_t>(whole);
+    const std::int64_t i = TruncToInt64(whole);
     const long double f = x - whole;
     if (f == 0) {
         SetInt64(s * i);
@@ -258,7 +269,7 @@ void TKestraFixed::SetFloat(long double x)
         ++d;
     const long double g = f * static_cast<long double>(Pow10(d));
     const long double gi = std::floor(g);
-    const std::int64_t m = i * Pow10(d) + static_cast<std::int64_t>(gi) + (g - gi >= 0.5L ? 1 : 0);
+    const std::int64_t m = i * Pow10(d) + TruncToInt64(gi) + (g - gi >= 0.5L ? 1 : 0);
     SetInt64(s * m);
     if (IsNull()) return;
     SetDecimals(d, false, true);

@@ -78,6 +78,11 @@ private:
     std::int64_t raw_ = 0;
 };
 
+// A float's whole part as an integer, taken within the integer's range
+// first: a value past either end gives that end and a value that is not a
+// number gives 0, where a bare cast of either is undefined.
+std::int64_t TruncToInt64(long double x);
+
 // The text of a raw value with the given separator; returns its length, -1
 // (text emptied) for decimals above 6, 0 without a place for the text.
 int FixedToText(std::string* out, char separator, std::int64_t raw);

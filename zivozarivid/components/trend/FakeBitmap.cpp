@@ -1,6 +1,7 @@
 #include "zivozarivid/components/trend/FakeBitmap.h"
 
 #include "platform/Cp1251.h"
+#include "zivozarivid/components/core/MoneyType.h"
 #include "zivozarivid/components/core/ScreenBounds.h"
 
 #include <QFontMetrics>
@@ -417,9 +418,9 @@ void TFakeBitmap::DrawVolumeBar(int x1, int x2, double ratio)
         --x2;
     }
     const int h = height_;
-    const double top = std::trunc(h - ratio * (h / 2));
-    if (std::isnan(top)) return;
-    FillRect({x1, static_cast<int>(std::clamp<double>(top, -kFarOffImage, kFarOffImage)), x2, h});
+    if (std::isnan(ratio)) return;
+    const std::int64_t top = TruncToInt64(h - ratio * (h / 2));
+    FillRect({x1, static_cast<int>(std::clamp<std::int64_t>(top, -kFarOffImage, kFarOffImage)), x2, h});
 }
 
 void TFakeBitmap::Tint(TBitmap* bitmap, TColor color, int weight, int x1, int y1, int x2, int y2)

@@ -22,11 +22,20 @@ std::atomic<int> gSeriesCounter{0};
 
 constexpr int kMaxMarks = 10000;
 
-// The value with the given decimals, its mantissa cut toward zero.
+// The value with the given decimals, its mantissa cut toward zero; null
+// when the mantissa would not fit the type.
 TKestraFixed FixedWithDecimals(long double x, int decimals)
 {
-    const long double m = std::trunc(x * static_cast<long double>(TKestraFixed::Pow10(decimals)));
-    return TKestraFixed::FromRaw(TKestraFixed::MakeRaw(decimals, static_cast<std::int64_t>(m)));
+    const long double m = x * static_cast<long double>(TKestraFixed::Pow10(decimals));
+    return TKestraFixed::FromRaw(TKestraFixed::MakeRaw(decimals, TruncToInt64(m)));
+}
+
+// The extreme widened by the margin, or the extreme itself where the sum
+// leaves the type.
+TKestraFixed Widened(const TKestraFixed& extreme, const TKestraFixed& margin, bool down)
+{
+    const TKestraFixed v = down ? extreme - margin : extreme + margin;
+    return v.IsNull() ? extreme : v;
 }
 
 std::int64_t MantissaAt(const TKestraFixed& v, int decimals)
@@ -90,9 +99,8 @@ std::int32_t TTrendWindow::TimeToX(Time64 time, const TScaleDay* day) { return c
 int TTrendWindow::PriceToY(long double value) const
 {
     // A price far outside the range lies far outside the pane.
-    const long double y = std::trunc((rangeMax_.ToFloat() - value) / pricePerPixel_);
-    if (std::isnan(y)) return 0;
-    return static_cast<int>(std::clamp<long double>(y, -kFarOffImage, kFarOffImage));
+    const std::int64_t y = TruncToInt64((rangeMax_.ToFloat() - value) / pricePerPixel_);
+    return static_cast<int>(std::clamp<std::int64_t>(y, -kFarOffImage, kFarOffImage));
 }
 
 void TTrendWindow::SetPriceRange(const TKestraFixed& minimum, const TKestraFixed& maximum)
@@ -288,9 +296,11 @@ void TTrendWindow::ApplyAutoScale()
         dataMax_ = TKestraFixed::FromRaw(TKestraFixed::MakeRaw(0, 1000));
         dataMin_ = TKestraFixed::FromRaw(TKestraFixed::MakeRaw(0, 100));
     }
-    const long double margin = (dataMax_ - dataMin_).ToFloat() * 0.0625L;
-    SetPriceRange(dataMin_ - FixedWithDecimals(margin, dataMin_.GetDecimals()),
-                  dataMax_ + FixedWithDecimals(margin, dataMax_.GetDecimals()));
+    // The extremes are numbers (a null price widens nothing), but their
+    // difference may not fit the type: it is taken as floats.
+    const long double margin = (dataMax_.ToFloat() - dataMin_.ToFloat()) * 0.0625L;
+    SetPriceRange(Widened(dataMin_, FixedWithDecimals(margin, dataMin_.GetDecimals()), true),
+                  Widened(dataMax_, FixedWithDecimals(margin, dataMax_.GetDecimals()), false));
 }
 
 const std::vector<TBitmap::TFitted>& TTrendWindow::FitNames(TCaptionFit& fit, const std::vector<std::string>& names)

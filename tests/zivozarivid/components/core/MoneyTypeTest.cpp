@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 namespace kestra::components {
 namespace {
@@ -277,6 +279,31 @@ TEST(SeparateThousands, GroupsEveryCharacterBeforeTheSeparator)
         EXPECT_EQ(SeparateThousands(c.in), c.out) << c.in;
     EXPECT_EQ(DecimalSeparatorPos("12,5"), 3);
     EXPECT_EQ(DecimalSeparatorPos("125"), 0);
+}
+
+// A float is taken as an integer within the integer's range: its whole part
+// when it fits, the nearer end when it does not, 0 for what is no number.
+TEST(MoneyTypeTest, AFloatIsTakenAsAnIntegerWithinTheIntegersRange)
+{
+    const long double inf = std::numeric_limits<long double>::infinity();
+    const struct {
+        long double in;
+        std::int64_t out;
+    } cases[] = {
+        {2.9L, 2},
+        {-2.9L, -2},
+        {0.0L, 0},
+        {1e20L, INT64_MAX},
+        {-1e20L, INT64_MIN},
+        {9223372036854775808.0L, INT64_MAX},
+        {-9223372036854775808.0L, INT64_MIN},
+        {9223372036854775806.0L, 9223372036854775806},
+        {inf, INT64_MAX},
+        {-inf, INT64_MIN},
+        {std::numeric_limits<long double>::quiet_NaN(), 0},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(TruncToInt64(c.in), c.out) << static_cast<double>(c.in);
 }
 
 }  // namespace

@@ -156,6 +156,58 @@ TEST(ChartCostTest, TicksAtTheEndsOfTheTimeTypeAreTakenAtTheChartsFirstAndLastMo
     }
 }
 
+// A raw price the type cannot read (decimals past its six, or its null
+// itself) has no place on the price scale: the scale of a pane is the other
+// prices' extremes widened by a sixteenth of their span each way, and where
+// that span or the widened extremes leave the type, the extremes themselves.
+TEST(ChartCostTest, APriceTheTypeCannotReadLeavesThePriceScaleToTheOthers)
+{
+    const Time64 at = At(2024, 3, 5, 10, 0);
+    const auto minute = [&](int n) { return at + Time64::FromValue(n * kMinute); };
+    const auto fixed = [](int decimals, std::int64_t mantissa) {
+        return TKestraFixed::FromRaw(TKestraFixed::MakeRaw(decimals, mantissa));
+    };
+    const std::int64_t seventh = 281 * 16 + 7, fifteenth = 281 * 16 + 15;
+    const std::int64_t most = TKestraFixed::kMaxMantissa;
+    struct Case {
+        const char* what;
+        std::vector<TTick> ticks;
+        TKestraFixed min, max;
+    };
+    const Case cases[] = {
+        {"decimals past six between two prices",
+         {{minute(0), TKestraFixed::MakeRaw(2, 10000), 16},
+          {minute(1), seventh, 0},
+          {minute(2), TKestraFixed::MakeRaw(2, 11600), 16},
+          {minute(3), fifteenth, 0}},
+         fixed(2, 9900),
+         fixed(2, 11700)},
+        {"the null raw value first",
+         {{minute(0), TKestraFixed::kNullRaw, 16},
+          {minute(1), TKestraFixed::MakeRaw(2, 10000), 16},
+          {minute(2), TKestraFixed::MakeRaw(2, 11600), 16}},
+         fixed(2, 9900),
+         fixed(2, 11700)},
+        {"the type's two ends",
+         {{minute(0), TKestraFixed::MakeRaw(0, -most), 16},
+          {minute(1), seventh, 0},
+          {minute(2), TKestraFixed::MakeRaw(0, most), 16}},
+         fixed(0, -most),
+         fixed(0, most)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CostChart chart(Sber(0));
+        ASSERT_TRUE(chart.Feed(c.ticks));
+        chart.view->ShowAll();
+        ASSERT_FALSE(chart.Paint().isNull());
+        const TTrendWindow* pane = chart.view->GetWindowAt(0);
+        ASSERT_NE(pane, nullptr);
+        EXPECT_EQ(pane->RangeMin().GetStr(), c.min.GetStr());
+        EXPECT_EQ(pane->RangeMax().GetStr(), c.max.GetStr());
+    }
+}
+
 // A name longer than its caption can show is drawn as far as it can: any
 // two such names that start alike draw the same caption, the room's width.
 TEST(ChartCostTest, ASeriesNameIsDrawnAsFarAsItsCaptionCanShowIt)
