@@ -381,3 +381,7 @@ put("components", "row-height", "[TABLE]\ncols 3\nrows 2000\nown 1\nheight 3 -21
 # the scale's margin took the null as a number and cast a float past the
 # integer's range.
 put("components", "null-price", "[TICKS]\n762948000000 28000 1\n762948060000 281 0 8029\n")
+# Prices from 0 to the type's most on a short pane: no step spans ten pixels,
+# and the marks, 0.1 apart, once drew and labelled ten thousand lines on one
+# row.
+put("components", "wide-range", "[TICKS]\n762948000000 0 1 0\n762948060000 576460752303423487 1 0\n")

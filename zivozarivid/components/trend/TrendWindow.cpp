@@ -135,11 +135,20 @@ void TTrendWindow::BuildMarks()
     if (step <= 0) return;
     const std::int64_t top = MantissaAt(rangeMax_, d);
     const std::int64_t bottom = MantissaAt(rangeMin_, d);
-    for (std::int64_t k = FloorDiv(top, step); k * step >= bottom && marks_.size() < kMaxMarks; --k) {
+    // A range too wide for any step to leave rows between its marks puts
+    // many marks on one row: the row is drawn and labelled once, by a major
+    // mark where one falls on it, so the marks cost no more than the rows
+    // they fall on. No more than kMaxMarks multiples are looked at.
+    std::int64_t k = FloorDiv(top, step);
+    for (int n = 0; n < kMaxMarks && k * step >= bottom; ++n, --k) {
         TMark mark;
         mark.Value = TKestraFixed::FromRaw(TKestraFixed::MakeRaw(d, k * step));
         mark.Y = PriceToY(mark.Value);
         mark.Major = k % 5 == 0;
+        if (!marks_.empty() && marks_.back().Y == mark.Y) {
+            if (mark.Major && !marks_.back().Major) marks_.back() = mark;
+            continue;
+        }
         marks_.push_back(mark);
     }
 }

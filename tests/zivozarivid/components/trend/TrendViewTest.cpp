@@ -267,6 +267,23 @@ TEST(TrendViewTest, EveryFifthGridStepCountedFromZeroIsMajor)
     EXPECT_EQ(pane->Marks()[1].Y, 20);
 }
 
+// A range so wide that even the largest step is under ten pixels: the
+// marks fall many to a row, and each row is drawn and labelled once, by a
+// major mark where one falls on it.
+TEST(TrendViewTest, MarksOfARangeTooWideForAnyStepTakeOneARow)
+{
+    ViewChart chart;
+    TTrendWindow* pane = chart.view->AddWindow();
+    pane->SetPriceRange(Fx(0, 0), Fx(0, 10000000000000000));
+    chart.view->CalcPaint();
+    const std::vector<TMark>& marks = pane->Marks();
+    ASSERT_FALSE(marks.empty());
+    EXPECT_LE(static_cast<int>(marks.size()), pane->Surface().GetHeight());
+    for (std::size_t i = 1; i < marks.size(); ++i)
+        EXPECT_LT(marks[i - 1].Y, marks[i].Y) << i;
+    EXPECT_TRUE(marks.front().Major);
+}
+
 TEST(TrendViewTest, AutoScaleWithoutDataShows44To1056)
 {
     ViewChart chart;
