@@ -2,6 +2,8 @@
 
 #include <ctime>
 #include <mutex>
+#include <optional>
+#include <string>
 #include <utility>
 
 #include "platform/Cp1251.h"
@@ -231,7 +233,10 @@ void FortsOrderPresenter::LoadFromOrder()
     const std::optional<std::string> condition = StoredFlag("StopCondition", {f::kStopGreater, f::kStopLess});
     m_view.SetChecked(f::kStopGreater, condition && *condition == "G");
     m_view.SetChecked(f::kStopLess, condition && *condition != "G");
-    LoadDate(m_view, o.GetParamValue("StopDate"), kind == 36);
+    // The date this kind's form gave the order before a change of kind: a
+    // stop kind of another form forces one of its own, which the order takes
+    // nowhere else.
+    LoadDate(m_view, TakeHeldForThisKind("StopDate").value_or(o.GetParamValue("StopDate")), kind == 36);
     m_view.SetText(f::kPrice, o.GetParamValue("Price"));
     m_view.SetText(f::kQuantity, o.GetParamValue("Volume"));
     m_view.SetText(ids::kComment, o.GetParamValue("BrokerRef"));
@@ -251,7 +256,7 @@ void FortsOrderPresenter::LoadFromOrder()
     if (o.GetAction() == orders::kActionWithdraw) m_view.PostToSelf(ids::kSend);
 }
 
-void FortsOrderPresenter::ApplyKindLayout(bool)
+void FortsOrderPresenter::ApplyKindLayout(bool changed)
 {
     const int kind = Order()->GetKind();
     const bool exercise = kind == 35, stop = kind == 36;
@@ -259,15 +264,41 @@ void FortsOrderPresenter::ApplyKindLayout(bool)
         m_view.Enable(id, !exercise);
     m_view.Show(f::kDeposit, !exercise);
     m_view.Show(f::kDepositLabel, !exercise);
+    // An exercise has no side and no price: the trader's wait in the order,
+    // never sent, for the kind he comes back to.
+    COrderData& o = *Order();
     if (exercise) {
+        // Only what he gave before the change: an exercise loaded keeps no
+        // side of its own.
+        const bool buy = m_view.Checked(ids::kBuy), sell = m_view.Checked(ids::kSell);
+        if (changed && (buy || sell)) o.HoldForTheWayBack("BuySell", buy ? "B" : "S");
+        if (const std::string price = m_view.Text(f::kPrice); changed && !NoBlanks(price).empty())
+            o.HoldForTheWayBack("Price", price);
         m_view.SetText(f::kPrice, "");
         m_view.SetChecked(ids::kBuy, false);
         m_view.SetChecked(ids::kSell, false);
+    } else {
+        if (std::optional<std::string> side = o.TakeHeldForTheWayBack("BuySell");
+            side && !m_view.Checked(ids::kBuy) && !m_view.Checked(ids::kSell)) {
+            m_view.SetChecked(ids::kBuy, *side == "B");
+            m_view.SetChecked(ids::kSell, *side == "S");
+        }
+        if (std::optional<std::string> price = o.TakeHeldForTheWayBack("Price");
+            price && NoBlanks(m_view.Text(f::kPrice)).empty())
+            m_view.SetText(f::kPrice, *price);
     }
     for (int id : {f::kStopPrice, f::kStopGreater, f::kStopLess})
         m_view.Enable(id, stop);
     m_view.Enable(f::kStopReference, false);
-    if (stop) m_view.SetChecked(f::kHasDate, true);
+    // A stop order always carries its date; the trader's choice of none is
+    // his again at the kind he comes back to.
+    if (stop) {
+        if (!m_view.Checked(f::kHasDate)) m_dateForced = true;
+        m_view.SetChecked(f::kHasDate, true);
+    } else if (m_dateForced) {
+        m_view.SetChecked(f::kHasDate, false);
+        m_dateForced = false;
+    }
     m_view.Enable(f::kDate, m_view.Checked(f::kHasDate));
 }
 
@@ -350,6 +381,7 @@ void FortsOrderPresenter::SaveToOrder()
     }
     const std::string date = m_view.Checked(f::kHasDate) ? m_view.Text(f::kDate) : std::string();
     o.SetParam("StopDate", &date);
+    HoldForThisKind("StopDate", date);
     o.EndDisplayList();
     o.SetValue("ISIN", m_isin);
     o.SetValue("FortsType", std::to_string(type));
@@ -425,7 +457,7 @@ void FortsAddressPresenter::LoadFromOrder()
     m_view.SetChecked(ids::kBuy, side && !sell);
     m_view.SetChecked(ids::kSell, sell);
     m_view.SetText(ids::kNumber, W("№ ") + o.GetParamValue("OrderNum"));
-    LoadDate(m_view, o.GetParamValue("StopDate"), false);
+    LoadDate(m_view, TakeHeldForThisKind("StopDate").value_or(o.GetParamValue("StopDate")), false);
     m_view.SetText(f::kPrice, o.GetParamValue("Price"));
     m_view.SetText(f::kQuantity, o.GetParamValue("Volume"));
     m_view.SetText(ids::kComment, o.GetParamValue("BrokerRef"));
@@ -528,6 +560,7 @@ void FortsAddressPresenter::SaveToOrder()
     o.SetParam("BrokerRef", &comment);
     const std::string date = m_view.Checked(f::kHasDate) ? m_view.Text(f::kDate) : std::string();
     o.SetParam("StopDate", &date);
+    HoldForThisKind("StopDate", date);
     o.EndDisplayList();
     o.SetValue("ISIN", m_isin);
     o.SetValue("FortsType", "1");

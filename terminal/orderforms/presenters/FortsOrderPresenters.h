@@ -81,6 +81,8 @@ public:
 
 private:
     void OnInstrumentChosen();
+    // The stop kind checked the date that the trader left without one.
+    bool m_dateForced = false;
 };
 
 // Kinds 37 (instruments of "forts_securities") and 38 (the dictionary

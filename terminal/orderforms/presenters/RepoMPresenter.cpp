@@ -1,4 +1,7 @@
 #include <algorithm>
+#include <optional>
+#include <string>
+#include <utility>
 
 #include "platform/Cp1251.h"
 #include "terminal/core/StrUtils.h"
@@ -154,10 +157,22 @@ void RepoMPresenter::KindControls()
     m_view.Combo(deal::kPartner).Enable(addressed && !deal::OwnFirmOnly(o.Services()));
     m_view.Enable(deal::kMatchRef, addressed);
     orders::FillActionCombo(o, m_view.Combo(ids::kAction));
-    if (k != 21) {
-        for (int id : {d::kCompensation, d::kDiscountMin, d::kDiscountMax})
+    // Only the addressed REPO order takes a compensation and the discount's
+    // limits (and, before interface 20, a discount): what the trader typed
+    // waits in the order, never sent, for the kind he comes back to.
+    const std::pair<int, const char*> kAddressedOnly[] = {{d::kCompensation, "Compensation"},
+                                                          {d::kDiscountMin, "DiscountMin"},
+                                                          {d::kDiscountMax, "DiscountMax"},
+                                                          {d::kDiscount, "Discount"}};
+    for (const auto& [id, param] : kAddressedOnly) {
+        if (id == d::kDiscount && v20) continue;
+        if (k != 21) {
+            if (const std::string typed = m_view.Text(id); !NoBlanks(typed).empty()) o.HoldForTheWayBack(param, typed);
             m_view.SetText(id, "");
-        if (!v20) m_view.SetText(d::kDiscount, "");
+        } else if (std::optional<std::string> held = o.TakeHeldForTheWayBack(param);
+                   held && NoBlanks(m_view.Text(id)).empty()) {
+            m_view.SetText(id, *held);
+        }
     }
 }
 

@@ -210,7 +210,8 @@ void AccountTransferPresenter::SaveToOrder()
     if (!order) return;
     COrderData& o = *order;
     const std::string transferType = m_view.Checked(tr::kRemainder) ? "F" : " ";
-    Put(o, "BuySell", "S");
+    // The transfer's text writes its own side; the side the order holds is
+    // the trader's, for the kind he comes back to, and is left as it is.
     Put(o, "RelAcc", m_view.Checked(tr::kPaired) ? "R" : "D");
     Put(o, "TransferType", transferType);
     Put(o, "AccountName", "");

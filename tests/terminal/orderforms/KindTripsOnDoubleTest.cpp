@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <utility>
@@ -168,10 +169,17 @@ struct KindTrips : ReferenceReloadsOnDouble {
                                                                             {"ISIN", "GRZ4"},
                                                                             {"SecurityKey", "TQBRKDRE        "}})
             services->SetLastUsedValue(name, value);
+        // A buyer's last order was a sale.
+        if (buys) services->SetLastUsedValue("BuySell", "S");
     }
+    // Every kind the kind list offers, typed in full, switched to every kind
+    // its form lists (or only to `through`) and back, and sent.
+    void TripEveryKind(std::optional<int> through);
+    // Whether the trader buys where he chooses a side (he sells unless so).
+    bool buys = false;
     // A new order of the kind as the trader types it, the values last used
     // being others: he chooses the first trade account or one of each list,
-    // the client of the short code, sells, types a comment and completes the
+    // the client of the short code, sells (or buys), types a comment and completes the
     // rest. The form, or null.
     OrderFormWidget* Typed(int kind)
     {
@@ -190,8 +198,9 @@ struct KindTrips : ReferenceReloadsOnDouble {
             if (const int f00 = combo->findText("L01-00000F00"); l.role == reloads::Role::Account && f00 >= 0) at = f00;
             ui::testing::Choose(*form, l.id, at);
         }
-        if (auto* sell = form->Control<QAbstractButton>(ids::kSell); sell && sell->isVisible() && sell->isEnabled())
-            ui::testing::Click(*form, ids::kSell);
+        const int side = buys ? ids::kBuy : ids::kSell;
+        if (auto* button = form->Control<QAbstractButton>(side); button && button->isVisible() && button->isEnabled())
+            ui::testing::Click(*form, side);
         if (auto* comment = form->Control<QLineEdit>(ids::kComment);
             comment && comment->isVisible() && comment->isEnabled())
             ui::testing::Type(*form, ids::kComment, "TRIP");
@@ -299,23 +308,6 @@ std::vector<std::string> ValuesOf(const std::vector<std::string>& lines)
         values.push_back(tab == std::string::npos ? line : line.substr(tab + 1));
     }
     return values;
-}
-
-// The trips on which a form still does not hand back all the order holds,
-// left out of the sweep below until their forms keep it: the addressed order
-// by sum replaces the quantity and price of any order brought to it; the
-// stop kinds (the stock market's and the FORTS stop) give a FORTS order the
-// stop date they show; the option exercise has no side to keep; the
-// non-addressed deal and the REPO with the central counterparty drop the
-// compensation they do not show; the RTS stop order and the report lose
-// what only their other kind shows.
-bool StillLost(int kind, int via)
-{
-    if (via == 17) return true;
-    if ((kind == 34 || kind == 37 || kind == 38) && ((via >= 7 && via <= 10) || via == 36)) return true;
-    static const std::set<std::pair<int, int>> kLost = {{34, 35}, {36, 35}, {16, 15}, {17, 15},
-                                                        {17, 16}, {21, 23}, {14, 13}, {19, 18}};
-    return kLost.count({kind, via}) != 0;
 }
 
 // The lines of a confirmation, one a line, for a failure's message.
@@ -636,13 +628,13 @@ TEST_F(KindTrips, WhatWasTypedComesBackFromAChangeOfKindAndGoesOutAsTyped)
 // them) and back: it is shown in its own form again, goes out byte for byte
 // as the same order sent without the trip, and is confirmed by the same
 // lines, which name every value the trader typed.
-TEST_F(KindTrips, EveryKindsOrderComesBackThroughEveryKindItsFormLists)
+void KindTrips::TripEveryKind(std::optional<int> through)
 {
     COrderFrame* w = NewOrder();
     ASSERT_NE(w, nullptr);
     const std::vector<int> kinds = KindsListed(*Form());
     ASSERT_GE(kinds.size(), 30u) << "every kind is offered";
-    int pairs = 0, origins = 0, left = 0;
+    int pairs = 0, origins = 0;
     std::string notSent;
     for (int kind : kinds) {
         const std::string formClass = orders::OrderFormClassForKind(kind, *services);
@@ -654,6 +646,7 @@ TEST_F(KindTrips, EveryKindsOrderComesBackThroughEveryKindItsFormLists)
             continue;
         }
         const std::vector<int> listed = KindsListed(*form);
+        if (through && std::find(listed.begin(), listed.end(), *through) == listed.end()) continue;
         if (Sent(*form, formClass, where + " typed, no trip").text.empty()) continue;
         LastPriceSeen();
         // The reference is the order sent again without the trip, as the
@@ -684,11 +677,7 @@ TEST_F(KindTrips, EveryKindsOrderComesBackThroughEveryKindItsFormLists)
             EXPECT_TRUE(shown) << where << ": " << value << " typed is not confirmed" << LinesOf(reference.lines);
         }
         for (int other : listed) {
-            if (other == kind) continue;
-            if (StillLost(kind, other)) {
-                ++left;
-                continue;
-            }
+            if (other == kind || (through && other != *through)) continue;
             const std::string trip = where + " -> " + std::to_string(other) + " -> " + std::to_string(kind);
             ASSERT_TRUE(QTest::qWaitFor([&] { return !ui::WorkWaiting(); }, kWaitMs));
             form = FullyTyped(kind);
@@ -711,12 +700,23 @@ TEST_F(KindTrips, EveryKindsOrderComesBackThroughEveryKindItsFormLists)
     ::testing::Test::RecordProperty("kinds", static_cast<int>(kinds.size()));
     ::testing::Test::RecordProperty("origins", origins);
     ::testing::Test::RecordProperty("pairs", pairs);
-    ::testing::Test::RecordProperty("pairs left out", left);
     ::testing::Test::RecordProperty("kinds not sendable as typed", notSent);
-    std::printf("kind trips: %zu kinds listed, %d sent, %d pairs tripped, %d left out; not sendable as typed:%s\n",
-                kinds.size(), origins, pairs, left, notSent.c_str());
+    std::printf("kind trips%s: %zu kinds listed, %d sent, %d pairs tripped; not sendable as typed:%s\n",
+                buys ? " (buying)" : "", kinds.size(), origins, pairs, notSent.c_str());
     EXPECT_EQ(notSent, "");
     EXPECT_EQ(script.Problems(), std::vector<std::string>{});
+}
+
+TEST_F(KindTrips, EveryKindsOrderComesBackThroughEveryKindItsFormLists) { TripEveryKind(std::nullopt); }
+
+// A buy keeps its side through the money transfer, whose text writes a
+// side of its own: every kind whose form lists the transfer, bought,
+// switched to it and back, goes out as the same order bought without the
+// trip.
+TEST_F(KindTrips, EveryKindsBuyComesBackABuyThroughTheMoneyTransfer)
+{
+    buys = true;
+    TripEveryKind(25);
 }
 
 }  // namespace
