@@ -11,7 +11,9 @@
 #include "platform/ui/StatusBar.h"
 #include "platform/ui/TimerHost.h"
 #include "platform/ui/WinIds.h"
+#include "platform/ui/WindowPolicy.h"
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QMdiArea>
 #include <QMenu>
@@ -202,6 +204,64 @@ ChildFrame* MainFrame::ActiveChild() const
 {
     // currentSubWindow also answers while the application is not active.
     return qobject_cast<ChildFrame*>(mdi_->currentSubWindow());
+}
+
+// Keeps the frames a stored layout placed inside the client area while the
+// main window's place settles; it goes when that ends.
+class MainFrame::Settling : public QObject {
+public:
+    Settling(MainFrame& main, const std::vector<ChildFrame*>& placed) : QObject(&main), main_(main)
+    {
+        for (ChildFrame* f : placed)
+            placed_.emplace_back(f);
+        main_.MdiArea()->viewport()->installEventFilter(this);
+        qApp->installEventFilter(this);
+    }
+    ~Settling() override { qApp->removeEventFilter(this); }
+    Settling(const Settling&) = delete;
+    Settling& operator=(const Settling&) = delete;
+
+    bool eventFilter(QObject* watched, QEvent* e) override
+    {
+        switch (e->type()) {
+        case QEvent::Resize:
+            if (watched == main_.MdiArea()->viewport() && !ended_) {
+                for (const QPointer<ChildFrame>& f : placed_)
+                    if (f && f->isVisible()) f->KeepInsideClientArea();
+                // The window shows as it was asked to: a later change of
+                // its size is the trader's own.
+                if (ShowsFramedAsAsked(main_)) End();
+            }
+            break;
+        case QEvent::KeyPress:
+        case QEvent::MouseButtonPress:
+        case QEvent::NonClientAreaMouseButtonPress:
+            // The trader's own hand in the program, in any of its windows.
+            if (e->spontaneous() && watched->isWidgetType()) End();
+            break;
+        default: break;
+        }
+        return false;
+    }
+
+private:
+    void End()
+    {
+        if (ended_) return;
+        ended_ = true;
+        deleteLater();
+    }
+
+    MainFrame& main_;
+    std::vector<QPointer<ChildFrame>> placed_;
+    bool ended_ = false;
+};
+
+void MainFrame::KeepPlacedInsideWhileSettling(const std::vector<ChildFrame*>& placed)
+{
+    delete settling_.data();
+    if (placed.empty()) return;
+    settling_ = new Settling(*this, placed);
 }
 
 std::vector<ChildFrame*> MainFrame::Children() const

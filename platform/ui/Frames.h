@@ -8,6 +8,7 @@
 #include "platform/ui/MenuDef.h"
 #include <QMainWindow>
 #include <QMdiSubWindow>
+#include <QPointer>
 #include <chrono>
 #include <memory>
 #include <string>
@@ -110,6 +111,16 @@ public:
     void SetWindowMenu(std::string_view cp1251Text);
     // Child frames, bottom of the stack first.
     std::vector<ChildFrame*> Children() const;
+    // Frames placed from a stored layout while this window's own place may
+    // still change (the window manager frames and maximises it as it gets
+    // to it, after the layout has been applied): each time the client area
+    // changes size meanwhile, those of them that show normally are kept
+    // inside it (KeepInsideClientArea). That ends once the window shows
+    // framed in the state asked for as the area changes size, or at the
+    // trader's first key or button pressed in the program: a window he
+    // moves or sizes, or the main window he sizes himself, is never moved
+    // by it. A later call replaces the frames of an earlier one.
+    void KeepPlacedInsideWhileSettling(const std::vector<ChildFrame*>& placed);
 
     // The command chain of the active child (view, document, frame), then this
     // frame and the application.
@@ -165,6 +176,8 @@ private:
     QTimer* toolBarUpdates_ = nullptr;
     std::vector<std::pair<QToolBar*, std::vector<unsigned>>> toolBars_;
     MenuDef menu_;
+    class Settling;
+    QPointer<Settling> settling_;
 };
 
 }  // namespace kestra::ui

@@ -416,6 +416,18 @@ void ApplyLabelMnemonic(QLabel& label)
     label.setText(StripMnemonics(text));
 }
 
+bool ShowsFramedAsAsked(const QWidget& window)
+{
+    const QWindow* handle = window.windowHandle();
+    if (!window.isVisible() || !handle || !handle->isExposed()) return false;
+    if (!Frameless(window) && ReportedFrame(window).isNull()) return false;
+    const QVariant told = handle->property(kToldStates);
+    const Qt::WindowStates states = told.isValid() ? Qt::WindowStates::fromInt(told.toInt()) : handle->windowStates();
+    const Qt::WindowStates asked = Qt::WindowStates::fromInt(handle->property(kAskedStates).toInt());
+    const Qt::WindowStates kinds = Qt::WindowMaximized | Qt::WindowMinimized | Qt::WindowFullScreen;
+    return (states & kinds) == (asked & kinds);
+}
+
 QRect PlaceOnScreen(const QWidget& window, const QRect& normal)
 {
     QScreen* screen = QGuiApplication::screenAt(normal.center());

@@ -55,6 +55,11 @@ void KeepOnScreen(QWidget& window);
 // this place before it takes its state: it is what the window shows
 // without a window manager and what it is restored to.
 QRect PlaceOnScreen(const QWidget& window, const QRect& normal);
+// The window manager shows the window on the screen, framed, in the state
+// last asked for (by the program, or by the trader through the window
+// manager): the place the window system gives it has come. False without a
+// window manager, which frames no window.
+bool ShowsFramedAsAsked(const QWidget& window);
 
 // Installs the rules on the application for as long as `owner` lives.
 void InstallWindowPolicy(QObject& owner);

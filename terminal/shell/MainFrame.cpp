@@ -12,6 +12,7 @@
 #include <QScreen>
 #include <QToolBar>
 
+#include <algorithm>
 #include <optional>
 #include <utility>
 
@@ -532,7 +533,15 @@ void CMainFrame::OnDataReady()
 
     ISettingsStore* settings = owner_.Settings();
     IDataStore* data = owner_.DataStore();
-    if (settings) settings->LoadExtraAccounts();
+    if (settings) {
+        // The layout's windows are placed for the client area as it is now;
+        // the window manager may still frame and maximise the main window.
+        const std::vector<ui::ChildFrame*> before = Children();
+        settings->LoadExtraAccounts();
+        std::vector<ui::ChildFrame*> placed = Children();
+        std::erase_if(placed, [&](ui::ChildFrame* f) { return std::ranges::find(before, f) != before.end(); });
+        KeepPlacedInsideWhileSettling(placed);
+    }
     if (data) {
         data->AddJournalRecord(2, connected);
         if (settings && settings->HasRiskPlugin()) data->AddJournalRecord(2, W("Подключена библиотека CalcRisks.dll"));

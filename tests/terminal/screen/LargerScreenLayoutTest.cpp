@@ -136,14 +136,13 @@ TEST_P(LargerScreenLayout, OpensAndRestoresOnThisScreen)
     EXPECT_TRUE(Room().contains(QRect(QPoint(kept.left, kept.top), QPoint(kept.right - 1, kept.bottom - 1))))
         << kept.left << "," << kept.top << " " << kept.Width() << "x" << kept.Height();
     const QRect maximised = Main().geometry();
-    // Windows that open while the window manager has not framed the main
-    // window yet are placed in the client area it has then.
-    if (std::get<1>(GetParam()) == FrameReport::AsItComes) {
-        for (QMdiSubWindow* w : ShownWindows(Area()))
-            EXPECT_TRUE(ClientArea().contains(w->geometry()))
-                << w->windowTitle().toStdString() << " at " << w->x() << "," << w->y() << " " << w->width() << "x"
-                << w->height() << " in " << ClientArea().width() << "x" << ClientArea().height();
-    }
+    // The layout's windows lie in the client area the main window has once
+    // it is shown, also when they opened before the window manager framed
+    // and maximised it.
+    for (QMdiSubWindow* w : ShownWindows(Area()))
+        EXPECT_TRUE(ClientArea().contains(w->geometry()))
+            << w->windowTitle().toStdString() << " at " << w->x() << "," << w->y() << " " << w->width() << "x"
+            << w->height() << " in " << ClientArea().width() << "x" << ClientArea().height();
 
     // The trader restores it.
     const bool moves = Main().normalGeometry() != Main().geometry();
