@@ -45,18 +45,6 @@ struct ClientAccountPairs : ReferenceReloadsOnDouble {
         Reference(market, "fo_accounts")
             .rows.push_back(reloads::FromUtf8("MK005^L01-00000F00^MK005^Клиент с кратким кодом"));
     }
-    // The kind chosen in the form's kind list, as the trader chooses it,
-    // once its form shows; false when the list does not offer it.
-    bool ToKind(COrderFrame& w, int kind)
-    {
-        auto* kinds = Form() ? Form()->Control<QComboBox>(ids::kKind) : nullptr;
-        const int at = kinds && kinds->isEnabled() ? kinds->findData(kind) : -1;
-        if (at < 0) return false;
-        ui::testing::Choose(*Form(), ids::kKind, at);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return w.Order()->GetKind() == kind && Form(); }, kWaitMs)) << kind;
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !ui::WorkWaiting(); }, kWaitMs));
-        return w.Order()->GetKind() == kind && Form();
-    }
     // A new stock order as the trader types it: the values last used are
     // another client's and account and the other side; he types the code,
     // picks the other client's account, sells, and types a price and a

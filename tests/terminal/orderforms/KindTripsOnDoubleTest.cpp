@@ -129,18 +129,6 @@ struct KindTrips : ReferenceReloadsOnDouble {
         };
         ASSERT_TRUE(QTest::qWaitFor(shown, kWaitMs)) << "the terminal never showed the double's last price " << last;
     }
-    // The kind chosen in the form's kind list, as the trader chooses it,
-    // once its form shows; false when the list does not offer it.
-    bool ToKind(COrderFrame& w, int kind)
-    {
-        auto* kinds = Form() ? Form()->Control<QComboBox>(ids::kKind) : nullptr;
-        const int at = kinds && kinds->isEnabled() ? kinds->findData(kind) : -1;
-        if (at < 0) return false;
-        ui::testing::Choose(*Form(), ids::kKind, at);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return w.Order()->GetKind() == kind && Form(); }, kWaitMs)) << kind;
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !ui::WorkWaiting(); }, kWaitMs));
-        return w.Order()->GetKind() == kind && Form();
-    }
     // One kind of each family the form's kind list offers, the first listed.
     std::vector<int> OneKindOfEachFamily(OrderFormWidget& form)
     {

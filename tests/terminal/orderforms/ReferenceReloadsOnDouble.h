@@ -27,6 +27,7 @@
 
 #include "platform/Cp1251.h"
 #include "platform/ui/Controls.h"
+#include "platform/ui/WorkAtTop.h"
 #include "platform/ui/testing/DialogScript.h"
 #include "terminal/orderforms/LinkPanelView.h"
 #include "terminal/orderforms/StockOrderForm.h"
@@ -160,6 +161,18 @@ struct ReferenceReloadsOnDouble : OrderFormsOnDouble {
     {
         COrderFrame* w = window->Window();
         return w && w->GetFormView() ? dynamic_cast<OrderFormWidget*>(w->GetFormView()->GetForm()) : nullptr;
+    }
+    // The kind chosen in the form's kind list, as the trader chooses it,
+    // once its form shows; false when the list does not offer it.
+    bool ToKind(COrderFrame& w, int kind)
+    {
+        auto* kinds = Form() ? Form()->Control<QComboBox>(ids::kKind) : nullptr;
+        const int at = kinds && kinds->isEnabled() ? kinds->findData(kind) : -1;
+        if (at < 0) return false;
+        ui::testing::Choose(*Form(), ids::kKind, at);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return w.Order()->GetKind() == kind && Form(); }, kWaitMs)) << kind;
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !ui::WorkWaiting(); }, kWaitMs));
+        return w.Order()->GetKind() == kind && Form();
     }
     virtual bool Firm() const { return false; }
     // The orders tables a new order of each family takes its captions from,
