@@ -18,15 +18,11 @@ namespace {
 // cell's; either way taken within a part's height.
 int FontPixels(const TKestraFont& font) { return BoundedFontPixels(std::llabs(static_cast<long long>(font.Height))); }
 
-// A face name is looked up at every text a cell or a title measures or
-// draws; no font's name is longer than this, and a longer one names no font.
-constexpr std::size_t kMaxFaceName = 255;
-
 }  // namespace
 
 QFont ToQFont(const TKestraFont& font)
 {
-    QFont f(QString::fromStdString(cp1251::ToUtf8(font.Name.substr(0, kMaxFaceName))));
+    QFont f(QString::fromStdString(cp1251::ToUtf8(BoundedFaceName(font.Name))));
     f.setPixelSize(FontPixels(font));
     f.setBold(font.Style & fsBold);
     f.setItalic(font.Style & fsItalic);

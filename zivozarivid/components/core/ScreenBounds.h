@@ -7,6 +7,8 @@
 #pragma once
 #include <algorithm>
 #include <climits>
+#include <cstddef>
+#include <string>
 
 namespace kestra::components {
 
@@ -76,6 +78,11 @@ constexpr int BoundedFontPixels(long long v) { return static_cast<int>(std::clam
 // A chart font's size in points, at the 96 pixels an inch the chart draws at.
 inline constexpr int kMaxFontPoints = kMaxPartExtent * 72 / 96;
 constexpr int BoundedFontPoints(long long v) { return static_cast<int>(std::clamp<long long>(v, 1, kMaxFontPoints)); }
+
+// A font's face name: it is looked up at every text measured or drawn, and
+// no font's name is longer than this, so a longer one names no font.
+inline constexpr std::size_t kMaxFaceName = 255;
+inline std::string BoundedFaceName(const std::string& name) { return name.substr(0, kMaxFaceName); }
 
 // A sum of extents (a table's rows, its columns), added in 64 bits, as the
 // int a scroll range takes: never negative, never past INT_MAX.

@@ -34,12 +34,6 @@ QFont QFontOf(const TFontDef& f)
     return font;
 }
 
-// A face name is looked up at every text the chart measures or draws; no
-// font's name is longer than this, and a longer one names no font.
-constexpr std::size_t kMaxFaceName = 255;
-
-std::string BoundedFaceName(const std::string& name) { return name.substr(0, kMaxFaceName); }
-
 // A font of a form keeps the colour the control's font had. A font given
 // by its pixel size has the points the chart draws that many pixels with
 // (96 pixels an inch).
