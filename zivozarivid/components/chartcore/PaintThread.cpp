@@ -84,32 +84,40 @@ TTrendData::~TTrendData()
     // takes their days and nobody reads them again.
     if (paint_) paint_->Stop();
     managers_.clear();
+    hostHolds_.clear();
     paint_.reset();
     scale_.reset();
 }
 
-TDataMgr* TTrendData::FindData(const TSec& sec)
+TDataMgr* TTrendData::FindData(const TSec& sec, TDataFor forWhom)
 {
     for (const auto& m : managers_)
-        if (SameSec(m->Sec(), sec)) return m.get();
+        if (SameSec(m->Sec(), sec)) {
+            if (forWhom == TDataFor::Host) hostHolds_.insert(m.get());
+            return m.get();
+        }
     return nullptr;
 }
 
-TDataMgr* TTrendData::AddData(const TTrendSettings* settings)
+TDataMgr* TTrendData::AddData(const TTrendSettings* settings, TDataFor forWhom)
 {
     if (!settings) return nullptr;
-    if (TDataMgr* found = FindData(*settings)) return found;
+    if (TDataMgr* found = FindData(*settings, forWhom)) return found;
     // Each data set runs a thread: a chart keeps no more than it shows
-    // series, and gives up one it no longer shows for a new one.
+    // series. One the chart made for series it no longer shows gives way to
+    // a new one; one the host holds a pointer to never does, so the host is
+    // refused instead, by the null it can see.
     if (managers_.size() >= static_cast<std::size_t>(kMaxChartSeries)) {
-        const auto idle =
-            std::find_if(managers_.begin(), managers_.end(), [](const auto& m) { return !m->HasSeries(); });
+        const auto idle = std::find_if(managers_.begin(), managers_.end(),
+                                       [this](const auto& m) { return !HostHolds(m.get()) && !m->HasSeries(); });
         if (idle == managers_.end()) return nullptr;
         (*idle)->Stop();
         if (paint_) paint_->Forget(**idle);
         managers_.erase(idle);
     }
-    return managers_.emplace_back(std::make_unique<TDataMgr>(*settings, paint_.get())).get();
+    TDataMgr* made = managers_.emplace_back(std::make_unique<TDataMgr>(*settings, paint_.get())).get();
+    if (forWhom == TDataFor::Host) hostHolds_.insert(made);
+    return made;
 }
 
 }  // namespace kestra::components

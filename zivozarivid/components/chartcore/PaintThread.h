@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -66,6 +67,12 @@ private:
     std::jthread thread_;
 };
 
+// Whom a data set is looked up or made for. The host is handed the manager
+// and feeds it for as long as it likes, so a manager it was handed lives as
+// long as the control; one the chart made for its own series may give way to
+// a new data set once no series shows it.
+enum class TDataFor { Host, Series };
+
 // What a chart control owns besides its drawing: the scale, the data managers
 // and the paint thread. Destruction stops the managers first (they post to the
 // paint thread), then the paint thread (it changes the scale), then frees the
@@ -82,14 +89,19 @@ public:
 
     TScale& Scale() { return *scale_; }
     // The first manager whose security equals the given one; null when none.
-    TDataMgr* FindData(const TSec& sec);
+    // A manager found for the host is the host's from then on (TDataFor).
+    TDataMgr* FindData(const TSec& sec, TDataFor forWhom = TDataFor::Host);
     // Null for null; else the security's manager, created (its thread started)
     // for a copy of the settings when there is none yet. A chart keeps
     // kMaxChartSeries (ScreenBounds.h) managers at most: to make room for a
-    // new one, a manager no series shows (TDataMgr::HasSeries) is released
-    // with its data; null when every one is shown. Called without the
-    // scale's lock.
-    TDataMgr* AddData(const TTrendSettings* settings);
+    // new one, a manager made for the chart's series that no series shows
+    // (TDataMgr::HasSeries) and the host was never handed is released with
+    // its data. Null, with nothing released, when there is no such manager:
+    // every one is shown or the host's. Called without the scale's lock.
+    TDataMgr* AddData(const TTrendSettings* settings, TDataFor forWhom = TDataFor::Host);
+    // Whether the host was handed the manager, which then lives as long as
+    // this object.
+    bool HostHolds(const TDataMgr* manager) const { return hostHolds_.contains(manager); }
     const std::vector<std::unique_ptr<TDataMgr>>& Managers() const { return managers_; }
     bool HasPaintThread() const { return paint_ != nullptr; }
     // The paint thread's counts of days (TPaintThread::Posted, Placed); 0
@@ -101,6 +113,8 @@ private:
     std::unique_ptr<TScale> scale_;
     std::unique_ptr<TPaintThread> paint_;
     std::vector<std::unique_ptr<TDataMgr>> managers_;
+    // The managers the host was handed: never released before this object.
+    std::set<const TDataMgr*> hostHolds_;
 };
 
 }  // namespace kestra::components

@@ -126,9 +126,9 @@ void TTrendView::EndUpdate()
     }
 }
 
-TDataMgr* TTrendView::FindData(const TSec* sec) { return sec ? data_->FindData(*sec) : nullptr; }
+TDataMgr* TTrendView::FindData(const TSec* sec) { return sec ? data_->FindData(*sec, TDataFor::Host) : nullptr; }
 
-TDataMgr* TTrendView::AddData(const TTrendSettings* settings) { return data_->AddData(settings); }
+TDataMgr* TTrendView::AddData(const TTrendSettings* settings) { return data_->AddData(settings, TDataFor::Host); }
 
 TTrendWindow* TTrendView::AddWindow()
 {

@@ -61,7 +61,14 @@ public:
     void EndUpdate();
     int UpdateCount() const { return updateCount_; }
 
+    // The host's roads to a data set: the manager either hands out lives
+    // until the control is destroyed, for the host to feed (SetRequest).
+    // FindData: null when the chart has no data set of the security.
     TDataMgr* FindData(const TSec* sec);
+    // Null for null. The chart keeps kMaxChartSeries data sets at most
+    // (ScreenBounds.h); a new one takes the place of one the chart made for
+    // series it no longer shows, and is refused with null when every data
+    // set is shown or the host's.
     TDataMgr* AddData(const TTrendSettings* settings);
     // Null when the chart already has kMaxChartPanes panes.
     TTrendWindow* AddWindow();

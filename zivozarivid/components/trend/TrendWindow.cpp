@@ -224,7 +224,7 @@ TTrendItem* TTrendWindow::FindSeries(const TTrendSettings& settings) const
 TPriceLine* TTrendWindow::AddSeries(const TTrendSettings& settings, const TDrawSet* draw)
 {
     if (FindSeries(settings) || control_->seriesCount_ >= kMaxChartSeries) return nullptr;
-    TDataMgr* mgr = control_->AddData(&settings);
+    TDataMgr* mgr = control_->Data().AddData(&settings, TDataFor::Series);
     if (!mgr) return nullptr;
     BeginUpdate();
     auto line = std::make_unique<TPriceLine>(settings, this, draw);
@@ -543,7 +543,7 @@ void TPriceLine::DrawVolume(TFakeBitmap& area, const TBarEx& bar, std::int64_t w
 void TPriceLine::Draw(TFakeBitmap& area)
 {
     TTrendView* view = Window->Control();
-    TDataMgr* mgr = view->FindData(&Settings);
+    TDataMgr* mgr = view->Data().FindData(Settings, TDataFor::Series);
     if (!mgr) return;
     const std::int32_t p = view->CalcSplitInterval(Settings.Interval);
     const std::int64_t L = PeriodToMilliseconds(p);

@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -155,9 +156,10 @@ TEST(PaintThreadTest, DestroyedCleanlyWhileTwoManagersAndThePaintThreadAreBusy)
     }
 }
 
-// A chart full of data sets makes room for a new one by releasing one that
-// no series shows, while its ticks are still being laid on the scale; the
-// ones still shown stay, and every day posted counts as placed.
+// A chart full of data sets it made for its series makes room for a new one
+// by releasing one that no series shows, while its ticks are still being laid
+// on the scale; the ones still shown stay, and every day posted counts as
+// placed.
 TEST(PaintThreadTest, ADataSetNoSeriesShowsGivesWayToANewOneWhileBusy)
 {
     std::atomic<bool> producing{true};
@@ -170,14 +172,14 @@ TEST(PaintThreadTest, ADataSetNoSeriesShowsGivesWayToANewOneWhileBusy)
         for (int i = 0; i < kMaxChartSeries; ++i) {
             const std::string code = "S" + std::to_string(i);
             TTrendSettings s = Settings(code.c_str());
-            TDataMgr* mgr = data.AddData(&s);
+            TDataMgr* mgr = data.AddData(&s, TDataFor::Series);
             ASSERT_NE(mgr, nullptr) << i;
             series.push_back(new TChartSeries);
             mgr->AddItem(series.back());
             managers.push_back(mgr);
         }
         TTrendSettings fresh = Settings("NEW");
-        EXPECT_EQ(data.AddData(&fresh), nullptr);
+        EXPECT_EQ(data.AddData(&fresh, TDataFor::Series), nullptr);
         // The first two data sets are fed without pause; the first one's
         // series is handed back.
         for (int i = 0; i < 2; ++i) {
@@ -194,23 +196,105 @@ TEST(PaintThreadTest, ADataSetNoSeriesShowsGivesWayToANewOneWhileBusy)
         }
         ASSERT_TRUE(Eventually([&] { return data.DaysPosted() > 100; }));
         managers[0]->RemoveItem(series[0]);
-        TDataMgr* made = data.AddData(&fresh);
+        TDataMgr* made = data.AddData(&fresh, TDataFor::Series);
         ASSERT_NE(made, nullptr);
         EXPECT_EQ(data.Managers().size(), static_cast<std::size_t>(kMaxChartSeries));
         TTrendSettings first = Settings("S0");
-        EXPECT_EQ(data.FindData(first), nullptr);
+        EXPECT_EQ(data.FindData(first, TDataFor::Series), nullptr);
         for (int i = 1; i < kMaxChartSeries; ++i) {
             const std::string code = "S" + std::to_string(i);
-            EXPECT_EQ(data.FindData(Settings(code.c_str())), managers[static_cast<std::size_t>(i)]) << i;
+            EXPECT_EQ(data.FindData(Settings(code.c_str()), TDataFor::Series), managers[static_cast<std::size_t>(i)])
+                << i;
         }
         // Every one shown again: the next new one is refused.
         made->AddItem(new TChartSeries);
         TTrendSettings another = Settings("ANOTHER");
-        EXPECT_EQ(data.AddData(&another), nullptr);
+        EXPECT_EQ(data.AddData(&another, TDataFor::Series), nullptr);
         producing.store(false);
         for (std::thread& p : producers)
             p.join();
         producers.clear();
+        ASSERT_TRUE(Eventually([&] {
+            const std::lock_guard scaleGuard(data.Scale().Lock());
+            return data.DaysPlaced() == data.DaysPosted();
+        }));
+    }
+    producing.store(false);
+    for (std::thread& p : producers)
+        p.join();
+}
+
+// The host feeds the data sets it was handed through their pointers for as
+// long as it likes: none of them gives way to a new one, however many the
+// chart has and whether or not a series shows it, also while its ticks are
+// still being laid on the scale. Only one the chart made for its own series
+// and no longer shows does; with none left a new one is refused.
+TEST(PaintThreadTest, ADataSetTheHostWasHandedNeverGivesWay)
+{
+    std::atomic<bool> producing{true};
+    std::vector<std::thread> producers;
+    {
+        TTrendData data(
+            300, PaintAt(2024, 3, 5, 12), true, [] { return true; }, [] {});
+        // The host asks for the even ones, the chart makes the odd ones for
+        // series; the host then finds the odd ones from 50 on.
+        std::vector<TDataMgr*> managers;
+        std::vector<TChartSeries*> series;
+        for (int i = 0; i < kMaxChartSeries; ++i) {
+            const std::string code = "S" + std::to_string(i);
+            TTrendSettings s = Settings(code.c_str());
+            TDataMgr* mgr = data.AddData(&s, i % 2 == 0 ? TDataFor::Host : TDataFor::Series);
+            ASSERT_NE(mgr, nullptr) << i;
+            series.push_back(i % 2 == 0 ? nullptr : new TChartSeries);
+            mgr->AddItem(series.back());
+            managers.push_back(mgr);
+        }
+        for (int i = 51; i < kMaxChartSeries; i += 2) {
+            const std::string code = "S" + std::to_string(i);
+            EXPECT_EQ(data.FindData(Settings(code.c_str())), managers[static_cast<std::size_t>(i)]);
+        }
+        // The host's first one is fed without pause meanwhile.
+        auto request = std::make_shared<TDataRequest>();
+        managers[0]->SetRequest(request);
+        producers.emplace_back([&producing, request] {
+            std::int64_t t = PaintAt(2024, 3, 4, 10).GetValue();
+            while (producing.load()) {
+                t += 250;
+                request->Push({Time64::FromValue(t), TKestraFixed::MakeRaw(2, 10000), TKestraFixed::MakeRaw(0, 1)});
+                std::this_thread::yield();
+            }
+        });
+        ASSERT_TRUE(Eventually([&] { return data.DaysPosted() > 100; }));
+        // Every series handed back: only the chart's own odd ones below 50
+        // (25 of them) may give way.
+        for (int i = 1; i < kMaxChartSeries; i += 2)
+            managers[static_cast<std::size_t>(i)]->RemoveItem(series[static_cast<std::size_t>(i)]);
+        for (int n = 0; n < 30; ++n) {
+            SCOPED_TRACE(n);
+            const std::string code = "NEW" + std::to_string(n);
+            TTrendSettings fresh = Settings(code.c_str());
+            TDataMgr* made = data.AddData(&fresh, n % 2 == 0 ? TDataFor::Host : TDataFor::Series);
+            EXPECT_EQ(made != nullptr, n < 25);
+            if (made) made->AddItem(new TChartSeries);
+            EXPECT_EQ(data.Managers().size(), static_cast<std::size_t>(kMaxChartSeries));
+        }
+        for (int i = 0; i < kMaxChartSeries; ++i) {
+            const std::string code = "S" + std::to_string(i);
+            const bool kept = i % 2 == 0 || i > 50;
+            EXPECT_EQ(data.FindData(Settings(code.c_str()), TDataFor::Series),
+                      kept ? managers[static_cast<std::size_t>(i)] : nullptr)
+                << i;
+            if (kept) {
+                EXPECT_TRUE(data.HostHolds(managers[static_cast<std::size_t>(i)])) << i;
+            }
+        }
+        producing.store(false);
+        for (std::thread& p : producers)
+            p.join();
+        producers.clear();
+        // The fed one took every tick through the host's pointer.
+        request->SetComplete();
+        ASSERT_TRUE(Eventually([&] { return request->IsServed(); }));
         ASSERT_TRUE(Eventually([&] {
             const std::lock_guard scaleGuard(data.Scale().Lock());
             return data.DaysPlaced() == data.DaysPosted();

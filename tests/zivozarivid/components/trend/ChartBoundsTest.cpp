@@ -338,30 +338,46 @@ TEST(ChartBoundsTest, AHostGetsNoMorePanesSeriesOrDataSetsThanAChartHolds)
     EXPECT_EQ(static_cast<int>(chart.view->Data().Managers().size()), kMaxChartSeries);
 }
 
-// A host that shows one instrument after another in one chart, next to one
-// it always shows, is never refused; the chart keeps no more data sets than
-// it holds, and the one still shown keeps its own.
+// A host that shows one instrument after another in one chart is never
+// refused, next to the data set it asked for and keeps to feed, shown or
+// not; the chart keeps no more data sets than it holds, and the host's stays
+// the one it was handed, with what it fed it.
 TEST(ChartBoundsTest, AHostShowingOneInstrumentAfterAnotherIsNeverRefused)
 {
     BoundsChart chart;
     TTrendSettings kept = Sber(0, 0);
     kept.Code = "KEPT";
-    TDataMgr* keptData = nullptr;
+    TDataMgr* keptData = chart.view->AddData(&kept);
+    ASSERT_NE(keptData, nullptr);
     for (int i = 0; i < 3 * kMaxChartSeries; ++i) {
         SCOPED_TRACE(i);
         chart.view->RemoveAllWindows();
         int pane = -1;
-        ASSERT_TRUE(chart.view->AddGraph(&pane, 0, &kept, nullptr, nullptr, nullptr));
-        if (!keptData) keptData = chart.view->FindData(&kept);
-        EXPECT_EQ(chart.view->FindData(&kept), keptData);
+        // Every other round the kept one is shown too.
+        if (i % 2 == 0) {
+            ASSERT_TRUE(chart.view->AddGraph(&pane, 0, &kept, nullptr, nullptr, nullptr));
+        }
         TTrendSettings next = Sber(2, 0);
         next.Code = "I" + std::to_string(i);
         ASSERT_TRUE(chart.view->AddGraph(&pane, 0, &next, nullptr, nullptr, nullptr));
-        EXPECT_NE(chart.view->FindData(&next), nullptr);
+        ASSERT_EQ(chart.view->FindData(&kept), keptData);
         EXPECT_LE(static_cast<int>(chart.view->Data().Managers().size()), kMaxChartSeries);
     }
-    EXPECT_EQ(chart.view->SeriesCount(), 2);
+    EXPECT_EQ(chart.view->SeriesCount(), 1);
     EXPECT_EQ(static_cast<int>(chart.view->Data().Managers().size()), kMaxChartSeries);
+    // The host feeds what it kept, through the pointer it was handed.
+    auto request = std::make_shared<TDataRequest>();
+    request->Push({TickAt(11, 0), TKestraFixed::MakeRaw(2, 12345), TKestraFixed::MakeRaw(0, 1)});
+    request->SetComplete();
+    keptData->SetRequest(request);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!request->IsServed() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    ASSERT_TRUE(request->IsServed());
+    const std::lock_guard guard(keptData->Lock());
+    const TBarEx* bar = keptData->GetLastBar(si1Minute);
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->Close.GetRaw(), TKestraFixed::MakeRaw(2, 12345));
 }
 
 // A name of any length, as a layout file may hold one, is drawn on an image
