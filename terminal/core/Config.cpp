@@ -329,6 +329,14 @@ bool CConfig::TakeSettingsFile(const std::filesystem::path& file)
 bool CConfig::TakeProfile(int profileNumber, bool makeCurrent)
 {
     if (!HasUserFile(profileNumber)) return false;
+    if (profileNumber == profileNumber_) {
+        // The profile the trader works in: its file is what the save below
+        // writes, his session itself, whether or not it was ever saved
+        // before. Nothing is closed, read back over it or started afresh.
+        SaveIfEnabled();
+        if (makeCurrent) SetLastProfile(profileNumber);
+        return true;
+    }
     const std::filesystem::path file = GetUserFilePath(profileNumber);
     bool missing = false;
     std::optional<OfferedSettings> offered = ReadOfferedFile(file, missing);

@@ -181,7 +181,9 @@ public:
     // it. A file that is there but unreadable or no settings file, and for
     // an import a file that is missing, is refused with the user told:
     // nothing is saved, nothing changes. A profile chosen that was never
-    // saved starts from the defaults.
+    // saved starts from the defaults. Either road on the current profile
+    // keeps the session as it is: it is saved (when saving at close is on),
+    // and nothing is closed or read back.
     bool TakeProfile(int profileNumber, bool makeCurrent);
     // The sections every save of the main settings writes, whatever the
     // screen: a file the terminal's own save wrote holds them.

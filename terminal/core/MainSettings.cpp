@@ -61,6 +61,60 @@ constexpr FlagKey kSpectatorFlags[] = {
     {"PlaySoundOnAlert", &SMainSettings::playSoundOnAlert, true},
 };
 
+// The keys of the sections every save writes that the save and the load
+// name one by one (the others come from the tables above and the stored
+// settings' own rows). Every such key is listed once, in kNamedKeys: the
+// save writes through these names and the settings check looks for them, so
+// a key renamed here is renamed for both.
+namespace key {
+constexpr std::string_view kSignTrans = "SignTrans";
+constexpr std::string_view kSignTransWithMessagePro = "SignTransWithMessagePro";
+constexpr std::string_view kMessageProKeyContainer = "MessageProKeyContainer";
+constexpr std::string_view kMessageProCertificateFile = "MessageProCertificateFile";
+constexpr std::string_view kAutoLog = "AutoLog";
+constexpr std::string_view kFeed = "MSDK";
+constexpr std::string_view kOrderDefaults = "mapOD";
+constexpr std::string_view kIndexDefaults = "mapIdxDef";
+constexpr std::string_view kEmission = "mapEmission";
+constexpr std::string_view kLastNicks = "LastNicks";
+constexpr std::string_view kPocket = "Portfolio";
+constexpr std::string_view kExportList = "ExportList";
+constexpr std::string_view kAutoStartExport = "AutoStartExportOnStartup";
+constexpr std::string_view kNotifications = "Notifications";
+constexpr std::string_view kSoundPath = "SoundPath";
+}  // namespace key
+
+struct NamedKey {
+    std::string_view section;
+    std::string_view key;
+};
+constexpr NamedKey kNamedKeys[] = {
+    {kMainWindow, key::kSignTrans},
+    {kMainWindow, key::kSignTransWithMessagePro},
+    {kMainWindow, key::kMessageProKeyContainer},
+    {kMainWindow, key::kMessageProCertificateFile},
+    {kMainWindow, key::kAutoLog},
+    {kMainWindow, key::kFeed},
+    {kMainWindow, key::kOrderDefaults},
+    {kMainWindow, key::kIndexDefaults},
+    {kMainWindow, key::kEmission},
+    {kMainWindow, key::kLastNicks},
+    {kMainWindow, key::kPocket},
+    {kMetaStock, key::kExportList},
+    {kMetaStock, key::kAutoStartExport},
+    {kSpectator, key::kNotifications},
+    {kSpectator, key::kSoundPath},
+};
+
+// The stored settings (each read by its page's rule) that every save writes, by section.
+constexpr const kestra::StoredSetting* kMainWindowSettings[] = {
+    &kestra::stored::kSpeedIndMin,   &kestra::stored::kSpeedIndMax,       &kestra::stored::kSubmitTimeout,
+    &kestra::stored::kLastMsgShow,   &kestra::stored::kOrderIdxPriceCorr, &kestra::stored::kClrQuote,
+    &kestra::stored::kQuoteBuy,      &kestra::stored::kQuoteBuyDark,      &kestra::stored::kQuoteSell,
+    &kestra::stored::kQuoteSellDark,
+};
+constexpr const kestra::StoredSetting* kMetaStockSettings[] = {&kestra::stored::kChartCloseAction};
+
 struct BarKey {
     kestra::MainBar bar;
     std::string_view key;
@@ -216,8 +270,8 @@ void CConfig::LoadMainSettings(bool restorePlacement)
             // A way switched off for the run stays off through a profile
             // switch or a settings load, unless the file read does not
             // choose it either.
-            const bool signTrans = mainReader.Flag("SignTrans", false);
-            const bool messagePro = mainReader.Flag("SignTransWithMessagePro", false);
+            const bool signTrans = mainReader.Flag(key::kSignTrans, false);
+            const bool messagePro = mainReader.Flag(key::kSignTransWithMessagePro, false);
             signTransHeldOff_ = signTransHeldOff_ && signTrans;
             messageProHeldOff_ = messageProHeldOff_ && messagePro;
             main_.signTrans = signTrans && !signTransHeldOff_;
@@ -225,8 +279,8 @@ void CConfig::LoadMainSettings(bool restorePlacement)
             main_.certificateAuthorityFolder = ReadString(m, nullptr, "MessageProCertificateAuthorityStoragePath");
             if (main_.certificateAuthorityFolder.empty())
                 main_.certificateAuthorityFolder = kestra::platform::PathText(programFolder_ / "CA");
-            main_.messageProKeyContainer = ReadString(m, nullptr, "MessageProKeyContainer");
-            main_.messageProCertificateFile = ReadString(m, nullptr, "MessageProCertificateFile");
+            main_.messageProKeyContainer = ReadString(m, nullptr, key::kMessageProKeyContainer);
+            main_.messageProCertificateFile = ReadString(m, nullptr, key::kMessageProCertificateFile);
         }
         if (main_.signTrans && certificateMarker_ == 0 && SelectCertificate() == 0) {
             HoldSigningOff(SigningWay::Certificate);
@@ -246,43 +300,43 @@ void CConfig::LoadMainSettings(bool restorePlacement)
     LoadQuoteColors(false);
 
     std::vector<std::string> exportNotes;
-    exportList_ = ParseExportList(ReadString(ms, nullptr, "ExportList"), &exportNotes);
+    exportList_ = ParseExportList(ReadString(ms, nullptr, key::kExportList), &exportNotes);
     std::vector<std::string> spectatorNotes;
     {
         auto lock = WriteLock();
         // Seconds as a real number, kept in milliseconds.
         main_.refreshTimeMs = profileReader.Int(st::kRefreshTime);
         main_.onlyActiveOrders = profileReader.Flag("OnlyActiveOrders", false);
-        main_.autoLog = mainReader.Flag("AutoLog", true);
+        main_.autoLog = mainReader.Flag(key::kAutoLog, true);
         main_.orderIdxPriceCorr = mainReader.Read(st::kOrderIdxPriceCorr);
         main_.saveOnClose = profileReader.Flag("SaveOnClose", true);
         main_.saveFilePath = ReadString(p, nullptr, "SaveFilePath", main_.saveFilePath);
         main_.speedIndMin = mainReader.Int(st::kSpeedIndMin);
         main_.speedIndMax = mainReader.Int(st::kSpeedIndMax);
 
-        main_.autoStartExportOnStartup = metaStockReader.Flag("AutoStartExportOnStartup", false);
+        main_.autoStartExportOnStartup = metaStockReader.Flag(key::kAutoStartExport, false);
         main_.chartCloseAction = metaStockReader.Int(st::kChartCloseAction);
 
         const IniSection& spectator = userFile_.GetSection(kSpectator);
-        alertRulesText_ = ReadString(&spectator, nullptr, "Notifications");
+        alertRulesText_ = ReadString(&spectator, nullptr, key::kNotifications);
         kestra::StoredValueReader spectatorReader(&spectator, kSpectator);
         for (const auto& f : kSpectatorFlags)
             main_.*f.member = spectatorReader.Flag(f.key, f.def);
         spectatorNotes = spectatorReader.TakeNotes();
-        main_.soundPath = ReadString(&spectator, nullptr, "SoundPath");
+        main_.soundPath = ReadString(&spectator, nullptr, key::kSoundPath);
 
-        LoadMap(m, "mapOD", main_.mapOD);
-        LoadMap(m, "mapEmission", main_.mapEmission);
+        LoadMap(m, key::kOrderDefaults, main_.mapOD);
+        LoadMap(m, key::kEmission, main_.mapEmission);
     }
 
     if (kestra::ISettingsRowSet* groups = Data().FindRowSet(kAccountGroups)) LoadTableRows(*groups, kAccountGroups);
 
     auto* indexDefaults = Data().IndexOrderDefaults();
-    LoadMap(m, "mapIdxDef", indexDefaults ? *indexDefaults : localIndexDefaults_);
+    LoadMap(m, key::kIndexDefaults, indexDefaults ? *indexDefaults : localIndexDefaults_);
 
     if (services_.data) {
         Data().ClearPocket();
-        const std::string pocket = ReadString(m, nullptr, "Portfolio");
+        const std::string pocket = ReadString(m, nullptr, key::kPocket);
         // Each order is read where it stands: a pocket of many orders is
         // read in the time of its length.
         for (const std::string_view order : kestra::SplitAt(pocket, kPocketSeparator))
@@ -291,7 +345,7 @@ void CConfig::LoadMainSettings(bool restorePlacement)
     }
 
     {
-        std::string nicks = ReadString(m, nullptr, "LastNicks");
+        std::string nicks = ReadString(m, nullptr, key::kLastNicks);
         std::lock_guard lock(nickMutex_);
         lastNicks_.clear();
         while (!nicks.empty() && lastNicks_.size() < kMaxLastNicks) {
@@ -300,7 +354,7 @@ void CConfig::LoadMainSettings(bool restorePlacement)
         }
     }
 
-    ApplyFeedDecision(mainReader.Flag("MSDK", false));
+    ApplyFeedDecision(mainReader.Flag(key::kFeed, false));
     ApplySpeedIndicator();
 
     std::vector<std::string> notes;
@@ -324,37 +378,23 @@ void CConfig::ApplyFeedDecision(bool storedRunning)
 
 std::span<const IniKey> CConfig::AlwaysSavedKeys()
 {
-    // As SaveMainSettings writes them.
+    // From the tables and names SaveMainSettings writes by.
     static const std::vector<IniKey> keys = [] {
-        namespace st = kestra::stored;
         std::vector<IniKey> all;
-        for (const std::string_view key : {st::kSpeedIndMin.key, st::kSpeedIndMax.key})
-            all.push_back({kMainWindow, key});
+        for (const kestra::StoredSetting* setting : kMainWindowSettings)
+            all.push_back({kMainWindow, setting->key});
         for (const auto& f : kDecodeFlags)
             all.push_back({kMainWindow, f.key});
         for (const auto& stamp : kStampKeys)
             all.push_back({kMainWindow, stamp.key});
-        for (const std::string_view key :
-             {"SignTrans", "SignTransWithMessagePro", "MessageProKeyContainer", "MessageProCertificateFile"})
-            all.push_back({kMainWindow, key});
         for (const auto& f : kOrderFlags)
             all.push_back({kMainWindow, f.key});
-        for (const std::string_view key :
-             {st::kSubmitTimeout.key, st::kLastMsgShow.key, std::string_view("AutoLog"), st::kOrderIdxPriceCorr.key,
-              std::string_view("MSDK"), std::string_view("mapOD"), std::string_view("mapIdxDef"),
-              std::string_view("mapEmission"), std::string_view("LastNicks")})
-            all.push_back({kMainWindow, key});
-        for (const std::string_view key :
-             {st::kClrQuote.key, st::kQuoteBuy.key, st::kQuoteBuyDark.key, st::kQuoteSell.key, st::kQuoteSellDark.key})
-            all.push_back({kMainWindow, key});
-        all.push_back({kMainWindow, "Portfolio"});
-        for (const std::string_view key :
-             {std::string_view("ExportList"), std::string_view("AutoStartExportOnStartup"), st::kChartCloseAction.key})
-            all.push_back({kMetaStock, key});
-        all.push_back({kSpectator, "Notifications"});
+        for (const kestra::StoredSetting* setting : kMetaStockSettings)
+            all.push_back({kMetaStock, setting->key});
         for (const auto& f : kSpectatorFlags)
             all.push_back({kSpectator, f.key});
-        all.push_back({kSpectator, "SoundPath"});
+        for (const NamedKey& named : kNamedKeys)
+            all.push_back({named.section, named.key});
         return all;
     }();
     return keys;
@@ -413,35 +453,35 @@ int CConfig::SaveMainSettings(bool closing)
             for (std::size_t i = 0; i < stamps.size(); ++i)
                 PutString(m, kStampKeys[i].key, stamps[i]);
             // The trader's choice, not a switch-off of this run.
-            PutFlag(m, "SignTrans", main_.signTrans || signTransHeldOff_);
-            PutFlag(m, "SignTransWithMessagePro", main_.signTransWithMessagePro || messageProHeldOff_);
-            PutString(m, "MessageProKeyContainer", main_.messageProKeyContainer);
-            PutString(m, "MessageProCertificateFile", main_.messageProCertificateFile);
+            PutFlag(m, key::kSignTrans, main_.signTrans || signTransHeldOff_);
+            PutFlag(m, key::kSignTransWithMessagePro, main_.signTransWithMessagePro || messageProHeldOff_);
+            PutString(m, key::kMessageProKeyContainer, main_.messageProKeyContainer);
+            PutString(m, key::kMessageProCertificateFile, main_.messageProCertificateFile);
             for (const auto& f : kOrderFlags)
                 PutFlag(m, f.key, main_.*f.member);
             PutSetting(m, kestra::stored::kSubmitTimeout, main_.submitTimeout);
             PutSetting(m, kestra::stored::kLastMsgShow, main_.lastMsgShow);
-            PutFlag(m, "AutoLog", main_.autoLog);
+            PutFlag(m, key::kAutoLog, main_.autoLog);
             PutSetting(m, kestra::stored::kOrderIdxPriceCorr, main_.orderIdxPriceCorr);
-            PutFlag(m, "MSDK", feedRunning_);
-            PutMap(m, "mapOD", main_.mapOD);
-            PutMap(m, "mapIdxDef", indexDefaults);
-            PutMap(m, "mapEmission", main_.mapEmission);
-            PutString(m, "LastNicks", nicks);
+            PutFlag(m, key::kFeed, feedRunning_);
+            PutMap(m, key::kOrderDefaults, main_.mapOD);
+            PutMap(m, key::kIndexDefaults, indexDefaults);
+            PutMap(m, key::kEmission, main_.mapEmission);
+            PutString(m, key::kLastNicks, nicks);
         }
         SaveQuoteColors();
         {
             auto lock = WriteLock();
             IniSection& ms = userFile_.GetSection(kMetaStock);
-            PutString(ms, "ExportList", FormatExportList(exportList_));
-            PutFlag(ms, "AutoStartExportOnStartup", main_.autoStartExportOnStartup);
+            PutString(ms, key::kExportList, FormatExportList(exportList_));
+            PutFlag(ms, key::kAutoStartExport, main_.autoStartExportOnStartup);
             PutSetting(ms, kestra::stored::kChartCloseAction, main_.chartCloseAction);
 
             IniSection& spectator = userFile_.GetSection(kSpectator);
-            if (rules) PutString(spectator, "Notifications", *rules);
+            if (rules) PutString(spectator, key::kNotifications, *rules);
             for (const auto& f : kSpectatorFlags)
                 PutFlag(spectator, f.key, main_.*f.member);
-            PutString(spectator, "SoundPath", main_.soundPath);
+            PutString(spectator, key::kSoundPath, main_.soundPath);
         }
 
         SaveLocalTables();
@@ -453,7 +493,7 @@ int CConfig::SaveMainSettings(bool closing)
                 if (!pocket.empty()) pocket.push_back(kPocketSeparator);
                 pocket += order;
             }
-            SetString(kMainWindow, "Portfolio", pocket);
+            SetString(kMainWindow, key::kPocket, pocket);
         }
     }
 
@@ -493,7 +533,7 @@ void CConfig::LoadAlertRules()
 {
     {
         auto lock = WriteLock();
-        alertRulesText_ = ReadString(&userFile_.GetSection(kSpectator), nullptr, "Notifications");
+        alertRulesText_ = ReadString(&userFile_.GetSection(kSpectator), nullptr, key::kNotifications);
     }
     if (!services_.alerts) return;
     services_.alerts->LoadRules(alertRulesText_);

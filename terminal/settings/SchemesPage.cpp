@@ -289,6 +289,8 @@ void CFormSchemes::OnChooseProfile(bool makeCurrent)
     if (profile_ < 0) return;
     // A profile whose file is refused changes nothing; the store told why.
     if (!config_.TakeProfile(profile_, makeCurrent)) return;
+    // The chosen profile may be the current one now: its buttons say so.
+    UpdateProfileControls();
     BringWindowToTop();
 }
 

@@ -551,9 +551,14 @@ void CMainFrame::OnDataReady()
     if (settings->IsFirstStart()) {
         settings->SetFirstStart(false);
         std::optional<std::string> scheme = data ? data->FirstSchemeId() : std::nullopt;
-        if (scheme)
-            settings->LoadServerProfile(*scheme);
-        else
+        if (scheme) {
+            // Refused as on the profiles page, and told as there: the
+            // trader starts with nothing of the scheme and should know why.
+            if (!settings->LoadServerProfile(*scheme)) {
+                ui::RunAtTop(this,
+                             [this] { Boxes().ShowAside(W("Не удалось загрузить шаблон."), ui::MbIcon::Error, this); });
+            }
+        } else
             settings->LoadUserDefaults(owner_.ProgramFolder() / "Config" / "default.icf");
     }
     settings->StartMetaStockExports(owner_.MetaStockRestore());

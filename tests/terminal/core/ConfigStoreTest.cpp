@@ -456,6 +456,70 @@ TEST(ConfigStore, AnotherProfilesFileIsTakenOnlyWhenItIsSettings)
     }
 }
 
+// «Выбрать» and «Импортировать» of the profile the trader works in keep
+// his session, whether its file was ever saved or not: nothing is closed,
+// read back over it or started afresh, and what is on disk afterwards is
+// what the session writes (nothing more when saving at close is off).
+TEST(ConfigStore, TheCurrentProfileChosenOrImportedKeepsTheSession)
+{
+    struct Case {
+        const char* what;
+        bool saved;  // the profile's file was written earlier in the session
+        bool makeCurrent;
+        bool saveOnClose;
+    };
+    const Case cases[] = {
+        {"never saved, chosen", false, true, true},
+        {"never saved, imported", false, false, true},
+        {"saved, chosen", true, true, true},
+        {"saved, imported", true, false, true},
+        {"never saved, chosen, no save at close", false, true, false},
+        {"saved, chosen, no save at close", true, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ConfigFixture f;
+        const auto own = f.dir / "Config/_ivan_0.icf";
+        std::filesystem::create_directories(own.parent_path());
+        auto config = f.Make();
+        config->SetProfileNumber(0);
+        config->LoadUserFile(0);  // a first session: no file yet
+        ASSERT_TRUE(config->IsFirstStart());
+        config->SetProfileId(config->GetStartupCfg());
+        config->LoadMainSettings(false);
+        config->WriteMain(&SMainSettings::saveOnClose, c.saveOnClose);
+        config->WriteMain(&SMainSettings::submitTimeout, 15);
+        config->SetString("TBL1", "Name", "SECURITIES");
+        std::optional<std::string> onDisk;
+        if (c.saved) {
+            ASSERT_TRUE(config->SaveUserFile());
+            onDisk = ReadFile(own);
+        }
+        // The session goes on past what the file holds.
+        config->WriteMain(&SMainSettings::submitTimeout, 20);
+        config->SetString("TBL2", "Name", "SHORDERS");
+        config->SaveMainSettings(false);
+        const std::string session = config->GetUserFile().SaveText();
+        f.log.calls.clear();
+        f.shell.messages.clear();
+
+        EXPECT_TRUE(config->TakeProfile(0, c.makeCurrent));
+        EXPECT_TRUE(f.shell.messages.empty()) << f.shell.messages.front();
+        EXPECT_EQ(std::count(f.log.calls.begin(), f.log.calls.end(), "CloseAllWindows"), 0);
+        EXPECT_EQ(config->GetProfileNumber(), 0);
+        EXPECT_TRUE(config->IsFirstStart()) << "no new start is made of the session";
+        EXPECT_EQ(config->ReadMain(&SMainSettings::submitTimeout), 20);
+        EXPECT_EQ(config->GetUserFile().SaveText(), session);
+        if (c.saveOnClose) {
+            EXPECT_EQ(ReadFile(own), session);
+        } else if (onDisk) {
+            EXPECT_EQ(ReadFile(own), *onDisk);
+        } else {
+            EXPECT_FALSE(std::filesystem::exists(own));
+        }
+    }
+}
+
 // A profile that is settings is taken: imported, the current profile takes
 // it over; chosen, it becomes the current one.
 TEST(ConfigStore, AnotherProfilesSettingsAreTaken)

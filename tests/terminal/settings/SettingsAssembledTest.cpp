@@ -969,6 +969,34 @@ TEST_F(AssembledSettings, SchemesPageLoadsSchemesRenamesProfilesAndCopiesTheScre
     EXPECT_TRUE(config.ReadMain(&SMainSettings::revertBids));
 }
 
+// A first login whose server offers a scheme that is no settings (another
+// program's file): the scheme is refused as the page refuses it, and the
+// trader is told with the page's box, once.
+TEST_F(AssembledSettings, AFirstLoginWhoseSchemeIsNoSettingsTellsTheTrader)
+{
+    kestra::testing::TradingGroupSettings settings;
+    settings.users["DEMO"].password = "DEMO";
+    settings.parameters = kestra::testing::DefaultSessionParameters();
+    kestra::testing::MarketData market;
+    market.references.push_back({"schemes", {"id", "name", "desc"}, {"DESK^" + W("Рабочий стол^Чужой файл")}});
+    market.storedSettings["DESK"] = "[Desktop Entry]\r\nName=Editor\r\nExec=editor %F\r\n";
+    kestra::testing::TradingServer server(
+        std::make_shared<kestra::testing::TradingGroup>(std::move(settings), std::move(market)));
+    ASSERT_TRUE(server.Start());
+    LogInTo(server);
+    ASSERT_TRUE(PumpUntil([&] { return kestra::test::LoggedInAndReady(*app); }));
+    const auto told = [&] {
+        return std::count_if(boxes.calls.begin(), boxes.calls.end(), [](const ui::MessageBoxRequest& call) {
+            return call.text == W("Не удалось загрузить шаблон.") && call.icon == ui::MbIcon::Error;
+        });
+    };
+    ASSERT_TRUE(PumpUntil([&] { return told() > 0; }, 20s));
+    Pump();
+    EXPECT_EQ(told(), 1);
+    CConfig& config = dynamic_cast<shell::ConfigSettingsStore*>(app->Settings())->Config();
+    EXPECT_EQ(config.GetString("Desktop Entry", "Name"), "") << "nothing of it was taken";
+}
+
 // The network-profile dialog refuses a break timeout of 0 and a proxy port
 // of 0 with their messages, stays open on the refused control and writes
 // nothing; once the values are within their limits it saves and closes.
