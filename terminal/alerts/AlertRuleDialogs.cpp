@@ -315,7 +315,11 @@ AlertRuleDetailedDlg::AlertRuleDetailedDlg(const SpectatorRule& rule, AlertDialo
     connect(andButton, &QPushButton::clicked, this, act(&ConditionBuilder::And));
     connect(open, &QPushButton::clicked, this, act(&ConditionBuilder::Open));
     connect(close, &QPushButton::clicked, this, act(&ConditionBuilder::Close));
-    connect(clear, &QPushButton::clicked, this, act(&ConditionBuilder::Clear));
+    // A condition cleared reads no column: the names of the one before go with it.
+    connect(clear, &QPushButton::clicked, this, [this, cleared = act(&ConditionBuilder::Clear)] {
+        rule_.columns.clear();
+        cleared();
+    });
     connect(all, &QRadioButton::clicked, this, [this, choose] {
         rule_.newRowsOnly = false;
         rule_.rowKeys.clear();
@@ -367,6 +371,7 @@ void AlertRuleDetailedDlg::OnTableChange()
     rule_.table = table_->currentData().toString().toStdString();
     rule_.filter.clear();
     rule_.conditionText.clear();
+    rule_.columns.clear();
     rule_.rowKeys.clear();
     condition_.Reset({}, {});
     ShowRule();
@@ -383,8 +388,9 @@ void AlertRuleDetailedDlg::ShowRule()
         {
             std::lock_guard lock(table->GetRowsLock());
             const CTHeader& header = table->GetRowSet()->GetHeader();
+            // A column the server no longer sends holds nothing to compare.
             for (int i = 0; i < header.GetColumnCount(); ++i)
-                columns.emplace_back(header.GetColumn(i)->GetCaption(), i);
+                if (!header.GetColumn(i)->IsDeparted()) columns.emplace_back(header.GetColumn(i)->GetCaption(), i);
         }
         std::stable_sort(columns.begin(), columns.end(),
                          [](const auto& a, const auto& b) { return a.first < b.first; });
@@ -434,7 +440,9 @@ void AlertRuleDetailedDlg::OnAppend()
     std::shared_ptr<CTableProcess> table = ChosenTable();
     const int column = ChosenField();
     if (!table || column < 0) return;
-    const TermResult result = BuildConditionTerm(*table, column, ChosenOperator(), S(value_->currentText()));
+    // Numbered as the rule's condition numbers its columns, which for a rule
+    // waiting for a column are not today's header's.
+    const TermResult result = BuildRuleTerm(rule_, *table, column, ChosenOperator(), S(value_->currentText()));
     if (!result.term) {
         if (!result.message.empty()) Message(result.message, false);
         return;
@@ -482,6 +490,7 @@ void AlertRuleDetailedDlg::OnOK()
     }
     rule_.filter = condition_.Filter();
     rule_.conditionText = condition_.Text();
+    if (rule_.filter.empty()) rule_.columns.clear();
     rule_.detailed = true;
     rule_.newRowsOnly = Control<QAbstractButton>(IDC_DETAILED_NEW_ROWS)->isChecked();
     rule_.enabled = enabled_->isChecked();
@@ -617,24 +626,49 @@ void AlertRuleStandardDlg::ShowRule()
     // shows none, never the box's first entry or an empty value in its
     // place, and is kept and named until the trader picks his own. Where
     // the table offers no condition, OK leaves the stored one as it is.
-    if (auto comparison = ReadStandardComparison(rule_); comparison && condition_.column >= 0) {
-        const int field = field_->findData(comparison->column);
-        field_->setCurrentIndex(field);
-        untaken_.Give(IDC_STANDARD_FIELD,
-                      comparison->caption.empty() ? std::to_string(comparison->column) : comparison->caption,
-                      field >= 0);
-        const int op = operator_->findText(Q(comparison->op), Qt::MatchExactly);
-        operator_->setCurrentIndex(op);
-        untaken_.Give(IDC_STANDARD_OPERATOR, comparison->op, op >= 0);
-        const QString value = Q(comparison->value);
-        if (value_->isEditable()) {
-            value_->setEditText(value);
-        } else {
-            const int at = value_->findText(value, Qt::MatchExactly);
-            value_->setCurrentIndex(at);
-            untaken_.Give(IDC_STANDARD_VALUE, comparison->value, at >= 0);
-        }
+    const std::optional<StandardComparison> comparison = ReadStandardComparison(rule_);
+    if (!comparison) return;
+    if (condition_.column < 0) {
+        // The column is not sent now (or the table tests none): the rule
+        // waits for it, shown as it stands, by the caption it names the
+        // column by, and kept as it is.
+        ShowWaitingComparison(*comparison);
+        return;
     }
+    // The stored number means the column its name gives, wherever the
+    // header has it now.
+    int column = -1;
+    if (std::shared_ptr<CTableProcess> table = ChosenTable(); table && table->GetRowSet()) {
+        std::lock_guard lock(table->GetRowsLock());
+        column = RuleColumnInHeader(rule_, table->GetRowSet()->GetHeader(), comparison->column);
+    }
+    const int field = column >= 0 ? field_->findData(column) : -1;
+    field_->setCurrentIndex(field);
+    untaken_.Give(IDC_STANDARD_FIELD,
+                  comparison->caption.empty() ? std::to_string(comparison->column) : comparison->caption, field >= 0);
+    const int op = operator_->findText(Q(comparison->op), Qt::MatchExactly);
+    operator_->setCurrentIndex(op);
+    untaken_.Give(IDC_STANDARD_OPERATOR, comparison->op, op >= 0);
+    const QString value = Q(comparison->value);
+    if (value_->isEditable()) {
+        value_->setEditText(value);
+    } else {
+        const int at = value_->findText(value, Qt::MatchExactly);
+        value_->setCurrentIndex(at);
+        untaken_.Give(IDC_STANDARD_VALUE, comparison->value, at >= 0);
+    }
+}
+
+void AlertRuleStandardDlg::ShowWaitingComparison(const StandardComparison& comparison)
+{
+    field_->addItem(Q(comparison.caption.empty() ? std::to_string(comparison.column) : comparison.caption), -1);
+    field_->setCurrentIndex(0);
+    operator_->addItem(Q(comparison.op));
+    operator_->setCurrentIndex(0);
+    ui::SetValueTyping(value_, true);
+    value_->setEditText(Q(comparison.value));
+    for (QWidget* w : std::initializer_list<QWidget*>{field_, operator_, value_})
+        w->setEnabled(false);
 }
 
 std::string AlertRuleStandardDlg::UntakenNamed() const
@@ -658,15 +692,23 @@ void AlertRuleStandardDlg::OnOK()
     rule_.detailed = false;
     ReadSound();
     std::shared_ptr<CTableProcess> table = ChosenTable();
-    if (table && field_->currentIndex() >= 0) {
-        const TermResult result = BuildConditionTerm(*table, field_->currentData().toInt(), S(operator_->currentText()),
-                                                     S(value_->currentText()));
+    // Only a column the table sends: a comparison shown while it waits for
+    // its column stays as it is.
+    if (table && field_->isEnabled() && field_->currentIndex() >= 0 && field_->currentData().toInt() >= 0) {
+        // The comparison is the whole condition: numbered afresh, by the
+        // header it was chosen from.
+        SpectatorRule built = rule_;
+        built.filter.clear();
+        built.columns.clear();
+        const TermResult result = BuildRuleTerm(built, *table, field_->currentData().toInt(),
+                                                S(operator_->currentText()), S(value_->currentText()));
         if (!result.term) {
             if (!result.message.empty()) Message(result.message, false);
             return;
         }
         rule_.filter = result.term->filter;
         rule_.conditionText = result.term->text;
+        rule_.columns = std::move(built.columns);
     }
     // Only new rows when the user chose them.
     rule_.newRowsOnly = newRow_->isEnabled() && newRow_->isChecked();

@@ -149,6 +149,8 @@ private:
     void OnTableChange();
     void FillForTable();
     void ShowRule();
+    // A stored comparison whose column is not sent: shown, not editable.
+    void ShowWaitingComparison(const StandardComparison& comparison);
     // What names each part of the stored comparison the boxes do not offer,
     // a line each; empty when they hold none.
     std::string UntakenNamed() const;

@@ -1,18 +1,32 @@
 #include "terminal/tables/CTHeader.h"
 
+#include <atomic>
 #include <stdexcept>
 
 #include "platform/Cp1251.h"
 
 using kestra::cp1251::EqualNoCase;
 
+namespace {
+
+// One count for every header of the process: no two layouts, of one header
+// or of two (one in the place of another freed), are ever numbered alike.
+std::atomic<std::uint64_t> g_layouts{0};
+
+}  // namespace
+
+CTHeader::CTHeader() : m_layout(++g_layouts) {}
+
 CTHeader::~CTHeader() = default;
+
+void CTHeader::NoteLayoutChanged() { m_layout = ++g_layouts; }
 
 int CTHeader::AddColumn(const CTColumn& column, std::string_view name)
 {
     const int index = static_cast<int>(m_columns.size());
     m_names.Add(name);
     m_changed = 1;
+    NoteLayoutChanged();
     auto added = std::make_unique<CTColumn>(this);
     added->CopyFrom(column);
     if (added->GetKeyOrder() >= 0) ++m_keyColumns;
@@ -100,4 +114,5 @@ void CTHeader::Clear()
     m_keyColumns = 0;
     m_boardColumn = m_securityColumn = m_buySellColumn = -1;
     m_changed = 1;
+    NoteLayoutChanged();
 }

@@ -1,6 +1,7 @@
 // The columns of a row set, found by exact name; the board, security and
 // buy-sell columns are also kept by index for code that needs them often.
 #pragma once
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -11,7 +12,7 @@
 
 class CTHeader {
 public:
-    CTHeader() = default;
+    CTHeader();
     virtual ~CTHeader();
     CTHeader(const CTHeader&) = delete;
     CTHeader& operator=(const CTHeader&) = delete;
@@ -50,6 +51,14 @@ public:
     int GetSecurityColumn() const { return Sent(m_securityColumn); }
     int GetBuySellColumn() const { return Sent(m_buySellColumn); }
 
+    // The layout the column numbers belong to: it changes whenever a column
+    // is added, the columns are cleared, or the server's description is
+    // merged (a column that left or came back, another order on the wire),
+    // and never comes back, also not in another header. Whoever keeps a
+    // column number across merges places it again once this changes.
+    std::uint64_t GetLayoutVersion() const { return m_layout; }
+    void NoteLayoutChanged();
+
     bool IsChanged() const { return m_changed != 0; }
     void SetChanged(bool changed) { m_changed = changed ? 1 : 0; }
     void Clear();
@@ -62,6 +71,7 @@ private:
     int m_securityColumn = -1;
     int m_buySellColumn = -1;
     int m_changed = 1;
+    std::uint64_t m_layout = 0;
     CTIndex m_names;
     std::vector<std::unique_ptr<CTColumn>> m_columns;
 };

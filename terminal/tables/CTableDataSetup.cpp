@@ -451,6 +451,9 @@ void CTableData::SetLayout(const Layout& layout)
         header.Clear();
         for (const auto& [name, column] : layout.columns)
             header.AddColumn(*column, name);
+        // The blocks come in the layout's own order from now on: an order a
+        // description merged before read them by is of another layout.
+        m_merge.SetWireColumns({}, header.GetKeyColumnCount() > 0);
         m_rows->RebuildSortIndex(layout.sortColumns);
         // A window's stored columns that waited for the columns.
         TakePendingColumns(journal, GetCaption());
@@ -546,6 +549,9 @@ void CTableData::MergeLayout(const Layout& described, bool nameColumns)
         for (size_t i = 0; same && i < wire.size(); ++i)
             same = wire[i] == static_cast<int>(i);
         m_merge.SetWireColumns(same ? std::vector<int>() : std::move(wire), keyed);
+        // Whoever keeps a column number of this table places it anew before
+        // the first row read by this description.
+        header.NoteLayoutChanged();
 
         std::vector<SSortColInfo> sort;
         for (const SSortColInfo& entry : m_rows->GetSortColumns()) {

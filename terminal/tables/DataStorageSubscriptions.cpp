@@ -171,6 +171,15 @@ void CDataStorage::ApplyTableUpdates(CAutoBuffer* answer)
         if (said == HeaderSession::Changed) session->DropChangedSession();
         if (said == HeaderSession::Known) session->ConfirmSession();
     }
+    // The blocks of a session begun afresh follow that session's table
+    // descriptions, which are read only at the login to it: read by the
+    // last session's, a column's values would land under another column's
+    // name, in the windows and for every alert rule. The login that follows
+    // asks for every table again in full, so nothing of them is lost.
+    if (said == HeaderSession::Changed) {
+        ExecFlowLogger().Log("poll answer of a new server session, not read");
+        return;
+    }
 
     bool large = false;
     std::vector<TablePtr> cut;

@@ -13,6 +13,8 @@
 #include "terminal/tables/CTableData.h"
 #include "terminal/tables/CTableProcess.h"
 #include "terminal/tables/EnumData.h"
+#include "terminal/tables/StoredColumns.h"
+#include "terminal/tables/TableFilter.h"
 #include "terminal/tables/TermSyntax.h"
 #include "terminal/tables/ValueKinds.h"
 
@@ -148,6 +150,75 @@ TermResult BuildConditionTerm(const CTableProcess& table, int column, std::strin
                   ComparisonForm(col, std::string(value)) + tables::kTermValueMark;
     term.text = " [" + col.GetCaption() + "] " + std::string(op) + " \"" + std::string(value) + "\" ";
     result.term = std::move(term);
+    return result;
+}
+
+int RuleColumnInHeader(const SpectatorRule& rule, const CTHeader& header, int number)
+{
+    if (rule.columns.empty()) {
+        const bool sent = number >= 0 && number < header.GetColumnCount() && !header.GetColumn(number)->IsDeparted();
+        return sent ? number : -1;
+    }
+    const std::vector<std::string> noCaptions;
+    return tables::StoredColumnPlaces(rule.columns, noCaptions, header)(number);
+}
+
+int RuleNumberFor(SpectatorRule& rule, const CTHeader& header, int column)
+{
+    if (rule.columns.empty()) {
+        // The numbers are the header's own: named as far as the highest,
+        // where the header holds each of them.
+        int highest = column;
+        bool held = true;
+        int unplaced = -1;
+        TableFilter::MapColumns(
+            rule.filter,
+            [&](int number) {
+                held = held && number < header.GetColumnCount();
+                highest = std::max(highest, number);
+                return number;
+            },
+            unplaced);
+        if (!held) return column;
+        for (int i = 0; i <= highest; ++i)
+            rule.columns.push_back(header.GetColumnName(i));
+        return column;
+    }
+    // The n-th column of a name is the rule's n-th of that name.
+    const std::string& name = header.GetColumnName(column);
+    int occurrence = 0;
+    for (int i = 0; i < column; ++i)
+        occurrence += header.GetColumnName(i) == name ? 1 : 0;
+    int seen = 0;
+    for (std::size_t at = 0; at < rule.columns.size(); ++at) {
+        if (rule.columns[at] != name) continue;
+        if (seen == occurrence) return static_cast<int>(at);
+        ++seen;
+    }
+    // Names that are the header's own so far go on as the header's.
+    bool same = static_cast<int>(rule.columns.size()) <= column;
+    for (std::size_t at = 0; same && at < rule.columns.size(); ++at)
+        same = rule.columns[at] == header.GetColumnName(static_cast<int>(at));
+    if (same) {
+        for (int i = static_cast<int>(rule.columns.size()); i <= column; ++i)
+            rule.columns.push_back(header.GetColumnName(i));
+        return column;
+    }
+    for (; seen <= occurrence; ++seen)
+        rule.columns.push_back(name);
+    return static_cast<int>(rule.columns.size()) - 1;
+}
+
+TermResult BuildRuleTerm(SpectatorRule& rule, const CTableProcess& table, int column, std::string_view op,
+                         std::string_view value)
+{
+    const CTRowSet* rows = table.GetRowSet();
+    if (!rows) return {};
+    std::lock_guard lock(table.GetRowsLock());
+    TermResult result = BuildConditionTerm(table, column, op, value);
+    if (!result.term) return result;
+    const int number = RuleNumberFor(rule, rows->GetHeader(), column);
+    result.term->filter = std::to_string(number) + result.term->filter.substr(std::to_string(column).size());
     return result;
 }
 

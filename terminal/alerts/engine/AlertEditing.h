@@ -52,6 +52,25 @@ struct TermResult {
 // term early (byte 0x03) are refused. Takes the table's rows lock.
 TermResult BuildConditionTerm(const CTableProcess& table, int column, std::string_view op, std::string_view value);
 
+// An edited rule's condition keeps the numbering it came with, described by
+// the rule's column names (or the header's own numbers while it has none):
+// a rule waiting for a column the server no longer sends holds the numbers
+// of the header it was stored against, not today's. These read and extend
+// that numbering against the header the editor shows.
+//
+// The header's column that the condition's number names: through the
+// rule's names, else the number itself; -1 when the header lacks it or the
+// server does not send it.
+int RuleColumnInHeader(const SpectatorRule& rule, const CTHeader& header, int number);
+// The number by which the condition names the header's column, the rule's
+// names extended where they do not reach it.
+int RuleNumberFor(SpectatorRule& rule, const CTHeader& header, int column);
+// BuildConditionTerm over the header's column, its number the rule's for
+// it (the rule's names extended when needed, only for a term taken). Takes
+// the table's rows lock.
+TermResult BuildRuleTerm(SpectatorRule& rule, const CTableProcess& table, int column, std::string_view op,
+                         std::string_view value);
+
 // The message for a value of that kind and caption; nullopt when it is taken.
 std::optional<std::string> CheckTermValue(int kind, std::string_view caption, std::string_view value);
 

@@ -21,16 +21,6 @@ constexpr std::string_view kRoleWatchingEveryTable = "BROKR";
 
 bool IsWatchedTable(std::string_view table) { return IsSpectatorTable(table, kRoleWatchingEveryTable); }
 
-// The header's column count and how many of its columns the server does not
-// send: what a rule waiting for its column looks at before it tries again.
-std::pair<int, int> HeaderState(const CTHeader& header)
-{
-    int departed = 0;
-    for (const auto& column : header.GetColumns())
-        departed += column->IsDeparted() ? 1 : 0;
-    return {header.GetColumnCount(), departed};
-}
-
 bool IsSent(const CTHeader& header, int column)
 {
     return column >= 0 && column < header.GetColumnCount() && !header.GetColumn(column)->IsDeparted();
@@ -41,11 +31,47 @@ std::string TableCaption(const CTableProcess& table)
     return table.GetCaption().empty() ? table.GetTableName() : table.GetCaption();
 }
 
-std::string NotTestedWords(const SpectatorRule& rule, const CTableProcess& table, const std::string& column)
+// A column the rule reads as the journal names it: its caption (the
+// header's while the header holds the column, else the one the rule's own
+// condition text gives it) and its server name.
+std::string ColumnWords(const SpectatorRule& rule, const std::vector<std::string>& captions, const CTHeader& header,
+                        int number)
+{
+    if (!rule.columns.empty()) return tables::StoredColumnPlaces(rule.columns, captions, header).Words(number);
+    // Numbers without names are the header's own.
+    const bool held = number >= 0 && number < header.GetColumnCount();
+    const std::string caption = held ? header.GetColumn(number)->GetCaption()
+                                : number < static_cast<int>(captions.size())
+                                    ? captions[static_cast<std::size_t>(number)]
+                                    : std::string();
+    const std::string name = held ? header.GetColumnName(number) : std::string();
+    if (caption.empty()) return name.empty() ? std::to_string(number) : name;
+    return "'" + caption + "'" + (name.empty() ? std::string() : " (" + name + ")");
+}
+
+// Which rows of the table the rule watches, so that two rules of one
+// condition are told apart: its chosen rows by their titles, or its new
+// rows; nothing for every row.
+std::string RowsWords(const SpectatorRule& rule, const CTableProcess& table, const SpectatorTextContext& context)
+{
+    if (rule.newRowsOnly) return W(" (новые строки)");
+    if (rule.rowKeys.empty()) return {};
+    std::string out = W(" (строки: ");
+    bool first = true;
+    for (const std::string& key : rule.rowKeys) {
+        if (!first) out += ", ";
+        first = false;
+        out += SpectatorKeyTitle(table, key, context);
+    }
+    return out + ")";
+}
+
+std::string NotTestedWords(const SpectatorRule& rule, const CTableProcess& table, const std::string& rows,
+                           const std::string& column)
 {
     std::string out = W("Оповещение таблицы '") + TableCaption(table) + "'";
     if (const std::string condition = Trim(rule.conditionText); !condition.empty()) out += " " + condition;
-    return out + W(" не проверяется: сервер больше не передаёт столбец ") + column;
+    return out + rows + W(" не проверяется: сервер больше не передаёт столбец ") + column;
 }
 
 }  // namespace
@@ -116,10 +142,14 @@ bool TableSpectator::UpdateRule(int id, const SpectatorRule& rule)
         std::lock_guard lock(lock_);
         SpectatorRule* old = FindRuleLocked(id);
         if (!old) return false;
-        // A condition the editor changed has the header's numbers of now.
-        if (rule.filter != old->filter) {
-            old->columns.clear();
-            placements_.erase(id);
+        // A condition the editor changed is read by the names it came with:
+        // the header may have changed under the editor, and a rule waiting
+        // for a column keeps the numbers of the header it was stored against.
+        if (rule.filter != old->filter || rule.columns != old->columns) {
+            old->columns = rule.columns;
+            // Placed anew; a rule still waiting for the same column is not
+            // named again.
+            if (const auto it = placements_.find(id); it != placements_.end()) it->second.layout = 0;
         }
         if (rule.enabled != old->enabled) {
             if (rule.enabled) {
@@ -301,8 +331,16 @@ std::string TableSpectator::SaveSpectatorRules() const
     for (const auto& [name, list] : rules_)
         for (const SpectatorRule& rule : list) {
             if (!out.empty()) out += '|';
-            const auto it = matched_.find(rule.id);
-            out += SpectatorRuleToString(rule, it != matched_.end() ? it->second : SpectatorKeys{});
+            SpectatorKeys seen;
+            if (const auto it = matched_.find(rule.id); it != matched_.end()) seen = it->second;
+            // A rule not tested now (waiting for a column, or for its table's
+            // columns) keeps the rows it had seen as it was stored with them,
+            // so that it does not notify them again once it is tested.
+            const auto placement = placements_.find(rule.id);
+            if (placement == placements_.end() || !placement->second.placed)
+                if (const auto it = skip_.find(rule.id); it != skip_.end())
+                    seen.insert(it->second.begin(), it->second.end());
+            out += SpectatorRuleToString(rule, seen);
         }
     for (const Unattached& waiting : unattached_) {
         if (!out.empty()) out += '|';
@@ -371,30 +409,13 @@ bool TableSpectator::PlaceRule(SpectatorRule& rule, const CTHeader& header, cons
 {
     if (header.GetColumnCount() == 0) return false;
     Placement& placement = placements_[rule.id];
-    if (placement.placed && placement.header != &header) placement = {};
-    if (placement.placed) {
-        // A column the condition reads that the server stopped sending at a
-        // reconnect: the rule waits for it, as one that left at a restart.
-        for (const int column : placement.read) {
-            if (IsSent(header, column)) continue;
-            // Its names are the header's: the column is named as the header has it.
-            if (!placement.named)
-                out.notes.push_back(
-                    NotTestedWords(rule, table, tables::StoredColumnPlaces(rule.columns, {}, header).Words(column)));
-            placement.named = true;
-            return false;
-        }
-        placement.named = false;
-        return true;
-    }
-    // Tried again only once the header changed since the last try.
-    const std::pair<int, int> state = HeaderState(header);
-    if (placement.tried == state) return false;
-    placement.tried = state;
+    if (placement.layout == header.GetLayoutVersion()) return placement.placed;
+    placement.layout = header.GetLayoutVersion();
+    placement.placed = false;
     // The numbers follow the names they meant; without names they are the
     // header's own. Either way each must be a column the server sends.
-    const std::vector<std::string> noCaptions;
-    const tables::StoredColumnPlaces byName(rule.columns, noCaptions, header);
+    const std::vector<std::string> captions = SpectatorColumnCaptions(rule);
+    const tables::StoredColumnPlaces byName(rule.columns, captions, header);
     std::vector<int> read;
     int left = -1;
     const std::string filter = TableFilter::MapColumns(
@@ -408,8 +429,8 @@ bool TableSpectator::PlaceRule(SpectatorRule& rule, const CTHeader& header, cons
     if (left >= 0) {
         // Kept as stored, so that it works again when its column comes back.
         if (!placement.named)
-            out.notes.push_back(
-                NotTestedWords(rule, table, rule.columns.empty() ? std::to_string(left) : byName.Words(left)));
+            out.notes.push_back(NotTestedWords(rule, table, RowsWords(rule, table, services_.TextContext()),
+                                               ColumnWords(rule, captions, header, left)));
         placement.named = true;
         return false;
     }
@@ -420,8 +441,6 @@ bool TableSpectator::PlaceRule(SpectatorRule& rule, const CTHeader& header, cons
     for (int column = 0; column <= highest; ++column)
         rule.columns.push_back(header.GetColumnName(column));
     placement.placed = true;
-    placement.header = &header;
-    placement.read = std::move(read);
     placement.named = false;
     return true;
 }

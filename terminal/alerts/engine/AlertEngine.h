@@ -5,6 +5,7 @@
 // also answers the main frame, the sound threads and the rule dialogs, and
 // reads and writes the stored rules.
 #pragma once
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -64,9 +65,13 @@ public:
     TableSpectator& operator=(const TableSpectator&) = delete;
 
     // The new rule's id; -1 when its table is not open or a field could not
-    // be stored and read back.
+    // be stored and read back. The condition's numbers are read through the
+    // rule's column names, or as the header's own when it has none.
     int AddRule(const SpectatorRule& rule);
     // False when no rule has the id or the new fields could not be stored.
+    // A changed condition comes with the names its numbers mean (an editor
+    // gives them, whatever the header is now): the rule is placed anew by
+    // them, and waits while one of them is not sent.
     bool UpdateRule(int id, const SpectatorRule& rule);
     void RemoveRule(int id);
     // A log-out's clear: every rule goes (those of unopened tables too); ids
@@ -115,13 +120,11 @@ private:
     struct Placement {
         // The condition's numbers and the rule's names are the header's.
         bool placed = false;
-        // The header it was placed against: a table opened again has
-        // another, placed anew by the names.
-        const CTHeader* header = nullptr;
-        std::vector<int> read;  // the columns the placed condition reads
-        // Not placed: the header's column count and columns not sent when
-        // it was last tried, so it is tried again only once they change.
-        std::pair<int, int> tried{-1, -1};
+        // The header layout it was last placed against, or tried against
+        // while it waits (0: never): any other layout, of the same header
+        // object or another, places it anew by its names before a row of it
+        // is tested.
+        std::uint64_t layout = 0;
         bool named = false;  // its column's absence is in the journal
     };
     struct Unattached {
@@ -133,10 +136,14 @@ private:
     void ClearRulesLocked();
     void AttachWaitingRules(const std::string& table);
     SpectatorRule* FindRuleLocked(int id);
-    // Places the rules of the table against its header (its rows lock held
-    // by the caller, then the engine's lock).
+    // Places the rules of the table against its header. Takes the table's
+    // rows lock, then the engine's: the caller holds neither, or holds the
+    // rows lock alone.
     void PlaceRulesOf(CTableProcess& table, Outbox& out);
-    // True when the rule can be tested against the header now.
+    // True when the rule can be tested against the header now. A header
+    // whose layout changed since the rule was placed places it again, by
+    // the names its numbers mean; a rule one of whose columns the header
+    // does not send waits, its numbers and names as they were.
     bool PlaceRule(SpectatorRule& rule, const CTHeader& header, const CTableProcess& table, Outbox& out);
     void EvaluateRules(CTableProcess& table, const ChangedRows& rows, std::vector<SpectatorRule>& rules, Outbox& out);
     void FireRule(CTableProcess& table, int row, const std::string& key, const SpectatorRule& rule, Outbox& out);

@@ -1,11 +1,13 @@
 #include "terminal/alerts/engine/AlertTexts.h"
 
+#include <algorithm>
 #include <mutex>
 
 #include "platform/Cp1251.h"
 #include "terminal/core/StrUtils.h"
 #include "terminal/tables/CTRowSet.h"
 #include "terminal/tables/CTableProcess.h"
+#include "terminal/tables/TableFilter.h"
 
 namespace kestra::alerts {
 namespace {
@@ -221,6 +223,72 @@ std::string SpectatorRowText(const CTableProcess& table, int index, std::string_
     }
     out += "\r\n";
     return out;
+}
+
+std::string SpectatorKeyTitle(const CTableProcess& table, const std::string& key, const SpectatorTextContext& context)
+{
+    const CTRowSet* rows = table.GetRowSet();
+    if (rows) {
+        std::lock_guard lock(rows->GetRowsLock());
+        if (const int row = rows->FindRowIndex(key); row >= 0) return SpectatorRowTitle(table, row, context);
+    }
+    // An instrument's row is keyed as the reference set keys it.
+    if (table.GetTableName() == "SECURITIES" && context.securities) {
+        std::string shortName, board;
+        {
+            std::lock_guard lock(context.securities->GetRowsLock());
+            if (const CTRow* ref = FindReference(context.securities, key, false)) {
+                shortName = Shown(*ref, "etc_shortname");
+                board = Stored(*ref, "etc_secboard");
+            }
+        }
+        if (!shortName.empty()) {
+            std::string boardName = board;
+            if (context.boards) {
+                std::lock_guard lock(context.boards->GetRowsLock());
+                if (const CTRow* ref = FindReference(context.boards, board, true))
+                    boardName = Shown(*ref, "etc_boardname");
+            }
+            return shortName + " - " + boardName;
+        }
+    }
+    return Trim(key);
+}
+
+std::vector<std::string> SpectatorColumnCaptions(const SpectatorRule& rule)
+{
+    std::vector<int> numbers;
+    int unplaced = -1;
+    TableFilter::MapColumns(
+        rule.filter,
+        [&](int column) {
+            numbers.push_back(column);
+            return column;
+        },
+        unplaced);
+    std::vector<std::string> captions;
+    const std::string& text = rule.conditionText;
+    if (numbers.empty() || std::count(text.begin(), text.end(), '[') != static_cast<std::ptrdiff_t>(numbers.size()) ||
+        std::count(text.begin(), text.end(), ']') != static_cast<std::ptrdiff_t>(numbers.size()))
+        return captions;
+    std::vector<std::string> named;
+    for (std::size_t at = 0; named.size() < numbers.size();) {
+        const std::size_t open = text.find('[', at);
+        const std::size_t close = text.find(']', at);
+        // Each "[" closed before the next opens.
+        if (open == std::string::npos || close == std::string::npos || close < open) return captions;
+        named.push_back(text.substr(open + 1, close - open - 1));
+        at = close + 1;
+    }
+    // A number no header reaches names nothing (and costs nothing).
+    constexpr int kColumnsAtMost = 1 << 16;
+    for (std::size_t i = 0; i < numbers.size(); ++i) {
+        if (numbers[i] < 0 || numbers[i] >= kColumnsAtMost) continue;
+        const auto number = static_cast<std::size_t>(numbers[i]);
+        if (number >= captions.size()) captions.resize(number + 1);
+        if (captions[number].empty()) captions[number] = named[i];
+    }
+    return captions;
 }
 
 std::string SpectatorRuleDataText(const SpectatorRule& rule, const tables::TableFinder& tables,

@@ -5,6 +5,7 @@
 #pragma once
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "terminal/alerts/engine/AlertRule.h"
 
@@ -34,8 +35,18 @@ std::string SpectatorRowTitle(const CTableProcess& table, int row, const Spectat
 std::string SpectatorNoticeTitle(const CTableProcess& table, int row, const SpectatorTextContext& context);
 std::string SpectatorRowText(const CTableProcess& table, int row, std::string_view filter,
                              const SpectatorTextContext& context);
+// The title of the table's row with that key: its row's, while the table
+// has it; an instrument's from the reference sets before its row has come;
+// else the key itself, without its padding.
+std::string SpectatorKeyTitle(const CTableProcess& table, const std::string& key, const SpectatorTextContext& context);
 // An empty cell in a notice: "0" for numeric columns, else nothing.
 std::string SpectatorFieldDefault(const CTRow& row, int column);
+// The captions the rule's readable condition names its columns by, by the
+// column numbers of its condition (empty where it names none): the editors
+// write each term as " [caption] op "value" ", in the order of the
+// condition's terms. Where the two texts do not pair term by term (a value
+// holding a bracket, a condition written otherwise), none.
+std::vector<std::string> SpectatorColumnCaptions(const SpectatorRule& rule);
 // "Новые значения" for a new-rows rule, then the titles of its chosen rows
 // when its table is open, each after ", ".
 std::string SpectatorRuleDataText(const SpectatorRule& rule, const tables::TableFinder& tables,

@@ -8,6 +8,7 @@
 
 #include "platform/Cp1251.h"
 #include "terminal/alerts/engine/AlertEditing.h"
+#include "terminal/tables/CTHeader.h"
 #include "terminal/tables/CTRowSet.h"
 #include "tests/terminal/alerts/engine/AlertFakes.h"
 
@@ -262,6 +263,142 @@ TEST(StandardEditorReadBack, TheSingleComparisonOfAStandardRule)
     rule.detailed = false;
     rule.filter.clear();
     EXPECT_FALSE(ReadStandardComparison(rule));
+}
+
+// A header of these column names; those marked '-' are kept but not sent.
+std::unique_ptr<CTHeader> HeaderOf(const std::vector<std::string>& names)
+{
+    auto header = std::make_unique<CTHeader>();
+    for (std::string name : names) {
+        const bool departed = name.starts_with('-');
+        if (departed) name.erase(0, 1);
+        const int index = header->AddColumn(name, 10, 0, -1);
+        header->GetColumn(index)->SetDeparted(departed);
+    }
+    return header;
+}
+
+// A term added in an editor over a column of the header it shows is
+// numbered as the rule's condition numbers its columns: by the rule's names,
+// the n-th column of a name being the rule's n-th of it, the names extended
+// where they do not reach it; a rule without names numbers as the header.
+TEST(RuleNumbering, ATermAddedIsNumberedByTheRulesNames)
+{
+    struct Case {
+        const char* what;
+        std::vector<std::string> header;
+        std::vector<std::string> names;  // the rule's before
+        std::string filter;
+        int column;  // the header's
+        int number;  // the rule's, expected
+        std::vector<std::string> namesAfter;
+    };
+    const std::string t = " > \x03"
+                          "1\x03";
+    const Case cases[] = {
+        {"a new rule", {"A", "B", "C", "D"}, {}, "", 2, 2, {"A", "B", "C"}},
+        {"a rule read by number", {"A", "B", "C", "D"}, {}, "1" + t, 3, 3, {"A", "B", "C", "D"}},
+        {"a rule by number the header does not reach", {"A", "B", "C", "D"}, {}, "9" + t, 1, 1, {}},
+        {"names that are the header's", {"A", "B", "C", "D"}, {"A", "B", "C"}, "2" + t, 3, 3, {"A", "B", "C", "D"}},
+        {"waiting for its price, a restart without it",
+         {"A", "B", "NAME", "STATUS"},
+         {"A", "B", "PRICE"},
+         "2" + t,
+         2,
+         3,
+         {"A", "B", "PRICE", "NAME"}},
+        {"waiting for its price, a reconnect that left it in the header",
+         {"A", "B", "-PRICE", "NAME"},
+         {"A", "B", "PRICE"},
+         "2" + t,
+         3,
+         3,
+         {"A", "B", "PRICE", "NAME"}},
+        {"a name it has, elsewhere now",
+         {"NAME", "A", "B"},
+         {"A", "B", "PRICE", "NAME"},
+         "2" + t,
+         0,
+         3,
+         {"A", "B", "PRICE", "NAME"}},
+        {"the second of two alike, names the header's",
+         {"A", "PX", "B", "PX"},
+         {"A", "PX"},
+         "1" + t,
+         3,
+         3,
+         {"A", "PX", "B", "PX"}},
+        {"the second of two alike, names of another order",
+         {"A", "PX", "B", "PX"},
+         {"PX", "Z"},
+         "0" + t,
+         3,
+         2,
+         {"PX", "Z", "PX"}},
+        {"the first of two alike", {"A", "PX", "B", "PX"}, {"PX", "Z"}, "0" + t, 1, 0, {"PX", "Z"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto header = HeaderOf(c.header);
+        SpectatorRule rule;
+        rule.columns = c.names;
+        rule.filter = c.filter;
+        EXPECT_EQ(RuleNumberFor(rule, *header, c.column), c.number);
+        EXPECT_EQ(rule.columns, c.namesAfter);
+        // Read back, the number names the column it was given for.
+        EXPECT_EQ(RuleColumnInHeader(rule, *header, c.number), c.column);
+    }
+    // A column the header holds but does not send is nobody's now.
+    SpectatorRule waiting;
+    waiting.columns = {"A", "B", "PRICE"};
+    EXPECT_EQ(RuleColumnInHeader(waiting, *HeaderOf({"A", "B", "-PRICE"}), 2), -1);
+    EXPECT_EQ(RuleColumnInHeader(waiting, *HeaderOf({"PRICE", "A", "B"}), 2), 0);
+    EXPECT_EQ(RuleColumnInHeader(waiting, *HeaderOf({"A", "B", "NAME"}), 2), -1);
+    SpectatorRule byNumber;
+    EXPECT_EQ(RuleColumnInHeader(byNumber, *HeaderOf({"A", "B", "NAME"}), 2), 2);
+    EXPECT_EQ(RuleColumnInHeader(byNumber, *HeaderOf({"A", "B", "-NAME"}), 2), -1);
+}
+
+// The readable condition names each column by a caption: read back term by
+// term, by the condition's numbers, where the two texts pair.
+TEST(RuleNumbering, TheConditionTextGivesEachColumnItsCaption)
+{
+    struct Case {
+        const char* what;
+        std::string filter, text;
+        std::vector<std::string> captions;
+    };
+    const Case cases[] = {
+        {"two terms",
+         "2 > \x03"
+         "1000\x03 | 4 = \x03T\x03",
+         " [" + W("Цена послед.") + "] > \"1000\" " + W(" ИЛИ ") + " [Status] = \"T\" ",
+         {"", "", W("Цена послед."), "", "Status"}},
+        {"in parentheses, one column twice",
+         "(3 > \x03"
+         "1\x03 & 3 < \x03"
+         "9\x03)",
+         "( [Qty] > \"1\" " + W(" И ") + " [Qty] < \"9\" )",
+         {"", "", "", "Qty"}},
+        {"a value holding a bracket",
+         "1 = \x03"
+         "a]\x03",
+         " [Name] = \"a]\" ",
+         {}},
+        {"a text of its own",
+         "1 = \x03"
+         "a\x03",
+         "name is a",
+         {}},
+        {"no condition", "", "", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SpectatorRule rule;
+        rule.filter = c.filter;
+        rule.conditionText = c.text;
+        EXPECT_EQ(SpectatorColumnCaptions(rule), c.captions);
+    }
 }
 
 TEST(RowChoice, ListsRowsWithKeysByTitleAndSearchesWithoutRegardToCase)

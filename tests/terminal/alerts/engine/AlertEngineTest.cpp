@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "platform/Cp1251.h"
+#include "terminal/alerts/engine/AlertEditing.h"
 #include "tests/terminal/alerts/engine/AlertFakes.h"
 
 namespace {
@@ -433,7 +434,8 @@ TEST_F(RuleColumns, ARuleWhoseColumnLeftWaitsForItNamedOnce)
     for (const char* name : {"Sberbank", "Sberbank ao", "Sber"})
         Merge(*securities, std::string("TQBRSBER^TQBR^SBER^") + name + "\n");
     EXPECT_EQ(fake.Fired(), 0);
-    EXPECT_EQ(fake.ruleNotes, std::vector<std::string>{kNotTested + "PRICE"});
+    // Named by the caption the rule's own condition gives the column.
+    EXPECT_EQ(fake.ruleNotes, std::vector<std::string>{kNotTested + "'Price' (PRICE)"});
     ASSERT_EQ(engine.GetAllRules().size(), 1u) << "kept";
     EXPECT_EQ(engine.SaveSpectatorRules(), stored);
 
@@ -465,6 +467,141 @@ TEST_F(RuleColumns, ARuleWhoseColumnStopsBeingSentAtAReconnectWaitsForItNamedOnc
     Price("301.5");
     EXPECT_EQ(fake.Fired(), 1);
     EXPECT_EQ(fake.ruleNotes.size(), 1u);
+}
+
+// The header object a rule was placed against is kept while its columns are
+// numbered afresh: the rule is placed again by its names before a row of
+// the new numbering is tested, never tested by the numbers of before.
+TEST_F(RuleColumns, AHeaderNumberedAfreshInItsObjectPlacesTheRuleAgainByName)
+{
+    engine.LoadSpectatorRules(stored);
+    Price("250");
+    ASSERT_EQ(fake.Fired(), 0);
+    // The name where the price was, the price first.
+    auto renumbered =
+        MakeTable("SECURITIES",
+                  "PRICE^Price^10^3^0^T\nETC_SECBOARD^Board^4^0^1^T\nNAME^Name^20^0^0^T\nETC_SECCODE^Code^12^0^1^T\n",
+                  tableServices);
+    const CTHeader* header = &securities->GetRowSet()->GetHeader();
+    securities->CopyLayoutFrom(*renumbered);
+    ASSERT_EQ(&securities->GetRowSet()->GetHeader(), header) << "the same header object";
+    Merge(*securities, "TQBRSBER^250^TQBR^Sberbank^SBER\n");
+    EXPECT_EQ(fake.Fired(), 0) << "the name column is not the price";
+    Merge(*securities, "TQBRSBER^301.5^TQBR^Sberbank^SBER\n");
+    EXPECT_EQ(fake.Fired(), 1);
+    EXPECT_TRUE(fake.ruleNotes.empty());
+}
+
+// A rule waiting for its column is tried again whenever the header changes,
+// also when the change leaves as many columns and as many not sent as
+// before: its column comes back at the reconnect at which another leaves.
+TEST_F(RuleColumns, ARuleWaitingForAColumnIsTestedWhenItComesBackAsAnotherLeaves)
+{
+    Serve(kSecurityColumns + "NAME^Name^20^0^0^T\n");
+    auto without = MakeTable(
+        "SECURITIES", "ETC_SECBOARD^Board^4^0^1^T\nETC_SECCODE^Code^12^0^1^T\nNAME^Name^20^0^0^T\n", tableServices);
+    securities->TakeDescription(*without);  // the price leaves
+    engine.LoadSpectatorRules(stored);
+    Merge(*securities, "TQBRSBER^TQBR^SBER^Sberbank\n");
+    ASSERT_EQ(fake.ruleNotes.size(), 1u);
+    // Four columns, one not sent, before and after.
+    auto back = MakeTable("SECURITIES", kSecurityColumns, tableServices);
+    securities->TakeDescription(*back);
+    Merge(*securities, "TQBRSBER^TQBR^SBER^250\n");
+    EXPECT_EQ(fake.Fired(), 0);
+    Merge(*securities, "TQBRSBER^TQBR^SBER^301.5\n");
+    EXPECT_EQ(fake.Fired(), 1) << "the rule still waits for the price it has";
+}
+
+// A rule waiting for its column, given one more term in the detailed editor
+// over a column the server sends: the term is numbered by its name, the rule
+// stays waiting, silent though the term holds, and once the price comes back
+// it tests the price and the term, each by its name.
+TEST_F(RuleColumns, AWaitingRuleGivenATermWaitsThenTestsEachColumnByName)
+{
+    Serve("ETC_SECBOARD^Board^4^0^1^T\nETC_SECCODE^Code^12^0^1^T\nNAME^Name^20^0^0^T\n");
+    engine.LoadSpectatorRules(stored);
+    Merge(*securities, "TQBRSBER^TQBR^SBER^Sberbank\n");
+    ASSERT_EQ(fake.ruleNotes.size(), 1u);
+
+    SpectatorRule rule = engine.GetRule(1);
+    ConditionBuilder condition;
+    condition.Reset(rule.filter, rule.conditionText);
+    condition.And();
+    const TermResult term = BuildRuleTerm(rule, *securities, 2, "=", "Sberbank");  // today's column 2: the name
+    ASSERT_TRUE(term.term);
+    condition.AppendTerm(*term.term);
+    rule.filter = condition.Filter();
+    rule.conditionText = condition.Text();
+    ASSERT_TRUE(engine.UpdateRule(1, rule));
+    for (const char* name : {"Sberbank", "Sberbank ao", "Sberbank"})
+        Merge(*securities, std::string("TQBRSBER^TQBR^SBER^") + name + "\n");
+    EXPECT_EQ(fake.notices.size(), 0u) << "tested while its price is not sent";
+    // Written back waiting: the price by its old number, the name by a number
+    // of its own, its value in the name column's comparison form.
+    std::string name = "Sberbank";
+    securities->GetRowSet()->GetHeader().GetColumn(2)->FormatValue(name, true, 0);
+    EXPECT_EQ(engine.SaveSpectatorRules(),
+              "SECURITIES*2 > \x03" + priceValue + "\x03 & 3 = \x03" + name + "\x03* [Price] > \"300\" " + W(" И ") +
+                  " [Name] = \"Sberbank\" *1*0**1**1*0**ETC_SECBOARD^ETC_SECCODE^PRICE^NAME");
+
+    // The price is sent again, after the name.
+    Serve("ETC_SECBOARD^Board^4^0^1^T\nETC_SECCODE^Code^12^0^1^T\nNAME^Name^20^0^0^T\nPRICE^Price^10^3^0^T\n");
+    engine.LoadSpectatorRules(engine.SaveSpectatorRules());
+    Merge(*securities, "TQBRSBER^TQBR^SBER^Sberbank^250\n");
+    Merge(*securities, "TQBRSBER^TQBR^SBER^Gazprom^301.5\n");
+    EXPECT_EQ(fake.Fired(), 0);
+    Merge(*securities, "TQBRSBER^TQBR^SBER^Sberbank^301.5\n");
+    EXPECT_EQ(fake.Fired(), 1);
+}
+
+// The journal names a rule that waits by its rows, and the column by the
+// caption it had: two rules of one condition give two lines.
+TEST_F(RuleColumns, AWaitingRuleIsNamedWithItsRowsAndTheColumnsCaption)
+{
+    Serve("ETC_SECBOARD^Board^4^0^1^T\nETC_SECCODE^Code^12^0^1^T\n");
+    Merge(*securities, "TQBRSBER^TQBR^SBER\nTQBRGAZP^TQBR^GAZP\n");
+    const std::string sber = "SECURITIES*2 > \x03" + priceValue +
+                             "\x03* [Price] > \"300\" *1*0*TQBRSBER*1**1*0**ETC_SECBOARD^ETC_SECCODE^PRICE";
+    std::string gazp = sber;
+    gazp.replace(gazp.find("TQBRSBER"), 8, "TQBRGAZP");
+    const std::string fresh =
+        "SECURITIES*2 > \x03" + priceValue + "\x03* [Price] > \"300\" *1*1**1**1*0**ETC_SECBOARD^ETC_SECCODE^PRICE";
+    engine.LoadSpectatorRules(sber + "|" + gazp + "|" + fresh);
+    // Rows titled as the notices title them; without reference sets, by key.
+    const std::string rest = W(" не проверяется: сервер больше не передаёт столбец 'Price' (PRICE)");
+    const std::string head = W("Оповещение таблицы 'Securities' [Price] > \"300\"");
+    EXPECT_EQ(fake.ruleNotes, (std::vector<std::string>{head + W(" (строки: TQBRSBER - TQBR)") + rest,
+                                                        head + W(" (строки: TQBRGAZP - TQBR)") + rest,
+                                                        head + W(" (новые строки)") + rest}));
+}
+
+// A rule of a seen-key table that waits for its column keeps the rows it
+// had seen: it is written back with them, and when the column comes back
+// those rows do not notify again.
+TEST_F(RuleColumns, AWaitingRuleOfASeenKeyTableIsWrittenBackWithTheRowsItHadSeen)
+{
+    auto deals = MakeTable("DEALS_TIME", "ETC_TRADENO^No^10^0^1^T\nETC_SECCODE^Code^12^0^0^T\n", tableServices);
+    deals->SetCaption("Deals");
+    deals->SetClearBeforeUpdate(false);
+    fake.tables["DEALS_TIME"] = deals;
+    const std::string rule = "DEALS_TIME*1 = \x03S\x03* [Side] = \"S\" *1*0**1**1*0*7!8*ETC_TRADENO^ETC_BUYSELL";
+    engine.LoadSpectatorRules(rule);
+    Merge(*deals, "7^7^SBER\n8^8^SBER\n");
+    const std::string saved = engine.SaveSpectatorRules();
+    EXPECT_EQ(saved, rule) << "written back as stored";
+
+    // The side is sent again: the deals seen before stay silent, a new one notifies.
+    deals = MakeTable("DEALS_TIME", "ETC_TRADENO^No^10^0^1^T\nETC_BUYSELL^Side^1^0^0^T\nETC_SECCODE^Code^12^0^0^T\n",
+                      tableServices);
+    deals->SetClearBeforeUpdate(false);
+    fake.tables["DEALS_TIME"] = deals;
+    engine.ClearRules();
+    engine.LoadSpectatorRules(saved);
+    Merge(*deals, "7^7^S^SBER\n8^8^S^SBER\n");
+    EXPECT_EQ(fake.Fired(), 0);
+    Merge(*deals, "9^9^S^SBER\n");
+    EXPECT_EQ(fake.Fired(), 1);
 }
 
 }  // namespace
