@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numeric>
+#include <set>
 
 namespace {
 
@@ -336,9 +337,15 @@ STableWindowSettings CConfig::ReadTableWindowSettings(const SWindowSections& sec
         t.colors[i] = r.Int(color);
     }
 
+    // One entry per name: the first column of a name takes it, and another
+    // column of that name (a server may name two alike) has none, so it
+    // keeps its own visibility and comes after the stored ones, never on
+    // the first one's place.
     std::vector<const std::string*> entries(columns.size(), nullptr);
     std::vector<std::string> entrySections(columns.size());
+    std::set<std::string_view> entered;
     for (std::size_t i = 0; i < columns.size(); ++i) {
+        if (!entered.insert(columns[i].name).second) continue;
         const std::string* found = nullptr;
         for (const auto& [s, name] : {std::pair{own, &sections.own}, std::pair{tmpl, &sections.tmpl}}) {
             if (s && !found) {
@@ -433,8 +440,11 @@ void CConfig::WriteTableWindowSettings(const STableWindowSettings& t, const SWin
         PutString(s, "File_FileName", e.fileName);
         PutString(s, "ADO_Proc", e.adoProc);
     }
+    // One key per name: the first column of a name writes it (as the read
+    // gives it to the first).
+    std::set<std::string_view> written;
     for (const auto& c : t.columns)
-        PutString(s, c.name, FormatColumnEntry(c));
+        if (written.insert(c.name).second) PutString(s, c.name, FormatColumnEntry(c));
     if (asTemplate) return;
     PutWindowFlag(s, "UseFilter", t.useFilter);
     PutString(s, "FilterExpr", t.filterExpr);

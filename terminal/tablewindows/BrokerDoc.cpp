@@ -1,5 +1,6 @@
 #include "terminal/tablewindows/BrokerDoc.h"
 
+#include <map>
 #include <mutex>
 
 #include "platform/Cp1251.h"
@@ -20,6 +21,14 @@ constexpr std::size_t kUpdated = 6, kNegativeBack = 8, kNegativeText = 9, kPrice
 bool IsSecuritiesTable(std::string_view name)
 {
     return cp1251::EqualNoCase(name, "SECURITIES") || name.find("~SECURITIES") != std::string_view::npos;
+}
+
+// The header's n-th column of the name (from 0), sent or not; -1 when it has fewer.
+int NthColumnNamed(const CTHeader& header, std::string_view name, int n)
+{
+    for (int i = 0; i < header.GetColumnCount(); ++i)
+        if (header.GetColumnName(i) == name && n-- == 0) return i;
+    return -1;
 }
 
 }  // namespace
@@ -129,9 +138,12 @@ void CBrokerDoc::ApplyTableSettings(const STableWindowSettings& s)
         colours.negativeText = s.colors[kNegativeText];
         colours.negativeBack = s.colors[kNegativeBack];
         CTHeader& header = rows->GetHeader();
+        // The n-th entry of a name is the header's n-th column of it: a
+        // server may name two columns alike, and each keeps its own place.
+        std::map<std::string, int, std::less<>> seen;
         for (const SColumnLayout& layout : s.columns) {
-            const int index = header.FindColumn(layout.name);
-            if (index < 0) continue;
+            const int index = NthColumnNamed(header, layout.name, seen[layout.name]++);
+            if (index < 0 || header.GetColumn(index)->IsDeparted()) continue;
             CTColumn* column = header.GetColumn(index);
             column->SetVisible(layout.shown);
             if (layout.position >= 0) column->SetPosition(layout.position);

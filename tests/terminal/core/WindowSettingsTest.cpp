@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <tuple>
 
 namespace {
 
@@ -70,6 +71,43 @@ TEST(WindowSettings, ColumnLayoutIsRenumberedInPositionOrderWithUnstoredColumnsA
     }
     EXPECT_EQ(FormatColumnEntry(c[0]), "1\t80\t2");
     EXPECT_EQ(FormatColumnEntry(c[3]), "0\t-1\t-1");
+}
+
+// A server that names two columns alike: the file holds one entry per name,
+// written by the first of them and read back by the first of them; the
+// second keeps its own visibility and comes after the stored ones, never on
+// the first one's place, and every column shown stands apart.
+TEST(WindowSettings, OfTwoColumnsOfOneNameTheFirstKeepsTheEntryAndTheSecondComesAfter)
+{
+    ConfigFixture f;
+    auto config = f.Make();
+    config->SetProfileId("1");
+    FakeTableDoc doc("SECURITIES",
+                     Columns({{"CODE", true}, {"PX", true}, {"DEC", true}, {"PX", true}, {"STATUS", true}}));
+    config->LoadTableSettings(doc, false);
+    doc.current = doc.applied;
+    // The trader's layout: the code, the first PX wide, the second PX
+    // narrow, the decimals hidden, the status.
+    const std::tuple<bool, int, int> layout[] = {
+        {true, 40, 0}, {true, 90, 1}, {false, -1, -1}, {true, 30, 2}, {true, 60, 3}};
+    for (std::size_t i = 0; i < 5; ++i)
+        std::tie(doc.current.columns[i].shown, doc.current.columns[i].width, doc.current.columns[i].position) =
+            layout[i];
+    config->SaveTableSettings(doc, false, false);
+    const IniSection* own = config->GetUserFile().FindSection("T_SEC1");
+    ASSERT_TRUE(own);
+    EXPECT_EQ(IniSectionGet(*own, "PX"), "1\t90\t1");
+
+    config->LoadTableSettings(doc, false);
+    const auto& c = doc.applied.columns;
+    ASSERT_EQ(c.size(), 5u);
+    const std::tuple<bool, int, int> read[] = {
+        {true, 40, 0}, {true, 90, 1}, {false, -1, -1}, {true, 50, 3}, {true, 60, 2}};
+    for (std::size_t i = 0; i < c.size(); ++i) {
+        EXPECT_EQ(c[i].shown, std::get<0>(read[i])) << i;
+        EXPECT_EQ(c[i].width, std::get<1>(read[i])) << i;
+        EXPECT_EQ(c[i].position, std::get<2>(read[i])) << i;
+    }
 }
 
 TEST(WindowSettings, SortTextBounds)

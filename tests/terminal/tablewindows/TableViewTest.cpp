@@ -447,5 +447,57 @@ TEST(ViewOnEmptyTable, SizesItsColumnsByTheRowsItsGridTookNotByRowsStillOnTheirW
     delete view;
 }
 
+// A server that names two columns alike: the window's layout puts each of
+// them at its own place, so every column is shown under its own heading,
+// none blank and none lost, whichever column of the name a layout entry
+// came from.
+TEST(ViewOnTable2, TwoColumnsOfOneNameKeepTheirOwnPlacesInTheLayout)
+{
+    auto table = std::make_shared<CTableData>("SECURITIES");
+    table->SetCaption(W("Инструменты"));
+    {
+        std::lock_guard lock(table->GetRowsLock());
+        CTHeader& h = table->GetRowSet()->GetHeader();
+        int position = 0;
+        for (const auto& [name, caption] : std::vector<std::pair<std::string, std::string>>{{"CODE", W("Код")},
+                                                                                            {"PX", W("Бумага")},
+                                                                                            {"DEC", W("Точность")},
+                                                                                            {"PX", W("Цена")},
+                                                                                            {"STATUS", W("Статус")}})
+            h.AddColumn(name, caption, 8, kKindText, true, name == "CODE" ? 0 : -1)->SetPosition(position++);
+        auto row = std::make_unique<CTRow>(table->GetRowSet());
+        for (int c = 0; c < 5; ++c)
+            row->SetText(c, "v" + std::to_string(c));
+        table->GetRowSet()->AddRow("K", std::move(row));
+    }
+    CBrokerDoc doc;
+    doc.SetTable(table);
+    auto* view = new CBrokerView;
+    doc.AddView(view);
+    view->resize(600, 300);
+    view->OnInitialUpdate();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->GetGrid() != nullptr; }, 5000));
+    // The layout the window keeps, the second of the name moved first.
+    STableWindowSettings settings = doc.CollectTableSettings();
+    ASSERT_EQ(settings.columns.size(), 5u);
+    const int positions[] = {1, 2, 3, 0, 4};
+    for (std::size_t i = 0; i < 5; ++i)
+        settings.columns[i].position = positions[i];
+    doc.ApplyTableSettings(settings);
+    table->NotifyViews(CTableProcess::kRowsChanged, 0);
+    Drain();
+    std::vector<std::string> shown;
+    ui::GridModel* model = view->GetGrid()->GetGridModel();
+    for (int c = 0; c < model->columnCount(); ++c)
+        shown.push_back(model->Header(c));
+    EXPECT_EQ(shown, (std::vector<std::string>{W("Цена"), W("Код"), W("Бумага"), W("Точность"), W("Статус")}));
+    std::vector<std::string> cells;
+    for (int c = 0; c < model->columnCount(); ++c)
+        cells.push_back(model->Cell(0, c).text);
+    EXPECT_EQ(cells, (std::vector<std::string>{"v3", "v0", "v1", "v2", "v4"}));
+    view->DetachTable();
+    delete view;
+}
+
 }  // namespace
 }  // namespace kestra::tablewindows
