@@ -52,7 +52,14 @@ bool WaitCanceller::Arm(Event& event)
     std::lock_guard lock(mutex_);
     if (cancelled_) return false;
     armed_.push_back(&event);
+    ++armings_;
     return true;
+}
+
+WaitCanceller::Armings WaitCanceller::Count() const
+{
+    std::lock_guard lock(mutex_);
+    return {armings_, armed_.size()};
 }
 
 void WaitCanceller::Disarm(Event& event)

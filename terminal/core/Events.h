@@ -3,6 +3,7 @@
 #pragma once
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <mutex>
 #include <vector>
 
@@ -69,11 +70,19 @@ public:
     void Cancel();
     void Clear();
     bool Cancelled() const;
+    // What a cancel would meet now: how many waits have been armed so far,
+    // and how many are armed at this moment.
+    struct Armings {
+        std::uint64_t armed = 0;
+        std::size_t waiting = 0;
+    };
+    Armings Count() const;
 
 private:
-    mutable std::mutex mutex_;  // guards armed_, cancelled_; taken before an event's own
+    mutable std::mutex mutex_;  // guards armed_, cancelled_, armings_; taken before an event's own
     std::vector<Event*> armed_;
     bool cancelled_ = false;
+    std::uint64_t armings_ = 0;
 };
 
 }  // namespace kestra

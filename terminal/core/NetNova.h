@@ -261,6 +261,9 @@ public:
     // after its last look at the cancel: tests land a close there. Set
     // before any connect starts.
     void SetBeforeConnect(std::function<void()> hook) { beforeConnect_ = std::move(hook); }
+    // The waits of a login a close ends (the connect, the hello and answer
+    // waits, the pauses before a login and after a RETRY), as they stand.
+    WaitCanceller::Armings LoginWaits() const { return connectWaits_.Count(); }
 
     // ---- keep-alive and reconnect
     // Marks the session lost (forced: the server lost it too), tells the

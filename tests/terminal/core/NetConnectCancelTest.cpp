@@ -1,8 +1,8 @@
-// The program's close gives up a connect under way wherever it lands: just
+// The program's close gives up a login under way wherever it lands: just
 // before the login's own connect (after the connect's last look at the
-// cancel), during a connect that never completes, or during the hello wait of
-// a server that takes the connection and never answers. The close itself
-// never waits for the link, and the login's thread ends at once.
+// cancel), or inside any of its waits: the connect, the hello, the answer,
+// and the pauses before a login and after a RETRY. The close itself never
+// waits for the link, and the login's thread ends at once.
 #include <gtest/gtest.h>
 
 #include <netinet/in.h>
@@ -65,7 +65,7 @@ private:
 
 class ConnectCancel : public ::testing::Test {
 protected:
-    std::unique_ptr<CNetNova> MakeSession()
+    static SessionOptions Options()
     {
         SessionOptions options;
         options.startWorker = false;
@@ -73,6 +73,10 @@ protected:
         options.timings.connect = kLongWait;
         options.timings.hello = kLongWait;
         options.timings.answer = kLongWait;
+        return options;
+    }
+    std::unique_ptr<CNetNova> MakeSession(const SessionOptions& options = Options())
+    {
         SessionServices services;
         services.settings = &settings_;
         auto session = std::make_unique<CNetNova>(services, options);
@@ -104,29 +108,62 @@ TEST_F(ConnectCancel, ACloseJustBeforeTheLoginsConnectIsNotLost)
     EXPECT_TRUE(server.Commands('l').empty());
 }
 
-// The same close landing later: during the hello wait of the silent server,
-// and during a connect that never completes. The close returns without
-// waiting for the link, and the login ends.
-TEST_F(ConnectCancel, ACloseDuringTheConnectOrTheHelloEndsItAndNeverWaitsForTheLink)
+// The same close landing inside each wait of a login, once the login has
+// armed that wait: a connect that never completes (a listener whose queue
+// is full), the hello wait (a server that takes the connection and never
+// answers), the answer wait (one that answers the hello only), the pause
+// before a login that comes too soon after the last one to that server, and
+// the pause after a RETRY. Every wait is far longer than the bound, so a
+// cancel that missed its wait shows as a login that goes on. The close
+// returns without waiting for the link, and the login ends.
+TEST_F(ConnectCancel, ACloseInsideEachWaitOfTheLoginEndsItAndNeverWaitsForTheLink)
 {
-    ScriptedOrionServer silent([](int, const std::string&) { return Reply::Silent(); });
     FullListener full;
-    for (const std::string& entry : {silent.Entry(), full.Entry()}) {
-        auto session = MakeSession();
+    ScriptedOrionServer silent([](int, const std::string&) { return Reply::Silent(); });
+    ScriptedOrionServer helloOnly([](int, const std::string& payload) {
+        return payload.starts_with('v') ? Reply::Answer(HelloAnswer()) : Reply::Silent();
+    });
+    ScriptedOrionServer plain(PlainServer());
+    ScriptedOrionServer retrying(PlainServer("RETRY\n"));
+    struct Wait {
+        const char* name;
+        std::string entry;
+        // A login to the server completes first, so that the next one waits its turn.
+        bool loggedInBefore;
+        // The waits armed by the login up to and including this one.
+        std::uint64_t armings;
+    };
+    const Wait waits[] = {
+        {"the connect", full.Entry(), false, 1},
+        {"the hello wait", silent.Entry(), false, 2},
+        {"the answer wait", helloOnly.Entry(), false, 3},
+        {"the pause before a login", plain.Entry(), true, 3},
+        {"the pause after a RETRY", retrying.Entry(), false, 4},
+    };
+    for (const Wait& w : waits) {
+        SCOPED_TRACE(w.name);
+        SessionOptions options = Options();
+        options.timings.loginSpacing = w.loggedInBefore ? kLongWait : 0ms;
+        options.timings.retryDelay = kLongWait;
+        auto session = MakeSession(options);
         CNetNova& s = *session;
-        std::promise<void> connecting;
-        session->SetBeforeConnect([&connecting] { connecting.set_value(); });
-        auto login = std::async(std::launch::async, [&s, &entry] { return s.Login(entry); });
-        ASSERT_EQ(connecting.get_future().wait_for(kBound), std::future_status::ready) << entry;
-        if (entry == silent.Entry()) {
-            // The hello is on its way: the connection was taken.
-            ASSERT_TRUE(WaitFor([&] { return !silent.Commands('v').empty(); }));
+        std::uint64_t before = 0;
+        if (w.loggedInBefore) {
+            ASSERT_EQ(s.Login(w.entry), kLoginOk);
+            before = s.LoginWaits().armed;
         }
+        auto login = std::async(std::launch::async, [&s, &w] { return s.Login(w.entry); });
+        ASSERT_TRUE(WaitFor([&] {
+            const WaitCanceller::Armings now = s.LoginWaits();
+            return now.armed - before == w.armings && now.waiting == 1;
+        })) << "armed "
+            << s.LoginWaits().armed - before;
         auto close = std::async(std::launch::async, [&s] { s.SetConnectCancelled(true); });
-        EXPECT_EQ(close.wait_for(kBound), std::future_status::ready) << entry << ": the close waited for the link";
-        ASSERT_EQ(login.wait_for(kBound), std::future_status::ready) << entry << ": the login went on";
-        EXPECT_EQ(login.get(), kLoginNoConnection) << entry;
-        EXPECT_FALSE(s.IsActive()) << entry;
+        EXPECT_EQ(close.wait_for(kBound), std::future_status::ready) << "the close waited for the link";
+        ASSERT_EQ(login.wait_for(kBound), std::future_status::ready) << "the login went on";
+        EXPECT_EQ(login.get(), kLoginNoConnection);
+        EXPECT_FALSE(s.IsActive());
+        EXPECT_EQ(s.LoginWaits().armed - before, w.armings) << "the login went on to another wait";
     }
 }
 
