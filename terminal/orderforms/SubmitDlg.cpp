@@ -1,6 +1,7 @@
 #include "terminal/orderforms/SubmitDlg.h"
 
 #include <algorithm>
+#include <utility>
 
 #include <QGridLayout>
 #include <QGroupBox>
@@ -44,9 +45,10 @@ T* Make(QWidget* parent, int id, T* control)
 
 }  // namespace
 
-CDlgSubmt::CDlgSubmt(orders::COrderData& order, bool buy, bool validated, SubmitSettings settings, QWidget* parent)
-    : Dialog(IDD_SUBMIT, parent), order_(order), buy_(buy), offerReject_(validated), reentry_(validated),
-      settings_(settings), countdown_(settings.submitFlag, settings.submitTimeout)
+CDlgSubmt::CDlgSubmt(orders::COrderData& order, orders::TransactionBuild built, bool buy, bool validated,
+                     SubmitSettings settings, QWidget* parent)
+    : Dialog(IDD_SUBMIT, parent), order_(order), built_(std::move(built)), buy_(buy), offerReject_(validated),
+      reentry_(validated), settings_(settings), countdown_(settings.submitFlag, settings.submitTimeout)
 {
     setWindowTitle(QString::fromUtf8("Подтверждение"));
     auto* layout = new QVBoxLayout(this);
@@ -129,7 +131,7 @@ bool CDlgSubmt::OnInitDialog()
     auto* list = Control<ui::ListView>(IDC_SUBMIT_PARAMS);
     int captionWidth = kCaptionColumn;
     int valueWidth = kCaptionColumn;
-    for (const std::string& line : orders::ConfirmParamLines(order_, buy_, settings_.replaceCpBs)) {
+    for (const std::string& line : orders::ConfirmParamLines(order_, built_, settings_.replaceCpBs)) {
         const std::size_t tab = line.find('\t');
         const std::string caption = line.substr(0, tab);
         const std::string value = tab == std::string::npos ? std::string() : line.substr(tab + 1);
@@ -213,10 +215,10 @@ void CDlgSubmt::OnTimer()
     ok->setText(Q(countdown_.Text(buttonText_)));
 }
 
-orders::ConfirmAnswer RunSubmitDialog(orders::COrderData& order, bool buy, bool validated,
-                                      const SubmitSettings& settings, QWidget* parent)
+orders::ConfirmAnswer RunSubmitDialog(orders::COrderData& order, const orders::TransactionBuild& built, bool buy,
+                                      bool validated, const SubmitSettings& settings, QWidget* parent)
 {
-    CDlgSubmt dlg(order, buy, validated, settings, parent);
+    CDlgSubmt dlg(order, built, buy, validated, settings, parent);
     if (dlg.DoModal() == ui::IDOK) return orders::ConfirmAnswer::Ok;
     return dlg.Rejected() ? orders::ConfirmAnswer::Reject : orders::ConfirmAnswer::Cancel;
 }

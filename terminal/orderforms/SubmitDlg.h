@@ -36,9 +36,11 @@ struct SubmitSettings {
 
 class CDlgSubmt : public ui::Dialog {
 public:
-    // `validated`: the order carries the validated mark, so the side, price
-    // and quantity are re-entered and "Отклонить" is offered.
-    CDlgSubmt(orders::COrderData& order, bool buy, bool validated, SubmitSettings settings, QWidget* parent = nullptr);
+    // `built`: the transactions the order goes as, which the lines are read
+    // from. `validated`: the order carries the validated mark, so the side,
+    // price and quantity are re-entered and "Отклонить" is offered.
+    CDlgSubmt(orders::COrderData& order, orders::TransactionBuild built, bool buy, bool validated,
+              SubmitSettings settings, QWidget* parent = nullptr);
 
     bool OnInitDialog() override;
     void OnOK() override;
@@ -54,6 +56,7 @@ private:
     void UpdateBoldness();
 
     orders::COrderData& order_;
+    orders::TransactionBuild built_;
     bool buy_;
     bool offerReject_;
     bool reentry_;
@@ -65,8 +68,8 @@ private:
 };
 
 // The order confirmation as the send operation asks it.
-orders::ConfirmAnswer RunSubmitDialog(orders::COrderData& order, bool buy, bool validated,
-                                      const SubmitSettings& settings, QWidget* parent = nullptr);
+orders::ConfirmAnswer RunSubmitDialog(orders::COrderData& order, const orders::TransactionBuild& built, bool buy,
+                                      bool validated, const SubmitSettings& settings, QWidget* parent = nullptr);
 
 // The plug-in's records of one transaction; when the plug-in failed, a line
 // saying so under them, and "Отмена" as the default button, so that only a

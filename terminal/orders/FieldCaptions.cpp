@@ -179,6 +179,7 @@ constexpr Caption kCommon[] = {
     {"TypeCatalyst", "Тип катализатора"},
     {"MaxAsset", "Макс. объем"},
     {"AccGroup", "Портфель"},
+    {"Strategy", "Стратегия"},
     {"VolumePFree", "Кол-во, % от своб. средств"},
     {"VolumePPortf", "Кол-во, % от портфеля"},
 };

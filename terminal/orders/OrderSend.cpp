@@ -298,6 +298,28 @@ std::vector<std::vector<std::string>> CommandsOf(const COrderData& order, const 
     return commands;
 }
 
+// The trader's confirmation of what goes: the transactions built, from
+// which it reads its lines. A change sent as a withdrawal first shows the
+// withdrawal's number before the new order it enters.
+ConfirmAnswer Ask(COrderData& order, OrderSendServices& send, const TransactionBuild& built, bool split)
+{
+    const bool buy = order.IsBuy(), validated = order.HasValidatedMark();
+    if (!split) return send.Confirmation().Confirm(order, built, buy, validated);
+    order.SetAction(kActionWithdraw);
+    TransactionBuild shown = order.BuildTransaction(true);
+    order.SetAction(kActionChange);
+    if (!shown.ok) return send.Confirmation().Confirm(order, built, buy, validated);
+    shown.text += kTransactionSeparator;
+    const std::size_t shift = shown.text.size();
+    shown.text += built.text;
+    for (TextField f : built.fields) {
+        f.at += shift;
+        shown.fields.push_back(std::move(f));
+    }
+    shown.name = built.name;
+    return send.Confirmation().Confirm(order, shown, buy, validated);
+}
+
 Outcome SendWithSide(COrderData& order, OrderSendServices& send, bool confirm)
 {
     OrderServices& services = order.Services();
@@ -313,37 +335,61 @@ Outcome SendWithSide(COrderData& order, OrderSendServices& send, bool confirm)
         return {SendResult::Failed, StopOf(*refused)};
     }
     const bool confirmed = confirm && send.SubmitFlag();
-    if (confirmed || order.HasValidatedMark()) {
-        const ConfirmAnswer answer = send.Confirmation().Confirm(order, order.IsBuy(), order.HasValidatedMark());
-        if (answer == ConfirmAnswer::Reject) {
-            // "Отклонить": the order is withdrawn instead.
-            order.SetConfirmMark(true);
-            order.SetAction(kActionWithdraw);
-        } else if (answer != ConfirmAnswer::Ok) {
-            return {SendResult::Cancelled, Stop::None};
-        }
-    }
+    const bool asked = confirmed || order.HasValidatedMark();
 
     // Where only orders to be confirmed may be sent, a change goes as a
     // withdrawal of the old order and a new entry. The entry is built before
     // the withdrawal goes: whatever refuses it (a value, a row gone, a
     // session begun afresh while the confirmation was open) refuses it while
     // the old order still stands, and the order stays the change it was.
-    const bool split =
+    bool split =
         order.GetAction() == kActionChange && services.HasUserRight("only_confirmtrans") && !order.HasNoSplitMark();
     const bool confirmMark = order.HasConfirmMark();
     const auto stayAChange = [&] {
         order.SetAction(kActionChange);
         order.SetConfirmMark(confirmMark);
     };
-    if (split) {
+    const auto enterAnew = [&] {
         order.SetConfirmMark(true);
         order.SetAction(kActionEnter);
-    }
+    };
+    if (split) enterAnew();
+    // The transactions are built first: what the trader confirms is read
+    // from the text that goes, and an order its build refuses is never put
+    // to him.
     OrderBuild built;
     if (const std::optional<Refusal> refused = BuildFromCurrentRows(order, built, {})) {
         if (split) stayAChange();
         return TellRefusal(order, send, *refused, false);
+    }
+    while (asked) {
+        // The change is confirmed as the change it is.
+        if (split) stayAChange();
+        const ConfirmAnswer answer = Ask(order, send, built.transaction, split);
+        if (answer == ConfirmAnswer::Reject) {
+            // "Отклонить": the order is withdrawn instead.
+            split = false;
+            order.SetConfirmMark(true);
+            order.SetAction(kActionWithdraw);
+        } else if (answer != ConfirmAnswer::Ok) {
+            return {SendResult::Cancelled, Stop::None};
+        } else if (split) {
+            enterAnew();
+        }
+        // The tables may have been reloaded, or the server's session begun
+        // afresh, while the confirmation was open: the order is built again
+        // from the current rows before anything goes (the old order's
+        // withdrawal among it), and what that gives other than the
+        // transactions confirmed is confirmed anew.
+        OrderBuild rebuilt;
+        if (const std::optional<Refusal> refused = BuildFromCurrentRows(order, rebuilt, built.transaction.warning)) {
+            if (split) stayAChange();
+            return TellRefusal(order, send, *refused, false);
+        }
+        const bool same = answer == ConfirmAnswer::Reject || (rebuilt.transaction.text == built.transaction.text &&
+                                                              rebuilt.transaction.name == built.transaction.name);
+        built = std::move(rebuilt);
+        if (same) break;
     }
     if (split) {
         order.SetConfirmMark(false);
@@ -423,7 +469,24 @@ Outcome SendWithSide(COrderData& order, OrderSendServices& send, bool confirm)
         OrderBuild rebuilt;
         if (const std::optional<Refusal> refused = BuildFromCurrentRows(order, rebuilt, built.transaction.warning))
             return TellRefusal(order, send, *refused, split);
+        // Nothing goes that the trader has not confirmed as it goes: other
+        // transactions are put to him again.
+        const bool other =
+            rebuilt.transaction.text != built.transaction.text || rebuilt.transaction.name != built.transaction.name;
         built = std::move(rebuilt);
+        if (asked && other) {
+            const ConfirmAnswer answer = Ask(order, send, built.transaction, false);
+            if (answer == ConfirmAnswer::Reject) {
+                order.SetConfirmMark(true);
+                order.SetAction(kActionWithdraw);
+                if (const std::optional<Refusal> refused =
+                        BuildFromCurrentRows(order, built, built.transaction.warning))
+                    return TellRefusal(order, send, *refused, split);
+            } else if (answer != ConfirmAnswer::Ok) {
+                if (split) TellWithdrawnOnly(order, send, W("отменена при подтверждении"), false);
+                return {SendResult::Cancelled, Stop::None};
+            }
+        }
     }
     if (!commands.empty()) {
         // The session signs each transaction as it frames it; the order's

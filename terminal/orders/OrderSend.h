@@ -1,9 +1,11 @@
-// Sending an order: the connection check, the confirmation, the change split
-// into a withdrawal and a new order where only confirmations are allowed,
-// the transaction build, the risk plug-in's check of each transaction, the
-// build made again once the dialogs are closed when the reference answer it
-// read is no longer the current session's, and one order command per
-// transaction; and the copy of an order into the pocket.
+// Sending an order: the connection check, the transaction build, the
+// confirmation read from the transactions built, the change split into a
+// withdrawal and a new order where only confirmations are allowed, the risk
+// plug-in's check of each transaction, the build made again once the
+// dialogs are closed when the reference answer it read is no longer the
+// current session's (confirmed again when it gives other transactions), and
+// one order command per transaction; and the copy of an order into the
+// pocket.
 #pragma once
 #include <cstdint>
 #include <memory>
@@ -11,6 +13,7 @@
 #include <vector>
 
 #include "terminal/orders/OrderData.h"
+#include "terminal/orders/Transactions.h"
 
 namespace kestra::orders {
 
@@ -33,11 +36,13 @@ enum class CommandsSent {
 enum class ConfirmAnswer { Ok, Cancel, Reject };
 
 // The order confirmation dialog; `buy` and `validated` as the order says
-// (a validated order offers "Отклонить" and asks for re-entry).
+// (a validated order offers "Отклонить" and asks for re-entry). `built` is
+// what goes: the transactions built for the order, which the confirmation
+// reads its lines from.
 class IOrderConfirmation {
 public:
     virtual ~IOrderConfirmation() = default;
-    virtual ConfirmAnswer Confirm(COrderData& order, bool buy, bool validated) = 0;
+    virtual ConfirmAnswer Confirm(COrderData& order, const TransactionBuild& built, bool buy, bool validated) = 0;
 };
 
 // One line of the risk plug-in's answer.

@@ -1,5 +1,5 @@
 // The rules of the order confirmation dialog, apart from its window: the
-// texts it shows for an order, the check of the side, price and quantity a
+// texts it shows for an order and the transactions it goes as, the check of the side, price and quantity a
 // controller re-enters for a validated order, and the confirm button's
 // countdown.
 #pragma once
@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "terminal/orders/OrderData.h"
+#include "terminal/orders/Transactions.h"
 
 namespace kestra::orders {
 
@@ -27,9 +28,16 @@ std::string ConfirmButtonText(const COrderData& order, bool buy, bool replaceCpB
 // The heading: action and kind names, the confirm mark, a colon.
 std::string ConfirmHeading(const COrderData& order);
 
-// The parameter lines in the order of the display list: caption, a tab and
-// the value ("" for a separator).
-std::vector<std::string> ConfirmParamLines(const COrderData& order, bool buy, bool replaceCpBs);
+// The parameter lines ("caption<tab>value", "" between groups) of the
+// transactions `built` for the order: each field the text carries, read
+// back from the text, under the caption the order's display list gives it
+// and in its order, in the trader's words and notation (the instrument and
+// the client by the entries of their lists, a side and a coded choice in
+// words, a flag as "Да"/"Нет", a number with the decimals its field carries
+// and digit groups); a total of lots, the pieces they make and a sum the
+// text does not carry, computed exactly from its fields. Nothing the text
+// does not carry is named, and nothing twice.
+std::vector<std::string> ConfirmParamLines(const COrderData& order, const TransactionBuild& built, bool replaceCpBs);
 
 // What the controller re-entered.
 struct ReentryInput {

@@ -28,6 +28,53 @@ std::vector<std::string> TransactionBuild::Split() const
     return out;
 }
 
+WrittenText& WrittenText::operator+=(const WrittenText& other)
+{
+    const std::size_t shift = m_text.size();
+    m_text += other.m_text;
+    for (TextField f : other.m_fields) {
+        f.at += shift;
+        m_fields.push_back(std::move(f));
+    }
+    return *this;
+}
+
+void WrittenText::Mark(std::string_view param, const FieldRow& row, std::size_t at, std::size_t size, int decimals)
+{
+    if (at + size > m_text.size()) return;
+    m_fields.push_back({std::string(param), &row, at, size, decimals, {}});
+}
+
+void WrittenText::Replace(std::size_t at, std::size_t size, const WrittenText& what)
+{
+    if (at > m_text.size()) return;
+    size = std::min(size, m_text.size() - at);
+    std::vector<TextField> fields;
+    for (TextField& f : m_fields) {
+        if (f.at + f.size <= at) {
+            fields.push_back(std::move(f));
+        } else if (f.at >= at + size) {
+            f.at = f.at - size + what.size();
+            fields.push_back(std::move(f));
+        }
+        // A field the splice cuts into is gone from the text.
+    }
+    for (TextField f : what.m_fields) {
+        f.at += at;
+        fields.push_back(std::move(f));
+    }
+    std::sort(fields.begin(), fields.end(), [](const TextField& a, const TextField& b) { return a.at < b.at; });
+    m_text.replace(at, size, what.m_text);
+    m_fields = std::move(fields);
+}
+
+void WrittenText::SetChar(std::size_t at, char c)
+{
+    if (at >= m_text.size()) return;
+    m_text[at] = c;
+    std::erase_if(m_fields, [at](const TextField& f) { return f.at <= at && at < f.at + f.size; });
+}
+
 namespace {
 
 // The parameters that hold an order's side: a missing one is "no side chosen".
@@ -64,8 +111,13 @@ TransactionBuild TransactionBuilder::Run()
     // order's kind now or lists its rows: an order file holding it is
     // refused at once, not when the kind is offered again.
     LookUpNamedRows();
+    WrittenText written;
     const bool built =
-        CarriedValuesTaken() && KindOffered() && NamedRowsThere() && Build(result.text, result.name, result.aspect);
+        CarriedValuesTaken() && KindOffered() && NamedRowsThere() && Build(written, result.name, result.aspect);
+    TakeWhatEveryMemberCarries();
+    result.text = written.Text();
+    result.fields = std::move(written.Fields());
+    result.fields.insert(result.fields.end(), m_read.begin(), m_read.end());
     result.warning = m_warning;
     result.journal = m_journal;
     if (!m_error.empty()) {
@@ -86,6 +138,7 @@ TransactionBuild TransactionBuilder::Run()
         return result;
     }
     result.text.clear();
+    result.fields.clear();
     return result;
 }
 
@@ -170,6 +223,22 @@ std::string TransactionBuilder::TakeValue(std::string_view param, Shape shape, c
 
 std::string TransactionBuilder::Take(std::string_view param, Shape shape) { return TakeValue(param, shape, P(param)); }
 
+std::string TransactionBuilder::Decides(std::string_view param)
+{
+    const std::string value = Take(param, kRead);
+    if (const FieldRow* row = FindFieldRow(o.GetKind(), param, Notation::Read, 0))
+        m_read.push_back({std::string(param), row, 0, 0, 0, value});
+    return value;
+}
+
+ExactNumber TransactionBuilder::DecidesNumber(std::string_view param)
+{
+    const ExactNumber number = TakeNumber(param, kRead);
+    if (const FieldRow* row = FindFieldRow(o.GetKind(), param, Notation::Read, 0))
+        m_read.push_back({std::string(param), row, 0, 0, 0, P(param)});
+    return number;
+}
+
 ExactNumber TransactionBuilder::TakeNumberValue(std::string_view param, Shape shape, const std::string& value)
 {
     const FieldRow* row = Row(param, shape);
@@ -184,7 +253,7 @@ ExactNumber TransactionBuilder::TakeNumber(std::string_view param, Shape shape)
     return TakeNumberValue(param, shape, P(param));
 }
 
-void TransactionBuilder::PutValue(std::string& t, std::string_view param, Shape shape, const std::string& value)
+void TransactionBuilder::PutValue(WrittenText& t, std::string_view param, Shape shape, const std::string& value)
 {
     const FieldRow* row = Row(param, shape);
     if (!row) return;
@@ -193,11 +262,14 @@ void TransactionBuilder::PutValue(std::string& t, std::string_view param, Shape 
     Refuse(param, value, problem, row->width);
     // A field refused keeps its width: the text goes nowhere, and what
     // follows stays where the layout puts it.
-    t += problem == FieldProblem::None ? WriteField(*row, value, context)
-                                       : std::string(static_cast<std::size_t>(row->width), '0');
+    const std::string field = problem == FieldProblem::None ? WriteField(*row, value, context)
+                                                            : std::string(static_cast<std::size_t>(row->width), '0');
+    const std::size_t at = t.size();
+    t += field;
+    t.Mark(param, *row, at, field.size(), RowDecimals(*row, context));
 }
 
-void TransactionBuilder::Put(std::string& t, std::string_view param, Shape shape)
+void TransactionBuilder::Put(WrittenText& t, std::string_view param, Shape shape)
 {
     PutValue(t, param, shape, P(param));
 }
@@ -243,7 +315,8 @@ bool TransactionBuilder::CarriedValuesTaken()
     // trader has nowhere to give them.
     const bool thirdWritten = kind != 9 || P("Link_Ext2") != "1";
     for (const FieldRow& row : FieldRows()) {
-        if (!InKinds(row.kinds, kind) || row.part || Estimated(row.param)) continue;
+        // A value the kind writes itself is none of the order's.
+        if (!InKinds(row.kinds, kind) || row.part || row.forced || Estimated(row.param)) continue;
         if (!thirdWritten && ThirdOrderField(row.param)) continue;
         const std::string value = P(row.param);
         if (EmptyValue(value)) continue;
@@ -272,7 +345,8 @@ bool KindCarries(int kind, std::string_view param)
     const int member = kind == 3 || kind == 5 ? 0 : kind == 4 ? 22 : kind;
     const std::span<const FieldRow> rows = FieldRows();
     return std::any_of(rows.begin(), rows.end(), [&](const FieldRow& row) {
-        return row.param == param && !row.part && (InKinds(row.kinds, kind) || InKinds(row.kinds, member));
+        return row.param == param && !row.part && !row.forced &&
+               (InKinds(row.kinds, kind) || InKinds(row.kinds, member));
     });
 }
 

@@ -14,6 +14,22 @@ namespace kestra::orders {
 // The separator after each transaction of an order that makes several.
 inline constexpr char kTransactionSeparator = '\x01';
 
+struct FieldRow;
+
+// A field a build wrote into its text: where it stands and the row of the
+// notation table that wrote it, so that what the text carries can be read
+// back from the text itself. A value the build read without writing it,
+// which decided the text (its name, its layout, how an order is split), is
+// kept as it was read: `size` is 0 and `read` holds it.
+struct TextField {
+    std::string param;
+    const FieldRow* row = nullptr;
+    std::size_t at = 0;
+    std::size_t size = 0;
+    int decimals = 0;  // the decimals a D field was written with
+    std::string read;
+};
+
 // The outcome of one build. A build that fails sends nothing: the error says
 // why (no transaction of that name, a field that does not fit, a division by
 // zero, a value holding a control byte).
@@ -50,6 +66,10 @@ struct TransactionBuild {
     // would be false, and an order built again after a reconnect would say
     // it twice.
     std::vector<std::string> journal;
+    // Where each field stands in `text` and each value read that decided
+    // it, in the order written (TextField). A split order's own values are
+    // those it was split by; its members' fields are theirs.
+    std::vector<TextField> fields;
     // The transactions: the text cut at each 0x01 (a text without one is one
     // transaction; an empty text none).
     std::vector<std::string> Split() const;
@@ -90,7 +110,9 @@ std::string IndexBasketProblem(int constituents, bool lots);
 std::string CarriedValueRefusal(int kind, std::string_view param, const std::string& value);
 // Whether an order of `kind` writes or reads `param` in a field of its
 // layout, or of the layout of the orders it is split into (an account
-// group's order, an index basket).
+// group's order, an index basket), from the value the order holds: a field
+// its kind writes its own value into (an order by sum's market type, a
+// linked stop's linked side) carries nothing of the order's.
 bool KindCarries(int kind, std::string_view param);
 // Whether a form made for orders of `formKind` shows every field an order of
 // `kind` can carry in its text: every field of `kind`'s layout is one of

@@ -38,6 +38,47 @@ struct FortsLayout {
 };
 const FortsLayout& FortsLayoutOf(int kind);
 
+// A text as the builder writes it, with where each field it wrote stands
+// in it. A splice (a change's old quantity put after the order number, the
+// withdrawal part's instrument taken out) moves the fields after it, and a
+// field a splice cuts into is no field of the text any more.
+class WrittenText {
+public:
+    const std::string& Text() const { return m_text; }
+    std::size_t size() const { return m_text.size(); }
+    bool empty() const { return m_text.empty(); }
+    void clear()
+    {
+        m_text.clear();
+        m_fields.clear();
+    }
+    WrittenText& operator+=(std::string_view text)
+    {
+        m_text += text;
+        return *this;
+    }
+    WrittenText& operator+=(char c)
+    {
+        m_text += c;
+        return *this;
+    }
+    WrittenText& operator+=(const WrittenText& other);
+    void append(std::size_t n, char c) { m_text.append(n, c); }
+    // The last `size` characters appended from `at` are the field of `param`.
+    void Mark(std::string_view param, const FieldRow& row, std::size_t at, std::size_t size, int decimals);
+    // `what` put in at `at`; the characters from `at` on move after it.
+    void Insert(std::size_t at, const WrittenText& what) { Replace(at, 0, what); }
+    // The `size` characters at `at` replaced by `what`.
+    void Replace(std::size_t at, std::size_t size, const WrittenText& what);
+    void Erase(std::size_t at, std::size_t size) { Replace(at, size, WrittenText()); }
+    void SetChar(std::size_t at, char c);
+    std::vector<TextField>& Fields() { return m_fields; }
+
+private:
+    std::string m_text;
+    std::vector<TextField> m_fields;
+};
+
 class TransactionBuilder {
 public:
     // `answer`: the reference sets held as the current session's answer,
@@ -103,14 +144,19 @@ private:
     // row; the build fails, naming the field, when the row refuses it.
     std::string Take(std::string_view param, Shape shape);
     std::string TakeValue(std::string_view param, Shape shape, const std::string& value);
+    // A value read that decides the text (its name, its layout, how the
+    // order is split), checked as Take checks it and kept among the fields
+    // the text carries.
+    std::string Decides(std::string_view param);
+    ExactNumber DecidesNumber(std::string_view param);
     // The number `value` (that of `param` when none is given) is, checked
     // against its row and read by the reader that checks it: what is
     // computed from a value is what its field takes. 0 for a value refused.
     ExactNumber TakeNumber(std::string_view param, Shape shape);
     ExactNumber TakeNumberValue(std::string_view param, Shape shape, const std::string& value);
     // The field of `param` (or of `value` in its place) as its row writes it.
-    void Put(std::string& t, std::string_view param, Shape shape);
-    void PutValue(std::string& t, std::string_view param, Shape shape, const std::string& value);
+    void Put(WrittenText& t, std::string_view param, Shape shape);
+    void PutValue(WrittenText& t, std::string_view param, Shape shape, const std::string& value);
     // Every value the order carries for a field of its kind is one a field
     // of its kind takes, whether or not this layout writes it: an order
     // file or a pocket text may hold what no form would take. (A value the
@@ -126,50 +172,50 @@ private:
     bool Estimated(std::string_view param) const;
 
     // ---- parts of the layouts
-    // The 12-character client code field.
-    std::string ClientField(bool trim);
-    void Comment(std::string& t);
+    // The 12-character client code field; the code in it is the field of "Account".
+    void ClientField(WrittenText& t, bool trim);
+    void Comment(WrittenText& t);
     // The comment part of the REPO layouts.
-    void RepoComment(std::string& t);
+    void RepoComment(WrittenText& t);
     // The rate of REPO with the central counterparty and a swap's price
     // (its forms' edits take a sign) hold the price of their orders.
     static bool SignedPrice(int kind) { return kind == 22 || kind == 42 || kind == 43; }
 
     // ---- one build
-    bool Build(std::string& text, std::string& name, std::string& aspect);
-    bool Entry(std::string& t, std::string& name);
+    bool Build(WrittenText& text, std::string& name, std::string& aspect);
+    bool Entry(WrittenText& t, std::string& name);
     // The order layout of the stock-market, swap and derivatives orders.
-    void Order(std::string& t);
+    void Order(WrittenText& t);
     // The stop part of the stop, linked, by-execution and floating stop orders.
-    void Stop(std::string& t, std::string& name);
-    void NegDeal(std::string& t);
-    void Auction(std::string& t);
-    void Rts(std::string& t);
-    void Quote(std::string& t, std::string& name);
-    void Addressed(std::string& t, std::string& name);
+    void Stop(WrittenText& t, std::string& name);
+    void NegDeal(WrittenText& t);
+    void Auction(WrittenText& t);
+    void Rts(WrittenText& t);
+    void Quote(WrittenText& t, std::string& name);
+    void Addressed(WrittenText& t, std::string& name);
     // The entries of "Reports": a trade number and its one-character flag.
     struct ReportEntry {
         std::string number, flag;
     };
     std::vector<ReportEntry> ReportEntries();
-    void PutEntries(std::string& t, const std::vector<ReportEntry>& entries);
-    void PutCount(std::string& t, std::size_t n);
-    void Report(std::string& t, std::string& name);
-    void CancelTrade(std::string& t);
-    void RepoDeal(std::string& t);
-    void CcpRepo(std::string& t);
-    void CcpRepoAddressed(std::string& t);
+    void PutEntries(WrittenText& t, const std::vector<ReportEntry>& entries);
+    void PutCount(WrittenText& t, std::size_t n);
+    void Report(WrittenText& t, std::string& name);
+    void CancelTrade(WrittenText& t);
+    void RepoDeal(WrittenText& t);
+    void CcpRepo(WrittenText& t);
+    void CcpRepoAddressed(WrittenText& t);
     // Unlike the other REPO layouts a firm's staff always write the long
     // comment, client code or not.
-    void BasketRepo(std::string& t);
-    void MoneyTransfer(std::string& t);
+    void BasketRepo(WrittenText& t);
+    void MoneyTransfer(WrittenText& t);
     // Firm limits; optional fields only when given.
-    void Limits(std::string& t, std::string& name);
-    void Grain(std::string& t, std::string& name);
-    void Transfer(std::string& t);
-    void DerivativesDeal(std::string& t);
-    void DerivativesLimits(std::string& t, std::string& name);
-    void Forts(std::string& t, std::string& name);
+    void Limits(WrittenText& t, std::string& name);
+    void Grain(WrittenText& t, std::string& name);
+    void Transfer(WrittenText& t);
+    void DerivativesDeal(WrittenText& t);
+    void DerivativesLimits(WrittenText& t, std::string& name);
+    void Forts(WrittenText& t, std::string& name);
 
     // ---- the reference rows the order names
     // A row of the reference set `set`, by its key or, with a column, by its
@@ -210,25 +256,25 @@ private:
     // rows looked up, every value checked and written by its row): its
     // text is appended, followed by 0x01; false, the whole order refused
     // with the member's refusal, when it does not build.
-    bool AppendMember(std::string& t, COrderData& member);
+    bool AppendMember(WrittenText& t, COrderData& member);
     // Kind 5: one kind-0 order per basket component with a positive volume,
     // each on its own instrument's row. A component whose instrument is not
     // listed refuses the whole basket by its name, whether or not it has
     // lots: the basket is sent as the trader made it, or not.
-    bool IndexBasket(std::string& t, std::string& name);
+    bool IndexBasket(WrittenText& t, std::string& name);
     struct Member {
         std::string account, tradeAccount;
         ExactNumber position, valuation;
     };
     // Kinds 3 and 4: one order per member client of the account group.
-    bool GroupSplit(std::string& t, std::string& name);
+    bool GroupSplit(WrittenText& t, std::string& name);
     // A refusal of the split the journal keeps, in words that say the order
     // was not sent; a trial build keeps none.
     void Journal(const std::string& text);
 
     // ---- change and withdrawal
-    void Change(std::string& t, std::string& name);
-    void Withdrawal(std::string& t, std::string& name);
+    void Change(WrittenText& t, std::string& name);
+    void Withdrawal(WrittenText& t, std::string& name);
 
     COrderData& o;
     OrderServices& s;
@@ -243,6 +289,11 @@ private:
     bool m_journalled = false;  // the error is in the journal already
     std::string m_warning;
     std::vector<std::string> m_journal;  // what the sender journals of the build
+    std::vector<TextField> m_read;       // the values read that decided the text
+    // What each member order of a split carries, read back from its text:
+    // a value every member carries alike is one the split order carries.
+    std::vector<std::vector<TextField>> m_members;
+    void TakeWhatEveryMemberCarries();
 };
 
 }  // namespace kestra::orders

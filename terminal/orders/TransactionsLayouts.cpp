@@ -10,18 +10,26 @@
 
 namespace kestra::orders {
 
-std::string TransactionBuilder::ClientField(bool trim)
+void TransactionBuilder::ClientField(WrittenText& t, bool trim)
 {
     // Nothing is cut to fit: cut, a code would name another client.
-    const std::string account = TrimRight(Take("Account", trim ? L(12) : L(5)));
-    if (account.empty()) return std::string(12, ' ');
+    const Shape shape = trim ? L(12) : L(5);
+    const std::string account = TrimRight(Take("Account", shape));
+    const std::size_t at = t.size();
+    if (account.empty()) {
+        t.append(12, ' ');
+        return;
+    }
     std::string prefix = o.GetClientCodePrefix();
     if (prefix.empty()) prefix = Session("SubType") == "1" ? Session("Subrk") : account;
     prefix = TrimRight(prefix);
+    const FieldRow* row = FindFieldRow(o.GetKind(), "Account", shape.notation, shape.width);
     if (!trim) {
         // The code and its prefix take five characters each.
         if (prefix.size() > 5) Refuse("Account", prefix, FieldProblem::TooWide, 5);
-        return AlignLeft(AlignLeft(prefix, 5, ' ') + "/" + AlignLeft(account, 5, ' '), 12, ' ');
+        t += AlignLeft(AlignLeft(prefix, 5, ' ') + "/" + AlignLeft(account, 5, ' '), 12, ' ');
+        if (row) t.Mark("Account", *row, at + 6, 5, 0);
+        return;
     }
     // The code stands whole at the field's start, and its copy after the
     // "/" takes what room is left; a code of its own after a prefix (a
@@ -31,26 +39,37 @@ std::string TransactionBuilder::ClientField(bool trim)
         const int room = std::max(0, 12 - static_cast<int>(prefix.size()) - 1);
         Refuse("Account", prefix.size() > 12 ? prefix : account, FieldProblem::TooWide, prefix.size() > 12 ? 12 : room);
     }
-    return AlignLeft(field, 12, ' ');
+    t += AlignLeft(field, 12, ' ');
+    // The client is the code after its prefix; where the prefix is the code
+    // itself, the code at the field's start.
+    if (row && prefix == account)
+        t.Mark("Account", *row, at, std::min<std::size_t>(account.size(), 12), 0);
+    else if (row && field.size() <= 12)
+        t.Mark("Account", *row, at + prefix.size() + 1, account.size(), 0);
 }
 
-void TransactionBuilder::Comment(std::string& t)
+void TransactionBuilder::Comment(WrittenText& t)
 {
     const std::string reference = Take("BrokerRef", L(8));
+    const std::size_t at = t.size();
     t += AlignLeft(HasTag() ? Session("BrokerTag") + " " + reference : reference, 8, ' ');
+    // The comment field goes as it stands, the session's tag before the
+    // trader's words.
+    if (const FieldRow* row = FindFieldRow(o.GetKind(), "BrokerRef", Notation::L, 8))
+        t.Mark("BrokerRef", *row, at, 8, 0);
 }
 
-void TransactionBuilder::RepoComment(std::string& t)
+void TransactionBuilder::RepoComment(WrittenText& t)
 {
     if (s.UserRole() == "FIRMA" && P("Account").empty()) {
         Put(t, "BrokerRef", L(20));
     } else {
-        t += ClientField(true);
+        ClientField(t, true);
         Put(t, "BrokerRef", L(8));
     }
 }
 
-bool TransactionBuilder::Build(std::string& text, std::string& name, std::string& aspect)
+bool TransactionBuilder::Build(WrittenText& text, std::string& name, std::string& aspect)
 {
     const int kind = o.GetKind();
     if (kind >= 0 && kind <= kLastOrderKind) aspect = TransactionAspect(kind);
@@ -76,7 +95,7 @@ bool TransactionBuilder::Build(std::string& text, std::string& name, std::string
     }
 }
 
-bool TransactionBuilder::Entry(std::string& t, std::string& name)
+bool TransactionBuilder::Entry(WrittenText& t, std::string& name)
 {
     const int kind = o.GetKind();
     if (kind == 5) return IndexBasket(t, name);
@@ -172,13 +191,14 @@ bool TransactionBuilder::Entry(std::string& t, std::string& name)
     return true;
 }
 
-void TransactionBuilder::Order(std::string& t)
+void TransactionBuilder::Order(WrittenText& t)
 {
     const int k = o.GetKind();
     Put(t, "FirmAccount", L(12));
     Put(t, "BuySell", L(1));
+    // An order by sum is a market order whatever its form held.
     if (k == 1)
-        t += "M";
+        PutValue(t, "MarketLimit", L(1), "M");
     else
         Put(t, "MarketLimit", L(1));
     t += "S";
@@ -198,7 +218,7 @@ void TransactionBuilder::Order(std::string& t)
     if (k == 12)
         t += "DEPOSIT     ";
     else
-        t += ClientField(!(k >= 7 && k <= 10));
+        ClientField(t, !(k >= 7 && k <= 10));
     Comment(t);
     if (IsOneOf(k, {0, 1, 2, 42, 44})) Put(t, "MMaker", L(1));
     // The layout names kind 42 too, but no swap is offered hidden lots.
@@ -230,7 +250,7 @@ void TransactionBuilder::Order(std::string& t)
     Put(t, "ActivationTime", L(6));
 }
 
-void TransactionBuilder::Stop(std::string& t, std::string& name)
+void TransactionBuilder::Stop(WrittenText& t, std::string& name)
 {
     const int k = o.GetKind();
     Put(t, "StopCondition", L(1));
@@ -246,7 +266,7 @@ void TransactionBuilder::Stop(std::string& t, std::string& name)
         Put(t, "Link_StopPrice", D(9));
         Put(t, "Link_BuySell", L(1));
         Put(t, "Link_Volume", N(10));
-        if (Take("Link_Ext2", kRead) == "1") {
+        if (Decides("Link_Ext2") == "1") {
             name = "EXTD_ORDER";
             return;
         }
@@ -257,9 +277,11 @@ void TransactionBuilder::Stop(std::string& t, std::string& name)
         name = "COMB_ORDER";
     } else {
         name = k == 8 ? "BIND_ORDER" : "STEP_ORDER";
-        t += P("StopCondition") == "G" ? "L" : "G";
+        // The linked order's condition is the opposite of the stop's, and
+        // it sells: the kind says so, whatever the order held.
+        PutValue(t, "Link_Compare", L(1), P("StopCondition") == "G" ? "L" : "G");
         Put(t, "Link_StopPrice", D(9));
-        t += "S";
+        PutValue(t, "Link_BuySell", L(1), "S");
         Put(t, "Link_Volume", N(10));
         if (k == 10) {
             Put(t, "PriceStep", D(9));
@@ -268,7 +290,7 @@ void TransactionBuilder::Stop(std::string& t, std::string& name)
     }
 }
 
-void TransactionBuilder::NegDeal(std::string& t)
+void TransactionBuilder::NegDeal(WrittenText& t)
 {
     Put(t, "FirmAccount", L(12));
     Put(t, "BuySell", L(1));
@@ -283,17 +305,17 @@ void TransactionBuilder::NegDeal(std::string& t)
     Put(t, "CpFirmId", L(12));
 }
 
-void TransactionBuilder::Auction(std::string& t)
+void TransactionBuilder::Auction(WrittenText& t)
 {
     Put(t, "FirmAccount", L(12));
     Put(t, "SecurityKey", L(16));
-    t += ClientField(true);
+    ClientField(t, true);
     Put(t, "BrokerRef", L(8));
     Put(t, "Sum", Version() < SVersion(18) ? N(16) : D(16));
     t.append(12, ' ');
 }
 
-void TransactionBuilder::Rts(std::string& t)
+void TransactionBuilder::Rts(WrittenText& t)
 {
     Put(t, "Type", L(1));
     Put(t, "IssueId", R(10));
@@ -317,7 +339,7 @@ void TransactionBuilder::Rts(std::string& t)
     Put(t, "MaxAsset", D(26));
 }
 
-void TransactionBuilder::Quote(std::string& t, std::string& name)
+void TransactionBuilder::Quote(WrittenText& t, std::string& name)
 {
     Put(t, "BuySell", L(1));
     Put(t, "SecurityKey", L(16));
@@ -325,7 +347,7 @@ void TransactionBuilder::Quote(std::string& t, std::string& name)
     Put(t, "Volume", N(10));
     Put(t, "SettleCode", L(3));
     t += "N";
-    if (Take("Repo", kRead) == "1") {
+    if (Decides("Repo") == "1") {
         Put(t, "Rate", D(9));
         t.append(9, ' ');
         name = "REPO_QUOTE";
@@ -335,7 +357,7 @@ void TransactionBuilder::Quote(std::string& t, std::string& name)
     t.append(12, ' ');
 }
 
-void TransactionBuilder::Addressed(std::string& t, std::string& name)
+void TransactionBuilder::Addressed(WrittenText& t, std::string& name)
 {
     const int k = o.GetKind();
     Put(t, "FirmAccount", L(12));
@@ -345,7 +367,7 @@ void TransactionBuilder::Addressed(std::string& t, std::string& name)
     if (Mode() == 2) {
         Put(t, "Price", D(9));
         Put(t, "Volume", N(10));
-        t += ClientField(true);
+        ClientField(t, true);
         Put(t, "BrokerRef", L(8));
         Put(t, "MatchRef", L(10));
         Put(t, "SettleCode", L(12));
@@ -364,13 +386,13 @@ void TransactionBuilder::Addressed(std::string& t, std::string& name)
     else
         Put(t, "Price", D(9));
     Put(t, "Volume", N(10));
-    t += ClientField(true);
+    ClientField(t, true);
     Put(t, "BrokerRef", L(8));
     Put(t, "MatchRef", L(10));
     Put(t, "SettleCode", L(3));
     t.append(12, ' ');
     Put(t, "Compensation", D(9));
-    if (Take("Repo", kRead) == "1") {
+    if (Decides("Repo") == "1") {
         Put(t, "Rate", D(9));
         t.append(9, ' ');
         name = "REPO_NEGDEAL";
@@ -400,7 +422,7 @@ std::vector<TransactionBuilder::ReportEntry> TransactionBuilder::ReportEntries()
     return out;
 }
 
-void TransactionBuilder::PutEntries(std::string& t, const std::vector<ReportEntry>& entries)
+void TransactionBuilder::PutEntries(WrittenText& t, const std::vector<ReportEntry>& entries)
 {
     for (const ReportEntry& e : entries) {
         PutValue(t, "Reports", N(12), e.number);
@@ -408,13 +430,13 @@ void TransactionBuilder::PutEntries(std::string& t, const std::vector<ReportEntr
     }
 }
 
-void TransactionBuilder::PutCount(std::string& t, std::size_t n) { PutValue(t, "Reports", N(2), std::to_string(n)); }
+void TransactionBuilder::PutCount(WrittenText& t, std::size_t n) { PutValue(t, "Reports", N(2), std::to_string(n)); }
 
-void TransactionBuilder::Report(std::string& t, std::string& name)
+void TransactionBuilder::Report(WrittenText& t, std::string& name)
 {
     const std::vector<ReportEntry> entries = ReportEntries();
     if (Version() >= SVersion(15)) {
-        name = Take("ComplexReport", kRead) == "Y" ? "COMPLEX_REPORT" : "REPORT";
+        name = Decides("ComplexReport") == "Y" ? "COMPLEX_REPORT" : "REPORT";
         PutCount(t, entries.size());
         Put(t, "ClearingType", L(1));
         PutEntries(t, entries);
@@ -437,7 +459,7 @@ void TransactionBuilder::Report(std::string& t, std::string& name)
     if (entries.size() % 2 == 1) PutEntries(t, {{"0", entries.front().flag}});
 }
 
-void TransactionBuilder::CancelTrade(std::string& t)
+void TransactionBuilder::CancelTrade(WrittenText& t)
 {
     const std::vector<ReportEntry> entries = ReportEntries();
     PutCount(t, entries.size());
@@ -446,7 +468,7 @@ void TransactionBuilder::CancelTrade(std::string& t)
     PutEntries(t, entries);
 }
 
-void TransactionBuilder::RepoDeal(std::string& t)
+void TransactionBuilder::RepoDeal(WrittenText& t)
 {
     Put(t, "FirmAccount", L(12));
     Put(t, "BuySell", L(1));
@@ -468,7 +490,7 @@ void TransactionBuilder::RepoDeal(std::string& t)
     Put(t, "SettleCode", L(12));
 }
 
-void TransactionBuilder::CcpRepo(std::string& t)
+void TransactionBuilder::CcpRepo(WrittenText& t)
 {
     Put(t, "FirmAccount", L(12));
     Put(t, "BuySell", L(1));
@@ -487,7 +509,7 @@ void TransactionBuilder::CcpRepo(std::string& t)
         Put(t, "Volume", N(10));
     else
         t.append(10, '0');
-    t += ClientField(true);
+    ClientField(t, true);
     if (HasTag()) {
         t += AlignLeft(Session("BrokerTag"), 6, ' ');
         Put(t, "BrokerRef", L(2));
@@ -508,7 +530,7 @@ void TransactionBuilder::CcpRepo(std::string& t)
     Put(t, "LSecCode", L(12));
 }
 
-void TransactionBuilder::CcpRepoAddressed(std::string& t)
+void TransactionBuilder::CcpRepoAddressed(WrittenText& t)
 {
     Put(t, "FirmAccount", L(12));
     Put(t, "BuySell", L(1));
@@ -527,7 +549,7 @@ void TransactionBuilder::CcpRepoAddressed(std::string& t)
     if (Version() >= SVersion(20)) Put(t, "Discount", D(9));
 }
 
-void TransactionBuilder::BasketRepo(std::string& t)
+void TransactionBuilder::BasketRepo(WrittenText& t)
 {
     Put(t, "FirmAccount", L(12));
     Put(t, "BuySell", L(1));
@@ -536,7 +558,7 @@ void TransactionBuilder::BasketRepo(std::string& t)
     if (s.UserRole() == "FIRMA") {
         Put(t, "BrokerRef", L(20));
     } else {
-        t += ClientField(true);
+        ClientField(t, true);
         Put(t, "BrokerRef", L(8));
     }
     Put(t, "MatchRef", L(10));
@@ -550,7 +572,7 @@ void TransactionBuilder::BasketRepo(std::string& t)
     Put(t, "LSecCode", L(12));
 }
 
-void TransactionBuilder::MoneyTransfer(std::string& t)
+void TransactionBuilder::MoneyTransfer(WrittenText& t)
 {
     Put(t, "FirmAccount", L(12));
     t += "S";
@@ -567,7 +589,7 @@ void TransactionBuilder::MoneyTransfer(std::string& t)
     Put(t, "TransferType", L(1));
 }
 
-void TransactionBuilder::Limits(std::string& t, std::string& name)
+void TransactionBuilder::Limits(WrittenText& t, std::string& name)
 {
     auto optional = [&](std::string_view param, int n) {
         if (!EmptyValue(P(param))) Put(t, param, D(n));
@@ -609,7 +631,7 @@ void TransactionBuilder::Limits(std::string& t, std::string& name)
     }
 }
 
-void TransactionBuilder::Grain(std::string& t, std::string& name)
+void TransactionBuilder::Grain(WrittenText& t, std::string& name)
 {
     const int k = o.GetKind();
     Put(t, "FirmAccount", L(12));
@@ -631,7 +653,7 @@ void TransactionBuilder::Grain(std::string& t, std::string& name)
     name = k == 31 ? "ZERNO_ORDER" : k == 32 ? "ZERNO_A_ORDER" : "ZERNO_NA_ORDER";
 }
 
-void TransactionBuilder::Transfer(std::string& t)
+void TransactionBuilder::Transfer(WrittenText& t)
 {
     Put(t, "FirmAccount", L(12));
     Put(t, "SecurityKey", L(16));
@@ -648,7 +670,7 @@ void TransactionBuilder::Transfer(std::string& t)
     }
 }
 
-void TransactionBuilder::DerivativesDeal(std::string& t)
+void TransactionBuilder::DerivativesDeal(WrittenText& t)
 {
     Put(t, "FirmAccount", L(12));
     Put(t, "BuySell", L(1));
@@ -663,7 +685,7 @@ void TransactionBuilder::DerivativesDeal(std::string& t)
     Put(t, "Partner", L(12));
 }
 
-void TransactionBuilder::DerivativesLimits(std::string& t, std::string& name)
+void TransactionBuilder::DerivativesLimits(WrittenText& t, std::string& name)
 {
     switch (o.GetKind()) {
     case 46:
@@ -694,7 +716,7 @@ void TransactionBuilder::DerivativesLimits(std::string& t, std::string& name)
     }
 }
 
-void TransactionBuilder::Forts(std::string& t, std::string& name)
+void TransactionBuilder::Forts(WrittenText& t, std::string& name)
 {
     const FortsLayout& layout = FortsLayoutOf(o.GetKind());
     t += layout.head;
@@ -702,14 +724,15 @@ void TransactionBuilder::Forts(std::string& t, std::string& name)
         Put(t, f.param, {f.notation, f.width});
     name = layout.name;
     // Withdrawing all orders: the futures' name only for a market said to be futures.
-    if (o.GetKind() == 40 && Take("IsOptMarket", kRead) != "0") name = "OPT_DEL_USER_ORDERS";
+    if (o.GetKind() == 40 && Decides("IsOptMarket") != "0") name = "OPT_DEL_USER_ORDERS";
 }
 
-void TransactionBuilder::Change(std::string& t, std::string& name)
+void TransactionBuilder::Change(WrittenText& t, std::string& name)
 {
     const int kind = o.GetKind();
     o.SetClientCodePrefix({});
-    std::string text, scratchName;
+    WrittenText text;
+    std::string scratchName;
     if (kind != 35) {
         o.SetAction(kActionWithdraw);
         Withdrawal(text, scratchName);
@@ -720,8 +743,13 @@ void TransactionBuilder::Change(std::string& t, std::string& name)
     o.SetClientCodePrefix({});
     o.SetAction(kActionChange);
     // Splices by building a new text: positions count from 0.
-    auto insertAt12 = [&](const std::string& what) {
-        if (text.size() >= 12) text = text.substr(0, 12) + what + text.substr(12);
+    auto insertAt12 = [&](const WrittenText& what) {
+        if (text.size() >= 12) text.Insert(12, what);
+    };
+    auto blanks = [](std::size_t n) {
+        WrittenText b;
+        b.append(n, ' ');
+        return b;
     };
     switch (kind) {
     case 0:
@@ -733,7 +761,7 @@ void TransactionBuilder::Change(std::string& t, std::string& name)
     case 31:
     case 32:
     case 33: {
-        std::string old;
+        WrittenText old;
         Put(old, "OldVolume", N(10));
         insertAt12(old);
         name = kind == 22   ? "CHANGE_CCP_REPO_ORDER"
@@ -747,11 +775,11 @@ void TransactionBuilder::Change(std::string& t, std::string& name)
     case 14: name = "CHANGE_ORDER"; break;
     case 7: name = "CHANGE_STOP_ORDER"; break;
     case 8: name = "CHANGE_BIND_ORDER"; break;
-    case 9: name = Take("Link_Ext2", kRead) == "1" ? "CHANGE_EXTD_ORDER" : "CHANGE_COMB_ORDER"; break;
+    case 9: name = Decides("Link_Ext2") == "1" ? "CHANGE_EXTD_ORDER" : "CHANGE_COMB_ORDER"; break;
     case 10: name = "CHANGE_STEP_ORDER"; break;
     case 6: name = "CHANGE_NEGDEAL"; break;
     case 45:
-        insertAt12(std::string(12, ' '));
+        insertAt12(blanks(12));
         name = "CHANGE_NEGDEAL";
         break;
     case 34:
@@ -759,32 +787,32 @@ void TransactionBuilder::Change(std::string& t, std::string& name)
     case 37:
     case 38:
         // The withdrawal part's instrument goes: the number, then the entry text.
-        if (text.size() >= 35) text = text.substr(0, 10) + text.substr(35);
+        if (text.size() >= 35) text.Erase(10, 25);
         name = kind == 36 ? "CHANGE_STOP_ORDER" : kind == 38 ? "CHANGE_MULTILEG_ORDER" : "CHANGE_ORDER";
         break;
     case 35:
         if (text.size() >= 12) {
-            std::string number;
+            WrittenText number;
             Put(number, "OrderNum", N(10));
-            text = text.substr(0, 2) + number + text.substr(12);
+            text.Replace(2, 10, number);
         }
         name = entryName;
         break;
     case 16:
     case 17:
     case 43:
-        if (text.size() > 13) insertAt12(std::string(12, ' '));
-        name = Take("Repo", kRead) == "1" ? "CHANGE_REPO_NEGDEAL" : "CHANGE_NEGDEAL";
+        if (text.size() > 13) insertAt12(blanks(12));
+        name = Decides("Repo") == "1" ? "CHANGE_REPO_NEGDEAL" : "CHANGE_NEGDEAL";
         break;
     case 15:
-        if (text.size() > 13) insertAt12(std::string(44, ' '));
-        name = Take("Repo", kRead) == "1" ? "CHANGE_REPO_QUOTE" : "CHANGE_QUOTE";
+        if (text.size() > 13) insertAt12(blanks(44));
+        name = Decides("Repo") == "1" ? "CHANGE_REPO_QUOTE" : "CHANGE_QUOTE";
         break;
     case 21:
     case 23:
     case 24:
     case 11:
-        if (text.size() > 13) insertAt12(std::string(12, ' '));
+        if (text.size() > 13) insertAt12(blanks(12));
         name = kind == 21   ? "CHANGE_EXT_REPO_NEGDEAL"
                : kind == 23 ? "CHANGE_CCP_REPO_NEGDEAL"
                : kind == 24 ? "CHANGE_BKT_REPO_NEGDEAL"
@@ -795,7 +823,7 @@ void TransactionBuilder::Change(std::string& t, std::string& name)
     t += text;
 }
 
-void TransactionBuilder::Withdrawal(std::string& t, std::string& name)
+void TransactionBuilder::Withdrawal(WrittenText& t, std::string& name)
 {
     const int kind = o.GetKind();
     if (IsOneOf(kind, {13, 14, 34, 36, 37, 38})) {
@@ -803,10 +831,10 @@ void TransactionBuilder::Withdrawal(std::string& t, std::string& name)
         if (kind >= 34) Put(t, "ISIN", L(25));
     } else if (kind == 35) {
         o.SetAction(kActionChange);
-        std::string text;
+        WrittenText text;
         Change(text, name);
         o.SetAction(kActionWithdraw);
-        if (text.size() >= 2) text[1] = '1';
+        if (text.size() >= 2) text.SetChar(1, '1');
         t += text;
         return;
     } else {
@@ -822,7 +850,7 @@ void TransactionBuilder::Withdrawal(std::string& t, std::string& name)
     else if (kind == 10)
         name = "WD_STEP_ORDER";
     else if (kind == 9)
-        name = Take("Link_Ext2", kRead) == "1" ? "WD_EXTD_ORDER" : "WD_COMB_ORDER";
+        name = Decides("Link_Ext2") == "1" ? "WD_EXTD_ORDER" : "WD_COMB_ORDER";
     else if (kind == 6 || kind == 45)
         name = "WD_NEGDEALS";
     else if (IsOneOf(kind, {16, 17, 21, 23, 24, 43}))

@@ -226,6 +226,71 @@ std::string WriteField(const FieldRow& row, std::string_view value, const FieldC
     return {};
 }
 
+namespace {
+
+// The value of a flag's set that `written` stands for: the inverse of WrittenFlag.
+std::string FlagRead(const FieldRow& row, std::string_view written)
+{
+    if (row.written.empty()) return std::string(written);
+    std::string_view set = row.set, marks = row.written;
+    while (!set.empty() && !marks.empty()) {
+        const std::size_t end = set.find('|'), markEnd = marks.find('|');
+        if (marks.substr(0, markEnd) == written) return std::string(set.substr(0, end));
+        if (end == std::string_view::npos || markEnd == std::string_view::npos) break;
+        set.remove_prefix(end + 1);
+        marks.remove_prefix(markEnd + 1);
+    }
+    return std::string(written);
+}
+
+std::string WithoutLeading(std::string_view text, char fill)
+{
+    const std::size_t first = text.find_first_not_of(fill);
+    return first == std::string_view::npos ? std::string() : std::string(text.substr(first));
+}
+
+}  // namespace
+
+std::string ReadField(const FieldRow& row, std::string_view written, int decimals)
+{
+    std::string value;
+    if (Numeric(row) && (row.notation == Notation::N || row.notation == Notation::D)) {
+        if (EmptyValue(written)) return {};
+        const bool negative = !written.empty() && written[0] == '-';
+        std::string_view digits = written;
+        if (negative) digits.remove_prefix(1);
+        const std::size_t fraction =
+            row.notation == Notation::D ? std::min(digits.size(), static_cast<std::size_t>(std::max(decimals, 0))) : 0;
+        std::string whole = WithoutLeading(digits.substr(0, digits.size() - fraction), '0');
+        if (whole.empty()) whole = "0";
+        value = whole;
+        if (fraction > 0) value += "." + std::string(digits.substr(digits.size() - fraction));
+        if (negative && !IsZero(value)) value.insert(0, 1, '-');
+    } else {
+        switch (row.notation) {
+        case Notation::N:
+        case Notation::D:
+        case Notation::R: value = WithoutLeading(written, '0'); break;
+        case Notation::Rb: value = WithoutLeading(written, ' '); break;
+        case Notation::L: value = TrimRight(written); break;
+        case Notation::Raw:
+        case Notation::Read: value = std::string(written); break;
+        }
+        // A number right-aligned with zeros is zero when nothing else is left.
+        if (Numeric(row) && row.notation == Notation::R && value.empty() && !written.empty()) value = "0";
+        if (row.value == Value::Flag) {
+            // A flag of zeros ("0" of "0|1") is the value its zeros stand for.
+            if (row.notation == Notation::R && value.empty() && !written.empty()) value = "0";
+            value = FlagRead(row, value);
+        }
+    }
+    if (row.hundredths && !value.empty()) {
+        const ExactNumber hundredths = ExactNumber::Parse(value);
+        value = (hundredths / ExactNumber(100)).Text(2);
+    }
+    return value;
+}
+
 ExactNumber NumberValue(const FieldRow& row, std::string_view value)
 {
     const Number number = ReadNumber(row, value);

@@ -128,6 +128,11 @@ struct FieldRow {
     bool part = false;
     // The reference row its value names, which the answer must hold.
     RowLookup names = {};
+    // The kind writes its own value here, whatever the order holds: no
+    // control of a form gives it, and what the order holds is not checked.
+    bool forced = false;
+    // A money amount its form takes with two decimals, written in hundredths.
+    bool hundredths = false;
 };
 
 // Every row, in the order of the layouts.
@@ -174,6 +179,12 @@ FieldProblem CheckField(const FieldRow& row, std::string_view value, const Field
                         bool shapeOnly = false);
 // The field as the row writes a value that passed its check.
 std::string WriteField(const FieldRow& row, std::string_view value, const FieldContext& context);
+// The value a field of `row` written as `written` (with `decimals` in a D
+// field) holds, read back from the text: a number as digits with a "-" and a
+// "." (a money amount in hundredths as its whole value with two decimals),
+// a flag as the value of its set it stands for, a text without the fill of
+// its notation. What a build wrote, read back, gives the value it wrote.
+std::string ReadField(const FieldRow& row, std::string_view written, int decimals);
 // The number a value that passed its row's check is, read as the check
 // reads it (blanks and apostrophes gone, a leading "-" its sign, "." or ","
 // its point): what is computed from the value is what its field takes, never

@@ -97,7 +97,7 @@ COrderData TransactionBuilder::MemberOrder(int kind,
     return member;
 }
 
-bool TransactionBuilder::AppendMember(std::string& t, COrderData& member)
+bool TransactionBuilder::AppendMember(WrittenText& t, COrderData& member)
 {
     const TransactionBuild built = TransactionBuilder(member, m_answer, m_trial).Run();
     if (!built.ok) {
@@ -111,13 +111,40 @@ bool TransactionBuilder::AppendMember(std::string& t, COrderData& member)
     }
     t += built.text;
     t += kTransactionSeparator;
+    std::vector<TextField> carried;
+    for (const TextField& f : built.fields) {
+        if (!f.row || f.row->part || f.at + f.size > built.text.size()) continue;
+        TextField read = f;
+        if (f.size > 0) read.read = ReadField(*f.row, std::string_view(built.text).substr(f.at, f.size), f.decimals);
+        read.at = read.size = 0;
+        carried.push_back(std::move(read));
+    }
+    m_members.push_back(std::move(carried));
     return true;
 }
 
-bool TransactionBuilder::IndexBasket(std::string& t, std::string& name)
+void TransactionBuilder::TakeWhatEveryMemberCarries()
 {
-    Take("BuySell", kRead);
-    const bool limit = Take("MarketLimit", kRead) == "L";
+    if (m_members.empty()) return;
+    const auto first = [](const std::vector<TextField>& fields, const std::string& param) -> const TextField* {
+        for (const TextField& f : fields)
+            if (f.param == param) return &f;
+        return nullptr;
+    };
+    for (const TextField& f : m_members.front()) {
+        if (first(m_members.front(), f.param) != &f) continue;
+        const bool alike = std::all_of(m_members.begin(), m_members.end(), [&](const std::vector<TextField>& member) {
+            const TextField* other = first(member, f.param);
+            return other && other->read == f.read;
+        });
+        if (alike) m_read.push_back(f);
+    }
+}
+
+bool TransactionBuilder::IndexBasket(WrittenText& t, std::string& name)
+{
+    Decides("BuySell");
+    const bool limit = Decides("MarketLimit") == "L";
     if (!m_error.empty()) return false;
     // Each constituent: its key, weight, lots, correction, index weight and
     // price. Its lots and their correction are whole numbers, read once,
@@ -170,21 +197,21 @@ bool TransactionBuilder::IndexBasket(std::string& t, std::string& name)
     return true;
 }
 
-bool TransactionBuilder::GroupSplit(std::string& t, std::string& name)
+bool TransactionBuilder::GroupSplit(WrittenText& t, std::string& name)
 {
     const int kind = o.GetKind();
     // Which clients' positions the shares come from depends on the side.
     for (std::string_view param : {"BuySell", "MarketLimit", "SecurityKey", "AccGroup"})
-        Take(param, kRead);
+        Decides(param);
     // The lots (for a REPO order entered by its sum, the sum), or a share of
     // each client's free money or portfolio: one of them is given. Each
     // number is the one its field's reader gave.
     const bool bySum = kind == 4 && EnteredBySum();
     const char* amount = bySum ? "Sum" : "Volume";
-    ExactNumber volume = TakeNumber(amount, kRead);
-    const ExactNumber shareFree = TakeNumber("VolumePFree", kRead);
-    const ExactNumber sharePortfolio = TakeNumber("VolumePPortf", kRead);
-    const ExactNumber typedPrice = TakeNumber("Price", kRead);
+    ExactNumber volume = DecidesNumber(amount);
+    const ExactNumber shareFree = DecidesNumber("VolumePFree");
+    const ExactNumber sharePortfolio = DecidesNumber("VolumePPortf");
+    const ExactNumber typedPrice = DecidesNumber("Price");
     if (!m_error.empty()) return false;
     if (!volume.Positive() && !shareFree.Positive() && !sharePortfolio.Positive()) {
         Refuse(amount, P(amount), EmptyValue(P(amount)) ? FieldProblem::Missing : FieldProblem::Zero, bySum ? 16 : 10);
@@ -223,7 +250,7 @@ bool TransactionBuilder::GroupSplit(std::string& t, std::string& name)
     const std::string code = TrimRight(key.substr(4));
     // No strategy, no limit.
     std::optional<ExactNumber> strategyLimit;
-    if (const std::string strategy = P("Strategy"); !strategy.empty()) {
+    if (const std::string strategy = Decides("Strategy"); !strategy.empty()) {
         const RowState state = ReferenceRow("strategies", {}, strategy,
                                             [&](const CTRow& row) { strategyLimit = DisplayNumber(row, "limit"); });
         if (state != RowState::There) {

@@ -83,6 +83,14 @@ constexpr FieldRow kRows[] = {
      .value = V::Flag,
      .set = "M|L",
      .absent = "L"},
+    // An order by sum is a market order: its kind writes "M".
+    {.param = "MarketLimit",
+     .kinds = Kinds({1}),
+     .notation = L,
+     .width = 1,
+     .value = V::Flag,
+     .set = "M|L",
+     .forced = true},
     {.param = "ImmCancel",
      .kinds = Kinds({0, 1, 7, 8, 9, 10, 12, 22, 42, 44}),
      .notation = L,
@@ -172,6 +180,22 @@ constexpr FieldRow kRows[] = {
      .value = V::Flag,
      .need = Given,
      .set = "B|S"},
+    // The linked order of a linked or floating stop sells at the opposite
+    // of the stop's condition: its kind writes both.
+    {.param = "Link_Compare",
+     .kinds = Kinds({8, 10}),
+     .notation = L,
+     .width = 1,
+     .value = V::Flag,
+     .set = "G|L",
+     .forced = true},
+    {.param = "Link_BuySell",
+     .kinds = Kinds({8, 10}),
+     .notation = L,
+     .width = 1,
+     .value = V::Flag,
+     .set = "B|S",
+     .forced = true},
     {.param = "Link_Volume", .kinds = Kinds({8, 9}), .notation = N, .width = 10, .value = V::Whole, .need = More},
     // The floating stop's form does not ask for its lots.
     {.param = "Link_Volume", .kinds = Kinds({10}), .notation = N, .width = 10, .value = V::Whole},
@@ -642,7 +666,13 @@ constexpr FieldRow kRows[] = {
      .value = V::Flag,
      .need = Given,
      .set = "Y|N"},
-    {.param = "Amount", .kinds = Kinds({47}), .notation = R, .width = 16, .value = V::Whole, .need = Given},
+    {.param = "Amount",
+     .kinds = Kinds({47}),
+     .notation = R,
+     .width = 16,
+     .value = V::Whole,
+     .need = Given,
+     .hundredths = true},
     {.param = "ControlVM",
      .kinds = Kinds({47}),
      .notation = L,
@@ -667,7 +697,7 @@ constexpr FieldRow kRows[] = {
     // The declared-margin form sends what it has, its table open or not.
     {.param = "FirmAccount", .kinds = Kinds({48}), .notation = L, .width = 12},
     {.param = "Curr", .kinds = Kinds({48}), .notation = L, .width = 4},
-    {.param = "Amount", .kinds = Kinds({48}), .notation = R, .width = 16, .value = V::Whole},
+    {.param = "Amount", .kinds = Kinds({48}), .notation = R, .width = 16, .value = V::Whole, .hundredths = true},
 
     // ---- FORTS
     // A multi-leg order's instrument is a code of the multi-leg dictionary.
@@ -764,6 +794,8 @@ constexpr FieldRow kRows[] = {
      .notation = Read,
      .need = Given,
      .names = {Lookup::Set, "AccountGroups", "group", 0, "Портфель"}},
+    // The strategy whose limit caps each client's lots.
+    {.param = "Strategy", .kinds = kGroups, .notation = Read, .names = {Lookup::Set, "strategies", {}, 0, "Стратегия"}},
     {.param = "Price",
      .kinds = kGroups,
      .notation = Read,

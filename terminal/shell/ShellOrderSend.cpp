@@ -158,7 +158,8 @@ void ShellOrderSender::AppendToPocket(const std::string& text)
     if (pocketListener_) pocketListener_();
 }
 
-orders::ConfirmAnswer ShellOrderSender::Confirm(orders::COrderData& order, bool buy, bool validated)
+orders::ConfirmAnswer ShellOrderSender::Confirm(orders::COrderData& order, const orders::TransactionBuild& built,
+                                                bool buy, bool validated)
 {
     orderforms::SubmitSettings settings;
     if (const SMainSettings* main = MainOf(app_)) {
@@ -166,7 +167,7 @@ orders::ConfirmAnswer ShellOrderSender::Confirm(orders::COrderData& order, bool 
         settings.submitTimeout = main->submitTimeout;
         settings.replaceCpBs = main->replaceCpBs;
     }
-    return orderforms::RunSubmitDialog(order, buy, validated, settings);
+    return orderforms::RunSubmitDialog(order, built, buy, validated, settings);
 }
 
 bool ShellOrderSender::ConfirmRisks(const std::string&, const std::string&, const orders::RiskAnswer& answer)

@@ -47,7 +47,8 @@ public:
     void ShowError(const std::string& text) override;
     void AppendToPocket(const std::string& text) override;
 
-    orders::ConfirmAnswer Confirm(orders::COrderData& order, bool buy, bool validated) override;
+    orders::ConfirmAnswer Confirm(orders::COrderData& order, const orders::TransactionBuild& built, bool buy,
+                                  bool validated) override;
     bool ConfirmRisks(const std::string& transactionName, const std::string& transaction,
                       const orders::RiskAnswer& answer) override;
 

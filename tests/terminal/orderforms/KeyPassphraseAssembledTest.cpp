@@ -38,7 +38,7 @@ const std::string kPassphrase = "пароль 1234";
 struct ProtectedKeyOnDouble : SigningOnDouble {
     void WriteKey(const std::filesystem::path& file) override
     {
-        test::WriteKeyPem(file, trader.key.get(), kPassphrase);
+        kestra::test::WriteKeyPem(file, trader.key.get(), kPassphrase);
     }
 
     // The next passphrase prompt: the trader sees a masked edit, types
@@ -78,8 +78,8 @@ struct ProtectedKeyOnDouble : SigningOnDouble {
         // "o", the aspect letter, the prefix, the signature.
         if (received.size() < 2 || received.compare(2, kSignedPrefix.size(), kSignedPrefix) != 0) return std::nullopt;
         std::string content;
-        if (!test::VerifySignedData(test::DecodeBase64(received.substr(2 + kSignedPrefix.size())),
-                                    trader.certificate.get(), content))
+        if (!kestra::test::VerifySignedData(kestra::test::DecodeBase64(received.substr(2 + kSignedPrefix.size())),
+                                            trader.certificate.get(), content))
             return std::nullopt;
         return content;
     }

@@ -654,13 +654,15 @@ void KindTrips::TripEveryKind(std::optional<int> through)
         if (reference.sent.text.empty()) continue;
         LastPriceSeen();
         ++origins;
-        // Every number the trader typed that goes is one the trader confirmed
-        // (the index order's correction decides how many lots each of its
-        // orders takes: it is no field of their texts).
+        // Every number the trader typed that goes is one the trader confirmed,
+        // as its field carries it (the index order's correction decides how
+        // many lots each of its orders takes: it is no field of their texts).
         for (const std::string& value : formClass == "CFormOrderIdx" ? std::vector<std::string>{} : typed) {
             const bool shown = std::any_of(reference.lines.begin(), reference.lines.end(), [&](const std::string& l) {
                 const std::size_t tab = l.find('\t');
-                return tab != std::string::npos && NoBlanks(l.substr(tab + 1)) == value;
+                const std::string number = tab == std::string::npos ? std::string() : NoBlanks(l.substr(tab + 1));
+                return !number.empty() && number.find_first_not_of("0123456789,.-") == std::string::npos &&
+                       ExactNumber::Parse(number) == ExactNumber::Parse(value);
             });
             EXPECT_TRUE(shown) << where << ": " << value << " typed is not confirmed" << LinesOf(reference.lines);
         }

@@ -171,7 +171,8 @@ TEST_F(DealsOnDouble, ADealBySumKeepsItsSumGroupedInItsWholePart)
     const std::size_t before = ReceivedCount(*group);
     ui::testing::Click(*form, ids::kSend);
     ASSERT_TRUE(QTest::qWaitFor([&] { return ReceivedCount(*group) > before; }, kWaitMs));
-    EXPECT_EQ(shownSum, W("1 000,5"));
+    // Confirmed as the text carries it: in roubles and kopecks.
+    EXPECT_EQ(shownSum, W("1 000,50"));
     EXPECT_EQ(window->Window()->Order()->GetParamValue("Sum"), W("1 000,5"));
     ExpectReadOne(*group, {{"Sum", "0000000000100050"}}, before);
     EXPECT_EQ(script.Problems(), std::vector<std::string>{});

@@ -168,8 +168,9 @@ TEST_F(OrderAcceptance, AMalformedValueFromTheOrderIsNamedAndNeverSent)
     EXPECT_EQ(ReceivedCount(*group), from);
 }
 
-// A price typed with a decimal comma is shown by the confirmation as typed,
-// «285,5», never with a digit group among its decimals; the order goes with it.
+// A price typed with a decimal comma is shown by the confirmation as its
+// text carries it, with the instrument's decimals, «285,50», never with a
+// digit group among its decimals; the order goes with it.
 TEST_F(OrderAcceptance, TheConfirmationShowsAPriceAsTyped)
 {
     OrderFormWidget* form = StockForm(0);
@@ -188,7 +189,7 @@ TEST_F(OrderAcceptance, TheConfirmationShowsAPriceAsTyped)
     });
     const std::size_t from = ReceivedCount(*group);
     ui::testing::Click(*form, ids::kSend);
-    EXPECT_EQ(price, "285,5");
+    EXPECT_EQ(price, "285,50");
     ASSERT_TRUE(QTest::qWaitFor([&] { return ReceivedCount(*group) > from; }, kWaitMs));
     ExpectReadOne(*group, {{"Price", "000028550"}, {"Volume", "0000000010"}}, from);
     EXPECT_EQ(script.Problems(), std::vector<std::string>{});

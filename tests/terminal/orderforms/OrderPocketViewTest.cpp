@@ -65,7 +65,7 @@ public:
     void ShowInformation(const std::string&) override {}
     void ShowError(const std::string& text) override { errors.push_back(text); }
     void AppendToPocket(const std::string& text) override { pocket_.AddPocketText(text); }
-    orders::ConfirmAnswer Confirm(orders::COrderData&, bool, bool) override
+    orders::ConfirmAnswer Confirm(orders::COrderData&, const orders::TransactionBuild&, bool, bool) override
     {
         ADD_FAILURE() << "the pocket sends without the settings' confirmation";
         return orders::ConfirmAnswer::Cancel;

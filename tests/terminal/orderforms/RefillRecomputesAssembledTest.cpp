@@ -110,7 +110,9 @@ TEST_F(LotGrows, TheRefillComputesTheSumAndPiecesAgainFromTheQuantityAndPriceTyp
     });
     ui::testing::Click(*form, ids::kBuy);
     ui::testing::Click(*form, ids::kSend);
-    EXPECT_NE(std::find(confirmed.begin(), confirmed.end(), W("Сумма=144000")), confirmed.end());
+    // The confirmation's sum is the text's price and lots at the lot they now
+    // have, exactly, with the price's decimals.
+    EXPECT_NE(std::find(confirmed.begin(), confirmed.end(), W("Сумма=144000,00")), confirmed.end());
     EXPECT_NE(std::find(confirmed.begin(), confirmed.end(), W("Всего (шт)=1000")), confirmed.end());
     EXPECT_EQ(script.Problems(), std::vector<std::string>{});
 }

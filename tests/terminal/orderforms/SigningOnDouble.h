@@ -47,10 +47,10 @@ struct SigningOnDouble : OrdersOnDouble {
     {
         const std::filesystem::path store = home / "kestra/certificates";
         std::filesystem::create_directories(store);
-        test::WriteCertificatePem(store / "trader.pem", trader.certificate.get());
+        kestra::test::WriteCertificatePem(store / "trader.pem", trader.certificate.get());
         WriteKey(store / "trader.key");
         std::filesystem::create_directories("Config");
-        test::WriteFile("Config/_DEMO_0.icf", "[MainWindow]\nSignTrans=1\n");
+        kestra::test::WriteFile("Config/_DEMO_0.icf", "[MainWindow]\nSignTrans=1\n");
         ChooseTheCertificateAtTheLogin();
     }
     void SetUp() override
@@ -71,7 +71,7 @@ struct SigningOnDouble : OrdersOnDouble {
         return o;
     }
     shell::PrivateConfigHome home;
-    test::TestIdentity trader = test::MakeIdentity("Trader");
+    kestra::test::TestIdentity trader = kestra::test::MakeIdentity("Trader");
 };
 
 }  // namespace kestra::orderforms

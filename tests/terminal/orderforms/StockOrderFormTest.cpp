@@ -60,7 +60,10 @@ public:
     void ShowInformation(const std::string&) override {}
     void ShowError(const std::string&) override {}
     void AppendToPocket(const std::string& text) override { pocket.push_back(text); }
-    orders::ConfirmAnswer Confirm(COrderData&, bool, bool) override { return orders::ConfirmAnswer::Ok; }
+    orders::ConfirmAnswer Confirm(COrderData&, const orders::TransactionBuild&, bool, bool) override
+    {
+        return orders::ConfirmAnswer::Ok;
+    }
     bool ConfirmRisks(const std::string&, const std::string&, const orders::RiskAnswer&) override { return true; }
     void PostCommand(unsigned, unsigned) override {}
 };

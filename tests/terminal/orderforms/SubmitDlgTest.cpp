@@ -17,6 +17,7 @@
 #include "terminal/orderforms/SubmitDlg.h"
 #include "terminal/orders/SubmitConfirm.h"
 #include "terminal/tables/CTColumn.h"
+#include "tests/terminal/orders/CompleteOrders.h"
 #include "tests/terminal/orders/OrderFixtures.h"
 
 namespace kestra::orderforms {
@@ -166,7 +167,7 @@ TEST_F(SubmitTest, CountdownHoldsTheButtonsThenMakesConfirmDefault)
     });
     SubmitSettings settings;
     settings.submitTimeout = 3;
-    EXPECT_EQ(RunSubmitDialog(o, true, true, settings), orders::ConfirmAnswer::Ok);
+    EXPECT_EQ(RunSubmitDialog(o, {}, true, true, settings), orders::ConfirmAnswer::Ok);
     EXPECT_EQ(script.Problems(), std::vector<std::string>{});
 }
 
@@ -174,8 +175,10 @@ TEST_F(SubmitTest, ValidatedOrderWantsItsFiguresAgain)
 {
     orders::COrderData o(services);
     o.SetKind(0);
+    orders::test::Complete(o, services);
     o.SetAction(1);
     o.SetValidatedMark(true);
+    o.SetParam("Hidden", "");
     o.BeginDisplayList(true);
     std::string side = "B", price = "250", qty = "10", sideCap = W("Направление"), qtyCap = W("Количество");
     o.SetParam("BuySell", &side, nullptr, &sideCap);
@@ -184,20 +187,22 @@ TEST_F(SubmitTest, ValidatedOrderWantsItsFiguresAgain)
     o.SetParam("Volume", &qty, nullptr, &qtyCap);
     o.AddDisplaySeparator();
     o.EndDisplayList();
+    const orders::TransactionBuild built = o.BuildTransaction();
+    ASSERT_TRUE(built.ok) << cp1251::ToUtf8(built.error);
 
     DialogScript script;
     script.OnDialog(IDD_SUBMIT, [](ui::Dialog& d) {
         auto* list = d.Control<ui::ListView>(IDC_SUBMIT_PARAMS);
         ASSERT_NE(list, nullptr) << "the parameters stand in a list of two columns";
-        ASSERT_EQ(list->RowCount(), 4);
-        EXPECT_EQ(list->Text(0, 0), W("Направление"));
-        EXPECT_EQ(list->Text(0, 1), W("Купить"));
-        EXPECT_EQ(list->Text(1, 0), W("Цена"));
-        EXPECT_EQ(list->Text(1, 1), "250");
-        EXPECT_EQ(list->Text(2, 0), W("Количество"));
-        EXPECT_EQ(list->Text(2, 1), "10");
-        EXPECT_EQ(list->Text(3, 0), "");
-        EXPECT_EQ(list->Text(3, 1), "");
+        std::vector<std::string> lines;
+        for (int r = 0; r < list->RowCount(); ++r)
+            lines.push_back(list->Text(r, 0) + "\t" + list->Text(r, 1));
+        // The side, price and quantity the text carries, under their captions, in their order.
+        const auto at = [&](const char* line) { return std::find(lines.begin(), lines.end(), W(line)); };
+        EXPECT_NE(at("Направление\tКупить"), lines.end());
+        EXPECT_LT(at("Направление\tКупить"), at("Цена\t250,00"));
+        EXPECT_LT(at("Цена\t250,00"), at("Количество\t10"));
+        EXPECT_NE(at("Количество\t10"), lines.end());
         EXPECT_TRUE(d.Control<QPushButton>(IDC_SUBMIT_REJECT)->isVisibleTo(&d));
         EXPECT_EQ(Utf(d.Control<QLabel>(IDC_SUBMIT_QTY_LABEL)->text()), W("Количество:"));
         Click(d, IDC_SUBMIT_BUY);
@@ -209,7 +214,7 @@ TEST_F(SubmitTest, ValidatedOrderWantsItsFiguresAgain)
         Click(d, ui::IDOK);
     });
     script.AnswerBox(ui::IDOK);
-    EXPECT_EQ(RunSubmitDialog(o, true, true, {}), orders::ConfirmAnswer::Ok);
+    EXPECT_EQ(RunSubmitDialog(o, built, true, true, {}), orders::ConfirmAnswer::Ok);
     ASSERT_EQ(script.Boxes().size(), 1u);
     EXPECT_EQ(script.Boxes()[0].text, W("Введенное количество не совпадает с количеством в заявке"));
     EXPECT_EQ(script.Boxes()[0].caption, W("Ошибка"));
@@ -235,9 +240,9 @@ TEST_F(SubmitTest, RejectAnswersRejectAndCancelClearsTheDisplayList)
         EXPECT_FALSE(d.Control<QRadioButton>(IDC_SUBMIT_BUY)->isEnabled());
         Click(d, ui::IDCANCEL);
     });
-    EXPECT_EQ(RunSubmitDialog(o, false, true, {}), orders::ConfirmAnswer::Reject);
+    EXPECT_EQ(RunSubmitDialog(o, {}, false, true, {}), orders::ConfirmAnswer::Reject);
     EXPECT_TRUE(o.DisplayList().empty());
-    EXPECT_EQ(RunSubmitDialog(o, false, false, {}), orders::ConfirmAnswer::Cancel);
+    EXPECT_EQ(RunSubmitDialog(o, {}, false, false, {}), orders::ConfirmAnswer::Cancel);
     EXPECT_EQ(script.Problems(), std::vector<std::string>{});
 }
 
@@ -250,116 +255,33 @@ TEST_F(SubmitTest, HeadingNamesActionKindAndConfirmMark)
     EXPECT_EQ(heading, std::string(o.GetActionName()) + " - " + o.GetKindName() + W(" (с подтверждением):"));
 }
 
-// Each parameter line shows its value as a column of its kind shows it:
-// numbers of kinds 3 to 5 as kept, dates and times written out, an
-// enumeration's code by its text, amounts with digit groups.
-TEST_F(SubmitTest, ParameterLinesShowValuesByTheirKind)
-{
-    services.enumerations["ClearTypes"].SetEntry("S", W("Простой"));
-    struct Case {
-        const char* name;
-        int kind;
-        const char* format;
-        const char* value;
-        const char* shown;  // UTF-8
-    };
-    const Case cases[] = {
-        {"StopDate", 6, "", "20261211", "11.12.2026"},
-        {"PostDate", 6, "", "00000000", ""},
-        {"ActivationTime", 7, "", "184000", "18:40:00"},
-        {"ClearingType", 12, "ClearTypes", "S", "Простой"},
-        {"SettleCode", 12, "ClearTypes", "M", "M"},
-        {"Price", 4, "", "101.5", "101.5"},
-        // A price typed with a decimal comma keeps it, with digit groups in its whole part only.
-        {"StopPrice", 4, "", "285,5", "285,5"},
-        {"Link_StopPrice2", 4, "", "2855,5", "2 855,5"},
-        {"RepoOrderValue", 4, "", "1234567,25", "1 234 567,25"},
-        {"Sum", 3, "", "1234567.00", "1 234 567.00"},
-        {"Volume", 1, "", "1000", "1 000"},
-        {"Term", 1, "", " 30 ", "30"},
-        {"BrokerRef", 0, "", " note ", "note"},
-    };
-    orders::COrderData o(services);
-    o.SetKind(0);
-    o.SetDecimals(2);
-    o.BeginDisplayList(true);
-    std::vector<std::string> expected;
-    for (const Case& c : cases) {
-        CTColumn column;
-        column.SetKind(c.kind);
-        column.SetText2(c.format);
-        const std::string value = c.value, caption = c.name;
-        o.SetParam(c.name, &value, &column, &caption);
-        expected.push_back(caption + "\t" + W(c.shown));
-    }
-    o.EndDisplayList();
-    EXPECT_EQ(orders::ConfirmParamLines(o, true, false), expected);
-}
-
-// A change or a confirmation takes its coded choices from a server table's
-// row, whose columns hold the bare codes: the lines say what they mean.
-TEST_F(SubmitTest, CodedChoicesAreShownInWords)
-{
-    struct Case {
-        const char* name;
-        const char* value;
-        const char* shown;  // UTF-8
-    };
-    const Case cases[] = {
-        {"MarketLimit", "L", "Лимитированная"},
-        {"MarketLimit", "M", "Рыночная"},
-        {"ImmCancel", " ", "Поставить в очередь"},
-        {"ImmCancel", "", "Поставить в очередь"},
-        {"ImmCancel", "N", "Немедленно или отклонить"},
-        {"ImmCancel", "W", "Снять остаток"},
-        {"StopCondition", "G", ">="},
-        {"StopCondition", "L", "<="},
-        {"Link_Compare", "G", ">="},
-        {"Link_BuySell", "S", "Продать"},
-        {"Link_BuySell2", "B", "Купить"},
-        // A code outside its set is shown as it is, never as another choice's words.
-        {"MarketLimit", "X", "X"},
-        {"ImmCancel", "Q", "Q"},
-        {"StopCondition", "X", "X"},
-        {"Link_Compare2", "?", "?"},
-        {"Link_BuySell", "X", "X"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.name) + "=" + c.value);
-        orders::COrderData o(services);
-        o.SetKind(7);
-        o.SetAction(1);
-        o.BeginDisplayList(true);
-        CTColumn column;  // a text column of the row's table
-        column.SetKind(0);
-        column.SetCaption(W("Поле"));
-        const std::string value = c.value;
-        o.SetParam(c.name, &value, &column);
-        o.EndDisplayList();
-        EXPECT_EQ(orders::ConfirmParamLines(o, true, false), std::vector<std::string>{W("Поле\t") + W(c.shown)});
-    }
-}
-
 // Captions of any length: every value stands in the one column of values,
 // after the longest caption.
 TEST_F(SubmitTest, ValuesStandInTheirColumnWhateverTheCaptions)
 {
     orders::COrderData o(services);
     o.SetKind(46);
+    orders::test::Complete(o, services);
     o.BeginDisplayList(true);
-    for (const char* caption : {"Позиционный счет", "Инструмент", "Ограничение на покупку", "Ограничение на продажу",
-                                "Контроль позиций", "Принудительное понижение"})
-        o.SetTextParam(caption, "100", W(caption));
+    for (const auto& [name, caption] :
+         std::initializer_list<std::pair<const char*, const char*>>{{"FirmAccount", "Позиционный счет"},
+                                                                    {"LimitBuy", "Ограничение на покупку"},
+                                                                    {"LimitSell", "Ограничение на продажу"},
+                                                                    {"Control", "Контроль позиций"},
+                                                                    {"ForceReduce", "Принудительное понижение"}})
+        o.SetTextParam(name, o.GetParamValue(name), W(caption));
     o.EndDisplayList();
+    const orders::TransactionBuild built = o.BuildTransaction();
+    ASSERT_TRUE(built.ok) << cp1251::ToUtf8(built.error);
     DialogScript script;
     script.OnDialog(IDD_SUBMIT, [](ui::Dialog& d) {
         auto* list = d.Control<ui::ListView>(IDC_SUBMIT_PARAMS);
         ASSERT_NE(list, nullptr) << "the parameters stand in a list of two columns";
-        ASSERT_EQ(list->RowCount(), 6);
+        ASSERT_GE(list->RowCount(), 5);
         std::set<int> valuesAt;
         int widestCaption = 0;
         for (int r = 0; r < list->RowCount(); ++r) {
-            EXPECT_EQ(list->Text(r, 1), "100");
+            EXPECT_FALSE(list->Text(r, 1).empty());
             valuesAt.insert(list->visualRect(list->model()->index(r, 1)).x());
             widestCaption = std::max(widestCaption, list->fontMetrics().horizontalAdvance(
                                                         QString::fromStdString(cp1251::ToUtf8(list->Text(r, 0)))));
@@ -368,7 +290,7 @@ TEST_F(SubmitTest, ValuesStandInTheirColumnWhateverTheCaptions)
         EXPECT_GT(*valuesAt.begin(), widestCaption);
         Click(d, ui::IDCANCEL);
     });
-    EXPECT_EQ(RunSubmitDialog(o, true, false, {}), orders::ConfirmAnswer::Cancel);
+    EXPECT_EQ(RunSubmitDialog(o, built, true, false, {}), orders::ConfirmAnswer::Cancel);
     EXPECT_EQ(script.Problems(), std::vector<std::string>{});
 }
 

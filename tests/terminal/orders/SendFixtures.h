@@ -21,6 +21,8 @@ public:
     std::vector<bool> riskAnswers;  // in turn; true when they run out
     std::vector<RiskAnswer> riskSeen;
     int confirms = 0;
+    // The texts each confirmation was read from.
+    std::vector<std::string> confirmedTexts;
     std::vector<std::vector<std::string>> sent;
     std::vector<std::string> infos, errors, pocket;
 
@@ -73,9 +75,10 @@ public:
     void ShowInformation(const std::string& text) override { infos.push_back(text); }
     void ShowError(const std::string& text) override { errors.push_back(text); }
     void AppendToPocket(const std::string& text) override { pocket.push_back(text); }
-    ConfirmAnswer Confirm(COrderData&, bool, bool) override
+    ConfirmAnswer Confirm(COrderData&, const TransactionBuild& built, bool, bool) override
     {
         ++confirms;
+        confirmedTexts.push_back(built.text);
         if (whileConfirming) whileConfirming();
         return confirmAnswer;
     }

@@ -101,6 +101,7 @@ enum May : unsigned {
     kZero = 4,      // zero
     kCut = 8,       // longer than its field: cut (a comment, a name beside its id)
     kNoSlash = 16,  // never a "/", the client field's own separator
+    kOwn = 32,      // written by its kind, whatever the order holds: nothing of the order's is taken
 };
 
 struct Takes {
@@ -152,6 +153,8 @@ const std::vector<Takes>& FieldsByHand()
          0,
          "B|S"},
         {"MarketLimit", {0, 2, 7, 8, 9, 10, 12, 22, 42, 44}, L, 1, Is::Flag, 0, kEmpty, "M|L"},
+        // an order by sum is a market order
+        {"MarketLimit", {1}, L, 1, Is::Flag, 0, kOwn, "M|L"},
         {"ImmCancel", {0, 1, 7, 8, 9, 10, 12, 22, 42, 44}, L, 1, Is::Flag, 0, kEmpty, "N|W"},
         {"SecurityKey",
          {0, 1, 2, 6, 7, 8, 9, 10, 11, 12, 15, 16, 17, 21, 22, 23, 24, 25, 31, 32, 33, 41, 42, 43, 44, 45},
@@ -186,6 +189,9 @@ const std::vector<Takes>& FieldsByHand()
         {"StopMsg", kStopKinds, L, 50, Is::Text, 0, kEmpty},
         {"StopEmail", kStopKinds, L, 50, Is::Text, 0, kEmpty},
         {"Link_Compare", {9}, L, 1, Is::Flag, 0, 0, "G|L"},
+        // a linked or floating stop's linked order: the opposite condition, a sale
+        {"Link_Compare", {8, 10}, L, 1, Is::Flag, 0, kOwn, "G|L"},
+        {"Link_BuySell", {8, 10}, L, 1, Is::Flag, 0, kOwn, "B|S"},
         {"Link_StopPrice", {8, 9, 10}, D, 9, Is::Decimal, kInstrument},
         {"Link_BuySell", {9}, L, 1, Is::Flag, 0, 0, "B|S"},
         {"Link_Volume", {8, 9}, N, 10, Is::Whole},
@@ -338,6 +344,7 @@ const std::vector<Takes>& FieldsByHand()
         {"ImmCancel", {3, 4}, Read, 0, Is::Flag, 0, kEmpty, "N|W"},
         {"SecurityKey", {3, 4}, Read},
         {"AccGroup", {3, 4}, Read},
+        {"Strategy", {3, 4}, Read, 0, Is::Text, 0, kEmpty},
         {"Price", {3, 4}, Read, 0, Is::Decimal, kInstrument},
         {"Volume", {3, 4}, Read, 0, Is::Whole, 0, any},
         {"VolumePFree", {3, 4}, Read, 0, Is::Decimal, 5, any},
@@ -534,6 +541,7 @@ TEST(NotationTable, EveryFieldRefusesWhatItsFormWouldNotTake)
         for (const auto& [kind, named] : CarriedBy(f)) {
             // The number of a report's entries is never typed: only too many of them are refused.
             if (f.param == std::string_view("Reports") && f.width == 2) continue;
+            if (f.may & kOwn) continue;
             split += kind != named ? 1 : 0;
             for (const TriedValue& u : UntakenValues(f)) {
                 const std::string expected = ExpectedRefusal(f, named, u);

@@ -171,9 +171,9 @@ TEST(TransactionRows, EveryFieldThatNamesARowIsLookedUp)
         }
     }
     EXPECT_GT(tried, 60);
-    // Of each split kind: its instrument, its portfolio or basket, and its
-    // members' clients and trade accounts.
-    EXPECT_EQ(split, 12);
+    // Of each split kind: its instrument, its portfolio or basket, its
+    // members' clients and trade accounts, and an account group's strategy.
+    EXPECT_EQ(split, 14);
 }
 
 // Only a send whose text names a reference row waits for the session's

@@ -231,7 +231,10 @@ public:
     void ShowInformation(const std::string& text) override { messages.push_back(text); }
     void ShowError(const std::string& text) override { messages.push_back(text); }
     void AppendToPocket(const std::string& text) override { pocket.push_back(text); }
-    orders::ConfirmAnswer Confirm(COrderData&, bool, bool) override { return orders::ConfirmAnswer::Ok; }
+    orders::ConfirmAnswer Confirm(COrderData&, const orders::TransactionBuild&, bool, bool) override
+    {
+        return orders::ConfirmAnswer::Ok;
+    }
     bool ConfirmRisks(const std::string&, const std::string&, const orders::RiskAnswer&) override { return true; }
     void PostCommand(unsigned id, unsigned argument) override { commands.emplace_back(id, argument); }
 };

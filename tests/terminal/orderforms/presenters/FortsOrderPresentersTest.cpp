@@ -272,7 +272,7 @@ TEST(FortsOrderForm, CounterAndFillOrKillExcludeEachOther)
 struct AnsweringHost : fakes::Host {
     orders::ConfirmAnswer answer = orders::ConfirmAnswer::Ok;
     int asked = 0;
-    orders::ConfirmAnswer Confirm(COrderData&, bool, bool) override
+    orders::ConfirmAnswer Confirm(COrderData&, const orders::TransactionBuild&, bool, bool) override
     {
         ++asked;
         return answer;
@@ -581,7 +581,7 @@ TEST(FortsCancelAllForm, SavesTheFlagsWithTheirText)
 struct ConfirmingHost : fakes::Host {
     std::function<void()> whileConfirming;
     std::vector<bool> confirmedBuy;
-    orders::ConfirmAnswer Confirm(COrderData& order, bool buy, bool) override
+    orders::ConfirmAnswer Confirm(COrderData& order, const orders::TransactionBuild&, bool buy, bool) override
     {
         confirmedBuy.push_back(buy);
         (void)order;

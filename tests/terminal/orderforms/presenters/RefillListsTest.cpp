@@ -54,7 +54,7 @@ struct ConfirmingHost : test::FakeHost {
     std::function<void()> whileConfirming;
     orders::ConfirmAnswer answer = orders::ConfirmAnswer::Ok;
     std::vector<std::string> confirmed;  // the order's description as confirmed
-    orders::ConfirmAnswer Confirm(COrderData& order, bool, bool) override
+    orders::ConfirmAnswer Confirm(COrderData& order, const orders::TransactionBuild&, bool, bool) override
     {
         confirmed.push_back(order.GetDescription());
         if (whileConfirming) whileConfirming();
