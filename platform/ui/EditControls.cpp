@@ -3,8 +3,16 @@
 #include "platform/Cp1251.h"
 #include "terminal/core/StrUtils.h"
 #include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
 #include <QDoubleSpinBox>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QGuiApplication>
 #include <QKeyEvent>
+#include <QMenu>
+#include <QMimeData>
+#include <QMouseEvent>
 #include <QSpinBox>
 #include <QVariant>
 #include <algorithm>
@@ -189,8 +197,101 @@ EditState RuleEdit::State() const { return StateOf(this); }
 
 void RuleEdit::SetState(const EditState& s) { ApplyState(this, s); }
 
+bool RuleEdit::PasteText(const QString& pasted)
+{
+    if (isReadOnly()) return false;
+    const EditState before = State();
+    const std::string bytes = FromQt(pasted);
+    const KeyOutcome out = PasteThrough(
+        before, bytes, [this](const EditState& s, char c) { return OnChar(s, c); }, maxLength(),
+        [this](char c) { return PassedOver(c); });
+    if (out.beep) InputBeep();
+    if (!out.accepted) return false;
+    SetState(out.state);
+    // To its owner the paste is the trader's edit, as a key is.
+    emit textEdited(text());
+    return true;
+}
+
+void RuleEdit::contextMenuEvent(QContextMenuEvent* e)
+{
+    // The menu's paste takes the rule's road, as Ctrl+V does.
+    QMenu* menu = createStandardContextMenu();
+    // The toolkit's paste item, by its name or by its words in the
+    // toolkit's own translation.
+    const QString paste = QLineEdit::tr("&Paste");
+    for (QAction* action : menu->actions()) {
+        if (action->objectName() != QLatin1String("edit-paste") && !action->text().startsWith(paste)) continue;
+        action->disconnect();
+        connect(action, &QAction::triggered, this, [this] { PasteText(QGuiApplication::clipboard()->text()); });
+    }
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(e->globalPos());
+    e->accept();
+}
+
+void RuleEdit::mousePressEvent(QMouseEvent* e)
+{
+    // The middle button pastes the selection, through the rule, on its release.
+    if (e->button() == Qt::MiddleButton) {
+        e->accept();
+        return;
+    }
+    QLineEdit::mousePressEvent(e);
+}
+
+void RuleEdit::mouseReleaseEvent(QMouseEvent* e)
+{
+    if (e->button() == Qt::MiddleButton) {
+        e->accept();
+        QClipboard* clipboard = QGuiApplication::clipboard();
+        if (!clipboard->supportsSelection() || isReadOnly()) return;
+        setCursorPosition(cursorPositionAt(e->position().toPoint()));
+        PasteText(clipboard->text(QClipboard::Selection));
+        return;
+    }
+    QLineEdit::mouseReleaseEvent(e);
+}
+
+void RuleEdit::dragEnterEvent(QDragEnterEvent* e)
+{
+    if (isReadOnly() || !e->mimeData()->hasText()) {
+        e->ignore();
+        return;
+    }
+    e->acceptProposedAction();
+}
+
+void RuleEdit::dragMoveEvent(QDragMoveEvent* e)
+{
+    if (isReadOnly() || !e->mimeData()->hasText()) {
+        e->ignore();
+        return;
+    }
+    e->acceptProposedAction();
+}
+
+void RuleEdit::dropEvent(QDropEvent* e)
+{
+    // A drop is text put in where it falls, through the rule.
+    if (isReadOnly() || !e->mimeData()->hasText()) {
+        e->ignore();
+        return;
+    }
+    setCursorPosition(cursorPositionAt(e->position().toPoint()));
+    if (PasteText(e->mimeData()->text()))
+        e->acceptProposedAction();
+    else
+        e->ignore();
+}
+
 void RuleEdit::keyPressEvent(QKeyEvent* e)
 {
+    if (e->matches(QKeySequence::Paste)) {
+        e->accept();
+        PasteText(QGuiApplication::clipboard()->text());
+        return;
+    }
     const char c = TypedChar(e);
     if (c == 0 || isReadOnly()) {
         QLineEdit::keyPressEvent(e);

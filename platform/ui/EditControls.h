@@ -44,18 +44,35 @@ void ShowWhole(QDoubleSpinBox* spin, double value);
 void SetInputBeep(std::function<void()> beep);
 void InputBeep();
 
-// A line edit whose typed characters go through a key rule.
+// A line edit whose typed characters go through a key rule. Text put in at
+// once (Ctrl+V or Shift+Insert, the context menu's paste, the middle
+// button's selection, a drop) goes through the same rule and limit, one
+// character after another, and is taken whole or refused whole with a
+// beep (PasteThrough): the toolkit never cuts it to the limit or takes it
+// unjudged.
 class RuleEdit : public QLineEdit {
     Q_OBJECT
 public:
     explicit RuleEdit(QWidget* parent = nullptr);
     EditState State() const;
     void SetState(const EditState& s);
+    // Puts `text` in at the selection as the rule takes it; false, the edit
+    // as it was and a beep, when the rule or the limit refuses it.
+    bool PasteText(const QString& text);
 
 protected:
     void keyPressEvent(QKeyEvent* e) override;
+    void contextMenuEvent(QContextMenuEvent* e) override;
+    void mousePressEvent(QMouseEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
+    void dragEnterEvent(QDragEnterEvent* e) override;
+    void dragMoveEvent(QDragMoveEvent* e) override;
+    void dropEvent(QDropEvent* e) override;
     // The outcome of one character typed into `before`.
     virtual KeyOutcome OnChar(const EditState& before, char c) = 0;
+    // A character pasted text may hold that the edit writes itself, left
+    // out as typing it leaves it out (a time's ":", a number's digit groups).
+    virtual bool PassedOver(char) const { return false; }
 };
 
 }  // namespace kestra
@@ -79,4 +96,6 @@ public:
 
 protected:
     kestra::KeyOutcome OnChar(const kestra::EditState& before, char c) override;
+    // Digit groups are how numbers are shown, no part of them.
+    bool PassedOver(char c) const override { return c == ' '; }
 };

@@ -148,6 +148,24 @@ KeyOutcome WithinLimit(const EditState& before, char c, const KeyOutcome& ruled,
     return {false, ruled.beep, before};
 }
 
+KeyOutcome PasteThrough(const EditState& before, std::string_view text,
+                        const std::function<KeyOutcome(const EditState&, char)>& rule, int limit,
+                        const std::function<bool(char)>& passedOver)
+{
+    EditState s = before;
+    bool changed = false;
+    for (char c : text) {
+        if (passedOver && passedOver(c)) continue;
+        // No key types a control character, and backspace is no text.
+        if (static_cast<unsigned char>(c) < 0x20) return Refuse(before, true);
+        const KeyOutcome out = WithinLimit(s, c, rule(s, c), limit);
+        if (!out.accepted) return Refuse(before, true);
+        s = out.state;
+        changed = true;
+    }
+    return {changed, false, changed ? s : before};
+}
+
 KeyOutcome NumEditKey(const EditState& before, char c, const NumEditOptions& o)
 {
     // A key typed over a selection replaces it: the key is judged by the text

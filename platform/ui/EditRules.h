@@ -2,6 +2,7 @@
 // typed character does to an edit's text and selection, whether it is
 // refused and whether that beeps, and the completion of combo-box text.
 #pragma once
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -44,6 +45,18 @@ struct NumEditOptions {
 // replaces it. A rule that would leave a text longer than the limit is
 // refused the same way: nothing the edit holds is cut to fit.
 KeyOutcome WithinLimit(const EditState& before, char c, const KeyOutcome& ruled, int limit);
+
+// Text put into an edit at once (pasted from the clipboard or the
+// selection, dropped): each character goes through the edit's `rule` and its
+// limit of `limit` characters as if typed in turn, the first over the
+// selection. A character `passedOver` names (one the edit writes itself: a
+// time's ":", a number's digit groups) is left out, as typing it would leave
+// it out; any other the rule or the limit refuses refuses the whole text:
+// the edit stays as it was, with a beep. Nothing is cut to fit or taken in
+// part; a control character (a line break) is refused as no key types it.
+KeyOutcome PasteThrough(const EditState& before, std::string_view text,
+                        const std::function<KeyOutcome(const EditState&, char)>& rule, int limit,
+                        const std::function<bool(char)>& passedOver = {});
 
 // A number edit: digits, one separator in real mode, a leading minus when
 // allowed; limits on decimals and digits; the text normalised after a key.

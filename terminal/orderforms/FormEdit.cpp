@@ -4,6 +4,7 @@
 #include <QValidator>
 
 #include "platform/ui/QtConvert.h"
+#include "terminal/core/UntakenValues.h"
 
 namespace kestra::orderforms {
 
@@ -47,7 +48,8 @@ void FormEdit::SetNotation(const orders::NumberNotation& notation)
 
 void FormEdit::keyPressEvent(QKeyEvent* e)
 {
-    if (!m_notation) {
+    // A paste goes through the edit's rule and limit, whatever the edit holds.
+    if (!m_notation && !e->matches(QKeySequence::Paste)) {
         QLineEdit::keyPressEvent(e);
         return;
     }
@@ -59,6 +61,11 @@ void FormEdit::keyPressEvent(QKeyEvent* e)
 
 kestra::KeyOutcome FormEdit::OnChar(const kestra::EditState& before, char c)
 {
+    // A text edit takes any character a text carries.
+    if (!m_notation) {
+        if (UntakenByte(c)) return {false, true, before};
+        return {true, false, kestra::InsertChar(before, c)};
+    }
     const orders::NumberNotation& n = *m_notation;
     kestra::NumEditOptions options;
     options.allowMinus = n.minus;

@@ -1,8 +1,9 @@
 // The edit of an order form. A plain edit takes any text up to its length;
 // once told a notation it is a number edit: typed characters go through the
-// number edit's key rules and pasted text must fit the notation, so a letter,
-// a second separator, a sign where the field has none or more decimals than
-// it takes cannot get in by the keyboard or the clipboard.
+// number edit's key rules, and so does pasted text, so a letter, a second
+// separator, a sign where the field has none or more decimals than it takes
+// cannot get in by the keyboard or the clipboard. Pasted text longer than
+// the edit holds is refused whole, never cut to fit.
 #pragma once
 #include <QCalendarWidget>
 #include <QDateTime>
@@ -30,6 +31,8 @@ public:
 protected:
     void keyPressEvent(QKeyEvent* e) override;
     kestra::KeyOutcome OnChar(const kestra::EditState& before, char c) override;
+    // A number's digit groups are how it is shown, no part of it.
+    bool PassedOver(char c) const override { return m_notation && c == ' '; }
 
 private:
     std::optional<orders::NumberNotation> m_notation;

@@ -17,6 +17,8 @@ public:
 
 protected:
     kestra::KeyOutcome OnChar(const kestra::EditState& before, char c) override;
+    // The edit writes the separators of HH:MM:SS itself.
+    bool PassedOver(char c) const override { return c == ':'; }
 };
 
 // Latin letters and digits only; passwords are not shown.

@@ -4,8 +4,14 @@
 #include "platform/Cp1251.h"
 #include "tests/platform/ui/Keyboard.h"
 #include "tests/platform/ui/UiTestSupport.h"
+#include <QAction>
 #include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QDropEvent>
 #include <QKeyEvent>
+#include <QMenu>
+#include <QMimeData>
 #include <QSignalSpy>
 #include <QTest>
 #include <functional>
@@ -413,6 +419,139 @@ TEST(InputWidgets, AFullEditTakesAKeyOnlyOverASelection)
         ui::test::PressKey(Qt::Key_Right, Qt::ShiftModifier);
         ui::test::TypeText(QString::fromLatin1(c.key));
         EXPECT_EQ(edit->text().toStdString(), c.replaced) << "over the first character";
+    }
+}
+
+// Text put in at once goes through the edit's rule and limit as the same
+// characters typed one after another would, and is taken whole or refused
+// whole: never cut to the limit, never taken unjudged.
+TEST(EditPaste, GoesThroughTheRuleAndTheLimitWhole)
+{
+    const NumEditOptions digits{false, 10, false, 0, false};
+    const NumEditOptions price{false, 64, true, 2, false};
+    const auto number = [](const NumEditOptions& o) {
+        return [o](const EditState& s, char c) { return NumEditKey(s, c, o); };
+    };
+    const auto time = [](const EditState& s, char c) { return DateEditKey(s, c); };
+    const auto groups = [](char c) { return c == ' '; };
+    const auto colons = [](char c) { return c == ':'; };
+    struct Case {
+        const char* what;
+        EditState before;
+        const char* pasted;
+        std::function<KeyOutcome(const EditState&, char)> rule;
+        int limit;
+        std::function<bool(char)> passedOver;
+        bool taken;
+        const char* after;
+    };
+    const Case cases[] = {
+        {"eleven digits into ten", {}, "12345678901", number(digits), 10, groups, false, ""},
+        {"letters after digits", {}, "123abc", number(digits), 10, groups, false, ""},
+        {"ten digits", {}, "1234567890", number(digits), 10, groups, true, "1234567890"},
+        {"digit groups", {}, "1 234 567", number(digits), 10, groups, true, "1234567"},
+        {"a price with a comma", {}, "285,5", number(price), 10, groups, true, "285,5"},
+        {"a decimal too many", {}, "285.555", number(price), 10, groups, false, ""},
+        {"over a selection", {"1234", 1, 3}, "99", number(digits), 10, groups, true, "1994"},
+        {"a full edit's selection replaced", {"1234567890", 0, 10}, "55", number(digits), 10, groups, true, "55"},
+        {"past the limit after what is there",
+         {"12345678", 8, 8},
+         "123",
+         number(digits),
+         10,
+         groups,
+         false,
+         "12345678"},
+        {"a line break", {}, "12\n3", number(digits), 10, groups, false, ""},
+        {"a time with its colons", {}, "12:34:56", time, 8, colons, true, "12:34:56"},
+        {"a time with a letter", {}, "12:3x", time, 8, colons, false, ""},
+        {"a password of Latin letters",
+         {},
+         "abc1",
+         [](const EditState& s, char c) {
+             return PwdEditAccepts(c) ? KeyOutcome{true, false, InsertChar(s, c)} : KeyOutcome{false, true, s};
+         },
+         12,
+         {},
+         true,
+         "abc1"},
+        {"a password with a blank",
+         {},
+         "ab c",
+         [](const EditState& s, char c) {
+             return PwdEditAccepts(c) ? KeyOutcome{true, false, InsertChar(s, c)} : KeyOutcome{false, true, s};
+         },
+         12,
+         {},
+         false,
+         ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const KeyOutcome out = PasteThrough(c.before, c.pasted, c.rule, c.limit, c.passedOver);
+        EXPECT_EQ(out.accepted, c.taken);
+        EXPECT_EQ(out.beep, !c.taken);
+        EXPECT_EQ(out.state.text, c.taken ? std::string(c.after) : c.before.text);
+    }
+}
+
+// The roads a paste takes into a number edit of ten digits: Ctrl+V and
+// Shift+Insert at the focus, the context menu's "Paste", the middle button's
+// selection, a drop. Each is
+// judged as keys are: the eleventh digit and the letters refuse the paste
+// with a beep, and the edit keeps what it had.
+TEST(InputWidgets, APasteIsJudgedWhateverItsRoad)
+{
+    Beeps beeps;
+    QWidget window;
+    auto* edit = new CNumEdit(&window);
+    edit->maxDigits = 10;
+    edit->setMaxLength(10);
+    ASSERT_EQ(ui::test::KeyboardFocus(*edit), edit);
+    const auto paste = [&](const char* road, const QString& text) {
+        QApplication::clipboard()->setText(text);
+        if (std::string(road) == "Ctrl+V") {
+            ui::test::PressKey(Qt::Key_V, Qt::ControlModifier);
+        } else if (std::string(road) == "Shift+Insert") {
+            ui::test::PressKey(Qt::Key_Insert, Qt::ShiftModifier);
+        } else if (std::string(road) == "menu") {
+            QContextMenuEvent menu(QContextMenuEvent::Mouse, QPoint(2, 2), edit->mapToGlobal(QPoint(2, 2)));
+            QApplication::sendEvent(edit, &menu);
+            auto* popup = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            ASSERT_NE(popup, nullptr) << "no context menu";
+            QAction* action = nullptr;
+            for (QAction* a : popup->actions())
+                if (a->text().startsWith(QLineEdit::tr("&Paste"))) action = a;
+            ASSERT_NE(action, nullptr) << "no paste in the context menu";
+            action->trigger();
+            popup->close();
+        } else if (std::string(road) == "middle button") {
+            QApplication::clipboard()->setText(text, QClipboard::Selection);
+            QTest::mouseClick(edit, Qt::MiddleButton, Qt::NoModifier, edit->rect().center());
+        } else {
+            QMimeData data;
+            data.setText(text);
+            const QPoint at = edit->rect().center();
+            QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(edit, &enter);
+            QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(edit, &drop);
+        }
+    };
+    for (const char* road : {"Ctrl+V", "Shift+Insert", "menu", "middle button", "drop"}) {
+        SCOPED_TRACE(road);
+        // The selection's paste where the window system keeps a selection.
+        if (std::string(road) == "middle button" && !QApplication::clipboard()->supportsSelection()) continue;
+        edit->clear();
+        const int before = beeps.count;
+        paste(road, "12345678901");
+        EXPECT_EQ(edit->text().toStdString(), "") << "cut to the limit";
+        paste(road, "123abc");
+        EXPECT_EQ(edit->text().toStdString(), "") << "taken unjudged";
+        EXPECT_EQ(beeps.count, before + 2);
+        paste(road, "1 234 567");
+        EXPECT_EQ(edit->text().toStdString(), "1234567");
+        EXPECT_EQ(beeps.count, before + 2);
     }
 }
 
