@@ -324,11 +324,18 @@ ui::CmdUI EvaluateCommand(unsigned id, const CommandContext& ctx)
     ui.id = id;
     ui.enabled = true;
     CommandRule rule = nullptr;
+    const NewOrderDef* newOrder = nullptr;
     if (auto* d = FindAppCommand(id))
         rule = d->rule;
-    else if (auto* n = FindNewOrder(id))
-        rule = n->rule;
+    else if ((newOrder = FindNewOrder(id)))
+        rule = newOrder->rule;
     if (rule) rule(ctx, ui);
+    // A new order of a kind the session does not offer would open a form
+    // with nothing to choose and nothing to send: its item is grey.
+    if (newOrder && ui.enabled && ctx.kindOffered) {
+        const NewOrderAction action = ResolveNewOrder(id, ctx);
+        if (action.what == NewOrderAction::Kind::Open && !ctx.kindOffered(action.kind.value_or(0))) ui.Enable(false);
+    }
     return ui;
 }
 

@@ -108,6 +108,9 @@ struct CommandContext {
     bool extraAccountOpen = false;
     int chartAndTableWindows = 0;
     std::function<int(std::string_view table)> rowCount;
+    // Whether the session's order kinds (the kind lists of the order forms)
+    // offer the kind; null: every kind is offered.
+    std::function<bool(int kind)> kindOffered;
 
     bool Right(UserRight r) const { return rights[static_cast<std::size_t>(r)] != 0; }
     int Rows(std::string_view table) const { return rowCount ? rowCount(table) : 0; }

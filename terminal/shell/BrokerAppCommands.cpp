@@ -7,6 +7,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
+#include <algorithm>
 #include <filesystem>
 
 #include "platform/Cp1251.h"
@@ -19,11 +20,13 @@
 #include "platform/ui/QtServices.h"
 #include "platform/ui/WinIds.h"
 #include "terminal/core/StrUtils.h"
+#include "terminal/orders/OrderKinds.h"
 #include "terminal/shell/AboutDlg.h"
 #include "terminal/shell/AppMenus.h"
 #include "terminal/shell/BrokerApp.h"
 #include "terminal/shell/MetaStockHooks.h"
 #include "terminal/shell/OwnerDrawMenu.h"
+#include "terminal/shell/ShellOrderForms.h"
 #include "terminal/shell/WindowRules.h"
 
 namespace kestra::shell {
@@ -63,6 +66,15 @@ CommandContext CBrokerApp::GetCommandContext() const
     c.extraAccountOpen = openers_.tables && openers_.tables->IsExtraAccountWindowOpen();
     c.chartAndTableWindows = static_cast<int>(ChartAndTableDocuments().size());
     if (data) c.rowCount = [data](std::string_view table) { return data->RowCount(table); };
+    // The kinds the order forms' kind lists offer, as they offer them now.
+    // The grain market's kinds are none of theirs: their own form serves
+    // them in the grain mode.
+    c.kindOffered = [this](int kind) {
+        if (kind >= 31 && kind <= 33) return true;
+        ShellOrderServices services(const_cast<CBrokerApp&>(*this));
+        const std::vector<int> offered = orders::OfferedKinds(orders::OfferContextFrom(services));
+        return std::find(offered.begin(), offered.end(), kind) != offered.end();
+    };
     return c;
 }
 

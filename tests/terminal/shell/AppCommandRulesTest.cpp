@@ -269,6 +269,32 @@ TEST(NewOrderRules, EnabledByRolesRightsMarketAndVersion)
         EXPECT_EQ(Enabled(k.id, k.ctx), k.enabled) << k.what;
 }
 
+// A new order of a kind the session's kind lists do not offer would open a
+// form with no kind chosen and nothing to send: every command of the family
+// is grey then, whatever its own rule says; where the kind is offered its
+// rule decides.
+TEST(NewOrderRules, AKindTheSessionDoesNotOfferIsGrey)
+{
+    for (const NewOrderDef& def : NewOrderTable()) {
+        for (const bool offered : {true, false}) {
+            SCOPED_TRACE(std::to_string(def.id) + (offered ? " offered" : " not offered"));
+            Ctx open = Client().Right(R::StopOrders).Repo().Forts().Rows("rts_accounts").Rows("forts_accounts");
+            open.c.kindOffered = nullptr;
+            const bool byItsRule = EvaluateCommand(def.id, open.c).enabled;
+            Ctx ctx = open;
+            const NewOrderAction action = ResolveNewOrder(def.id, ctx.c);
+            ctx.c.kindOffered = [&](int kind) { return offered || kind != action.kind.value_or(0); };
+            const bool opens = action.what == NewOrderAction::Kind::Open;
+            EXPECT_EQ(EvaluateCommand(def.id, ctx.c).enabled, byItsRule && (offered || !opens));
+        }
+    }
+    // The non-competitive order of a client, whose kind lists never offer it.
+    Ctx client = Client();
+    client.c.kindOffered = [](int kind) { return kind != 11; };
+    EXPECT_FALSE(EvaluateCommand(33122, client.c).enabled);
+    EXPECT_TRUE(EvaluateCommand(32980, client.c).enabled);
+}
+
 TEST(NewOrderRules, KindsByMarketModeAndGrainMode)
 {
     using K = NewOrderAction::Kind;
