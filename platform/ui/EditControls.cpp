@@ -1,6 +1,7 @@
 #include "platform/ui/EditControls.h"
 
 #include "platform/Cp1251.h"
+#include "platform/Saturate.h"
 #include "terminal/core/StrUtils.h"
 #include <QApplication>
 #include <QClipboard>
@@ -318,7 +319,7 @@ KeyOutcome CNumEdit::OnChar(const EditState& before, char c)
 
 void CNumEdit::SetValue(double value, double newDecimals)
 {
-    if (newDecimals >= 0) decimals = static_cast<int>(newDecimals);
+    if (newDecimals >= 0) decimals = TruncToInt(newDecimals);
     setText(ToQt(FormatNumEditValue(value, decimals, groupDigits)));
 }
 

@@ -1,5 +1,7 @@
 #include "terminal/charts/ChartArea.h"
 
+#include "platform/Saturate.h"
+
 #include "platform/ui/GridModel.h"
 #include "terminal/charts/model/ChartData.h"
 #include "terminal/charts/model/ChartPeriods.h"
@@ -139,7 +141,7 @@ void CChartArea::DrawBackground(QPainter& p, int w, int h)
     o.autoVol = chart.view.autoVol;
     o.daySeparators = chart.view.daySeparators;
     o.showBidOffer = chart.view.showBidOffer;
-    o.decimals = chart.GetPriceDecimals() < 0 ? 3 : chart.GetPriceDecimals();
+    o.decimals = ShownDecimals(chart.GetPriceDecimals());
     CRAxe& bottom = pane_.axes[3];
     std::lock_guard lock(chart.ChartLock());
     chart.WithDays([&](CChartDays& days) {
@@ -214,8 +216,8 @@ void CChartArea::DrawForeground(QPainter& p, int W, int H)
         shown.push_back(&line);
     if (shown.empty() && !shared_.crossHair) return;
     CRAxe& bottom = pane_.axes[3];
-    const std::time_t t0 = static_cast<std::time_t>(std::floor(bottom.GetMin()));
-    const std::time_t t1 = static_cast<std::time_t>(std::ceil(bottom.GetMax()));
+    const std::time_t t0 = TruncToInt64(std::floor(bottom.GetMin()));
+    const std::time_t t1 = TruncToInt64(std::ceil(bottom.GetMax()));
     shared_.chart->WithDays([&](CChartDays& days) {
         if (days.FindBar(t0, false).IsNull() || days.FindBar(t1, true).IsNull()) return;
         const double pmin = PriceAxe().GetMin(), pmax = PriceAxe().GetMax();
@@ -260,10 +262,14 @@ void CChartArea::DrawForeground(QPainter& p, int W, int H)
             const QPointF a(days.TimeToX(line->startTime), y(line->startPrice));
             const QPointF b(days.TimeToX(line->endTime), y(line->endPrice));
             if (line->selected) {
-                DrawBump(p, static_cast<int>(a.x()), static_cast<int>(a.y()));
-                DrawBump(p, static_cast<int>(b.x()), static_cast<int>(b.y()));
+                DrawBump(p, PixelOf(a.x()), PixelOf(a.y()));
+                DrawBump(p, PixelOf(b.x()), PixelOf(b.y()));
             }
-            if (line->type != kRetracement || line->drawDiagonal) p.drawLine(a, b);
+            if (line->type != kRetracement || line->drawDiagonal) {
+                // As far as it comes near the picture: its ends may lie far off.
+                double ax = a.x(), ay = a.y(), bx = b.x(), by = b.y();
+                if (ClipToFar(ax, ay, bx, by)) p.drawLine(QPointF(ax, ay), QPointF(bx, by));
+            }
             if (line->type == kRetracement) {
                 const bool startLeft = !(b.x() < a.x());
                 const double left = startLeft ? a.y() : b.y(), right = startLeft ? b.y() : a.y();
@@ -414,8 +420,8 @@ void CChartArea::PressAt(int x, int y)
             pan_.lastX = x;
             shared_.chart->WithDays([&](CChartDays& days) {
                 bool outside = false;
-                pan_.span = days.TimeToFraction(static_cast<std::time_t>(bottom.GetMax()), outside) -
-                            days.TimeToFraction(static_cast<std::time_t>(bottom.GetMin()), outside);
+                pan_.span = days.TimeToFraction(TruncToInt64(bottom.GetMax()), outside) -
+                            days.TimeToFraction(TruncToInt64(bottom.GetMin()), outside);
             });
             mouseState_ = 5;
         }
@@ -482,8 +488,8 @@ void CChartArea::MoveTo(int x, int y, bool leftOnly)
         const double startX =
             shared_.chart->WithDays([&](CChartDays& d) { return d.TimeToX(selectedLine_->startTime); });
         const double endX = shared_.chart->WithDays([&](CChartDays& d) { return d.TimeToX(selectedLine_->endTime); });
-        const std::time_t newStart = TimeAtX(static_cast<int>(std::ceil(startX + dx)));
-        const std::time_t newEnd = TimeAtX(static_cast<int>(std::ceil(endX + dx)));
+        const std::time_t newStart = TimeAtX(PixelOf(std::ceil(startX + dx)));
+        const std::time_t newEnd = TimeAtX(PixelOf(std::ceil(endX + dx)));
         const double difference = PriceAtY(y) - PriceAtY(lastMouseY_);
         MoveChartLine(*selectedLine_, newStart, newEnd, difference, mouseState_);
         if (selectedLine_->type == 0) PriceAxe().valueLabels[selectedLine_] = selectedLine_->startPrice;
@@ -541,10 +547,10 @@ ZoomAxis CChartArea::BottomZoomAxis()
     ZoomAxis z;
     static_cast<ChartTimeMapping&>(z) = TimeMappingOf(*chart);
     z.width = std::max(bottom.InnerRect().Width(), 1);
-    z.min = static_cast<std::time_t>(bottom.GetMin());
-    z.max = static_cast<std::time_t>(bottom.GetMax());
-    z.totalMin = static_cast<std::time_t>(bottom.GetTotalMin());
-    z.totalMax = static_cast<std::time_t>(bottom.GetTotalMax());
+    z.min = TruncToInt64(bottom.GetMin());
+    z.max = TruncToInt64(bottom.GetMax());
+    z.totalMin = TruncToInt64(bottom.GetTotalMin());
+    z.totalMax = TruncToInt64(bottom.GetTotalMax());
     return z;
 }
 
@@ -566,8 +572,7 @@ void CChartArea::Wheel(int delta)
     CRAxe& bottom = pane_.axes[3];
     const bool zoomIn = delta < 0;
     if (zoomIn && shared_.chart->WithDays([&](CChartDays& d) {
-            return CRAxe::IsAtMinimumZoom(d, static_cast<std::time_t>(bottom.GetMin()),
-                                          static_cast<std::time_t>(bottom.GetMax()));
+            return CRAxe::IsAtMinimumZoom(d, TruncToInt64(bottom.GetMin()), TruncToInt64(bottom.GetMax()));
         }))
         return;
     RequestBottomRange(WheelZoomRange(BottomZoomAxis(), bottom.pointerX, zoomIn));

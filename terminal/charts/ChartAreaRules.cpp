@@ -1,6 +1,7 @@
 #include "terminal/charts/ChartAreaRules.h"
 
 #include "platform/Cp1251.h"
+#include "terminal/charts/RAxe.h"
 #include "terminal/charts/model/ChartPeriods.h"
 #include "terminal/charts/model/StockChartData.h"
 #include "terminal/core/StrUtils.h"
@@ -110,12 +111,12 @@ double PriceAtY(int y, double min, double max, int height)
 int YAtPrice(double price, double min, double max, int height)
 {
     if (max == min) max = min + 1;
-    return static_cast<int>(height - (price - min) * height / (max - min));
+    return PixelOf(height - (static_cast<long double>(price) - min) * height / (static_cast<long double>(max) - min));
 }
 
 std::string BarTooltipText(const SStockChartPoint& bar, int drawMask, bool daily, int decimals, std::time_t barSeconds)
 {
-    const int d = decimals < 0 ? 3 : decimals;
+    const int d = ShownDecimals(decimals);
     const std::string volume = GroupThousands(Format("%.0f", bar.volume));
     std::string when = LocalText(bar.time, "%d.%m");
     if (!daily) {
@@ -132,7 +133,7 @@ std::string BarTooltipText(const SStockChartPoint& bar, int drawMask, bool daily
 
 std::string FormatValueAxeLabel(double value, const ValueAxeLabel& axe)
 {
-    const int d = axe.decimals < 0 ? 3 : axe.decimals;
+    const int d = ShownDecimals(axe.decimals);
     std::string text = axe.price ? Format("%.*f", d, value) : Format("%.0f", value);
     text = GroupThousands(text);
     if (axe.axesCombine) {

@@ -63,6 +63,15 @@ constexpr int kDrawPrices = 1;
 constexpr int kDrawVolumes = 2;
 constexpr int kDrawIndicatorPane = 4;
 
+// The decimals a chart writes its prices with: 3 for an instrument whose
+// decimals are not known, and no more than a double holds digits for, so
+// that no instrument's decimals make a label or a hint longer than that.
+inline constexpr int kMostShownDecimals = 18;
+constexpr int ShownDecimals(int decimals)
+{
+    return decimals < 0 ? 3 : decimals > kMostShownDecimals ? kMostShownDecimals : decimals;
+}
+
 std::string BarTooltipText(const SStockChartPoint& bar, int drawMask, bool daily, int decimals, std::time_t barSeconds);
 
 // The label of a value axis: price or volume, grouped by thousands; with

@@ -1,5 +1,7 @@
 #include "terminal/charts/ChartPlot.h"
 
+#include "platform/Saturate.h"
+
 #include "platform/ui/GridModel.h"
 #include "terminal/charts/ChartRender.h"
 #include "terminal/charts/model/ChartDays.h"
@@ -42,14 +44,16 @@ ThumbSpan AxeThumb(const CRAxe& axe, int length)
     ThumbSpan t;
     if (axe.timeScale) {
         bool outside = false;
-        t.start = static_cast<int>(
-            std::floor(axe.timeScale->TimeToFraction(static_cast<std::time_t>(axe.GetMin()), outside) * length));
-        t.end = static_cast<int>(
-            std::ceil(axe.timeScale->TimeToFraction(static_cast<std::time_t>(axe.GetMax()), outside) * length));
+        t.start = PixelOf(std::floor(axe.timeScale->TimeToFraction(TruncToInt64(axe.GetMin()), outside) * length));
+        t.end = PixelOf(std::ceil(axe.timeScale->TimeToFraction(TruncToInt64(axe.GetMax()), outside) * length));
     } else {
-        const double s = length / std::max(axe.GetTotalMax() - axe.GetTotalMin(), 1e-10);
-        t.start = static_cast<int>((axe.GetMin() - axe.GetTotalMin()) * s);
-        t.end = axe.GetMax() == axe.GetTotalMax() ? length : static_cast<int>((axe.GetMax() - axe.GetTotalMin()) * s);
+        // In long double: a total range of any size has its thumb.
+        const long double s =
+            length / std::max(static_cast<long double>(axe.GetTotalMax()) - axe.GetTotalMin(), 1e-10L);
+        t.start = PixelOf((static_cast<long double>(axe.GetMin()) - axe.GetTotalMin()) * s);
+        t.end = axe.GetMax() == axe.GetTotalMax()
+                    ? length
+                    : PixelOf((static_cast<long double>(axe.GetMax()) - axe.GetTotalMin()) * s);
     }
     t.start = std::clamp(t.start, 0, length);
     t.end = std::clamp(t.end, t.start, length);
@@ -133,11 +137,20 @@ void CRAxeWnd::Paint(QPainter& p)
             if (!a.IsVolumeScale()) a.MakeScaleMarks(max, min);
             const double first = a.marks.empty() ? 0 : a.marks.front();
             const double last = a.marks.empty() ? 0 : a.marks.back();
+            // In long double, so that a range of any size (up to the
+            // double's ends) gives its marks their rows.
             for (double listed : a.marks) {
-                double v = listed;
-                if (a.IsVolumeScale()) v = first == last ? min : (listed - last) / (first - last) * (max - min) + min;
-                const double y = max == min ? 0 : (max - v) * in.bottom / (max - min);
-                marks.emplace_back(v, y);
+                long double v = listed;
+                if (a.IsVolumeScale())
+                    v = first == last
+                            ? min
+                            : (static_cast<long double>(listed) - last) / (static_cast<long double>(first) - last) *
+                                      (static_cast<long double>(max) - min) +
+                                  min;
+                const long double y = max == min ? 0
+                                                 : (static_cast<long double>(max) - v) * in.bottom /
+                                                       (static_cast<long double>(max) - min);
+                marks.emplace_back(static_cast<double>(v), static_cast<double>(y));
             }
         }
         const int h = fm.height();
@@ -163,7 +176,7 @@ void CRAxeWnd::Paint(QPainter& p)
         for (std::size_t i = 0; i < marks.size(); ++i) {
             const bool lastMark = i + 1 == marks.size();
             double value = marks[i].first;
-            int pos = static_cast<int>(marks[i].second);
+            int pos = PixelOf(marks[i].second);
             if (lastMark) {
                 pos = horizontal ? in.Width() - 1 : in.bottom - 1;
                 value = a.IsForward() ? max : min;
@@ -295,8 +308,7 @@ void CRAxeWnd::Track(int x, int y)
     if (!a.timeScale) return;
     const CChartDays& days = *a.timeScale;
     if (a.dragState == 1) {
-        if (a.IsHorizontal() &&
-            CRAxe::IsAtMinimumZoom(days, static_cast<std::time_t>(a.GetMin()), static_cast<std::time_t>(a.GetMax())))
+        if (a.IsHorizontal() && CRAxe::IsAtMinimumZoom(days, TruncToInt64(a.GetMin()), TruncToInt64(a.GetMax())))
             return;
         const int pos = AlongAxis(x, y);
         if (pos == a.dragPos) return;

@@ -1,5 +1,6 @@
 #include "terminal/charts/ChartRender.h"
 
+#include "platform/Saturate.h"
 #include "platform/ui/GridModel.h"
 #include "terminal/charts/Indicator.h"
 #include "terminal/charts/IndicatorList.h"
@@ -24,6 +25,24 @@ constexpr int kSarType = 106;
 constexpr int kMacdType = 105;
 
 using kestra::ui::QColorOf;
+
+// A place in pixels as the painter takes it: held within kFarPixels of the
+// picture, however far off it a price or a time lies.
+double Held(double place)
+{
+    if (std::isnan(place)) return 0;
+    return std::clamp(place, static_cast<double>(-kFarPixels), static_cast<double>(kFarPixels));
+}
+
+// A line between two places, drawn as far as it comes near the picture.
+// Returns whether any of it was.
+bool DrawSegment(QPainter& p, QPointF a, QPointF b)
+{
+    double ax = a.x(), ay = a.y(), bx = b.x(), by = b.y();
+    if (!ClipToFar(ax, ay, bx, by)) return false;
+    p.drawLine(QPointF(ax, ay), QPointF(bx, by));
+    return true;
+}
 
 // Fills [l, r) x [t, b) as a GDI rectangle fill does.
 void FillBox(QPainter& p, int l, int t, int r, int b, const QColor& color)
@@ -93,10 +112,15 @@ struct DayDelimiter {
 
 void DrawBackgroundText(QPainter& p, int w, int h, const ChartRenderOptions& o)
 {
-    if (o.bkgrText.empty() || !o.bkgrTextOn) return;
+    if (o.bkgrText.empty() || !o.bkgrTextOn || w <= 0) return;
     QFont font = LabelFont(static_cast<int>(h / 1.5));
-    const QString text = kestra::ui::FromCp1251(o.bkgrText);
-    font.setStretch(std::clamp(static_cast<int>(100.0 * w / (text.size() * 1.5) / (h / 1.5 * 0.6)), 1, 4000));
+    // No more characters than the area has pixels across: a caption of a
+    // server's absurd length costs what the area shows.
+    const QString text =
+        kestra::ui::FromCp1251(std::string_view(o.bkgrText).substr(0, static_cast<std::size_t>(w) + 1));
+    // Stretched to fill the width, within the font's stretch range (a
+    // height of 0 or a very long text asks for one past either end).
+    font.setStretch(std::clamp(TruncToInt(100.0L * w / (text.size() * 1.5L) / (h / 1.5L * 0.6L)), 1, 4000));
     p.setFont(font);
     p.setPen(QColorOf(o.colors[5]));
     p.drawText(QRect(0, 0, w, h), Qt::AlignCenter, text);
@@ -153,7 +177,9 @@ void DrawChartGrid(QPainter& painter, int width, int height, int timeDivisions, 
     std::size_t i = 0;
     for (double v : priceAxe.marks) {
         const bool last = ++i == priceAxe.marks.size();
-        const int y = last ? height - 1 : static_cast<int>((max - v) * height / (max - min));
+        const int y =
+            last ? height - 1
+                 : PixelOf((static_cast<long double>(max) - v) * height / (static_cast<long double>(max) - min));
         painter.drawLine(0, y, width - 1, y);
     }
     painter.restore();
@@ -171,8 +197,8 @@ ChartRenderResult RenderChartBackground(QPainter& p, int W, int H, CChartDays& d
         volumeAxe.SetRange(0, 1);
         return result;
     }
-    std::time_t t0 = static_cast<std::time_t>(std::floor(visMin));
-    std::time_t t1 = static_cast<std::time_t>(std::ceil(visMax));
+    std::time_t t0 = TruncToInt64(std::floor(visMin));
+    std::time_t t1 = TruncToInt64(std::ceil(visMax));
     if (t0 == 0) return result;
     if (SnapTimeRange(days, t0, t1)) {
         result.snapped = true;
@@ -227,8 +253,7 @@ ChartRenderResult RenderChartBackground(QPainter& p, int W, int H, CChartDays& d
                 }
             }
             if (!daily && prevDay >= 0 && day != prevDay)
-                gaps.push_back(
-                    {static_cast<std::time_t>(prevTime + 0.6 * S), static_cast<std::time_t>(bar->time - 0.6 * S)});
+                gaps.push_back({TruncToInt64(prevTime + 0.6L * S), TruncToInt64(bar->time - 0.6L * S)});
             prevDay = day;
             prevTime = bar->time;
             if (bar->time > t1) break;
@@ -349,7 +374,7 @@ ChartRenderResult RenderChartBackground(QPainter& p, int W, int H, CChartDays& d
             }
         }
         if (separator && !bar->placeholder) {
-            const int sx = std::max(static_cast<int>(x - P), 0);
+            const int sx = std::max(PixelOf(x - P), 0);
             delimiters.push_back({sx, DateText(bar->time, daily ? "%m.%Y" : "%d.%m")});
         }
         prevMonth = bar->time;
@@ -360,12 +385,12 @@ ChartRenderResult RenderChartBackground(QPainter& p, int W, int H, CChartDays& d
         if (!bar->placeholder) {
             int lastRectWidth = 0;
             if (o.drawMask & kDrawVolumes) {
-                const int l = static_cast<int>(x - v + 0.5), r = static_cast<int>(x + v - 0.5) + 1;
-                FillBox(p, l, static_cast<int>(yVolume(bar->volume)), r, H + 1, QColorOf(o.colors[1]));
+                const int l = PixelOf(x - v + 0.5), r = PixelOf(x + v - 0.5) + 1;
+                FillBox(p, l, PixelOf(yVolume(bar->volume)), r, H + 1, QColorOf(o.colors[1]));
                 lastRectWidth = r - l;
             }
             if (o.toolTipsOn) {
-                const int l = std::max(static_cast<int>(x - P), toolRight), r = static_cast<int>(x + P) + 1;
+                const int l = std::max(PixelOf(x - P), toolRight), r = PixelOf(x + P) + 1;
                 if (r > toolRight) {
                     result.tools.push_back(
                         {l, r, BarTooltipText(*bar, o.drawMask, daily, o.decimals, static_cast<std::time_t>(S))});
@@ -375,22 +400,22 @@ ChartRenderResult RenderChartBackground(QPainter& p, int W, int H, CChartDays& d
             }
             if (o.drawMask & kDrawPrices) {
                 p.setPen(barPen);
-                const int xi = static_cast<int>(x);
+                const int xi = PixelOf(x);
                 if (o.chartType == 0 || o.chartType == 2)
-                    p.drawLine(xi, static_cast<int>(yPrice(bar->low)), xi, static_cast<int>(yPrice(bar->high)));
+                    p.drawLine(xi, PixelOf(yPrice(bar->low)), xi, PixelOf(yPrice(bar->high)));
                 if (o.chartType == 2) {
-                    const int l = static_cast<int>(x - c), r = static_cast<int>(x + c) + 1;
-                    const int a = static_cast<int>(yPrice(bar->open)), b = static_cast<int>(yPrice(bar->close));
+                    const int l = PixelOf(x - c), r = PixelOf(x + c) + 1;
+                    const int a = PixelOf(yPrice(bar->open)), b = PixelOf(yPrice(bar->close));
                     Rectangle(p, l, std::min(a, b), r, std::max(a, b) + 1,
                               QColorOf(bar->close > bar->open ? o.colors[2] : o.colors[3]));
                     lastRectWidth = r - l;
                 } else if (o.chartType == 0) {
-                    const int yo = static_cast<int>(yPrice(bar->open)), yc = static_cast<int>(yPrice(bar->close));
-                    p.drawLine(static_cast<int>(x - c), yo, xi, yo);
-                    p.drawLine(xi, yc, static_cast<int>(x + c), yc);
+                    const int yo = PixelOf(yPrice(bar->open)), yc = PixelOf(yPrice(bar->close));
+                    p.drawLine(PixelOf(x - c), yo, xi, yo);
+                    p.drawLine(xi, yc, PixelOf(x + c), yc);
                 } else {
                     const QPointF here(x, yPrice(bar->close));
-                    if (haveClose) p.drawLine(prevClose, here);
+                    if (haveClose) DrawSegment(p, prevClose, here);
                     prevClose = here;
                     haveClose = true;
                 }
@@ -406,17 +431,17 @@ ChartRenderResult RenderChartBackground(QPainter& p, int W, int H, CChartDays& d
                 for (int i = 0; i < 3; ++i) {
                     if (!present[i]) continue;
                     p.setPen(il.pens[i]);
-                    const QPointF point(static_cast<int>(x), yIndicator(values[i]));
+                    const QPointF point(PixelOf(x), yIndicator(values[i]));
                     if (il.indicator->GetType() == kSarType) {
                         const double r = std::max(lastRectWidth, 4) / 2.0;
                         p.setBrush(Qt::NoBrush);
-                        p.drawEllipse(point, r, r);
+                        p.drawEllipse(QPointF(point.x(), Held(point.y())), r, r);
                     } else if (il.indicator->GetType() == kMacdType && i == 2) {
-                        const int l = static_cast<int>(x - v + 0.5), r = static_cast<int>(x + v - 0.5) + 1;
-                        const int zero = indicatorMode ? static_cast<int>(yIndicator(0)) : 0;
-                        Rectangle(p, l, zero, r, static_cast<int>(point.y()), il.pens[i].color());
+                        const int l = PixelOf(x - v + 0.5), r = PixelOf(x + v - 0.5) + 1;
+                        const int zero = indicatorMode ? PixelOf(yIndicator(0)) : 0;
+                        Rectangle(p, l, zero, r, PixelOf(point.y()), il.pens[i].color());
                     } else if (il.has[i]) {
-                        p.drawLine(il.prev[i], point);
+                        DrawSegment(p, il.prev[i], point);
                     }
                     il.prev[i] = point;
                     il.has[i] = true;
@@ -445,7 +470,7 @@ ChartRenderResult RenderChartBackground(QPainter& p, int W, int H, CChartDays& d
                     previous.reset();  // left of the area: not joined
                 } else {
                     if (previous) {
-                        p.drawLine(*previous, point);
+                        DrawSegment(p, *previous, point);
                         ++result.quoteSegments[i];
                     }
                     previous = point;

@@ -67,7 +67,6 @@ struct Reader {
     }
     // A value the chart keeps whole (a time of day, a draw mask) has no limit but a number's.
     int Whole(std::string_view key, int def) { return Int(key, INT32_MIN, INT32_MAX, def); }
-    double Real(std::string_view key, double def) { return numbers.Read({key, SettingType::Real, -1e300, 1e300, def}); }
     bool Flag(std::string_view key, bool def) { return numbers.Flag(key, def); }
     std::string Text(std::string_view key) const { return CConfig::ReadString(values, fallback, key); }
 };
@@ -293,6 +292,7 @@ std::vector<std::string> LoadChartSettings(CChartData& chart, ChartPanes& panes,
 {
     StoredValueReader numbers(values, valuesName, fallback, fallbackName);
     Reader r{values, fallback, numbers};
+    const std::time_t now = std::time(nullptr);
     ChartPaneState& up = panes.upper;
     ChartPaneState& low = panes.lower;
     ChartViewOptions& v = chart.view;
@@ -301,8 +301,11 @@ std::vector<std::string> LoadChartSettings(CChartData& chart, ChartPanes& panes,
     const int endGood = Low32(*MakeLocalTime(2000, 1, 1, 19, 0, 0));
     v.timeStartGood = FromLow32(r.Whole("TimeStartGood", startGood));
     v.timeEndGood = FromLow32(r.Whole("TimeEndGood", endGood));
-    v.priceMin = r.Real("PriceMin", 0);
-    v.priceMax = r.Real("PriceMax", 0);
+    // Fixed price bounds are read as the bound edits take them, at the
+    // instrument's decimals: a bound the axis could not scale in a few
+    // marks is named and its default taken.
+    v.priceMin = numbers.Read(limits::PriceBoundSetting("PriceMin", chart.GetPriceDecimals()));
+    v.priceMax = numbers.Read(limits::PriceBoundSetting("PriceMax", chart.GetPriceDecimals()));
     up.volumeRight = r.Flag("VolR", false);
     const bool priceTrans = r.Flag("PriceTrans", false);
     up.PriceAxe().SetTransparent(priceTrans);
@@ -413,19 +416,39 @@ std::vector<std::string> LoadChartSettings(CChartData& chart, ChartPanes& panes,
     v.autoScroll = r.Flag("AutoScroll", v.autoScroll);
     v.showToday = r.Flag("ShowToday", v.showToday);
     chart.SetPeriod(numbers.Int(limits::WithDefault(limits::kSplitIndex, chart.GetPeriod())), true);
-    chart.splitDays = numbers.Int(limits::WithDefault(limits::kSplitDays, chart.splitDays));
-    chart.splitPeriod = numbers.Int(limits::WithDefault(limits::kSplitPeriod, chart.splitPeriod));
-    auto time = [&](std::string_view key, std::time_t& target) {
+    // The history's range by the page's rule for the period just read: the
+    // number of days within the period's limit when the range is a number
+    // of days, the start date no further back than that limit when it is a
+    // date (the range mode is read first for that).
+    const int period = chart.GetPeriod();
+    const int mode = numbers.Int(limits::WithDefault(limits::kSplitPeriod, chart.splitPeriod));
+    const StoredSetting days = mode == limits::kRangeDays ? limits::SplitDaysAt(period, chart.splitDays)
+                                                          : limits::WithDefault(limits::kSplitDays, chart.splitDays);
+    chart.splitDays = numbers.Int(days);
+    chart.splitPeriod = mode;
+    auto time = [&](std::string_view key, std::time_t& target, bool fromDate) {
         // An empty value keeps the current time, silently; a value that is no
         // time of the range keeps it too, and is named.
         if (r.Text(key).empty()) return;
-        const double stored = numbers.Read(
+        const double value = numbers.Read(
             {key, SettingType::Integer, kFirstRangeTime, kLastRangeTime, std::numeric_limits<double>::quiet_NaN()});
-        if (std::isnan(stored)) return;
-        target = CTime64(static_cast<std::int64_t>(stored)).GetDateTimeRecord();
+        if (std::isnan(value)) return;
+        const std::time_t read = CTime64(static_cast<std::int64_t>(value)).GetDateTimeRecord();
+        if (fromDate) {
+            const std::time_t midnight = LocalMidnight(read).value_or(read);
+            if (!limits::FromDateTaken(period, (now - midnight) / 86400)) {
+                const auto [text, section] = stored(key);
+                pairNotes.push_back(StoredTextNote(
+                    section, key, text,
+                    W("раньше, чем позволяет шаг графика: допустимый диапазон дней 1..") +
+                        std::to_string(limits::MaxDaysOfPeriod(period)) + W(", оставлено прежнее значение")));
+                return;
+            }
+        }
+        target = read;
     };
-    time("TimeBegin", chart.timeBegin);
-    time("TimeEnd", chart.timeEnd);
+    time("TimeBegin", chart.timeBegin, chart.splitPeriod == limits::kRangeFromDate);
+    time("TimeEnd", chart.timeEnd, false);
     SyncLowerArea(panes, low.drawMask, v.autoPrice, v.autoVol);
     chart.RecalcIndicators();
     std::vector<std::string> notes = numbers.TakeNotes();

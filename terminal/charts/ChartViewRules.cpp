@@ -1,5 +1,7 @@
 #include "terminal/charts/ChartViewRules.h"
 
+#include "platform/Saturate.h"
+
 #include "platform/Cp1251.h"
 #include "terminal/charts/RAxe.h"
 #include "terminal/charts/model/ChartPeriods.h"
@@ -48,8 +50,7 @@ std::pair<double, double> ClampZoom(const ZoomContext& z, std::pair<double, doub
 
 std::optional<std::pair<double, double>> ZoomInRange(const ZoomContext& z)
 {
-    const double span =
-        z.timeToFraction(static_cast<std::time_t>(z.b)) - z.timeToFraction(static_cast<std::time_t>(z.a));
+    const double span = z.timeToFraction(TruncToInt64(z.b)) - z.timeToFraction(TruncToInt64(z.a));
     if (CRAxe::IsSpanAtMinimumZoom(span, z.periodIndex, std::max(z.barCount, 1))) return std::nullopt;
     const double l = z.innerLeft, r = z.innerRight, c = (l + r) * 0.5;
     double from, to;
@@ -69,8 +70,8 @@ std::optional<std::pair<double, double>> ZoomInRange(const ZoomContext& z)
 
 std::pair<double, double> ZoomOutRange(const ZoomContext& z)
 {
-    const double p = z.timeToFraction(static_cast<std::time_t>(z.a));
-    const double q = z.timeToFraction(static_cast<std::time_t>(z.b));
+    const double p = z.timeToFraction(TruncToInt64(z.a));
+    const double q = z.timeToFraction(TruncToInt64(z.b));
     double from, to;
     if (z.b == z.B) {
         from = p - (q - p);
@@ -89,11 +90,11 @@ std::pair<double, double> ZoomOutRange(const ZoomContext& z)
 std::optional<std::pair<double, double>> AutoScrollRange(const ZoomContext& z, std::time_t lastDayEnd,
                                                          std::int64_t periodSeconds, bool autoTime)
 {
-    const double p = z.timeToFraction(static_cast<std::time_t>(z.a));
-    const double q = z.timeToFraction(static_cast<std::time_t>(z.b));
+    const double p = z.timeToFraction(TruncToInt64(z.a));
+    const double q = z.timeToFraction(TruncToInt64(z.b));
     double t = static_cast<double>(lastDayEnd + periodSeconds);
     if (autoTime && t > z.B) t = z.B;
-    const double ft = z.timeToFraction(static_cast<std::time_t>(t));
+    const double ft = z.timeToFraction(TruncToInt64(t));
     if (!(ft > q)) return std::nullopt;
     return ClampZoom(z, {static_cast<double>(z.fractionToTime(ft - q + p)), static_cast<double>(z.fractionToTime(ft))});
 }

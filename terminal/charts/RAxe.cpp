@@ -1,5 +1,6 @@
 #include "terminal/charts/RAxe.h"
 
+#include "platform/Saturate.h"
 #include "terminal/charts/model/ChartDays.h"
 #include "terminal/core/StrUtils.h"
 
@@ -49,6 +50,39 @@ bool ReadColorText(std::string& text, Colorref& color, std::string& taken, Store
         rgb[i] = static_cast<int>(read.value);
     }
     color = MakeRgb(rgb[0], rgb[1], rgb[2]);
+    return true;
+}
+
+int PixelOf(long double place) { return std::clamp(TruncToInt(place), -kFarPixels, kFarPixels); }
+
+bool ClipToFar(double& ax, double& ay, double& bx, double& by)
+{
+    // The segment's parameters t in [0, 1] inside the box, edge by edge, in
+    // long double: the ends may lie a whole double away.
+    const long double x0 = ax, y0 = ay, dx = static_cast<long double>(bx) - ax, dy = static_cast<long double>(by) - ay;
+    if (std::isnan(x0) || std::isnan(y0) || std::isnan(dx) || std::isnan(dy)) return false;
+    if (std::isinf(x0) || std::isinf(y0) || std::isinf(dx) || std::isinf(dy)) return false;
+    constexpr long double far = kFarPixels;
+    long double t0 = 0, t1 = 1;
+    const long double p[4] = {-dx, dx, -dy, dy};
+    const long double q[4] = {x0 + far, far - x0, y0 + far, far - y0};
+    for (int i = 0; i < 4; ++i) {
+        if (p[i] == 0) {
+            if (q[i] < 0) return false;  // parallel to the edge and outside it
+            continue;
+        }
+        const long double t = q[i] / p[i];
+        if (p[i] < 0)
+            t0 = std::max(t0, t);
+        else
+            t1 = std::min(t1, t);
+        if (t0 > t1) return false;
+    }
+    const long double sx = x0 + t0 * dx, sy = y0 + t0 * dy, ex = x0 + t1 * dx, ey = y0 + t1 * dy;
+    ax = static_cast<double>(std::clamp(sx, -far, far));
+    ay = static_cast<double>(std::clamp(sy, -far, far));
+    bx = static_cast<double>(std::clamp(ex, -far, far));
+    by = static_cast<double>(std::clamp(ey, -far, far));
     return true;
 }
 
@@ -133,48 +167,63 @@ void CRAxe::MakeScaleMarks(double max, double min)
     marks.clear();
     const int n = divisions_;
     if (n <= 0) return;  // no divisions: the axis shows its line only
-    std::int64_t factor = 1;
-    for (int i = 0; i < precision_ && i < 18; ++i)
-        factor *= 10;
-    const double f = static_cast<double>(factor);
-    const auto bigM = static_cast<std::int64_t>(max * f);
-    const auto smallM = static_cast<std::int64_t>(min * f);
-    double step = std::fabs(static_cast<double>(bigM - smallM)) / n;
-
-    static constexpr double kMultipliers[] = {1, 2, 2.5, 5, 7.5};
-    bool found = false;
-    double power = 1;
-    for (int i = 0; i <= 9 && !found; ++i, power *= 10) {
-        for (double k : kMultipliers) {
-            if (i == 0 && (k == 2.5 || k == 7.5)) continue;  // no fractional steps below the last decimal
-            const double c = k * power;
-            if (c < step) continue;
-            const double tc = std::trunc(c);
-            const auto first = static_cast<std::int64_t>(std::floor(static_cast<double>(smallM) / tc) * tc);
-            if (static_cast<std::int64_t>(static_cast<double>(first) + n * c) >= bigM) {
-                step = c;
-                found = true;
-                break;
-            }
-        }
-    }
-
     std::vector<double> ascending;
-    if (step > 0) {
-        const double firstMark = std::trunc(std::floor(static_cast<double>(smallM) / step) * step);
-        const double d = firstMark / f;
-        int j = 0;
-        if (min != d) {
-            ascending.push_back(min);
-            j = 1;
-        }
-        for (;; ++j) {
-            const double v = (firstMark + j * step) / f;
-            if (!(v < max)) break;
-            ascending.push_back(v);
+    // Scale units are the value times 10 to the precision, whole. A double
+    // holds every whole number up to 2^53 and no step of one unit beyond it:
+    // the step search below works in such units while both ends lie within
+    // it. A range past it (a bound of 1e99, a price of an absurd feed) takes
+    // its marks evenly in its own units, so that no value makes more marks
+    // than the divisions ask for.
+    constexpr double kWholeUnits = 9007199254740992.0;
+    const double f = std::pow(10.0, std::min(precision_, kMostPrecision));
+    const double bigM = std::trunc(max * f);
+    const double smallM = std::trunc(min * f);
+    if (!(min < max) || !std::isfinite(max) || !std::isfinite(min)) {
+        ascending.push_back(min);
+    } else if (!(std::fabs(bigM) <= kWholeUnits && std::fabs(smallM) <= kWholeUnits)) {
+        ascending.push_back(min);
+        for (int i = 1; i < n; ++i) {
+            // Between the ends, never past them, whatever their size.
+            const long double t = static_cast<long double>(i) / n;
+            ascending.push_back(static_cast<double>(min * (1 - t) + max * t));
         }
     } else {
-        ascending.push_back(min);
+        double step = (bigM - smallM) / n;
+        static constexpr double kMultipliers[] = {1, 2, 2.5, 5, 7.5};
+        bool found = false;
+        double power = 1;
+        for (int i = 0; i <= 9 && !found; ++i, power *= 10) {
+            for (double k : kMultipliers) {
+                if (i == 0 && (k == 2.5 || k == 7.5)) continue;  // no fractional steps below the last decimal
+                const double c = k * power;
+                if (c < step) continue;
+                const double tc = std::trunc(c);
+                const double first = std::floor(smallM / tc) * tc;
+                if (std::trunc(first + n * c) >= bigM) {
+                    step = c;
+                    found = true;
+                    break;
+                }
+            }
+        }
+        if (step > 0) {
+            const double firstMark = std::trunc(std::floor(smallM / step) * step);
+            const double d = firstMark / f;
+            int j = 0;
+            if (min != d) {
+                ascending.push_back(min);
+                j = 1;
+            }
+            // The step spans the range in n steps from the first mark, so
+            // at most n + 1 of them lie below max.
+            for (; j <= n + 1; ++j) {
+                const double v = (firstMark + j * step) / f;
+                if (!(v < max)) break;
+                ascending.push_back(v);
+            }
+        } else {
+            ascending.push_back(min);
+        }
     }
     ascending.push_back(max);
     for (double v : ascending)
@@ -189,19 +238,22 @@ SAxeRect CRAxe::InnerRect() const
 SAxeRect CRAxe::PlaceValueLabel(int w, int h, double v) const
 {
     const SAxeRect in = InnerRect();
-    const double span = maxValue_ - minValue_;
-    const double extent = horizontal_ ? in.Width() : in.Height();
-    const double k = span == 0 ? 0.0 : extent / span;
-    const double d = forward_ ? v - minValue_ : maxValue_ - v;
+    // In long double: a label's value may lie any way off a range of any
+    // size, and its place is taken within the int's range.
+    const long double span = static_cast<long double>(maxValue_) - minValue_;
+    const long double extent = horizontal_ ? in.Width() : in.Height();
+    const long double k = span == 0 ? 0.0L : extent / span;
+    const long double d = forward_ ? static_cast<long double>(v) - minValue_ : static_cast<long double>(maxValue_) - v;
+    const int at = PixelOf(k * d);
     SAxeRect r;
     if (!horizontal_) {
-        int y = static_cast<int>(std::trunc(k * d)) - h / 2;
+        int y = at - h / 2;
         y = std::max(y, 0);
         if (y + h > in.bottom) y = in.bottom - h;
         const int x = labelSide_ ? in.left + tickLength + 2 : in.right - tickLength - 1 - w;
         r = {x, y, x + w, y + h};
     } else {
-        int x = static_cast<int>(std::trunc(k * d)) - w / 2;
+        int x = at - w / 2;
         x = std::max(x, 0);
         if (x + w > in.right) x = in.right - w;
         const int y = labelSide_ ? in.top + tickLength + 1 : in.bottom - tickLength - 1 - h;

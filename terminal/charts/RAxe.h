@@ -46,6 +46,19 @@ struct UntakenColor {
 // such number.
 bool ReadColorText(std::string& text, Colorref& color, std::string& taken, StoredRead& how);
 
+// A place in pixels far off a chart's picture (a price far outside the
+// scale, a label's value off its axis) is held this far off it: nothing of
+// it shows, and sums of such places stay within an int.
+inline constexpr int kFarPixels = 1 << 24;
+// A pixel place computed in floating point, truncated and held within
+// kFarPixels of the origin (0 for a value that is not a number).
+int PixelOf(long double place);
+// The part of the segment from (ax, ay) to (bx, by) within kFarPixels of the
+// origin each way, its direction kept: a line to a price or a time far off
+// the picture is drawn as far as the picture shows it. False when no part
+// of it is that near (or a place is not a number).
+bool ClipToFar(double& ax, double& ay, double& bx, double& by);
+
 // The range request code that asks the plot only to draw its area again.
 constexpr int kRedrawAreaCode = 666;
 
@@ -62,6 +75,9 @@ struct SAxeRect {
 class CRAxe {
 public:
     static constexpr int kColorCount = 7;
+    // The most decimals a scale step is computed at: 10^18 units still fit
+    // a 64-bit integer, and a double is whole numbers there already.
+    static constexpr int kMostPrecision = 18;
     // Called by RequestRange with (min, max, axis index, plot); 0 leaves the
     // range to the callee.
     using RangeCallback = std::function<int(double, double, int)>;
@@ -120,7 +136,8 @@ public:
         markerValue = value;
     }
 
-    // The marks for the visible range, largest first, min last.
+    // The marks for the visible range, largest first, min last: at most
+    // the divisions and three more, whatever the range.
     void MakeScaleMarks(double max, double min);
     const std::list<double>& Marks() const { return marks; }
 

@@ -93,10 +93,14 @@ ExactNumber ExactNumber::Parse(std::string_view text)
 ExactNumber ExactNumber::FromDouble(double value, int decimals)
 {
     if (!std::isfinite(value) || std::fabs(value) > 1e18) return Make(0, 0, false);
+    // The scale and the scaled value within the integer's range: 10^18 is
+    // the largest power of ten it holds, and a value of many digits at many
+    // decimals is no exact number of it.
     Int den = 1;
-    for (int i = 0; i < decimals; ++i)
+    for (int i = 0; i < decimals && i < 18; ++i)
         den *= 10;
-    long double scaled = std::round(static_cast<long double>(value) * static_cast<long double>(den));
+    const long double scaled = std::round(static_cast<long double>(value) * static_cast<long double>(den));
+    if (std::fabs(scaled) >= 9223372036854775807.0L) return Make(0, 0, false);
     return Make(static_cast<Int>(scaled), den, true);
 }
 

@@ -1,6 +1,7 @@
 #include "terminal/core/StoredSettings.h"
 
 #include "platform/Cp1251.h"
+#include "platform/Saturate.h"
 #include "terminal/core/IniFile.h"
 #include "terminal/core/StrUtils.h"
 
@@ -113,7 +114,7 @@ std::string FormatStoredValue(const StoredSetting& setting, double value)
 {
     switch (setting.type) {
     case SettingType::Flag: return value != 0 ? "1" : "0";
-    case SettingType::Integer: return std::to_string(static_cast<long long>(value));
+    case SettingType::Integer: return std::to_string(TruncToInt64(value));
     case SettingType::Seconds: return FormatStr("%.3lf", value / 1000.0);
     case SettingType::Real: return FormatStr("%f", value);
     }

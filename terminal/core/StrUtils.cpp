@@ -133,13 +133,17 @@ std::string AlignRight(std::string_view text, int width, char fill)
 
 std::string GroupThousands(std::string_view text)
 {
-    std::string out(text);
-    const std::size_t dot = out.find_first_of(".,");
-    const std::ptrdiff_t p = static_cast<std::ptrdiff_t>(dot == std::string::npos ? out.size() : dot);
-    const std::ptrdiff_t lowest = !out.empty() && out[0] == '-' ? 1 : 0;
-    // Right to left, so the positions still to come are not shifted.
-    for (std::ptrdiff_t pos = p - 3; pos > lowest; pos -= 3)
-        out.insert(static_cast<std::size_t>(pos), 1, ' ');
+    const std::size_t dot = text.find_first_of(".,");
+    const std::size_t p = dot == std::string_view::npos ? text.size() : dot;
+    const std::size_t lowest = !text.empty() && text[0] == '-' ? 1 : 0;
+    // One pass: a blank before each character 3, 6, ... places in front of
+    // the separator, past a leading minus, so a long text costs its length.
+    std::string out;
+    out.reserve(text.size() + p / 3);
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (i > lowest && i + 3 <= p && (p - i) % 3 == 0) out.push_back(' ');
+        out.push_back(text[i]);
+    }
     return out;
 }
 

@@ -1,5 +1,7 @@
 #include "terminal/orders/OrderData.h"
 
+#include "platform/Saturate.h"
+
 #include <cmath>
 #include <cstdio>
 #include <ctime>
@@ -175,7 +177,7 @@ void COrderData::AddDisplaySeparator()
 void COrderData::SetFaceValue(double value)
 {
     m_faceValueDouble = value;
-    m_faceValue = static_cast<std::int64_t>(value);
+    m_faceValue = TruncToInt64(value);  // a table's value of any size
     m_faceValueExact = ExactNumber::FromDouble(value);
 }
 

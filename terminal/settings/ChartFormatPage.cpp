@@ -1,6 +1,8 @@
 #include "terminal/settings/ChartFormatPage.h"
 
 #include "platform/Cp1251.h"
+#include "platform/Saturate.h"
+#include "platform/ui/EditControls.h"
 #include "platform/ui/Services.h"
 #include "terminal/charts/ChartSettings.h"
 #include "terminal/charts/IndicatorList.h"
@@ -52,6 +54,9 @@ platform::CivilDate LocalDate(std::time_t t)
 }
 
 std::string Price(double value, int decimals) { return FormatStr("%.*f", decimals, value); }
+
+// The bound edits' length: nine digits and the separator.
+constexpr int kPriceBoundLength = limits::kPriceBoundDigits + 1;
 
 constexpr int kPriceGroup[] = {IDC_CHFMT_PRICE_WIDTH, IDC_CHFMT_PRICE_AXIS,        IDC_CHFMT_PRICE_LEFT,
                                IDC_CHFMT_PRICE_RIGHT, IDC_CHFMT_PRICE_TRANSPARENT, IDC_CHFMT_PRICE_COMBINED,
@@ -106,8 +111,20 @@ CFormCfgChVis::CFormCfgChVis(ChartFormatContext context, ui::MessageBoxService& 
     check(pg, 3, 0, IDC_CHFMT_LAST_PRICE, "цена посл.сделки");
     check(pg, 3, 1, IDC_CHFMT_AUTO_PRICE, "авто-масштаб");
     check(pg, 3, 2, IDC_CHFMT_AUTO_BOUNDS, "авто-границы");
-    edit(pg, 4, 0, IDC_CHFMT_PRICE_MAX, "Макс:", 10)->installEventFilter(this);
-    edit(pg, 5, 0, IDC_CHFMT_PRICE_MIN, "Мин:", 10)->installEventFilter(this);
+    // The price bounds are number edits: digits and one decimal separator,
+    // at the instrument's decimals (set when the page loads).
+    const auto bound = [this](QGridLayout* grid, int row, int id, const char* label) {
+        grid->addWidget(new QLabel(QString::fromUtf8(label), this), row, 0);
+        auto* e = new CNumEdit(this);
+        ui::SetControlId(e, id);
+        e->realMode = true;
+        e->maxDigits = limits::kPriceBoundDigits;
+        e->setMaxLength(kPriceBoundLength);
+        e->installEventFilter(this);
+        grid->addWidget(e, row, 1);
+    };
+    bound(pg, 4, IDC_CHFMT_PRICE_MAX, "Макс:");
+    bound(pg, 5, IDC_CHFMT_PRICE_MIN, "Мин:");
     axes->addWidget(price);
     auto* volume = new QGroupBox(this);
     auto* vg = new QGridLayout(volume);
@@ -231,8 +248,8 @@ void CFormCfgChVis::DoDataExchange(ui::DataExchange& dx)
     dx.Check(IDC_CHFMT_LAST_PRICE, v_.lastPrice);
     dx.Check(IDC_CHFMT_AUTO_PRICE, v_.autoPrice);
     dx.Check(IDC_CHFMT_AUTO_BOUNDS, v_.autoPriceBounds);
-    dx.Text(IDC_CHFMT_PRICE_MAX, v_.priceMax, 10);
-    dx.Text(IDC_CHFMT_PRICE_MIN, v_.priceMin, 10);
+    dx.Text(IDC_CHFMT_PRICE_MAX, v_.priceMax, kPriceBoundLength);
+    dx.Text(IDC_CHFMT_PRICE_MIN, v_.priceMin, kPriceBoundLength);
     dx.Check(IDC_CHFMT_VOLUME_AXIS, v_.volumeVisible);
     dx.Check(IDC_CHFMT_VOLUME_TRANSPARENT, v_.volumeTransparent);
     dx.Check(IDC_CHFMT_VOLUME_COMBINED, v_.volumeCombined);
@@ -330,8 +347,12 @@ void CFormCfgChVis::Load()
     v_.hDivisions = up.PriceAxe().GetDivisions();
     v_.timeStart = GoodTimeText(SecondsOfDay(view.timeStartGood));
     v_.timeEnd = GoodTimeText(SecondsOfDay(view.timeEndGood));
-    v_.priceMin = Price(view.priceMin, chart.GetPriceDecimals());
-    v_.priceMax = Price(view.priceMax, chart.GetPriceDecimals());
+    v_.priceDecimals = chart.GetPriceDecimals();
+    const int boundDecimals = limits::PriceBoundDecimals(v_.priceDecimals);
+    for (int id : {IDC_CHFMT_PRICE_MIN, IDC_CHFMT_PRICE_MAX})
+        Control<CNumEdit>(id)->decimals = boundDecimals;
+    v_.priceMin = Price(view.priceMin, boundDecimals);
+    v_.priceMax = Price(view.priceMax, boundDecimals);
 
     Control(IDC_CHFMT_COMBINE)->setEnabled(!ownPane_);
     const bool bidOffer = context_.micexMarket == 2;
@@ -444,7 +465,10 @@ void CFormCfgChVis::FillBound(int id)
         price = model_->WithDays(
             [id](CChartDays& d) { return id == IDC_CHFMT_PRICE_MAX ? d.GetMaxPrice() : d.GetMinPrice(); });
     }
-    edit->setText(QString::fromStdString(Price(price, model_->GetPriceDecimals())));
+    // Shown whole, however many digits the days' price has: the page then
+    // refuses a bound the edit could not hold, never a cut one.
+    ShowWhole(edit, QString::fromStdString(Price(price, limits::PriceBoundDecimals(model_->GetPriceDecimals()))),
+              kPriceBoundLength);
 }
 
 bool CFormCfgChVis::eventFilter(QObject* watched, QEvent* event)
@@ -460,9 +484,9 @@ void CFormCfgChVis::OnSession()
 {
     if (!model_) return;
     Control<QLineEdit>(IDC_CHFMT_TIME_START)
-        ->setText(QString::fromStdString(GoodTimeText(static_cast<std::int64_t>(model_->GetOpenTime()))));
+        ->setText(QString::fromStdString(GoodTimeText(TruncToInt64(model_->GetOpenTime()))));
     Control<QLineEdit>(IDC_CHFMT_TIME_END)
-        ->setText(QString::fromStdString(GoodTimeText(static_cast<std::int64_t>(model_->GetCloseTime()))));
+        ->setText(QString::fromStdString(GoodTimeText(TruncToInt64(model_->GetCloseTime()))));
 }
 
 void CFormCfgChVis::Inform(const std::string& text, bool error)
@@ -592,9 +616,12 @@ void CFormCfgChVis::OnApply()
         if (end)
             view.timeEndGood =
                 charts::MakeLocalTime(2000, 1, 1, *end / 3600, *end / 60 % 60, *end % 60).value_or(view.timeEndGood);
-        // One parser for the check and the store.
-        view.priceMin = ParseDouble(v_.priceMin);
-        view.priceMax = ParseDouble(v_.priceMax);
+        // One parser for the check and the store. With automatic bounds a
+        // bound the edits would not take is not stored (the check passed it
+        // unused): the chart keeps its own.
+        for (auto [text, target] : {std::pair{&v_.priceMin, &view.priceMin}, std::pair{&v_.priceMax, &view.priceMax}})
+            if (const double bound = ParseDouble(*text); limits::PriceBoundTaken(bound, v_.priceDecimals))
+                *target = bound;
         view.lastPrice = v_.lastPrice;
         const int splitMode = v_.combineVolumes ? 0 : 1;
         if (!ownPane_ && view.splitMode != splitMode) {

@@ -10,8 +10,6 @@ namespace kestra::settings {
 
 namespace {
 
-constexpr int kMaxDays[] = {0, 7, 31, 93, 156, 156, -1};
-
 bool Digit(char c) { return c >= '0' && c <= '9'; }
 
 }  // namespace
@@ -37,9 +35,12 @@ bool GoodTimesValid(bool autoTime, std::string_view start, std::string_view end)
     return a && b && charts::limits::GoodDayTaken(*a, *b);
 }
 
-bool PriceBoundsValid(std::string_view minText, std::string_view maxText, bool autoBounds)
+bool PriceBoundsValid(std::string_view minText, std::string_view maxText, bool autoBounds, int decimals)
 {
-    return charts::limits::PriceRangeTaken(ParseDouble(minText), ParseDouble(maxText)) || autoBounds;
+    if (autoBounds) return true;
+    const double min = ParseDouble(minText), max = ParseDouble(maxText);
+    return charts::limits::PriceBoundTaken(min, decimals) && charts::limits::PriceBoundTaken(max, decimals) &&
+           charts::limits::PriceRangeTaken(min, max);
 }
 
 PeriodRange ApplyPeriodRules(int period, int mode, bool historyRight)
@@ -72,13 +73,18 @@ PeriodRange ApplyPeriodRules(int period, int mode, bool historyRight)
     return r;
 }
 
-int MaxDaysOfPeriod(int period) { return period >= 0 && period <= kPeriodDay ? kMaxDays[period] : 0; }
+int MaxDaysOfPeriod(int period)
+{
+    return period >= 0 && period <= kPeriodDay ? charts::limits::MaxDaysOfPeriod(period) : 0;
+}
 
 std::optional<std::string> CheckDayRange(int period, int mode, int days, std::int64_t daysBack)
 {
     const int m = MaxDaysOfPeriod(period);
     if (m <= 0) return std::nullopt;
-    if ((mode == kRangeDays && days > m) || (mode == kRangeFromDate && daysBack > m)) {
+    // The one rule a stored range is read by, too.
+    if ((mode == kRangeDays && days > charts::limits::SplitDaysAt(period, 1).Max()) ||
+        (mode == kRangeFromDate && !charts::limits::FromDateTaken(period, daysBack))) {
         char text[128];
         std::snprintf(text, sizeof text, "%s%d", W("При выбранном шаге, допустимый диапазон дней 1..").c_str(), m);
         return std::string(text);
@@ -101,7 +107,7 @@ ChartFormatStates ComputeChartFormatStates(const ChartFormatValues& v)
     s.valid = GoodTimesValid(v.autoTime, v.timeStart, v.timeEnd);
     s.priceBounds = !v.autoPrice;
     s.minMax = !v.autoPriceBounds;
-    if (!PriceBoundsValid(v.priceMin, v.priceMax, v.autoPriceBounds)) s.valid = false;
+    if (!PriceBoundsValid(v.priceMin, v.priceMax, v.autoPriceBounds, v.priceDecimals)) s.valid = false;
     return s;
 }
 

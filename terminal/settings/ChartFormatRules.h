@@ -2,6 +2,8 @@
 // time texts, the price bounds, which history ranges a period allows, the
 // day-range limits checked on "Применить" and the axis label sides.
 #pragma once
+#include "terminal/charts/ChartLimits.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -14,9 +16,9 @@ namespace kestra::settings {
 inline constexpr int kPeriodTicks = 0;
 inline constexpr int kPeriodDay = 6;
 // History range modes: the current day, a number of days, from a date.
-inline constexpr int kRangeToday = 0;
-inline constexpr int kRangeDays = 1;
-inline constexpr int kRangeFromDate = 2;
+inline constexpr int kRangeToday = charts::limits::kRangeToday;
+inline constexpr int kRangeDays = charts::limits::kRangeDays;
+inline constexpr int kRangeFromDate = charts::limits::kRangeFromDate;
 
 // Seconds after midnight of a time text: its last eight characters are
 // two digits, ":", two digits, ":", two digits, with hour < 24, minute < 60
@@ -27,9 +29,10 @@ std::optional<int> ParseGoodTime(std::string_view text);
 // before the end.
 bool GoodTimesValid(bool autoTime, std::string_view start, std::string_view end);
 
-// A minimum not below the maximum is valid only with automatic bounds. Both
+// With automatic bounds off, both bounds must be numbers the bound edits
+// take at the instrument's decimals, the minimum below the maximum. Both
 // texts are read by the one number parser that also stores them.
-bool PriceBoundsValid(std::string_view minText, std::string_view maxText, bool autoBounds);
+bool PriceBoundsValid(std::string_view minText, std::string_view maxText, bool autoBounds, int decimals);
 
 // What a period allows of the range buttons; the mode it forces and the
 // message shown when it does.
@@ -69,6 +72,7 @@ struct ChartFormatValues {
     bool autoPrice = true;
     bool autoPriceBounds = true;
     std::string priceMax, priceMin;
+    int priceDecimals = 2;  // the instrument's, which the bounds are typed at
     bool volumeVisible = true;
     bool volumeTransparent = false;
     bool volumeCombined = false;

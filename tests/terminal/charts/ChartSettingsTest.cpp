@@ -4,6 +4,8 @@
 #include "terminal/charts/model/ChartData.h"
 #include "terminal/charts/model/ChartTime.h"
 #include "terminal/core/IniFile.h"
+#include "terminal/core/Time64.h"
+#include "terminal/tables/CTRowSet.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -132,7 +135,7 @@ TEST(ChartSettings, EveryKeyRoundTrips)
         {"AutoScroll", "0"},
         {"DaySeparators", "0"},
         {"ShowToday", "0"},
-        {"SplitIndex", "5"},
+        {"SplitIndex", "6"},  // one day: a start date of any age
         {"SplitDays", "93"},
         {"SplitPeriod", "2"},
         {"TimeBegin", "760000000000"},
@@ -449,6 +452,188 @@ TEST(ChartSettings, AColourWhosePartsAreNotTheDialogsIsNamedAndKept)
             }
             EXPECT_EQ(notes, expected) << key << " " << c.second;
         }
+    }
+}
+
+namespace {
+
+// A chart of an instrument of the given decimals.
+struct BoundChart {
+    CTRowSet rows;
+    std::unique_ptr<CChartData> data;
+    ChartPanes panes;
+    explicit BoundChart(int decimals)
+    {
+        ::setenv("TZ", "Europe/Moscow", 1);
+        ::tzset();
+        for (const char* column : {"etc_secboard", "etc_seccode", "etc_shortname"})
+            rows.GetHeader().AddColumn(column, 12, 0, -1);
+        rows.AddRow("TQBRGRAN        ");
+        rows.GetRow(0)->SetDecimals(decimals);
+        data = std::make_unique<CChartData>(ChartServices{}, ChartSessionRules{}, "TQBRGRAN        ", &rows,
+                                            ChartSource::Securities);
+    }
+};
+
+}  // namespace
+
+// The fixed price bounds are number edits at the instrument's decimals: no
+// sign, nine digits at most with the decimals among them. A stored bound
+// they would not take (one the axis could not scale in a few marks among
+// them) is named and its default "0" taken; both bounds 0 then give the
+// automatic bounds, named as well.
+TEST(ChartSettings, AStoredPriceBoundTheBoundEditsWouldNotTakeIsNamedAndItsDefaultTaken)
+{
+    const struct {
+        int decimals;
+        const char* min;
+        const char* max;
+        std::vector<const char*> notes;  // UTF-8
+        double takenMin, takenMax;
+    } cases[] = {
+        {2,
+         "-1e300",
+         "1e300",
+         {"Настройки: значение \"-1e300\" параметра PriceMin [CH1] вне пределов от 0 до 9999999.99, взято "
+          "значение по умолчанию 0",
+          "Настройки: значение \"1e300\" параметра PriceMax [CH1] вне пределов от 0 до 9999999.99, взято "
+          "значение по умолчанию 0",
+          "Настройки: значение \"0\" параметра AutoPriceMinMax [CH1] при PriceMin \"-1e300\" не ниже PriceMax "
+          "\"1e300\", взято значение по умолчанию 1"},
+         0,
+         0},
+        {2,
+         "0",
+         "1e99",
+         {"Настройки: значение \"1e99\" параметра PriceMax [CH1] вне пределов от 0 до 9999999.99, взято "
+          "значение по умолчанию 0",
+          "Настройки: значение \"0\" параметра AutoPriceMinMax [CH1] при PriceMin \"0\" не ниже PriceMax "
+          "\"1e99\", взято значение по умолчанию 1"},
+         0,
+         0},
+        {2,
+         "5",
+         "100000000000000000",
+         {"Настройки: значение \"100000000000000000\" параметра PriceMax [CH1] вне пределов от 0 до 9999999.99, "
+          "взято значение по умолчанию 0",
+          "Настройки: значение \"0\" параметра AutoPriceMinMax [CH1] при PriceMin \"5\" не ниже PriceMax "
+          "\"100000000000000000\", взято значение по умолчанию 1"},
+         5,
+         0},
+        {2, "0.01", "9999999.99", {}, 0.01, 9999999.99},
+        {2,
+         "-5",
+         "10.000000",
+         {"Настройки: значение \"-5\" параметра PriceMin [CH1] вне пределов от 0 до 9999999.99, взято значение "
+          "по умолчанию 0"},
+         0,
+         10},
+        {0, "1", "999999999", {}, 1, 999999999},
+        {0,
+         "1",
+         "1000000000",
+         {"Настройки: значение \"1000000000\" параметра PriceMax [CH1] вне пределов от 0 до 999999999, взято "
+          "значение по умолчанию 0",
+          "Настройки: значение \"0\" параметра AutoPriceMinMax [CH1] при PriceMin \"1\" не ниже PriceMax "
+          "\"1000000000\", взято значение по умолчанию 1"},
+         1,
+         0},
+        // An instrument of more decimals than the edits keep is written at eight.
+        {12, "0", "9.99999999", {}, 0, 9.99999999},
+        {12,
+         "0",
+         "10",
+         {"Настройки: значение \"10\" параметра PriceMax [CH1] вне пределов от 0 до 9.99999999, взято значение "
+          "по умолчанию 0",
+          "Настройки: значение \"0\" параметра AutoPriceMinMax [CH1] при PriceMin \"0\" не ниже PriceMax "
+          "\"10\", взято значение по умолчанию 1"},
+         0,
+         0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.min) + ".." + c.max + " at " + std::to_string(c.decimals));
+        BoundChart chart(c.decimals);
+        ASSERT_TRUE(chart.data->IsBound());
+        IniSection stored;
+        stored.values = {{"AutoPrice", "0"}, {"AutoPriceMinMax", "0"}, {"PriceMin", c.min}, {"PriceMax", c.max}};
+        const std::vector<std::string> notes = LoadChartSettings(*chart.data, chart.panes, &stored, nullptr, "CH1");
+        std::vector<std::string> expected;
+        for (const char* note : c.notes)
+            expected.push_back(W(note));
+        EXPECT_EQ(notes, expected);
+        EXPECT_EQ(chart.data->view.priceMin, c.takenMin);
+        EXPECT_EQ(chart.data->view.priceMax, c.takenMax);
+        EXPECT_EQ(chart.data->view.autoPriceMinMax, !c.notes.empty() && c.takenMin >= c.takenMax);
+    }
+}
+
+// The history's range is read by the format page's rule for the period
+// read with it: in the range mode "Количество дней" the days within the
+// period's limit (0, 7, 31, 93, 156, 156 and none for a day's bars), in
+// "С даты" a start no more days back than that. A value the page would
+// refuse on "Применить" is named and the chart keeps its own.
+TEST(ChartSettings, AStoredHistoryRangeIsReadByThePagesRuleForItsPeriod)
+{
+    const std::time_t now = std::time(nullptr);
+    const auto daysAgo = [&](int days) {
+        CTime64 t;
+        t.SetFromTime(now - static_cast<std::time_t>(days) * 86400);
+        return std::to_string(t.GetValue());
+    };
+    const std::string old = "31622400000";  // 01.01.2001
+    const struct {
+        const char* period;
+        const char* mode;
+        const char* days;
+        std::string begin;
+        const char* note;  // UTF-8, "%s" the stored text; empty: none
+        bool daysTaken, beginTaken;
+    } cases[] = {
+        {"2", "1", "500", "",
+         "Настройки: значение \"500\" параметра SplitDays [CH1] вне пределов от 1 до 31, "
+         "взято значение по умолчанию 17",
+         false, false},
+        {"2", "1", "31", "", "", true, false},
+        {"1", "1", "8", "",
+         "Настройки: значение \"8\" параметра SplitDays [CH1] вне пределов от 1 до 7, взято "
+         "значение по умолчанию 17",
+         false, false},
+        {"6", "1", "500", "", "", true, false},
+        {"0", "0", "500", "", "", true, false},
+        // Days are not checked against the period from a date, as the page does not.
+        {"2", "2", "500", "", "", true, false},
+        {"2", "2", "5", old,
+         "Настройки: значение \"%s\" параметра TimeBegin [CH1] раньше, чем позволяет шаг графика: допустимый "
+         "диапазон дней 1..31, оставлено прежнее значение",
+         true, false},
+        {"1", "2", "5", daysAgo(10),
+         "Настройки: значение \"%s\" параметра TimeBegin [CH1] раньше, чем позволяет шаг графика: допустимый "
+         "диапазон дней 1..7, оставлено прежнее значение",
+         true, false},
+        {"2", "2", "5", daysAgo(10), "", true, true},
+        {"6", "2", "5", old, "", true, true},
+        // A start date is checked only in the range mode that uses it.
+        {"2", "1", "5", old, "", true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.period) + "/" + c.mode + " days " + c.days + " from " + c.begin);
+        Chart chart;
+        chart.data.splitDays = 17;
+        const std::time_t own = 1000;
+        chart.data.timeBegin = own;
+        IniSection stored;
+        stored.values = {{"SplitIndex", c.period}, {"SplitPeriod", c.mode}, {"SplitDays", c.days}};
+        if (!c.begin.empty()) stored.values["TimeBegin"] = c.begin;
+        const std::vector<std::string> notes = LoadChartSettings(chart.data, chart.panes, &stored, nullptr, "CH1");
+        std::vector<std::string> expected;
+        if (*c.note) {
+            char line[512];
+            std::snprintf(line, sizeof line, W(c.note).c_str(), c.begin.c_str());
+            expected.push_back(line);
+        }
+        EXPECT_EQ(notes, expected);
+        EXPECT_EQ(chart.data.splitDays, c.daysTaken ? std::atoi(c.days) : 17);
+        EXPECT_EQ(chart.data.timeBegin != own, c.beginTaken);
     }
 }
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+#include <string>
 #include <vector>
 
 using namespace kestra::charts;
@@ -32,6 +34,42 @@ TEST(RAxeScaleMarks, PriceRangeTakesStepSevenAndAHalfTenths)
 }
 
 TEST(RAxeScaleMarks, NoDivisionsGiveNoMarks) { EXPECT_TRUE(MarksOf(0, 0, 10.0, 0.0).empty()); }
+
+// Whatever the range, the marks are max first, min last, in between
+// descending and inside the range, and no more than the step search allows:
+// the step spans the range in `divisions` steps from the first mark, so the
+// list holds min, at most divisions + 1 step marks and max. Ranges whose
+// scale units leave a 64-bit integer (a bound typed as 1e99, bounds stored
+// as -1e300..1e300, 1e17 at two decimals), a double's ends and ranges far
+// narrower than the last decimal among them.
+TEST(RAxeScaleMarks, ARangeOfAnySizeHasNoMoreMarksThanTheDivisionsAllow)
+{
+    constexpr double kMost = std::numeric_limits<double>::max();
+    const struct {
+        double min, max;
+        int precision;
+    } ranges[] = {
+        {0, 1e99, 2},         {-1e300, 1e300, 2},      {0, 1e17, 2},         {1e17, 1e17 + 64, 2},
+        {-kMost, kMost, 0},   {0, kMost, 18},          {-kMost, 0, 40},      {1e-300, 2e-300, 2},
+        {101.37, 103.12, 18}, {9e15, 9.1e15, 0},       {-9.2e18, 9.2e18, 0}, {5e-324, 1e-323, 0},
+        {0.001, 0.002, 2},    {-1e17, -1e17 + 100, 1}, {1e20, 1e21, 3},      {0, 7.5e9, 0},
+    };
+    for (const auto& r : ranges) {
+        for (int divisions : {1, 4, 5, 20}) {
+            SCOPED_TRACE(std::to_string(r.min) + ".." + std::to_string(r.max) + " at " + std::to_string(r.precision) +
+                         ", " + std::to_string(divisions));
+            const auto marks = MarksOf(divisions, r.precision, r.max, r.min);
+            ASSERT_GE(marks.size(), 2u);
+            EXPECT_LE(marks.size(), static_cast<std::size_t>(divisions) + 3);
+            EXPECT_EQ(marks.front(), r.max);
+            EXPECT_EQ(marks.back(), r.min);
+            for (std::size_t i = 1; i < marks.size(); ++i) {
+                EXPECT_LE(marks[i], marks[i - 1]) << i;
+                EXPECT_GE(marks[i], r.min) << i;
+            }
+        }
+    }
+}
 
 TEST(RAxeRange, TotalRangeResetsVisibleRangeItNoLongerHolds)
 {
@@ -138,4 +176,31 @@ TEST(RAxeZoom, MinimumSpanFollowsPeriodAndBarCount)
     EXPECT_TRUE(CRAxe::IsSpanAtMinimumZoom(0.001, 0, 100000));
     EXPECT_FALSE(CRAxe::IsSpanAtMinimumZoom(0.0011, 0, 100000));
     EXPECT_TRUE(CRAxe::IsSpanAtMinimumZoom(1.0, 1, 0));
+}
+
+// A place in pixels is taken whole and within kFarPixels of the origin,
+// however far a value lies off its axis; what is not a number is 0.
+TEST(RAxeLabels, AValueLabelFarOffItsRangeIsPlacedFarOffTheAxisWithinAnInt)
+{
+    const struct {
+        long double in;
+        int out;
+    } places[] = {{12.9L, 12},
+                  {-12.9L, -12},
+                  {1e300L, kFarPixels},
+                  {-1e300L, -kFarPixels},
+                  {std::numeric_limits<long double>::infinity(), kFarPixels},
+                  {std::numeric_limits<long double>::quiet_NaN(), 0}};
+    for (const auto& p : places)
+        EXPECT_EQ(PixelOf(p.in), p.out) << static_cast<double>(p.in);
+
+    CRAxe axe;
+    axe.SetForward(false);
+    axe.SetClientSize(40, 200);
+    axe.SetRange(0, 1e-300);
+    // A value a whole double away from a range of almost no width.
+    EXPECT_EQ(axe.PlaceValueLabel(30, 12, -1e300).top, 200 - 12);
+    EXPECT_EQ(axe.PlaceValueLabel(30, 12, 1e300).top, 0);
+    axe.SetRange(-std::numeric_limits<double>::max(), std::numeric_limits<double>::max());
+    EXPECT_EQ(axe.PlaceValueLabel(30, 12, 0).top, 100 - 6);
 }

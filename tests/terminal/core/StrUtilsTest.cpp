@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cmath>
 
 #include <clocale>
@@ -55,6 +57,18 @@ TEST(StrUtils, GroupThousandsTable)
     };
     for (const auto& [in, out] : cases)
         EXPECT_EQ(GroupThousands(in), out) << in;
+}
+
+// A server's number of any length is grouped as a short one is, in one pass:
+// 2^24 digits cost what their length does.
+TEST(StrUtils, GroupThousandsOfALongNumber)
+{
+    const std::size_t n = std::size_t{1} << 24;  // 3 x 5,592,405 + 1
+    const std::string grouped = GroupThousands("-" + std::string(n, '7') + ".5");
+    ASSERT_EQ(grouped.size(), 1 + n + n / 3 + 2);
+    EXPECT_EQ(grouped.substr(0, 10), "-7 777 777");
+    EXPECT_EQ(grouped.substr(grouped.size() - 9), "777 777.5");
+    EXPECT_EQ(std::count(grouped.begin(), grouped.end(), ' '), static_cast<std::ptrdiff_t>(n / 3));
 }
 
 TEST(StrUtils, CutTokenTable)

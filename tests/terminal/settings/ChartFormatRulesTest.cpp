@@ -37,7 +37,32 @@ TEST(ChartPriceBounds, OneParserForTheCheckAndTheStore)
     } cases[] = {{"10", "20", false, true},     {"20", "20", false, false},     {"20", "20", true, true},
                  {"10,5", "10.6", false, true}, {"10,7", "10.6", false, false}, {"", "", false, false}};
     for (const auto& c : cases)
-        EXPECT_EQ(PriceBoundsValid(c.min, c.max, c.autoBounds), c.valid) << c.min << " " << c.max;
+        EXPECT_EQ(PriceBoundsValid(c.min, c.max, c.autoBounds, 2), c.valid) << c.min << " " << c.max;
+}
+
+TEST(ChartPriceBounds, ABoundIsANumberOfNineDigitsAtMostAtTheInstrumentsDecimals)
+{
+    // The bound edits are number edits at the instrument's decimals: no
+    // sign, nine digits at most with the decimals among them, one whole
+    // digit at least (an instrument of more decimals is written at eight).
+    const struct {
+        const char* min;
+        const char* max;
+        int decimals;
+        bool valid;
+    } cases[] = {
+        {"0", "9999999.99", 2, true},  {"0", "10000000", 2, false},  {"0", "1e99", 2, false},
+        {"-1e300", "1e300", 2, false}, {"-5", "10", 2, false},       {"0", "999999999", 0, true},
+        {"0", "1000000000", 0, false}, {"0", "9.99999999", 8, true}, {"0", "10", 8, false},
+        {"0", "9.99999999", 12, true}, {"0", "10", 12, false},       {"0", "999999999", -1, true},
+        {"0.01", "0.02", 2, true},     {"nan", "1", 2, false},       {"0", "inf", 2, false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(PriceBoundsValid(c.min, c.max, false, c.decimals), c.valid)
+            << c.min << " " << c.max << " at " << c.decimals;
+        // Automatic bounds use neither.
+        EXPECT_TRUE(PriceBoundsValid(c.min, c.max, true, c.decimals));
+    }
 }
 
 TEST(ChartPeriodRules, RangesAllowedByPeriodAndRight)

@@ -35,8 +35,10 @@
 #include "terminal/settings/WindowColorsPage.h"
 #include "terminal/shell/BrokerApp.h"
 #include "terminal/shell/DiaMDIChild.h"
+#include "terminal/tables/CDataStorage.h"
 #include "tests/terminal/settings/DoublesTerminal.h"
 #include "tests/terminal/shell/LoginReady.h"
+#include "tests/terminal/tables/JournalLines.h"
 
 namespace kestra::settings {
 namespace {
@@ -504,6 +506,143 @@ TEST_F(ChartPages, AStoredTimeAxisHeightThePageWouldRefuseGivesWayAndApplyWorks)
     ui::SettingsPage* page = RunCommand(*doc, chartwindows::ID_CHART_FORMAT, page::kChartFormat);
     ASSERT_NE(page, nullptr);
     EXPECT_EQ(kestra::ui::S(page->Control<QLineEdit>(IDC_CHFMT_TIME_HEIGHT)->text()), "30");
+    uit::Type(*page, IDC_CHFMT_H_DIVISIONS, "6");
+    boxes.calls.clear();
+    uit::Click(*page, IDC_CHFMT_APPLY);
+    EXPECT_TRUE(boxes.calls.empty()) << kestra::cp1251::ToUtf8(boxes.calls.front().text);
+    EXPECT_EQ(doc->ChartPanes().upper.PriceAxe().GetDivisions(), 6);
+}
+
+// The price axis as the chart paints it now: the marks it drew and the
+// labels it wrote (the marks are the list the last paint made).
+std::pair<std::size_t, std::size_t> PaintedPriceAxis(CChartDoc& doc)
+{
+    chartwindows::CChartView* view = doc.GetView();
+    view->UpperArea()->SetModified(true);
+    (void)view->UpperArea()->grab();
+    charts::CRChartPlot* plot = view->UpperPlot();
+    const int price = plot->Pane().volumeRight ? 0 : 1;
+    charts::CRAxeWnd* axis = plot->GetAxeWnd(price);
+    (void)axis->grab();
+    const std::size_t marks = plot->Pane().axes[price].Marks().size();
+    // A paint that drew nothing would prove nothing: the grid and the axis
+    // made their marks and wrote labels.
+    EXPECT_GE(marks, 2u);
+    EXPECT_GE(axis->LastLabels().size(), 1u);
+    return {marks, axis->LastLabels().size()};
+}
+
+// "Макс:" and "Мин:" are number edits at the instrument's decimals (two
+// here): keys that make no such number are refused, so no bound typed makes
+// the axis draw more marks than at its defaults: at most the divisions and
+// three more.
+TEST_F(ChartPages, ThePriceBoundsTakeNumbersAtTheInstrumentsDecimalsAndPaintNoMoreMarksThanTheDefaults)
+{
+    CChartDoc* doc = OpenChart(kKey);
+    ASSERT_NE(doc, nullptr);
+    doc->GetView()->resize(800, 500);
+    const int divisions = doc->ChartPanes().upper.PriceAxe().GetDivisions();
+    const auto [defaultMarks, defaultLabels] = PaintedPriceAxis(*doc);
+    ASSERT_LE(defaultMarks, static_cast<std::size_t>(divisions) + 3);
+
+    ui::SettingsPage* page = RunCommand(*doc, chartwindows::ID_CHART_FORMAT, page::kChartFormat);
+    ASSERT_NE(page, nullptr);
+    uit::Click(*page, IDC_CHFMT_AUTO_PRICE);
+    uit::Click(*page, IDC_CHFMT_AUTO_BOUNDS);
+    ASSERT_TRUE(Enabled(*page, IDC_CHFMT_PRICE_MAX));
+    const auto shown = [&](int id) { return kestra::ui::S(page->Control<QLineEdit>(id)->text()); };
+    const struct {
+        const char* typed;
+        const char* held;
+    } keys[] = {{"1e99", "199"},      {"-5", "5"},    {"123456789012", "1234567"},
+                {"12.3456", "12.34"}, {"1,5", "1,5"}, {"9999999.99", "9999999.99"},
+                {"1e+300", "1300"},   {"..5", "0.5"}};
+    for (const auto& k : keys) {
+        uit::Type(*page, IDC_CHFMT_PRICE_MAX, k.typed);
+        EXPECT_EQ(shown(IDC_CHFMT_PRICE_MAX), k.held) << k.typed;
+    }
+
+    // The review's bounds as typed: "1e99" over "0", then the largest
+    // bound the edit holds; each applied and painted.
+    for (const char* max : {"1e99", "9999999.99"}) {
+        uit::Type(*page, IDC_CHFMT_PRICE_MIN, "0");
+        uit::Type(*page, IDC_CHFMT_PRICE_MAX, max);
+        ASSERT_TRUE(Enabled(*page, IDC_CHFMT_APPLY)) << max;
+        boxes.calls.clear();
+        uit::Click(*page, IDC_CHFMT_APPLY);
+        EXPECT_TRUE(boxes.calls.empty()) << max;
+        EXPECT_FALSE(doc->GetChart()->view.autoPriceMinMax);
+        EXPECT_EQ(doc->GetChart()->view.priceMax, ParseDouble(shown(IDC_CHFMT_PRICE_MAX))) << max;
+        const auto [marks, labels] = PaintedPriceAxis(*doc);
+        EXPECT_LE(marks, static_cast<std::size_t>(divisions) + 3) << max;
+        EXPECT_LE(labels, static_cast<std::size_t>(divisions) + 3 + 2) << max;
+    }
+}
+
+// A stored chart whose fixed price bounds the axis could not scale
+// ("-1e300".."1e300") opens at the next login: each bound is named in the
+// journal, the defaults are taken, and the chart paints as at its defaults.
+TEST_F(ChartPages, AStoredPriceBoundTheAxisCannotScaleIsNamedAtLoginAndTheChartPaintsAtTheDefaults)
+{
+    ASSERT_NE(OpenChart(kKey), nullptr);
+    app->Logout();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Chart(kKey) == nullptr; }, kWaitMs));
+    const std::filesystem::path file = dir / "Config" / "_DEMO_0.icf";
+    std::string text = kestra::test::ReadFile(file);
+    const auto replace = [&](const std::string& key, const std::string& value) {
+        const std::string stored = "\n" + key + "=";
+        const std::size_t at = text.find(stored);
+        ASSERT_NE(at, std::string::npos) << key;
+        const std::size_t end = text.find_first_of("\r\n", at + stored.size());
+        text.replace(at + stored.size(), end - at - stored.size(), value);
+    };
+    replace("AutoPrice", "0");
+    replace("AutoPriceMinMax", "0");
+    replace("PriceMin", "-1e300");
+    replace("PriceMax", "1e300");
+    replace("SplitDays", "500");  // five-minute bars by a number of days: 31 at most
+    kestra::test::WriteFile(file, text);
+
+    const unsigned ready = kestra::test::DataReadyNotices(*app);
+    app->CommandLine().m_bLogin = true;
+    app->GetMainFrame()->ExecuteCommand(shell::ID_APP_START);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return kestra::test::LoggedInAndReady(*app, ready); }, kWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            CChartDoc* d = Chart(kKey);
+            return d && d->GetView() && d->GetChart() &&
+                   d->GetChart()->WithDays([](charts::CChartDays& days) { return days.GetDayCount(); }) >= kArchiveDays;
+        },
+        kWaitMs));
+    CChartDoc* doc = Chart(kKey);
+    // The chart's section as the journal names it (its name without the
+    // control byte it joins its parts with).
+    const std::size_t key = text.find("\nPriceMin=");
+    const std::size_t open = text.rfind('[', key), close = text.find(']', open);
+    std::string section;
+    for (char c : text.substr(open + 1, close - open - 1))
+        if (static_cast<unsigned char>(c) >= 0x20) section += c;
+    const auto named = [&](const char* value, const char* name, const char* why) {
+        return kestra::test::JournalLines(app->Storage()->GetJournal(), W("Настройки: значение \"") + value +
+                                                                            W("\" параметра ") + name + " [" + section +
+                                                                            "] " + W(why));
+    };
+    EXPECT_EQ(named("-1e300", "PriceMin", "вне пределов от 0 до 9999999.99, взято значение по умолчанию 0"), 1u);
+    EXPECT_EQ(named("1e300", "PriceMax", "вне пределов от 0 до 9999999.99, взято значение по умолчанию 0"), 1u);
+    EXPECT_EQ(named("500", "SplitDays", "вне пределов от 1 до 31, взято значение по умолчанию 31"), 1u);
+    EXPECT_EQ(doc->GetChart()->view.priceMin, 0.0);
+    EXPECT_EQ(doc->GetChart()->view.priceMax, 0.0);
+    EXPECT_TRUE(doc->GetChart()->view.autoPriceMinMax);
+    EXPECT_EQ(doc->GetChart()->splitDays, 31);
+    doc->GetView()->resize(800, 500);
+    const auto [marks, labels] = PaintedPriceAxis(*doc);
+    EXPECT_LE(marks, static_cast<std::size_t>(doc->ChartPanes().upper.PriceAxe().GetDivisions()) + 3);
+
+    // The page shows what the chart took, and applies a change elsewhere.
+    ui::SettingsPage* page = RunCommand(*doc, chartwindows::ID_CHART_FORMAT, page::kChartFormat);
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(kestra::ui::S(page->Control<QLineEdit>(IDC_CHFMT_PRICE_MAX)->text()), "0.00");
+    EXPECT_EQ(kestra::ui::S(page->Control<QLineEdit>(IDC_CHFMT_DAYS)->text()), "31");
     uit::Type(*page, IDC_CHFMT_H_DIVISIONS, "6");
     boxes.calls.clear();
     uit::Click(*page, IDC_CHFMT_APPLY);

@@ -78,7 +78,7 @@ TEST(NetProfileFile, TheFileIsForItsOwnerOnlyAndLoadsBack)
     // The session's reader takes the same file.
     SNetProfile session;
     ASSERT_EQ(ReadNetProfile(file, session), NetProfileStatus::Ok);
-    EXPECT_EQ(session.proxyType, ProxyType::Socks5);
+    EXPECT_EQ(session.proxyType, ::ProxyType::Socks5);
     EXPECT_TRUE(session.PassesCredentials());
     ASSERT_EQ(session.servers.size(), 3u);
     EXPECT_EQ(session.servers[0].addresses, (std::vector<std::string>{"a:1000", "b:1000"}));
