@@ -296,9 +296,11 @@ void TCell::Draw(const TCellDrawInfo& info, TKestraBitmap* canvas) const
     if (Text.empty()) return;
     ITextPainter& painter = table.GetTextPainter();
     const TKestraFont& font = style.GetFont();
-    std::string text = info.GroupDigits ? SeparateThousands(Text) : Text;
     // A text wider than the cell is drawn from the cell's left and clipped:
-    // only its start, a little past the cell's width, is measured and drawn.
+    // only its start, a little past what the cell shows, is grouped,
+    // measured and drawn, whatever its length or its characters.
+    const std::size_t shown = MostShownCharacters(innerW) + kPastTheClip;
+    std::string text = info.GroupDigits ? SeparateThousands(Text, shown) : Text.substr(0, shown);
     std::pair<int, int> measured;
     const TTextReach reach = MeasureReach(text, innerW, [&](const std::string& s) {
         measured = painter.MeasureText(font, s);

@@ -1,5 +1,6 @@
 #include "zivozarivid/components/core/MoneyType.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -12,17 +13,6 @@ constexpr std::int64_t kLimit = std::int64_t{1} << 59;
 int SignOf(std::int64_t m) { return m < 0 ? -1 : (m > 0 ? 1 : 0); }
 
 }  // namespace
-
-std::int64_t TruncToInt64(long double x)
-{
-    // Both ends are exact in a long double's 64-bit mantissa.
-    constexpr long double kLeast = static_cast<long double>(INT64_MIN);
-    constexpr long double kMost = static_cast<long double>(INT64_MAX);
-    if (std::isnan(x)) return 0;
-    if (x <= kLeast) return INT64_MIN;
-    if (x >= kMost) return INT64_MAX;
-    return static_cast<std::int64_t>(std::trunc(x));
-}
 
 void TKestraFixed::SetRaw(std::int64_t raw) { raw_ = (raw & 15) > kMaxDecimals ? kNullRaw : raw; }
 
@@ -394,13 +384,21 @@ int DecimalSeparatorPos(const std::string& text)
     return p == std::string::npos ? 0 : static_cast<int>(p) + 1;
 }
 
-std::string SeparateThousands(const std::string& text)
+std::string SeparateThousands(const std::string& text, std::size_t most)
 {
-    const int p = DecimalSeparatorPos(text);
-    const int n = p != 0 ? p - 1 : static_cast<int>(text.size());
-    std::string out = text;
-    for (int pos = n - 2; pos > 1; pos -= 3)
-        out.insert(static_cast<std::size_t>(pos - 1), 1, ' ');
+    const std::size_t p = text.find_first_of(".,");
+    const std::size_t n = p == std::string::npos ? text.size() : p;
+    // A blank goes before each character 3, 6, ... places in front of the
+    // separator (or the end), the first character excepted.
+    std::string out;
+    out.reserve(std::min(most, text.size() + n / 3));
+    for (std::size_t i = 0; i < text.size() && out.size() < most; ++i) {
+        if (i > 0 && i + 3 <= n && (n - i) % 3 == 0) {
+            out.push_back(' ');
+            if (out.size() == most) break;
+        }
+        out.push_back(text[i]);
+    }
     return out;
 }
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/Saturate.h"
 #include "zivozarivid/components/core/KestraTypes.h"
 
 namespace kestra::components {
@@ -79,9 +80,8 @@ private:
 };
 
 // A float's whole part as an integer, taken within the integer's range
-// first: a value past either end gives that end and a value that is not a
-// number gives 0, where a bare cast of either is undefined.
-std::int64_t TruncToInt64(long double x);
+// first (the program's one rule for it).
+using kestra::TruncToInt64;
 
 // The text of a raw value with the given separator; returns its length, -1
 // (text emptied) for decimals above 6, 0 without a place for the text.
@@ -93,7 +93,9 @@ int FixedToText(std::string* out, char separator, std::int64_t raw);
 int TextToFixed(const char* text, std::int64_t* raw, std::string* cleaned, char separator);
 // 1-based position of the first "," or ".", 0 when there is none.
 int DecimalSeparatorPos(const std::string& text);
-// A blank between groups of three characters before the separator.
-std::string SeparateThousands(const std::string& text);
+// A blank between groups of three characters before the separator, built
+// in one pass; with `most`, only the first `most` characters of that (what
+// a cell shows of a long text).
+std::string SeparateThousands(const std::string& text, std::size_t most = std::string::npos);
 
 }  // namespace kestra::components

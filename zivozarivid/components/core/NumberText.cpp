@@ -26,10 +26,12 @@ bool CheckStrFloat(std::string_view s, char separator)
 std::string FloatToStrDigits(long double x, int digits)
 {
     digits = std::clamp(digits, 0, 18);
-    char buf[128];
-    const int n = std::snprintf(buf, sizeof buf, "%.*Lf", digits, x);
-    if (n <= 0 || n >= static_cast<int>(sizeof buf)) return "0";
-    std::string s(buf, static_cast<std::size_t>(n));
+    // The text is as long as the number's digits: a long double's largest
+    // has some 4,900, so it is sized by the formatting itself, never cut.
+    const int n = std::snprintf(nullptr, 0, "%.*Lf", digits, x);
+    if (n <= 0) return "0";
+    std::string s(static_cast<std::size_t>(n), '\0');
+    std::snprintf(s.data(), s.size() + 1, "%.*Lf", digits, x);
     std::replace(s.begin(), s.end(), ',', '.');
     return s;
 }

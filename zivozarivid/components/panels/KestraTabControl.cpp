@@ -60,13 +60,35 @@ std::vector<std::string> TKestraTabControl::Captions() const
 
 std::string TKestraTabControl::Caption(int index) const
 {
-    return cp1251::FromUtf8(tabText(index).toUtf8().toStdString());
+    const QVariant whole = tabData(index);
+    return cp1251::FromUtf8((whole.isValid() ? whole.toString() : tabText(index)).toUtf8().toStdString());
 }
 
 int TKestraTabControl::AddCaption(const std::string& caption)
 {
     const QSignalBlocker quiet(this);
-    return addTab(QString::fromStdString(cp1251::ToUtf8(caption)));
+    const QString text = QString::fromStdString(cp1251::ToUtf8(caption));
+    // The tab is made with the caption's start, so that the toolkit never
+    // measures the rest.
+    const int index = addTab(text.left(kMaxShownText));
+    ShowStart(index, text);
+    return index;
+}
+
+void TKestraTabControl::ShowStart(int index, const QString& caption)
+{
+    if (caption.size() <= kMaxShownText) {
+        setTabData(index, QVariant());
+        return;
+    }
+    setTabData(index, caption);
+    setTabText(index, caption.left(kMaxShownText));
+}
+
+void TKestraTabControl::tabInserted(int index)
+{
+    QTabBar::tabInserted(index);
+    if (!tabData(index).isValid() && tabText(index).size() > kMaxShownText) ShowStart(index, tabText(index));
 }
 
 TTabSide TKestraTabControl::Side() const

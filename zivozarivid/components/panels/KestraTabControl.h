@@ -57,7 +57,8 @@ public:
     int TabIndex() const { return noSelection_ ? -1 : currentIndex(); }
     // Selects a tab, or none for -1, without running OnChange.
     void SetTabIndex(int index);
-    // The captions, Windows-1251.
+    // The captions, Windows-1251, whole as they were given. The strip
+    // measures and draws a caption's first kMaxShownText characters only.
     std::vector<std::string> Captions() const;
     std::string Caption(int index) const;
     int AddCaption(const std::string& caption);
@@ -75,9 +76,14 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    // A tab a host added through the toolkit's own calls shows its caption's
+    // start as well.
+    void tabInserted(int index) override;
 
 private:
     void BuildFonts();
+    // Keeps the caption whole beside the tab and gives the tab its start.
+    void ShowStart(int index, const QString& caption);
     TRgb fontColor_ = rgbBlack;
     bool noSelection_ = false;
     bool haveFonts_ = false;

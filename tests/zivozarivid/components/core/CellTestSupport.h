@@ -2,6 +2,7 @@
 // user styles, a buffer, and text drawn as a solid block (6 pixels a
 // character, 10 high) in the font's colour, so text placement shows in pixels.
 #pragma once
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -19,7 +20,12 @@ public:
     };
     std::pair<int, int> MeasureText(const TKestraFont&, const std::string& text) override
     {
-        return {static_cast<int>(text.size()) * 6, 10};
+        ++measures;
+        longestMeasured = std::max(longestMeasured, text.size());
+        int w = 0;
+        for (char c : text)
+            w += c == takesNoRoom && c != 0 ? 0 : 6;
+        return {w, 10};
     }
     void DrawText(TKestraBitmap& target, const TKestraFont& font, int x, int y, const TRect& clip,
                   const std::string& text) override
@@ -31,6 +37,11 @@ public:
         if (!r.Empty()) target.FillRect(r, font.Color);
     }
     std::vector<Drawn> drawn;
+    // A character measured as taking no room (0: none is), and what the
+    // measuring was asked.
+    char takesNoRoom = 0;
+    int measures = 0;
+    std::size_t longestMeasured = 0;
 };
 
 class CellTable final : public ICellTable {

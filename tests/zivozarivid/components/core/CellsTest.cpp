@@ -314,6 +314,73 @@ TEST_F(CellPaint, ATextWiderThanItsCellIsDrawnFromTheLeftAsFarAsTheCellShows)
     }
 }
 
+// Characters that take no room (soft hyphens, line feeds, carriage
+// returns) cost what letters do: a cell measures and draws no more of them
+// than its room has pixels, and a few drawn past the clip.
+TEST_F(CellPaint, ACellOfCharactersThatTakeNoRoomCostsWhatItsCellShows)
+{
+    info.X = 10;
+    info.Width = 100;
+    for (const char none : {'\xAD', '\n', '\r'}) {
+        SCOPED_TRACE(static_cast<int>(static_cast<unsigned char>(none)));
+        table.text.takesNoRoom = none;
+        for (const std::string& text :
+             {std::string(1000000, none), std::string(1000000, none) + "abc", "ab" + std::string(1000000, none)}) {
+            table.text.drawn.clear();
+            table.text.measures = 0;
+            table.text.longestMeasured = 0;
+            cell.Text = text;
+            cell.Draw(info);
+            ASSERT_EQ(table.text.drawn.size(), 1u);
+            // The room is the cell less its borders: 98 pixels, 99 characters.
+            EXPECT_LE(table.text.drawn[0].Text.size(), 99u + 8);
+            EXPECT_EQ(table.text.drawn[0].Text.substr(0, 2), text.substr(0, 2));
+            EXPECT_LE(table.text.longestMeasured, 99u + 8);
+            // The start once, the drawn text once, and the fake's drawing once.
+            EXPECT_LE(table.text.measures, 3);
+        }
+    }
+    // As many as the room shows are measured and drawn whole.
+    table.text.drawn.clear();
+    cell.Text = std::string(99, '\xAD');
+    cell.Draw(info);
+    ASSERT_EQ(table.text.drawn.size(), 1u);
+    EXPECT_EQ(table.text.drawn[0].Text, cell.Text);
+}
+
+// A number column's long text is grouped in threes from its separator, or
+// its end, as a short one is, but only as far as the cell shows it: a cell
+// of 2^24 digits costs what a short one does.
+TEST_F(CellPaint, ALongTextInAGroupedCellIsGroupedAsFarAsTheCellShows)
+{
+    info.X = 10;
+    info.Width = 100;
+    info.GroupDigits = true;
+    const struct {
+        std::string text;
+        std::string start;  // the grouped text's start as the cell shows it
+    } cases[] = {
+        // 16,777,216 digits: the first group of one digit (16,777,216 = 3 x 5,592,405 + 1).
+        {std::string(1 << 24, '7'), "7 777 777 777 777"},
+        {std::string((1 << 24) - 1, '7'), "777 777 777 777"},
+        {std::string((1 << 24) + 1, '7') + ".25", "77 777 777 777"},
+        {"12345678901234.5" + std::string(1 << 24, '0'), "12 345 678 901 234.500"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.start);
+        table.text.drawn.clear();
+        table.text.longestMeasured = 0;
+        cell.Text = c.text;
+        cell.Draw(info);
+        ASSERT_EQ(table.text.drawn.size(), 1u);
+        const std::string& drawn = table.text.drawn[0].Text;
+        EXPECT_EQ(drawn.substr(0, c.start.size()), c.start);
+        EXPECT_LE(drawn.size(), 99u + 8);
+        EXPECT_GT(static_cast<int>(drawn.size()) * 6, 98);
+        EXPECT_LE(table.text.longestMeasured, 99u + 8);
+    }
+}
+
 TEST_F(CellPaint, GroupedDigits)
 {
     cell.Text = "1234567.25";

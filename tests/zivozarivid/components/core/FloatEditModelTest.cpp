@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -196,6 +198,39 @@ TEST(FloatEditModelTest, ReadOnlyRefusesEveryChange)
     EXPECT_FALSE(m.Cut().has_value());
     m.Paste("8");
     EXPECT_EQ(m.Text(), "3.0");
+}
+
+}  // namespace
+}  // namespace kestra::components
+
+namespace kestra::components {
+namespace {
+
+// A value is shown in fixed-point notation with exactly the edit's decimals,
+// however many digits it has: 2^420 (127 digits) and the largest double
+// (309) are shown whole, and an up-click by 1, which such a number does not
+// hold, leaves the value as it was (never 0 then 1).
+TEST(FloatEditModelTest, AHugeValueIsShownWithAllItsDigits)
+{
+    const std::string twoTo420 =
+        "2707685248164858261307045101702230179137145581421695874189921465443966120903931272499975005961073806735733604"
+        "454495675614232576";
+    FloatEditModel m;
+    m.SetDigits(2);
+    m.SetValue(std::ldexp(1.0L, 420));
+    EXPECT_EQ(m.Text(), twoTo420 + ".00");
+    EXPECT_EQ(m.GetValue(), std::ldexp(1.0L, 420));
+    EXPECT_TRUE(m.UpClick());
+    EXPECT_EQ(m.GetValue(), std::ldexp(1.0L, 420));
+    EXPECT_EQ(m.Text(), twoTo420 + ".00");
+    m.SetValue(-std::ldexp(1.0L, 420));
+    EXPECT_EQ(m.Text(), "-" + twoTo420 + ".00");
+
+    m.SetValue(std::numeric_limits<double>::max());
+    EXPECT_EQ(m.GetValue(), std::numeric_limits<double>::max());
+    EXPECT_EQ(m.Text().size(), 309u + 3);
+    EXPECT_EQ(m.Text().substr(0, 6), "179769");
+    EXPECT_EQ(m.Text().substr(m.Text().size() - 3), ".00");
 }
 
 }  // namespace

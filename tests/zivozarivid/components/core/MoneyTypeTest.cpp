@@ -277,6 +277,20 @@ TEST(SeparateThousands, GroupsEveryCharacterBeforeTheSeparator)
     };
     for (const auto& c : cases)
         EXPECT_EQ(SeparateThousands(c.in), c.out) << c.in;
+    // With a count, the start of that many characters of the same text.
+    const struct {
+        const char* in;
+        std::size_t most;
+        const char* out;
+    } starts[] = {{"1234567", 0, ""},
+                  {"1234567", 1, "1"},
+                  {"1234567", 2, "1 "},
+                  {"1234567", 5, "1 234"},
+                  {"1234567", 100, "1 234 567"},
+                  {"-1234", 3, "-1 "},
+                  {"1234567.891", 11, "1 234 567.8"}};
+    for (const auto& c : starts)
+        EXPECT_EQ(SeparateThousands(c.in, c.most), c.out) << c.in << " " << c.most;
     EXPECT_EQ(DecimalSeparatorPos("12,5"), 3);
     EXPECT_EQ(DecimalSeparatorPos("125"), 0);
 }

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "zivozarivid/components/core/PanelRules.h"
+#include "zivozarivid/components/core/TextFit.h"
 
 namespace kestra::components {
 namespace {
@@ -218,21 +219,88 @@ TEST(PanelRulesTest, ALongTitleIsFittedByMeasuringAFewTextsNoWiderThanItsRoom)
     }
 }
 
-TEST(PanelRulesTest, ATitleOfCharactersThatTakeNoRoomIsMeasuredWhole)
+// Characters that take no room (soft hyphens, line feeds, carriage returns,
+// other control characters) cost no more than letters: a title shows no more
+// characters than its room has pixels, and one, whatever they measure. A
+// title that long is fitted as a wide one is, with dots after the longest
+// start of at most the room's characters that fits with them; a shorter one
+// made of such characters is shown whole.
+TEST(PanelRulesTest, ATitleOfCharactersThatTakeNoRoomCostsWhatItsRoomShows)
 {
-    // Characters of no width (control characters) fit any room: the whole
-    // title is shown, as the one-at-a-time rule shows it.
-    const auto measure = [](const std::string& s) {
+    for (const char none : {'\xAD', '\n', '\r', '\x01'}) {
+        SCOPED_TRACE(static_cast<int>(static_cast<unsigned char>(none)));
+        int calls = 0;
+        std::size_t longest = 0;
+        const auto measure = [&](const std::string& s) {
+            ++calls;
+            longest = std::max(longest, s.size());
+            int w = 0;
+            for (char c : s)
+                w += c == none ? 0 : 6;
+            return w;
+        };
+        struct Case {
+            std::string text;
+            int width;
+            std::string shown;
+        };
+        const std::string blank(1000000, none);
+        const Case cases[] = {
+            {blank, 30, std::string(30, none) + "..."},
+            {blank + "ABCDEFGHIJ", 30, std::string(30, none) + "..."},
+            {"AB" + blank, 30, "AB" + std::string(28, none) + "..."},
+            {std::string(31, none), 30, std::string(31, none)},
+            {std::string(29, none) + "AB", 30, std::string(29, none) + "AB"},
+            {std::string(32, none), 30, std::string(30, none) + "..."},
+            {blank, 0, ""},
+        };
+        for (const Case& c : cases) {
+            calls = 0;
+            longest = 0;
+            EXPECT_EQ(FitTitle(c.text, c.width, measure), c.shown) << c.text.size() << " in " << c.width;
+            EXPECT_LE(calls, 24);
+            EXPECT_LE(longest, static_cast<std::size_t>(c.width) + 4);
+        }
+    }
+}
+
+TEST(PanelRulesTest, AStartIsMeasuredOnceAndNoLongerThanItsRoomShows)
+{
+    // Letters of 6 pixels, and characters of none.
+    int calls = 0;
+    std::size_t longest = 0;
+    const auto measure = [&](const std::string& s) {
+        ++calls;
+        longest = std::max(longest, s.size());
         int w = 0;
         for (char c : s)
-            w += c == '\x01' ? 0 : 6;
+            w += c == '\xAD' ? 0 : 6;
         return w;
     };
-    const std::string blank(5000, '\x01');
-    EXPECT_EQ(FitTitle(blank, 30, measure), blank);
-    const std::string tail = blank + "ABCDEFGHIJ";
-    EXPECT_EQ(FitTitle(tail, 30, measure), FitOneAtATime(tail, 30, measure));
-    EXPECT_EQ(FitTitle(tail, 30, measure), blank + "AB...");
+    const struct {
+        std::string text;
+        int room;
+        bool fits;
+        std::size_t reach;
+    } cases[] = {
+        {"ABCDEFGHIJ", 60, true, 10},
+        {"ABCDEFGHIJ", 59, false, 10},
+        {std::string(100000, 'Z'), 600, false, 601},
+        {std::string(601, '\xAD'), 600, true, 601},
+        {std::string(602, '\xAD'), 600, false, 601},
+        {"", 0, true, 0},
+        {"A", -5, false, 1},
+        {std::string(3, '\xAD'), -5, false, 1},
+    };
+    for (const auto& c : cases) {
+        calls = 0;
+        longest = 0;
+        const TTextReach r = MeasureReach(c.text, c.room, measure);
+        EXPECT_EQ(r.Fits, c.fits) << c.text.size() << " in " << c.room;
+        EXPECT_EQ(r.Reach, c.reach) << c.text.size() << " in " << c.room;
+        EXPECT_EQ(calls, 1);
+        EXPECT_LE(longest, MostShownCharacters(c.room));
+    }
 }
 
 TEST(PanelRulesTest, TitleShading)

@@ -306,6 +306,37 @@ TEST_F(PanelManagerTest, TabStripDrawsItsCaptions)
     EXPECT_EQ(tabs_->FontAngle(), 2700);
 }
 
+// A caption is kept whole, and the strip measures and draws its start only:
+// as many characters as the widest image has pixels, and one, whatever its
+// length or its characters; the manager still knows the tab by the whole.
+TEST_F(PanelManagerTest, ALongCaptionIsKeptWholeAndTheStripShowsItsStart)
+{
+    for (const char c : {'W', '\xAD', '\n'}) {
+        SCOPED_TRACE(static_cast<int>(static_cast<unsigned char>(c)));
+        const std::string caption = "T" + std::string(200000, c) + "Z";
+        TKestraTabControl strip;
+        strip.AddCaption(W("Сделки"));
+        strip.AddCaption(caption);
+        // A tab a host adds through the toolkit itself.
+        strip.addTab(QString::fromStdString(cp1251::ToUtf8(caption + "2")));
+        ASSERT_EQ(strip.count(), 3);
+        EXPECT_EQ(strip.Caption(0), W("Сделки"));
+        EXPECT_EQ(strip.tabText(0).toStdString(), "Сделки");
+        for (int i : {1, 2}) {
+            EXPECT_EQ(strip.Caption(i), i == 1 ? caption : caption + "2");
+            EXPECT_EQ(strip.tabText(i).size(), kMaxShownText);
+            EXPECT_EQ(strip.tabText(i).left(1).toStdString(), "T");
+        }
+        strip.resize(600, 40);
+        strip.setCurrentIndex(1);
+        QImage image(strip.size(), QImage::Format_RGB32);
+        strip.render(&image);
+        PanelManager().SetTabControl(&strip);
+        EXPECT_GE(PanelManager().IndexOfTab(caption), 0);
+        PanelManager().SetTabControl(tabs_.get());
+    }
+}
+
 TEST_F(PanelManagerTest, ScrollBoxLeavesFocusedChildrenWhereTheyAre)
 {
     TActivePanel* far = Panel(900, 700, 100, 80);
