@@ -1,5 +1,7 @@
 #include "platform/ui/GridModel.h"
 
+#include "platform/ui/CellTextDelegate.h"
+
 #include "platform/Cp1251.h"
 #include "platform/ui/GridRules.h"
 #include <algorithm>
@@ -653,7 +655,7 @@ QVariant GridModel::RoleValue(const GridCellView& cell, int role) const
 {
     if (!cell.valid) return {};
     switch (role) {
-    case Qt::DisplayRole: return FromCp1251(cell.text);
+    case Qt::DisplayRole: return FromCp1251(ShownCellText(cell.text));
     case Qt::TextAlignmentRole:
         return QVariant::fromValue(
             Qt::Alignment((cell.rightAligned ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter));
@@ -700,7 +702,7 @@ void GridModel::multiData(const QModelIndex& index, QModelRoleDataSpan roleDataS
 QVariant GridModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
     if (orientation != Qt::Horizontal) return QAbstractTableModel::headerData(section, orientation, role);
-    if (role == Qt::DisplayRole) return FromCp1251(Header(section));
+    if (role == Qt::DisplayRole) return FromCp1251(ShownCellText(Header(section)));
     if (role == Qt::TextAlignmentRole) return QVariant::fromValue(Qt::Alignment(Qt::AlignCenter));
     return {};
 }

@@ -1,5 +1,7 @@
 #include "platform/ui/GridView.h"
 
+#include "platform/ui/CellTextDelegate.h"
+
 #include "platform/ui/GridDrag.h"
 #include "platform/ui/GridModel.h"
 #include "platform/ui/GridRules.h"
@@ -54,7 +56,8 @@ protected:
         // The style draws the caption of a column with selected cells in bold.
         QFont shown = font();
         if (option->state & QStyle::State_On) shown.setBold(true);
-        option->text = QFontMetrics(shown).elidedText(option->text, Qt::ElideRight, room);
+        // Measured as far as the section shows it, whatever the caption's length.
+        option->text = QFontMetrics(shown).elidedText(option->text.left(std::max(room, 0) + 1), Qt::ElideRight, room);
     }
 };
 
@@ -66,6 +69,7 @@ public:
     FrozenPart(GridView& grid, bool rows, bool columns) : QTableView(&grid), grid_(grid)
     {
         setHorizontalHeader(new GridHeader(this));
+        setItemDelegate(new CellTextDelegate(this));
         setFocusPolicy(Qt::NoFocus);
         setFrameShape(QFrame::NoFrame);
         setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -224,6 +228,7 @@ void GridView::Painted::Cover(int top, int bottom, int left, int right)
 GridView::GridView(QWidget* parent) : QTableView(parent)
 {
     setHorizontalHeader(new GridHeader(this));
+    setItemDelegate(new CellTextDelegate(this));
     setTabKeyNavigation(false);
     // A click selects one cell, as the grid kit does outside list mode; a
     // row with a selected cell is painted as selected.
@@ -675,7 +680,7 @@ void GridView::TakeSelection(const QItemSelection& selection, QItemSelectionMode
     // wins over a selection.
     std::optional<GridSelection::Step> step;
     if (command & (Flag::Select | Flag::Deselect | Flag::Toggle)) {
-        step.emplace();
+        step.emplace(GridSelection::Step{});  // built whole: clang 14 finds no default for it here
         step->op = command & Flag::Deselect ? GridSelection::Op::Deselect
                    : command & Flag::Toggle ? GridSelection::Op::Toggle
                                             : GridSelection::Op::Select;

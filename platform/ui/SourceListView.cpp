@@ -1,5 +1,7 @@
 #include "platform/ui/SourceListView.h"
 
+#include "platform/ui/CellTextDelegate.h"
+
 #include <QAbstractTableModel>
 #include <QHeaderView>
 #include <QItemSelectionModel>
@@ -56,7 +58,7 @@ public:
     QVariant data(const QModelIndex& index, int role) const override
     {
         if (!index.isValid() || index.row() >= rows_ || index.column() >= columnCount()) return {};
-        if (role == Qt::DisplayRole) return Q(source_.Text(index.row(), index.column()));
+        if (role == Qt::DisplayRole) return Q(std::string(ShownCellText(source_.Text(index.row(), index.column()))));
         if (role == Qt::TextAlignmentRole) return Alignment(index.column());
         return {};
     }
@@ -84,6 +86,7 @@ SourceListView::SourceListView(ListSource& source, QWidget* parent)
     : QTreeView(parent), source_(source), model_(new Model(source, this))
 {
     setModel(model_);
+    setItemDelegate(new CellTextDelegate(this));
     ShowAsRowList(*this);
     // A column sized to its contents is sized to the rows on screen.
     header()->setResizeContentsPrecision(0);

@@ -1,5 +1,7 @@
 #include "terminal/shell/DiaMDIChild.h"
 
+#include "platform/ui/CellTextDelegate.h"
+
 #include "platform/ui/Document.h"
 #include "platform/ui/MessageSink.h"
 #include "terminal/shell/DocumentBase.h"
@@ -508,7 +510,13 @@ void CDiaMDIChild::paintEvent(QPaintEvent*)
         p.setPen(ToQColor(active_ ? look_.activeTitle : look_.inactiveTitle));
         p.setFont(captionFont_);
         QString title = windowTitle();
-        if (EndEllipsis(look_.titleFormat)) title = p.fontMetrics().elidedText(title, Qt::ElideRight, band.Width());
+        // An elided title shows a start no longer than the band has pixels:
+        // only that much of a title of any length is measured. One drawn
+        // whole is clipped, and no more of it than a cell's text is shaped.
+        if (EndEllipsis(look_.titleFormat))
+            title = p.fontMetrics().elidedText(title.left(band.Width() + 1), Qt::ElideRight, band.Width());
+        else
+            title.truncate(ui::kMostCellCharacters);
         p.drawText(QRect(band.left, band.top, band.Width(), captionBottom - band.top),
                    AlignmentForDrawText(look_.titleFormat) | Qt::TextSingleLine, title);
     }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/Cp1251.h"
+#include "platform/ui/CellTextDelegate.h"
 #include "platform/ui/GridDrag.h"
 #include "platform/ui/GridModel.h"
 #include "platform/ui/GridRules.h"
@@ -492,6 +493,51 @@ TEST(GridView, DraggingAHeaderReordersTheTableNotJustTheHeader)
     EXPECT_EQ(model.headerData(0, Qt::Horizontal).toString().toStdString(), "Изменение");
     EXPECT_EQ(model.data(model.index(0, 0)).toString().toStdString(), "-3");
     EXPECT_EQ(header->sectionSize(0), 123) << "the width went with its column";
+}
+
+}  // namespace
+}  // namespace kestra::ui
+
+namespace kestra::ui {
+namespace {
+
+// The delegate's text as it paints a cell of the given width.
+struct ProbeDelegate : CellTextDelegate {
+    using CellTextDelegate::CellTextDelegate;
+    QString Shown(const QModelIndex& index, int width) const
+    {
+        QStyleOptionViewItem option;
+        option.rect = QRect(0, 0, width, 20);
+        initStyleOption(&option, index);
+        return option.text;
+    }
+};
+
+// A server's text of a million characters, letters or characters that take
+// no room (soft hyphens, line ends), reaches the toolkit no longer than the
+// widest column a window keeps, and is measured and drawn as far as its cell
+// shows it: one character more than the cell has pixels.
+TEST(GridModel, ACellsTextOfAnyLengthIsDrawnAsFarAsItsCellShowsIt)
+{
+    for (const char c : {'W', '\xAD', '\n'}) {
+        SCOPED_TRACE(static_cast<int>(static_cast<unsigned char>(c)));
+        std::vector<std::vector<std::string>> rows = Rows(2);
+        rows[1][1] = "1" + std::string(1000000, c);
+        FakeGridSource source{Columns(), rows};
+        GridModel model{source, [] { return Time{}; }};
+        const QModelIndex index = model.index(1, 1);
+        const QString text = model.data(index, Qt::DisplayRole).toString();
+        EXPECT_EQ(text.size(), kMostCellCharacters);
+        EXPECT_EQ(text.left(1), QStringLiteral("1"));
+        ProbeDelegate delegate;
+        EXPECT_EQ(delegate.Shown(index, 100).size(), 101);
+        EXPECT_EQ(delegate.Shown(index, 100).left(1), QStringLiteral("1"));
+        // Asked for its contents' size the cell has no width of its own: the
+        // model's text.
+        EXPECT_EQ(delegate.Shown(index, 0).size(), kMostCellCharacters);
+        // A short text is whole.
+        EXPECT_EQ(delegate.Shown(model.index(0, 1), 100), QStringLiteral("100"));
+    }
 }
 
 }  // namespace

@@ -1,0 +1,29 @@
+// How a grid or a list draws a cell's text: no more characters than the cell
+// shows. A character takes a pixel at least, but for a few that take none
+// (soft hyphens, line ends, other control characters), so a text longer than
+// the cell's pixels and one is never shown whole: a server's, a file's or a
+// host's text of any length or any characters costs what the cell shows.
+#pragma once
+#include <QStyledItemDelegate>
+#include <string_view>
+
+namespace kestra::ui {
+
+// The most characters a cell hands the toolkit at all: one more than the
+// widest column a window keeps (32767 pixels).
+inline constexpr int kMostCellCharacters = 32768;
+
+// The start of a Windows-1251 text that a cell can show.
+constexpr std::string_view ShownCellText(std::string_view text) { return text.substr(0, kMostCellCharacters); }
+
+class CellTextDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+protected:
+    // The text cut to the cell's width and one character before it is
+    // measured, elided and drawn (a cell of no width: not cut).
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override;
+};
+
+}  // namespace kestra::ui
