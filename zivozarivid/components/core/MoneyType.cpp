@@ -386,8 +386,9 @@ int DecimalSeparatorPos(const std::string& text)
 
 std::string SeparateThousands(const std::string& text, std::size_t most)
 {
-    const std::size_t p = text.find_first_of(".,");
-    const std::size_t n = p == std::string::npos ? text.size() : p;
+    // The separator by two plain searches, each far quicker than one for
+    // either character: a long text is scanned once at the memory's speed.
+    const std::size_t n = std::min({text.find('.'), text.find(','), text.size()});
     // A blank goes before each character 3, 6, ... places in front of the
     // separator (or the end), the first character excepted.
     std::string out;

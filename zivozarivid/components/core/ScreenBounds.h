@@ -21,12 +21,6 @@ inline constexpr int kMaxPartExtent = 4096;
 // first kMaxImageSide pixels each way and leaves the rest.
 inline constexpr int kMaxImageSide = 8192;
 
-// A text a component hands the toolkit to measure and draw whole (a tab's
-// caption): no more characters than the widest image has pixels, and one. A
-// character takes a pixel at least, but for a few that take none, which then
-// cost no more than a text this long; the text itself is kept whole.
-inline constexpr int kMaxShownText = kMaxImageSide + 1;
-
 // The table's rows: at the tallest row height every row keeps its place in
 // the table's pixel scroll range.
 inline constexpr int kMaxTableRows = 500000;

@@ -3,6 +3,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QSignalBlocker>
+#include <algorithm>
 
 #include "platform/Cp1251.h"
 #include "platform/ui/QtConvert.h"
@@ -61,34 +62,52 @@ std::vector<std::string> TKestraTabControl::Captions() const
 std::string TKestraTabControl::Caption(int index) const
 {
     const QVariant whole = tabData(index);
-    return cp1251::FromUtf8((whole.isValid() ? whole.toString() : tabText(index)).toUtf8().toStdString());
+    if (whole.isValid()) return whole.toByteArray().toStdString();
+    return cp1251::FromUtf8(tabText(index).toUtf8().toStdString());
 }
 
 int TKestraTabControl::AddCaption(const std::string& caption)
 {
     const QSignalBlocker quiet(this);
-    const QString text = QString::fromStdString(cp1251::ToUtf8(caption));
     // The tab is made with the caption's start, so that the toolkit never
-    // measures the rest.
-    const int index = addTab(text.left(kMaxShownText));
-    ShowStart(index, text);
+    // converts, measures or draws the rest.
+    const int index = addTab(QString::fromStdString(cp1251::ToUtf8(caption.substr(0, ShownCaptionLength()))));
+    ShowStart(index, caption);
     return index;
 }
 
-void TKestraTabControl::ShowStart(int index, const QString& caption)
+std::size_t TKestraTabControl::ShownCaptionLength() const
 {
-    if (caption.size() <= kMaxShownText) {
+    return static_cast<std::size_t>(std::clamp(std::max(width(), height()), 0, kMaxImageSide)) + 1;
+}
+
+void TKestraTabControl::ShowStart(int index, const std::string& caption)
+{
+    const std::size_t shown = ShownCaptionLength();
+    if (caption.size() <= shown) {
         setTabData(index, QVariant());
+        const QString text = QString::fromStdString(cp1251::ToUtf8(caption));
+        if (tabText(index) != text) setTabText(index, text);
         return;
     }
-    setTabData(index, caption);
-    setTabText(index, caption.left(kMaxShownText));
+    // The whole caption beside the tab, as its bytes (a character a byte).
+    setTabData(index, QByteArray::fromStdString(caption));
+    const QString start = QString::fromStdString(cp1251::ToUtf8(caption.substr(0, shown)));
+    if (tabText(index) != start) setTabText(index, start);
 }
 
 void TKestraTabControl::tabInserted(int index)
 {
     QTabBar::tabInserted(index);
-    if (!tabData(index).isValid() && tabText(index).size() > kMaxShownText) ShowStart(index, tabText(index));
+    if (!tabData(index).isValid() && static_cast<std::size_t>(tabText(index).size()) > ShownCaptionLength())
+        ShowStart(index, Caption(index));
+}
+
+void TKestraTabControl::resizeEvent(QResizeEvent* event)
+{
+    QTabBar::resizeEvent(event);
+    for (int i = 0; i < count(); ++i)
+        if (tabData(i).isValid()) ShowStart(i, Caption(i));
 }
 
 TTabSide TKestraTabControl::Side() const

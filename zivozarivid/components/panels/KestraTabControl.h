@@ -58,7 +58,8 @@ public:
     // Selects a tab, or none for -1, without running OnChange.
     void SetTabIndex(int index);
     // The captions, Windows-1251, whole as they were given. The strip
-    // measures and draws a caption's first kMaxShownText characters only.
+    // measures and draws a caption's start only: one character more than
+    // the strip is long (ShownCaptionLength), as no tab shows more of it.
     std::vector<std::string> Captions() const;
     std::string Caption(int index) const;
     int AddCaption(const std::string& caption);
@@ -79,11 +80,16 @@ protected:
     // A tab a host added through the toolkit's own calls shows its caption's
     // start as well.
     void tabInserted(int index) override;
+    // The starts follow the strip's length.
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void BuildFonts();
     // Keeps the caption whole beside the tab and gives the tab its start.
-    void ShowStart(int index, const QString& caption);
+    void ShowStart(int index, const std::string& caption);
+    // The characters of a caption a tab is given: the strip's length in
+    // pixels (within the widest image) and one.
+    std::size_t ShownCaptionLength() const;
     TRgb fontColor_ = rgbBlack;
     bool noSelection_ = false;
     bool haveFonts_ = false;

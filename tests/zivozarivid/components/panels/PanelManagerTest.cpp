@@ -307,14 +307,17 @@ TEST_F(PanelManagerTest, TabStripDrawsItsCaptions)
 }
 
 // A caption is kept whole, and the strip measures and draws its start only:
-// as many characters as the widest image has pixels, and one, whatever its
-// length or its characters; the manager still knows the tab by the whole.
+// one character more than the strip is long, as no tab shows more of it,
+// whatever the caption's length or its characters; the start follows the
+// strip's length, and the manager still knows the tab by the whole.
 TEST_F(PanelManagerTest, ALongCaptionIsKeptWholeAndTheStripShowsItsStart)
 {
     for (const char c : {'W', '\xAD', '\n'}) {
         SCOPED_TRACE(static_cast<int>(static_cast<unsigned char>(c)));
         const std::string caption = "T" + std::string(200000, c) + "Z";
         TKestraTabControl strip;
+        strip.resize(600, 40);
+        strip.show();
         strip.AddCaption(W("Сделки"));
         strip.AddCaption(caption);
         // A tab a host adds through the toolkit itself.
@@ -322,15 +325,23 @@ TEST_F(PanelManagerTest, ALongCaptionIsKeptWholeAndTheStripShowsItsStart)
         ASSERT_EQ(strip.count(), 3);
         EXPECT_EQ(strip.Caption(0), W("Сделки"));
         EXPECT_EQ(strip.tabText(0).toStdString(), "Сделки");
-        for (int i : {1, 2}) {
-            EXPECT_EQ(strip.Caption(i), i == 1 ? caption : caption + "2");
-            EXPECT_EQ(strip.tabText(i).size(), kMaxShownText);
-            EXPECT_EQ(strip.tabText(i).left(1).toStdString(), "T");
-        }
-        strip.resize(600, 40);
+        const auto starts = [&](qsizetype length) {
+            for (int i : {1, 2}) {
+                EXPECT_EQ(strip.Caption(i), i == 1 ? caption : caption + "2");
+                EXPECT_EQ(strip.tabText(i).size(), length);
+                EXPECT_EQ(strip.tabText(i).left(1).toStdString(), "T");
+            }
+        };
+        starts(601);
         strip.setCurrentIndex(1);
         QImage image(strip.size(), QImage::Format_RGB32);
         strip.render(&image);
+        strip.resize(300, 40);
+        starts(301);
+        strip.setShape(QTabBar::RoundedWest);
+        strip.resize(40, 500);
+        starts(501);
+        EXPECT_EQ(strip.tabText(0).toStdString(), "Сделки");
         PanelManager().SetTabControl(&strip);
         EXPECT_GE(PanelManager().IndexOfTab(caption), 0);
         PanelManager().SetTabControl(tabs_.get());
