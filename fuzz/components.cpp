@@ -2,12 +2,16 @@
 // loaded from a layout section ("[GRAPH_1]") and fed ticks ("[TICKS]": a
 // time in milliseconds, a price's mantissa, a volume and the price's
 // decimals a line); a table given
-// counts, heights, widths and texts ("[TABLE]": a command a line); a panel
-// read from a saved settings section ("[PANEL]"); property writes on all
-// three ("[PROPS]": name=value); titles for the panel, a column and a chart
-// series ("[TITLES]"). Everything is painted, resized and painted again. Its
-// options give each input a time limit, so an input that makes one paint or
-// load slow is a finding as a crash is.
+// counts, heights, widths, column styles and texts ("[TABLE]": a command a
+// line); a panel read from a saved settings section ("[PANEL]"); property
+// writes on all three ("[PROPS]": name=value); titles for the panel, a
+// column, a tab and a chart series ("[TITLES]"). A text may be made long:
+// "long" in the table and a title "*N text" repeat their text to N
+// characters, so a few bytes reach the lengths (a million characters and
+// more) whose cost a paint must not follow. Everything is painted, resized
+// and painted again; the chart only once its data manager has taken the
+// ticks. Its options give each input a time limit, so an input that makes
+// one paint or load slow is a finding as a crash is.
 #include <QApplication>
 #include <QFont>
 #include <QMetaProperty>
@@ -26,6 +30,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "fuzz/Scratch.h"
@@ -47,6 +52,37 @@ namespace {
 // other values, so it asks for few.
 constexpr int kMostRows = 2000;
 constexpr int kMostColumns = 64;
+// The longest text the input makes: 4 MB, past where a cost that follows a
+// text's length takes seconds.
+constexpr long long kMostTextLength = 1 << 22;
+
+// The text repeated to `length` characters (within kMostTextLength); "\n"
+// and "\r" in it stand for a line feed and a carriage return, which a line
+// of the input cannot hold.
+std::string Repeated(std::string text, long long length)
+{
+    for (const auto& [escape, c] : {std::pair{"\\n", '\n'}, std::pair{"\\r", '\r'}})
+        for (std::size_t at = text.find(escape); at != std::string::npos; at = text.find(escape, at + 1))
+            text.replace(at, 2, 1, c);
+    if (text.empty()) return {};
+    const auto n = static_cast<std::size_t>(std::clamp<long long>(length, 0, kMostTextLength));
+    // By doubling: a few copies, however short the text repeated.
+    std::string out = text.substr(0, n);
+    out.reserve(n);
+    while (out.size() < n)
+        out.append(out, 0, std::min(out.size(), n - out.size()));
+    return out;
+}
+
+// A title line: "*N text" is the text repeated to N characters.
+std::string Title(const std::string& line)
+{
+    if (line.size() < 2 || line[0] != '*') return line;
+    char* end = nullptr;
+    const long long n = std::strtoll(line.c_str() + 1, &end, 10);
+    if (end == line.c_str() + 1) return line;
+    return Repeated(*end == ' ' ? std::string(end + 1) : std::string(end), n);
+}
 
 struct Sections {
     std::vector<std::string> ticks, table, props, titles;
@@ -175,6 +211,19 @@ void DriveTable(TInfoTable& table, const std::vector<std::string>& commands)
                     .GetCells(static_cast<int>(static_cast<unsigned long long>(at(0)) % cols),
                               static_cast<int>(static_cast<unsigned long long>(at(1)) % rows))
                     .Text = second == std::string::npos ? "" : rest.substr(second + 1);
+            } else if (verb == "long" && rows > 0 && cols > 0) {
+                // "long col row length text": the text repeated to the length.
+                std::size_t third = rest.find(' ');
+                for (int i = 0; i < 2 && third != std::string::npos; ++i)
+                    third = rest.find(' ', third + 1);
+                table
+                    .GetCells(static_cast<int>(static_cast<unsigned long long>(at(0)) % cols),
+                              static_cast<int>(static_cast<unsigned long long>(at(1)) % rows))
+                    .Text = third == std::string::npos ? "" : Repeated(rest.substr(third + 1), at(2));
+            } else if (verb == "style" && cols > 0) {
+                // Every column style: the number columns' cells are grouped.
+                table.GetCols(static_cast<int>(static_cast<unsigned long long>(at(0)) % cols))->Style =
+                    static_cast<TColStyle>(static_cast<unsigned long long>(at(1)) % (csBOOL + 1));
             } else if (verb == "vscroll") {
                 table.SetVerticalPos(80, Int(at(0)));
             } else if (verb == "cursor") {
@@ -219,8 +268,9 @@ void FeedChart(TTrendView& view, const std::vector<std::string>& lines)
     }
     request->SetComplete();
     data->SetRequest(request);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
-    while (!request->IsServed() && std::chrono::steady_clock::now() < deadline)
+    // The chart is painted with its data: a feed never taken is caught by
+    // the input's time limit, as a slow paint is.
+    while (!request->IsServed())
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     QCoreApplication::processEvents();
 }
@@ -261,7 +311,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         out.write(input.data(), static_cast<std::streamsize>(input.size()));
     }
     zivozarivid::TIniFile ini(file);
-    const Sections s = Split(input);
+    Sections s = Split(input);
+    for (std::string& t : s.titles)
+        t = Title(t);
 
     // The chart: a layout, ticks, property writes, a paint at two sizes.
     {
@@ -321,6 +373,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         Paint(*panel);
         delete panel;
         PanelManager().Host = nullptr;
+    }
+
+    // The tab strip, its captions the titles, drawn by itself and by the toolkit.
+    {
+        TKestraTabControl tabs;
+        tabs.resize(400, 30);
+        for (const std::string& t : s.titles)
+            tabs.AddCaption(t);
+        for (const bool own : {true, false}) {
+            tabs.OwnerDraw = own;
+            Paint(tabs);
+        }
     }
     return 0;
 }

@@ -385,3 +385,34 @@ put("components", "null-price", "[TICKS]\n762948000000 28000 1\n762948060000 281
 # and the marks, 0.1 apart, once drew and labelled ten thousand lines on one
 # row.
 put("components", "wide-range", "[TICKS]\n762948000000 0 1 0\n762948060000 576460752303423487 1 0\n")
+
+# ---- The terminal's chart: its stored section, the instrument, bars (day,
+# minute, low, high, open, close, volume), price axis ranges (max, min,
+# divisions, precision) and the format page's values.
+CHART_BARS = "[BARS]\n" + "".join(
+    "%d %d %.2f %.2f %.2f %.2f %d\n" % (d, 600 + 5 * i, 250 + i * 0.1, 251 + i * 0.1, 250.5 + i * 0.1,
+                                        250.7 + i * 0.1, 100 + i) for d in range(3) for i in range(20))
+put("chart_settings", "ordinary", "[INSTRUMENT]\ndecimals=2\nopentime=36000\nclosetime=67200\n[CHART]\n"
+    "SplitIndex=2\nSplitPeriod=1\nSplitDays=5\nHDiv=5\nVDiv=5\nTimeBottomSize=30\nPriceSize=40\nType=2\n"
+    + CHART_BARS + "[AXIS]\n103.12 101.37 4 2\n1 0 4 0\n"
+    "[PAGE]\nautoPrice=0\nautoPriceBounds=0\npriceMin=250\npriceMax=260\nperiod=2\nrangeMode=1\ndays=10\n")
+# Fixed price bounds the axis cannot scale, stored: once every login hung
+# making marks, a step of one unit at a time up to 1e300.
+put("chart_settings", "stored-bounds", "[INSTRUMENT]\ndecimals=2\n[CHART]\nAutoPrice=0\nAutoPriceMinMax=0\n"
+    "PriceMin=-1e300\nPriceMax=1e300\n" + CHART_BARS)
+# The same typed on the page ("Макс:" 1e99 over "Мин:" 0), and ranges of an
+# axis past a 64-bit integer's scale units.
+put("chart_settings", "typed-bounds", "[INSTRUMENT]\ndecimals=2\n" + CHART_BARS
+    + "[AXIS]\n1e99 0 5 2\n1e300 -1e300 20 18\n1e17 0 5 2\n"
+    "[PAGE]\nautoPrice=0\nautoPriceBounds=0\npriceMin=0\npriceMax=1e99\n")
+# A history range the page would refuse at its period.
+put("chart_settings", "history-range", "[INSTRUMENT]\ndecimals=4\n[CHART]\nSplitIndex=2\nSplitPeriod=1\n"
+    "SplitDays=500\n" + CHART_BARS + "[PAGE]\nperiod=1\nrangeMode=2\ndaysBack=40\n")
+
+# Long texts made from a few bytes: a million digits in a grouped number
+# column, soft hyphens and line ends in cells, titles and tab captions. Once
+# each repaint grouped the whole digits one blank at a time, and measured
+# and drew characters that take no room whole.
+put("components", "long-texts", "[TABLE]\ncols 4\nrows 20\nstyle 1 1\nstyle 2 5\nlong 1 2 1000000 7\n"
+    "long 2 3 1000000 1234567890\nlong 0 4 1000000 \xad\nlong 3 5 1000000 \\r\\n\n[TITLES]\n*1000000 \xad\n"
+    "*1000000 Сделки\n*1000000 \\n\n")
