@@ -2,9 +2,11 @@
 // panel's title of any length fitted to its title bar, set by the host or
 // read from a saved panel settings section, and redrawn at a resize; a table
 // of 100,000 rows repainted with one row of its own height, from the
-// default to the int's limits, or with long texts in its cells. Each should
-// cost what the pixels it shows cost: the title as a short one, the table as
-// with the default height and short texts.
+// default to the int's limits, or with long texts in its cells, grouped
+// digits among them; titles, cells and tab captions of characters that take
+// no room. Each should cost what the pixels it shows cost: the title and the
+// caption as a short one, the table as with the default height and short
+// texts.
 #include <benchmark/benchmark.h>
 
 #include <climits>
@@ -154,6 +156,96 @@ BENCHMARK(BM_TableLongCellTexts)
     ->Arg(10)
     ->Arg(1000)
     ->Arg(100000)
+    ->Unit(benchmark::kMillisecond);
+
+// A grouped number column (Fixed) whose cells in view hold that many
+// digits, repainted: grouped as far as each cell shows it.
+void BM_TableLongGroupedCells(benchmark::State& state)
+{
+    TInfoTable table;
+    table.resize(600, 400);
+    table.EndFillIndexes();
+    for (int c = 0; c < 4; ++c)
+        table.AddColumn()->SetWidth(140);
+    table.SetRowsCount(1000);
+    table.GetCols(1)->Style = csFixed;
+    table.GetCols(2)->Style = csInteger;
+    const std::string digits(static_cast<std::size_t>(state.range(0)), '7');
+    for (int r = 0; r < 20; ++r)
+        for (int c : {1, 2})
+            table.GetCells(c, r).Text = digits;
+    table.show();
+    table.RePaint();
+    for (auto _ : state)
+        table.RePaint();
+}
+BENCHMARK(BM_TableLongGroupedCells)
+    ->Name("TableLongGroupedCells")
+    ->Arg(10)
+    ->Arg(100)
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMillisecond);
+
+// Characters that take no room: cells in view, a panel's title and a tab's
+// caption of that many soft hyphens, line feeds or carriage returns, each
+// drawn again: as much as a text of as many letters as its room has pixels.
+const char kTakesNoRoom[] = {'\xAD', '\n', '\r'};
+
+void BM_TableCellsOfCharactersThatTakeNoRoom(benchmark::State& state)
+{
+    TInfoTable table;
+    table.resize(600, 400);
+    table.EndFillIndexes();
+    for (int c = 0; c < 4; ++c)
+        table.AddColumn()->SetWidth(140);
+    table.SetRowsCount(1000);
+    const std::string text(static_cast<std::size_t>(state.range(1)), kTakesNoRoom[state.range(0)]);
+    for (int r = 0; r < 20; ++r)
+        for (int c = 0; c < 4; ++c)
+            table.GetCells(c, r).Text = text;
+    table.show();
+    table.RePaint();
+    for (auto _ : state)
+        table.RePaint();
+}
+BENCHMARK(BM_TableCellsOfCharactersThatTakeNoRoom)
+    ->Name("TableCellsTakingNoRoom")
+    ->ArgsProduct({{0, 1, 2}, {100, 100000}})
+    ->Unit(benchmark::kMillisecond);
+
+void BM_PanelTitleOfCharactersThatTakeNoRoom(benchmark::State& state)
+{
+    PanelOnAHost h;
+    h.panel->SetTitle(std::string(static_cast<std::size_t>(state.range(1)), kTakesNoRoom[state.range(0)]));
+    int width = 400;
+    for (auto _ : state) {
+        h.panel->ChangeWidth(width ^= 20);
+        h.panel->PrepareTitle();
+    }
+}
+BENCHMARK(BM_PanelTitleOfCharactersThatTakeNoRoom)
+    ->Name("PanelTitleTakingNoRoom/Resized")
+    ->ArgsProduct({{0, 1, 2}, {100, 1000000}})
+    ->Unit(benchmark::kMillisecond);
+
+// A tab strip of two tabs, the second's caption that many letters (kind 3)
+// or characters that take no room, repainted.
+void BM_TabCaption(benchmark::State& state)
+{
+    TKestraTabControl tabs;
+    tabs.resize(600, 40);
+    tabs.show();
+    tabs.AddCaption(W("Сделки"));
+    const std::size_t n = static_cast<std::size_t>(state.range(1));
+    tabs.AddCaption(state.range(0) == 3 ? Letters(static_cast<int>(n)) : std::string(n, kTakesNoRoom[state.range(0)]));
+    tabs.setCurrentIndex(1);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(tabs.grab());
+}
+BENCHMARK(BM_TabCaption)
+    ->Name("TabCaption/Repaint")
+    ->ArgsProduct({{3, 0, 1}, {100, 100000, 1000000}})
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace
