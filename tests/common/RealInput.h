@@ -86,6 +86,15 @@ public:
     }
     // A click on the middle of `widget`.
     void Click(const QWidget& widget) { Click(widget.mapToGlobal(widget.rect().center())); }
+    // A click of the middle button on the middle of `widget`: the X
+    // selection's paste.
+    void MiddleClick(const QWidget& widget)
+    {
+        MovePointer(widget.mapToGlobal(widget.rect().center()));
+        xcb_test_fake_input(connection_, XCB_BUTTON_PRESS, 2, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        xcb_test_fake_input(connection_, XCB_BUTTON_RELEASE, 2, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        Sync();
+    }
 
     // The window the X server has given its keyboard (0: none, 1: the
     // window under the pointer), once it has done all the program under

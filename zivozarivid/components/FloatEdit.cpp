@@ -8,6 +8,7 @@
 #include <QKeyEvent>
 #include <QLocale>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QToolButton>
 #include <algorithm>
 
@@ -210,13 +211,47 @@ QSize TFloatSpinEdit::minimumSizeHint() const
     return size;
 }
 
+namespace {
+
+// What an entry of the line edit's own menu does: its name where the toolkit
+// gives it one, else the name of its words in the toolkit's own translation.
+QString EntryOf(const QAction& a)
+{
+    if (!a.objectName().isEmpty()) return a.objectName();
+    static const std::pair<const char*, const char*> kEntries[] = {
+        {"&Undo", "edit-undo"},   {"&Redo", "edit-redo"},    {"Cu&t", "edit-cut"},         {"&Copy", "edit-copy"},
+        {"&Paste", "edit-paste"}, {"Delete", "edit-delete"}, {"Select All", "select-all"},
+    };
+    for (const auto& [words, name] : kEntries)
+        if (a.text().startsWith(QLineEdit::tr(words))) return QString::fromLatin1(name);
+    return {};
+}
+
+}  // namespace
+
+void TFloatSpinEdit::mouseReleaseEvent(QMouseEvent* e)
+{
+    if (e->button() != Qt::MiddleButton) {
+        QLineEdit::mouseReleaseEvent(e);
+        return;
+    }
+    // The selection's paste goes through the model, as Ctrl+V does.
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    if (clipboard->supportsSelection()) {
+        setCursorPosition(cursorPositionAt(e->position().toPoint()));
+        const std::string text = cp1251::FromUtf8(clipboard->text(QClipboard::Selection).toStdString());
+        Apply([&] { model_.Paste(text); });
+    }
+    e->accept();
+}
+
 void TFloatSpinEdit::contextMenuEvent(QContextMenuEvent* e)
 {
     // The line edit's own menu, with cut and paste going through the model and
     // the entries that would change the text behind its back removed.
     QMenu* menu = createStandardContextMenu();
     for (QAction* a : menu->actions()) {
-        const QString name = a->objectName();
+        const QString name = EntryOf(*a);
         if (name == QStringLiteral("edit-cut")) {
             a->disconnect();
             a->setEnabled(hasSelectedText() && model_.EditorEnabled() && !isReadOnly());

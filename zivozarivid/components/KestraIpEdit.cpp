@@ -1,8 +1,16 @@
 #include "zivozarivid/components/KestraIpEdit.h"
 
 #include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QDropEvent>
 #include <QFocusEvent>
+#include <QGuiApplication>
 #include <QKeyEvent>
+#include <QMenu>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <algorithm>
 
 #include "zivozarivid/components/core/IpFieldRules.h"
 
@@ -44,8 +52,71 @@ void TKestraIpPart::focusInEvent(QFocusEvent* e)
         owner_->FieldEnter(field_);
 }
 
+bool TKestraIpPart::PasteText(const QString& text)
+{
+    if (field_ < 0 || isReadOnly() || text.isEmpty()) return false;
+    const int start = hasSelectedText() ? selectionStart() : cursorPosition();
+    const int length = hasSelectedText() ? static_cast<int>(selectedText().size()) : 0;
+    const QString result = QLineEdit::text().replace(start, length, text);
+    const bool digits = !text.isEmpty() && std::all_of(text.begin(), text.end(), [](QChar c) {
+        return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+    });
+    if (!digits || result.size() > maxLength()) {
+        if (owner_->Beep) owner_->Beep();
+        return false;
+    }
+    insert(text);
+    return true;
+}
+
+void TKestraIpPart::contextMenuEvent(QContextMenuEvent* e)
+{
+    // The menu's paste takes the road Ctrl+V takes.
+    QMenu* menu = createStandardContextMenu();
+    for (QAction* a : menu->actions()) {
+        if (a->objectName() != QLatin1String("edit-paste") && !a->text().startsWith(QLineEdit::tr("&Paste"))) continue;
+        a->disconnect();
+        connect(a, &QAction::triggered, this, [this] { PasteText(QGuiApplication::clipboard()->text()); });
+    }
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(e->globalPos());
+}
+
+void TKestraIpPart::mouseReleaseEvent(QMouseEvent* e)
+{
+    if (e->button() != Qt::MiddleButton) {
+        QLineEdit::mouseReleaseEvent(e);
+        return;
+    }
+    // The selection's paste, where the window system keeps one.
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    if (clipboard->supportsSelection() && field_ >= 0) {
+        setCursorPosition(cursorPositionAt(e->position().toPoint()));
+        PasteText(clipboard->text(QClipboard::Selection));
+    }
+    e->accept();
+}
+
+void TKestraIpPart::dropEvent(QDropEvent* e)
+{
+    if (field_ < 0 || !e->mimeData()->hasText()) {
+        e->ignore();
+        return;
+    }
+    setCursorPosition(cursorPositionAt(e->position().toPoint()));
+    if (PasteText(e->mimeData()->text()))
+        e->acceptProposedAction();
+    else
+        e->ignore();
+}
+
 void TKestraIpPart::keyPressEvent(QKeyEvent* e)
 {
+    if (field_ >= 0 && e->matches(QKeySequence::Paste)) {
+        PasteText(QGuiApplication::clipboard()->text());
+        e->accept();
+        return;
+    }
     if (field_ >= 0 && (owner_->FieldKeyDown(field_, e) || owner_->FieldKeyPress(field_, e))) return;
     QLineEdit::keyPressEvent(e);
 }

@@ -18,10 +18,19 @@ public:
     // field: 0 to 3 for the number fields, -1 for a dot.
     TKestraIpPart(TKestraIpEdit* owner, int field);
 
+    // Text put in at once (the clipboard, the selection, a drop) is a
+    // number field's only when it is digits the field holds whole; anything
+    // else is refused with the edit's beep, never cut to the field's three
+    // digits. False when refused.
+    bool PasteText(const QString& text);
+
 protected:
     void focusInEvent(QFocusEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
     void keyReleaseEvent(QKeyEvent* e) override;
+    void contextMenuEvent(QContextMenuEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
+    void dropEvent(QDropEvent* e) override;
 
 private:
     TKestraIpEdit* owner_;

@@ -1,13 +1,17 @@
 #include "zivozarivid/components/FloatEdit.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QLocale>
+#include <QMenu>
 #include <QTest>
 #include <QToolButton>
 #include <QWidget>
 #include <gtest/gtest.h>
 #include <memory>
+#include <string>
 
 namespace kestra::components {
 namespace {
@@ -96,6 +100,38 @@ TEST(FloatEditTest, PasteAndCutUseTheClipboard)
     QTest::keyClick(w.edit, Qt::Key_X, Qt::ControlModifier);
     EXPECT_EQ(w.edit->text(), "0.14");
     EXPECT_EQ(clip->text(), "9");
+}
+
+// The context menu's paste takes the road Ctrl+V takes, through the model:
+// what it refuses changes nothing, and the menu holds no entry that would
+// change the text behind the model's back.
+TEST(FloatEditTest, TheMenusPasteGoesThroughTheModel)
+{
+    SpinEditWindow w;
+    w.edit->SetDigits(2);
+    const auto paste = [&](const char* text) {
+        w.edit->selectAll();
+        QGuiApplication::clipboard()->setText(QString::fromLatin1(text));
+        QContextMenuEvent menu(QContextMenuEvent::Mouse, QPoint(2, 2), w.edit->mapToGlobal(QPoint(2, 2)));
+        QApplication::sendEvent(w.edit, &menu);
+        auto* popup = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        ASSERT_NE(popup, nullptr);
+        for (QAction* a : popup->actions()) {
+            EXPECT_FALSE(a->text().startsWith(QLineEdit::tr("&Undo")) || a->text().startsWith(QLineEdit::tr("&Redo")) ||
+                         a->text().startsWith(QLineEdit::tr("Delete")))
+                << a->text().toStdString();
+            if (a->text().startsWith(QLineEdit::tr("&Paste"))) a->trigger();
+        }
+        popup->close();
+    };
+    paste("1,25");
+    EXPECT_EQ(w.edit->text(), "1.25");
+    paste("abc");
+    EXPECT_EQ(w.edit->text(), "1.25");
+    paste("3.14159");
+    EXPECT_EQ(w.edit->text(), "3.14");
+    // Nothing is dropped into it.
+    EXPECT_FALSE(w.edit->acceptDrops());
 }
 
 TEST(FloatEditTest, UpAndDownAtTheBounds)

@@ -1,10 +1,18 @@
 #include "zivozarivid/components/KestraIpEdit.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QDropEvent>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMimeData>
 #include <QTest>
 #include <QWidget>
 #include <gtest/gtest.h>
 #include <memory>
+#include <string>
 
 namespace kestra::components {
 namespace {
@@ -60,6 +68,49 @@ TEST(KestraIpEditTest, AddressesTypedInOneGo)
         IpEditWindow w;
         w.Type(QString::fromLatin1(c.keys));
         EXPECT_EQ(w.Fields(), c.fields) << c.keys;
+    }
+}
+
+// A paste into a number field, by Ctrl+V, the context menu or a drop, is
+// taken whole where the field holds it as digits, and refused with a beep
+// otherwise: never cut to the field's three digits, never taken with a letter.
+TEST(KestraIpEditTest, APasteIsTakenWholeOrRefused)
+{
+    struct Case {
+        const char* pasted;
+        const char* field;
+        int beeps;
+    };
+    const Case cases[] = {{"12", "12", 0}, {"1234", "", 1}, {"1a", "", 1}, {"", "", 0}};
+    for (const char* road : {"Ctrl+V", "menu", "drop"}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(road) + " \"" + c.pasted + "\"");
+            IpEditWindow w;
+            QLineEdit* field = w.edit->IPfield1();
+            const QString text = QString::fromLatin1(c.pasted);
+            if (std::string(road) == "Ctrl+V") {
+                QGuiApplication::clipboard()->setText(text);
+                QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
+            } else if (std::string(road) == "menu") {
+                QGuiApplication::clipboard()->setText(text);
+                QContextMenuEvent menu(QContextMenuEvent::Mouse, QPoint(2, 2), field->mapToGlobal(QPoint(2, 2)));
+                QApplication::sendEvent(field, &menu);
+                auto* popup = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+                ASSERT_NE(popup, nullptr);
+                for (QAction* a : popup->actions())
+                    if (a->text().startsWith(QLineEdit::tr("&Paste"))) a->trigger();
+                popup->close();
+            } else {
+                QMimeData data;
+                data.setText(text);
+                QDragEnterEvent enter(field->rect().center(), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+                QApplication::sendEvent(field, &enter);
+                QDropEvent drop(QPointF(field->rect().center()), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+                QApplication::sendEvent(field, &drop);
+            }
+            EXPECT_EQ(field->text().toStdString(), c.field);
+            EXPECT_EQ(w.beeps, c.beeps);
+        }
     }
 }
 
