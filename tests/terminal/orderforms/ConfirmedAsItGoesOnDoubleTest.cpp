@@ -8,16 +8,22 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QTableWidget>
 #include <QTest>
 
 #include <algorithm>
+#include <cstdio>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "platform/ui/WorkAtTop.h"
 #include "terminal/core/StrUtils.h"
+#include "terminal/orderforms/presenters/DealReportPresenter.h"
 #include "terminal/orderforms/presenters/DerivativesOrderPresenters.h"
+#include "terminal/orderforms/presenters/IndexOrderPresenter.h"
 #include "terminal/orderforms/presenters/StockOrderPresenter.h"
+#include "terminal/orderforms/presenters/TransferPresenter.h"
 #include "terminal/orders/OrderKinds.h"
 #include "tests/terminal/orderforms/ReferenceReloadsOnDouble.h"
 
@@ -43,8 +49,8 @@ struct ConfirmedAsItGoes : ReferenceReloadsOnDouble {
         config.group.parameters.emplace_back("MicexDerivativesFirmID", "SPBFUT000");
     }
     // A new order of the kind as a trader types it: the client's short code,
-    // the first trade account and instrument, a sale, a comment, the rest
-    // filled. The form, or null.
+    // the firm's trade account, the second instrument of a list of several,
+    // a sale, a comment, the rest filled. The form, or null.
     OrderFormWidget* Typed(int kind)
     {
         EXPECT_TRUE(QTest::qWaitFor([&] { return !ui::WorkWaiting(); }, kWaitMs));
@@ -57,16 +63,44 @@ struct ConfirmedAsItGoes : ReferenceReloadsOnDouble {
         for (const reloads::ListUnderTest& l : reloads::ListsOf(formClass, kind)) {
             lists.insert(l.id);
             auto* combo = form->Control<QComboBox>(l.id);
-            if (combo && combo->isVisible() && combo->isEnabled() && combo->count() > 0 && combo->currentIndex() < 0)
-                ui::testing::Choose(*form, l.id, 0);
+            if (!combo || !combo->isVisible() || !combo->isEnabled() || combo->count() == 0) continue;
+            int at = l.role == reloads::Role::Instrument && combo->count() > 1 ? 1 : 0;
+            if (const int f00 = combo->findText("L01-00000F00"); l.role == reloads::Role::Account && f00 >= 0) at = f00;
+            ui::testing::Choose(*form, l.id, at);
         }
         if (auto* sell = form->Control<QAbstractButton>(ids::kSell); sell && sell->isVisible() && sell->isEnabled())
             ui::testing::Click(*form, ids::kSell);
         if (auto* comment = form->Control<QLineEdit>(ids::kComment);
             comment && comment->isVisible() && comment->isEnabled())
             ui::testing::Type(*form, ids::kComment, "AS IT");
+        // A transfer goes between two accounts; the index order takes a sum
+        // its basket's instrument takes lots of; the report, the first deal.
+        if (formClass == "CFormOrderTran") {
+            if (form->Checked(ids::transfer::kPaired)) ui::testing::Click(*form, ids::transfer::kPaired);
+            auto* debit = form->Control<QComboBox>(ids::kFirmAccount);
+            auto* credit = form->Control<QComboBox>(ids::transfer::kCredit);
+            if (debit && credit && credit->count() > 1)
+                ui::testing::Choose(*form, ids::transfer::kCredit, debit->currentIndex() == 0 ? 1 : 0);
+        }
+        if (formClass == "CFormOrderIdx") ui::testing::Type(*form, ids::idx::kAmount, "1000000");
+        if (formClass == "CFormOrderRpsR") {
+            ui::testing::Choose(*form, ids::report::kAccount, 0);
+            if (auto* grid = form->Control<QTableWidget>(ids::report::kGrid); grid && grid->rowCount() > 0)
+                grid->selectRow(0);
+        }
         reloads::FillTheRest(*form, formClass, lists, kind);
+        reloads::CompleteTheForm(*form, formClass);
         return form;
+    }
+    // Every kind the new order's kind list offers, in its order.
+    std::vector<int> KindsOffered()
+    {
+        std::vector<int> kinds;
+        OrderFormWidget* form = Typed(0);
+        auto* list = form ? form->Control<QComboBox>(ids::kKind) : nullptr;
+        for (int i = 0; list && i < list->count(); ++i)
+            kinds.push_back(list->itemData(i).toInt());
+        return kinds;
     }
     // The closing auction ticked wherever the form offers it; false where
     // it offers no activation at all.
@@ -165,6 +199,64 @@ TEST_F(ConfirmedAsItGoes, NoActivationIsConfirmedWhereTheTextCarriesNone)
     }
     // The plain order offers its activation.
     EXPECT_GE(activationsOffered, 1);
+    EXPECT_EQ(script.Problems(), std::vector<std::string>{});
+}
+
+// Every kind the firm's kind list offers, typed and sent: the double reads
+// its text by its own layouts, and every number the confirmation names
+// stands in a field the double read (but a sum, a total of lots or their
+// pieces, which the confirmation computes from the text's fields, and a
+// split order's own figures, which decide its members' texts); no caption is
+// shown twice; and no line is a bare code beside its words.
+TEST_F(ConfirmedAsItGoes, EveryKindIsConfirmedByWhatTheDoubleReadsOfItsText)
+{
+    const std::vector<int> kinds = KindsOffered();
+    ASSERT_GE(kinds.size(), 30u);
+    int sent = 0, numbers = 0;
+    for (int kind : kinds) {
+        SCOPED_TRACE("kind " + std::to_string(kind));
+        const std::string formClass = orders::OrderFormClassForKind(kind, *services);
+        OrderFormWidget* form = Typed(kind);
+        ASSERT_NE(form, nullptr);
+        if (!reloads::See(*form, formClass).sendable) continue;
+        const Confirmed confirmed = Send(*form, kind, "kind " + std::to_string(kind));
+        if (confirmed.sent.fields.empty()) continue;
+        ++sent;
+        std::set<std::string> captions;
+        for (std::size_t i = 1; i < confirmed.lines.size(); ++i) {
+            const std::string& line = confirmed.lines[i];
+            const std::size_t tab = line.find('\t');
+            if (tab == std::string::npos || line == "\t") continue;
+            const std::string caption = line.substr(0, tab), value = line.substr(tab + 1);
+            EXPECT_TRUE(captions.insert(caption).second) << line << LinesOf(confirmed.lines);
+            EXPECT_FALSE(value == "Y" || value == "N") << line << LinesOf(confirmed.lines);
+            const bool computed = caption == W("Сумма") || caption == W("Всего лотов") || caption == W("Всего (шт)");
+            if (computed || kind == 3 || kind == 4 || kind == 5) continue;
+            // A number of the line: its digit groups joined, its point aside.
+            std::string digits;
+            bool number = !value.empty();
+            for (char ch : value) {
+                if (ch >= '0' && ch <= '9')
+                    digits += ch;
+                else if (ch != ' ' && ch != ',' && ch != '-')
+                    number = false;
+            }
+            if (!number || digits.empty()) continue;
+            ++numbers;
+            const std::size_t first = digits.find_first_not_of('0');
+            const std::string significant = first == std::string::npos ? "0" : digits.substr(first);
+            const bool read =
+                std::any_of(confirmed.sent.fields.begin(), confirmed.sent.fields.end(), [&](const auto& f) {
+                    std::string field = f.second;
+                    field.erase(std::remove(field.begin(), field.end(), '.'), field.end());
+                    return field.find(significant) != std::string::npos;
+                });
+            EXPECT_TRUE(read) << line << " is in no field the double read of " << confirmed.sent.name << " "
+                              << confirmed.sent.text;
+        }
+    }
+    std::printf("confirmed as the double read them: %d of %zu kinds, %d numbers\n", sent, kinds.size(), numbers);
+    EXPECT_GE(sent, 30);
     EXPECT_EQ(script.Problems(), std::vector<std::string>{});
 }
 
