@@ -192,6 +192,65 @@ void InputBeep()
         QApplication::beep();
 }
 
+namespace {
+
+// Whether the edit holds its text with `pasted` put in, over its selection
+// when `overSelection`; a beep when not.
+bool HoldsPasted(const QLineEdit& edit, const QString& pasted, bool overSelection)
+{
+    const qsizetype kept = edit.text().size() - (overSelection ? edit.selectedText().size() : 0);
+    if (kept + pasted.size() <= edit.maxLength()) return true;
+    InputBeep();
+    return false;
+}
+
+}  // namespace
+
+PasteWithinLimit::PasteWithinLimit() { QCoreApplication::instance()->installEventFilter(this); }
+
+PasteWithinLimit::~PasteWithinLimit()
+{
+    if (QCoreApplication* app = QCoreApplication::instance()) app->removeEventFilter(this);
+}
+
+bool PasteWithinLimit::eventFilter(QObject* watched, QEvent* event)
+{
+    auto* edit = qobject_cast<QLineEdit*>(watched);
+    if (!edit || edit->metaObject() != &QLineEdit::staticMetaObject || edit->isReadOnly()) return false;
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    switch (event->type()) {
+    case QEvent::KeyPress:
+        if (!static_cast<QKeyEvent*>(event)->matches(QKeySequence::Paste)) return false;
+        return !HoldsPasted(*edit, clipboard->text(), true);
+    case QEvent::MouseButtonRelease:
+        if (static_cast<QMouseEvent*>(event)->button() != Qt::MiddleButton || !clipboard->supportsSelection())
+            return false;
+        return !HoldsPasted(*edit, clipboard->text(QClipboard::Selection), false);
+    case QEvent::Drop: {
+        auto* drop = static_cast<QDropEvent*>(event);
+        if (!drop->mimeData()->hasText() || HoldsPasted(*edit, drop->mimeData()->text(), false)) return false;
+        drop->ignore();
+        return true;
+    }
+    case QEvent::ContextMenu: {
+        // The menu's paste is judged as the keys' is.
+        QMenu* menu = edit->createStandardContextMenu();
+        const QString paste = QLineEdit::tr("&Paste");
+        for (QAction* action : menu->actions()) {
+            if (action->objectName() != QLatin1String("edit-paste") && !action->text().startsWith(paste)) continue;
+            action->disconnect();
+            QObject::connect(action, &QAction::triggered, edit, [edit] {
+                if (HoldsPasted(*edit, QGuiApplication::clipboard()->text(), true)) edit->paste();
+            });
+        }
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        menu->popup(static_cast<QContextMenuEvent*>(event)->globalPos());
+        return true;
+    }
+    default: return false;
+    }
+}
+
 RuleEdit::RuleEdit(QWidget* parent) : QLineEdit(parent) {}
 
 EditState RuleEdit::State() const { return StateOf(this); }

@@ -44,6 +44,24 @@ void ShowWhole(QDoubleSpinBox* spin, double value);
 void SetInputBeep(std::function<void()> beep);
 void InputBeep();
 
+// Text put into a plain line edit at once (the keys' paste, its context
+// menu's, the middle button's selection, a drop) that the edit cannot hold
+// whole is refused with a beep, never cut to the edit's limit by the
+// toolkit; what it holds goes in as the toolkit puts it. It watches every
+// plain line edit of the application while it lives (a rule edit, or any
+// other edit of a class of its own, judges its own pastes); the program's
+// composition root keeps one.
+class PasteWithinLimit final : public QObject {
+public:
+    PasteWithinLimit();
+    ~PasteWithinLimit() override;
+    PasteWithinLimit(const PasteWithinLimit&) = delete;
+    PasteWithinLimit& operator=(const PasteWithinLimit&) = delete;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+};
+
 // A line edit whose typed characters go through a key rule. Text put in at
 // once (Ctrl+V or Shift+Insert, the context menu's paste, the middle
 // button's selection, a drop) goes through the same rule and limit, one

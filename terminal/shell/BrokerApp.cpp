@@ -56,6 +56,7 @@ CBrokerApp::CBrokerApp(BrokerAppParts parts) : parts_(std::move(parts))
     // Windows closed by a profile switch or by closing the program keep
     // their saved layout.
     CDocumentBase::SetKeepLayoutQuery([this] { return profileSwitch_ || exiting_ || (frame_ && frame_->IsClosing()); });
+    pasteWithinLimit_ = std::make_unique<PasteWithinLimit>();
     failures_ = std::make_unique<ui::ScopedFailureSink>([this](const std::string& text) { AddMessage(text); });
 }
 

@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "platform/ui/Application.h"
+#include "platform/ui/EditControls.h"
 #include "platform/ui/Failures.h"
 #include "platform/ui/MenuDef.h"
 #include "platform/ui/Services.h"
@@ -316,6 +317,8 @@ private:
     std::unique_ptr<CMainFrame> frame_;
     ILoginFlow* loginFlow_ = nullptr;
     std::function<void()> rebuildMenus_;
+    // A paste a plain edit of the program cannot hold whole is refused, never cut.
+    std::unique_ptr<PasteWithinLimit> pasteWithinLimit_;
     // A failure stopped at the window layer's dispatch shows on the message
     // line (last member: it goes first, before what it reports to).
     std::unique_ptr<ui::ScopedFailureSink> failures_;

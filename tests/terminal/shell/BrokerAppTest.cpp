@@ -1,6 +1,9 @@
 #include "terminal/shell/BrokerApp.h"
 
 #include <QApplication>
+#include <QClipboard>
+#include <QLineEdit>
+#include <QTest>
 #include <cstdlib>
 #include <gtest/gtest.h>
 
@@ -76,6 +79,24 @@ struct AppFixture : ::testing::Test {
     FakeSettingsStore* settings = nullptr;
     FakeDataStore* data = nullptr;
 };
+
+// While the program lives, a paste a plain edit of its windows cannot hold
+// whole is refused, never cut to the edit's limit; once it is gone the
+// toolkit's own paste is back.
+TEST_F(AppFixture, APasteAPlainEditCannotHoldIsRefusedWhileTheProgramLives)
+{
+    QWidget window;
+    auto* edit = new QLineEdit(&window);
+    edit->setMaxLength(3);
+    QApplication::clipboard()->setText("1234");
+    {
+        CBrokerApp app(Parts());
+        QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+        EXPECT_EQ(edit->text().toStdString(), "");
+    }
+    QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(edit->text().toStdString(), "123");
+}
 
 TEST_F(AppFixture, SevenTemplatesInOrderAndOneStartCommandWaiting)
 {

@@ -555,6 +555,54 @@ TEST(InputWidgets, APasteIsJudgedWhateverItsRoad)
     }
 }
 
+// A plain edit of five characters, while the program's guard lives: a
+// paste it cannot hold whole, by the keys, the context menu or a drop, is
+// refused with a beep and leaves it as it was; one it holds goes in.
+TEST(InputWidgets, APlainEditRefusesAPasteItCannotHoldWhole)
+{
+    Beeps beeps;
+    PasteWithinLimit guard;
+    QWidget window;
+    auto* edit = new QLineEdit(&window);
+    edit->setMaxLength(5);
+    ASSERT_EQ(ui::test::KeyboardFocus(*edit), edit);
+    const auto paste = [&](const char* road, const char* text) {
+        QApplication::clipboard()->setText(QString::fromLatin1(text));
+        if (std::string(road) == "Ctrl+V") {
+            ui::test::PressKey(Qt::Key_V, Qt::ControlModifier);
+        } else if (std::string(road) == "menu") {
+            QContextMenuEvent menu(QContextMenuEvent::Mouse, QPoint(2, 2), edit->mapToGlobal(QPoint(2, 2)));
+            QApplication::sendEvent(edit, &menu);
+            auto* popup = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            ASSERT_NE(popup, nullptr) << "no context menu";
+            for (QAction* a : popup->actions())
+                if (a->text().startsWith(QLineEdit::tr("&Paste"))) a->trigger();
+            popup->close();
+        } else {
+            QMimeData data;
+            data.setText(QString::fromLatin1(text));
+            const QPoint at = edit->rect().center();
+            QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(edit, &enter);
+            QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(edit, &drop);
+        }
+    };
+    for (const char* road : {"Ctrl+V", "menu", "drop"}) {
+        SCOPED_TRACE(road);
+        edit->setText("AB");
+        edit->setCursorPosition(2);
+        const int before = beeps.count;
+        paste(road, "1234");
+        EXPECT_EQ(edit->text().toStdString(), "AB") << "cut to the limit";
+        EXPECT_EQ(beeps.count, before + 1);
+        paste(road, "123");
+        EXPECT_EQ(edit->text().toStdString().size(), 5u);
+        EXPECT_NE(edit->text().toStdString().find("123"), std::string::npos);
+        EXPECT_EQ(beeps.count, before + 1);
+    }
+}
+
 // The keys below go where a keyboard sends them: through the active window
 // to the widget with the focus, which for an editable combo box is the box.
 TEST(InputWidgets, AutoCompletionThenBackspaceOrDelete)
