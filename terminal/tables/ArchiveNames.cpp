@@ -1,5 +1,7 @@
 #include "terminal/tables/ArchiveNames.h"
 
+#include <algorithm>
+
 #include "platform/Cp1251.h"
 #include "platform/FilePath.h"
 #include "terminal/core/StrUtils.h"
@@ -74,6 +76,27 @@ std::optional<std::filesystem::path> ArchiveDayFolder(const std::filesystem::pat
 }
 
 std::string ArchiveDayFileName(int year, int month, int day) { return FormatStr("%04d%02d%02d", year, month, day); }
+
+std::optional<CTime64> ArchiveDayOfFileName(std::string_view name)
+{
+    if (name.size() != 8 || !std::all_of(name.begin(), name.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return std::nullopt;
+    const auto number = [&](std::size_t at, std::size_t n) {
+        int v = 0;
+        for (std::size_t i = at; i < at + n; ++i)
+            v = v * 10 + (name[i] - '0');
+        return v;
+    };
+    const int year = number(0, 4), month = number(4, 2), day = number(6, 2);
+    if (month < 1 || month > 12 || day < 1 || day > 31) return std::nullopt;
+    CTime64 date;
+    date.SetParts(year, month, day);
+    int y = 0, m = 0, d = 0;
+    date.GetParts(&y, &m, &d);
+    // A day past its month's end is no day of it.
+    if (ArchiveDayFileName(y, m, d) != name) return std::nullopt;
+    return date;
+}
 
 std::optional<std::vector<std::string>> BuildArchiveCommand(const std::filesystem::path& program,
                                                             const ArchiveCommand& command)

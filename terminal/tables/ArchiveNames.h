@@ -48,6 +48,9 @@ std::optional<std::filesystem::path> ArchiveDayFolder(const std::filesystem::pat
                                                       std::string_view code, int periodIndex);
 // "YYYYMMDD".
 std::string ArchiveDayFileName(int year, int month, int day);
+// The date a day file's name stands for (midnight of it), when the name is
+// the one ArchiveDayFileName gives that date; nothing for any other name.
+std::optional<CTime64> ArchiveDayOfFileName(std::string_view name);
 
 // What one download job asks for.
 struct ArchiveCommand {

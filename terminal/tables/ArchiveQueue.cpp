@@ -2,11 +2,15 @@
 
 #include "platform/Cp1251.h"
 #include "platform/FilePath.h"
+#include "platform/FolderNames.h"
 #include "terminal/core/AtomicFile.h"
 #include "terminal/tables/ArchiveNames.h"
 
 #include <algorithm>
+#include <optional>
 #include <stdexcept>
+#include <utility>
+#include <vector>
 
 namespace kestra {
 namespace {
@@ -18,8 +22,8 @@ CTime64 ClockToday()
     return today;
 }
 
-// The date part only: ranges are walked day by day from the first date to
-// the last, whatever time of day they were given with.
+// The date part only: a range's days are its dates from the first to the
+// last, whatever time of day they were given with.
 CTime64 DateOf(CTime64 time)
 {
     int year = 0, month = 0, day = 0;
@@ -149,22 +153,36 @@ void ArchiveQueue::LoadArchiveDays(CArcLoader& job) const
     if (!chart) return;
     const auto folder = ArchiveDayFolder(programFolder_, job.table, job.board, job.code, chart->GetPeriodIndex());
     if (folder) {
-        const CTime64 last = DateOf(job.to);
-        for (CTime64 day = DateOf(job.from); day <= last; day.AddDays(1)) {
-            int year = 0, month = 0, dayOfMonth = 0;
-            day.GetParts(&year, &month, &dayOfMonth);
+        // The range's day files that are on disk, by date: the folder's
+        // names, not every day of the range, so that a range of any length
+        // (a stored end far in the future) costs the files there are.
+        const CTime64 first = DateOf(job.from), last = DateOf(job.to);
+        bool readable = true;
+        try {
+            (void)first.GetDateAsTime();
+        } catch (const std::invalid_argument&) {
+            readable = false;  // a first day before the calendar: nothing is read
+        }
+        std::vector<std::pair<CTime64, std::string>> days;
+        std::error_code ec;
+        for (std::string& name : readable ? platform::FolderNames(*folder, &ec) : std::vector<std::string>()) {
+            const std::optional<CTime64> day = ArchiveDayOfFileName(name);
+            if (day && !(*day < first) && !(last < *day)) days.emplace_back(*day, std::move(name));
+        }
+        std::sort(days.begin(), days.end(),
+                  [](const auto& a, const auto& b) { return a.first.GetValue() < b.first.GetValue(); });
+        for (auto& [day, name] : days) {
             std::time_t midnight = 0;
             try {
-                if (year > 9999) break;
                 midnight = day.GetDateAsTime();
             } catch (const std::invalid_argument&) {
-                break;  // before 1900 or beyond the calendar: read no further
+                break;  // beyond the calendar: read no further
             }
             if (chart->HoldsDay(midnight)) continue;
-            std::string path = (*folder / ArchiveDayFileName(year, month, dayOfMonth)).string();
+            std::string path = (*folder / name).string();
             if (job.loadedFiles.contains(path)) continue;
             const auto bytes = ReadWholeFile(path);
-            if (!bytes) continue;  // missing or unreadable: skipped
+            if (!bytes) continue;  // unreadable: skipped
             job.loadedFiles.insert(std::move(path));
             chart->AddArchiveData(*bytes);
         }

@@ -10,7 +10,7 @@ void CTColumn::MarkChanged()
 
 void CTColumn::SetKind(int kind) { Assign(m_kind, kind); }
 void CTColumn::SetFlags(int flags) { Assign(m_flags, flags); }
-void CTColumn::SetWidth(int width) { Assign(m_width, width); }
+void CTColumn::SetWidth(int width) { Assign(m_width, width > kMostValueWidth ? kMostValueWidth : width); }
 void CTColumn::SetKeyOrder(int order) { Assign(m_keyOrder, order); }
 void CTColumn::SetVisible(bool visible) { Assign(m_visible, visible ? 1 : 0); }
 void CTColumn::SetPosition(int position) { Assign(m_position, position); }

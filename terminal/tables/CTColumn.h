@@ -7,6 +7,12 @@
 class CTHeader;
 class CEnumData;
 
+// The widest value a column pads or cuts its values to, in characters: a
+// server's description may declare any width, but no window column shows
+// more characters than it has pixels (32767), so a wider one is taken at
+// this and no value costs more than a screen can show.
+inline constexpr int kMostValueWidth = 32767;
+
 class CTColumn {
 public:
     explicit CTColumn(CTHeader* header = nullptr) : m_header(header) {}
@@ -19,6 +25,7 @@ public:
     int GetFlags() const { return m_flags; }
     void SetFlags(int flags);
     int GetWidth() const { return m_width; }
+    // Taken within kMostValueWidth.
     void SetWidth(int width);
     int GetKeyOrder() const { return m_keyOrder; }
     void SetKeyOrder(int order);

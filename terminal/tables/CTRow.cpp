@@ -1,5 +1,6 @@
 #include "terminal/tables/CTRow.h"
 
+#include <cstdint>
 #include <stdexcept>
 
 #include "terminal/tables/CTRowSet.h"
@@ -237,6 +238,7 @@ void CTRow::SetMark(int mark)
 
 void CTRow::SetDecimals(int decimals)
 {
+    if (decimals < INT16_MIN || decimals > INT16_MAX) decimals = -1;
     if (decimals == m_decimals) return;
     m_decimals = static_cast<int16_t>(decimals);
     SetAllFieldsChanged(true);

@@ -94,6 +94,8 @@ public:
     void SetFlags(uint8_t flags) { m_flags = flags; }
 
     int GetDecimals() const { return m_decimals; }
+    // A count the row cannot hold (outside -32768..32767) is no count: the
+    // row's decimals become unknown (-1), never a number wrapped around.
     void SetDecimals(int decimals);
     int GetMinStep() const { return m_minStep; }
     void SetMinStep(int step);

@@ -48,7 +48,11 @@ public:
         cutOffs.push_back(cutOff);
         std::erase_if(held, [cutOff](std::time_t day) { return day < cutOff; });
     }
-    bool HoldsDay(std::time_t midnight) override { return held.contains(midnight); }
+    bool HoldsDay(std::time_t midnight) override
+    {
+        ++asked;
+        return held.contains(midnight);
+    }
     void AddArchiveData(std::string_view bytes) override
     {
         added.emplace_back(bytes);
@@ -66,6 +70,7 @@ public:
     std::vector<std::string> added;
     std::vector<std::time_t> cutOffs;
     int notifies = 0;
+    int asked = 0;  // days asked about
 };
 
 class QueueJournal : public kestra::IJournalSink {
@@ -233,6 +238,32 @@ TEST_F(ArchiveQueueTest, DaysOfTheRangeAreReadInclusiveOnceEach)
     job.loadedFiles.clear();
     queue->LoadArchiveDays(job);
     EXPECT_EQ(other->added.size(), 1u);
+}
+
+// A range read is the day files of it that are on disk: a range to the
+// calendar's end (a stored end far in the future) costs the files in the
+// folder, not a look at each of its millions of days; a name that is no
+// day's is not read.
+TEST_F(ArchiveQueueTest, ARangeOfAnyLengthCostsTheDayFilesThereAre)
+{
+    for (int d : {2, 6})
+        PutDay(d);
+    const fs::path folder = DayFile(1).parent_path();
+    WriteFile(folder / "99991231", "far");
+    WriteFile(folder / "20240230", "no such day");
+    WriteFile(folder / "2024010", "short");
+    WriteFile(folder / "notes.txt", "no day");
+    auto queue = MakeQueue("/nonexistent/zivozarivid");
+    auto chart = std::make_shared<FakeChart>();
+    CArcLoader job;
+    job.chart = chart;
+    job.board = "TQBR";
+    job.code = "SBER";
+    job.from = Day(1);
+    job.to.SetParts(9999, 12, 31, 23, 59, 59);
+    queue->LoadArchiveDays(job);
+    EXPECT_EQ(chart->added, (std::vector<std::string>{"day:2", "day:6", "far"}));
+    EXPECT_EQ(chart->asked, 3);
 }
 
 TEST_F(ArchiveQueueTest, DatesTheCalendarCannotHoldEndTheReading)

@@ -2,9 +2,15 @@
 
 #include "terminal/core/AutoBuffer.h"
 #include "terminal/tables/CTHeader.h"
+#include "terminal/tables/CTRowSet.h"
 #include "terminal/tables/ColumnDefinitions.h"
 #include "terminal/tables/EnumData.h"
 #include "terminal/tables/ValueKinds.h"
+
+#include <climits>
+#include <string>
+#include <utility>
+#include <vector>
 
 using namespace kestra::tables;
 
@@ -102,4 +108,39 @@ TEST(ColumnDefinitionsTest, FieldsOfALine)
     EXPECT_EQ(header.GetColumn(3)->GetFlags(), 1);
     EXPECT_EQ(header.GetColumn(3)->GetKeyOrder(), 0);  // an empty key text is not "0"
     EXPECT_EQ(header.GetKeyColumnCount(), 2);
+}
+
+// A description's width is any number a server writes; a value is padded to
+// it, so a width past what a window column shows (32767 characters) is taken
+// at that, and a row's decimals its type cannot hold are unknown: no value
+// of the table then costs more than a screen shows.
+TEST(ColumnDefinitionsTest, AWidthOrDecimalsPastTheirBoundsCostNoMoreThanAScreenShows)
+{
+    const struct {
+        const char* width;
+        int taken;
+    } widths[] = {{"10", 10}, {"32767", 32767}, {"32768", 32767}, {"2147483647", 32767}, {"99999999999999", 32767}};
+    for (const auto& w : widths) {
+        CAutoBuffer buffer;
+        buffer.Append(std::string("QTY^Qty^") + w.width + "^1^0^T\nNAME^Name^" + w.width + "^0^0^T\n\x02\n");
+        CTHeader header;
+        ASSERT_TRUE(ReadColumnDefinitions(buffer, header, nullptr)) << w.width;
+        ASSERT_EQ(header.GetColumnCount(), 2);
+        for (int c = 0; c < 2; ++c) {
+            EXPECT_EQ(header.GetColumns()[static_cast<std::size_t>(c)]->GetWidth(), w.taken) << w.width;
+            std::string value = "7";
+            header.GetColumns()[static_cast<std::size_t>(c)]->FormatValue(value, false, 0);
+            EXPECT_EQ(value.size(), static_cast<std::size_t>(w.taken)) << w.width;
+        }
+    }
+
+    CTRowSet rows;
+    rows.GetHeader().AddColumn("SECCODE", 12, 0, -1);
+    rows.AddRow("SBER");
+    CTRow* row = rows.GetRow(0);
+    for (const auto& [sent, held] : std::vector<std::pair<int, int>>{
+             {2, 2}, {32767, 32767}, {32768, -1}, {70000, -1}, {-32768, -32768}, {-32769, -1}, {INT_MAX, -1}}) {
+        row->SetDecimals(sent);
+        EXPECT_EQ(row->GetDecimals(), held) << sent;
+    }
 }
