@@ -24,6 +24,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/Saturate.h"
 #include "terminal/charts/ChartArea.h"
 #include "terminal/charts/ChartLimits.h"
 #include "terminal/charts/ChartPlot.h"
@@ -126,8 +127,8 @@ void AddBars(CChartData& chart, const std::vector<std::string>& lines)
         for (const std::string& line : lines) {
             const std::vector<double> n = Numbers(line);
             if (n.size() < 7 || added == kMostBars) continue;
-            const int day = static_cast<int>(std::clamp(n[0], 0.0, static_cast<double>(kMostDays)));
-            const int minute = static_cast<int>(std::clamp(n[1], 0.0, 1439.0));
+            const int day = std::clamp(TruncToInt(n[0]), 0, kMostDays);
+            const int minute = std::clamp(TruncToInt(n[1]), 0, 1439);
             const std::time_t midnight = *LocalMidnight(first + static_cast<std::time_t>(day) * 86400 + 43200);
             CChartDay* d = days.FindDay(midnight);
             if (!d) d = days.AddDay(midnight, midnight + 36000, midnight + 68400);
@@ -181,8 +182,8 @@ void PaintAxis(const std::vector<double>& n)
     ChartPaneState pane;
     CRAxe& axe = pane.axes[1];
     // The page and the store take 0 to 20 divisions.
-    axe.SetDivisions(n.size() > 2 ? static_cast<int>(std::fmod(std::fabs(n[2]), 21.0)) : 5);
-    axe.SetPrecision(n.size() > 3 ? static_cast<int>(std::fmod(std::fabs(n[3]), 64.0)) : 2);
+    axe.SetDivisions(n.size() > 2 ? static_cast<int>(static_cast<unsigned>(TruncToInt(n[2])) % 21) : 5);
+    axe.SetPrecision(n.size() > 3 ? static_cast<int>(static_cast<unsigned>(TruncToInt(n[3])) % 64) : 2);
     axe.MakeScaleMarks(n[0], n[1]);
     CheckMarks(axe);
     if (!axe.SetRange(n[1], n[0])) return;

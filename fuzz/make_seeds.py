@@ -416,3 +416,8 @@ put("chart_settings", "history-range", "[INSTRUMENT]\ndecimals=4\n[CHART]\nSplit
 put("components", "long-texts", "[TABLE]\ncols 4\nrows 20\nstyle 1 1\nstyle 2 5\nlong 1 2 1000000 7\n"
     "long 2 3 1000000 1234567890\nlong 0 4 1000000 \xad\nlong 3 5 1000000 \\r\\n\n[TITLES]\n*1000000 \xad\n"
     "*1000000 Сделки\n*1000000 \\n\n")
+# Numbers that are no numbers where the target picks a day, a minute, the
+# divisions and the precision of an axis: once the target itself turned one
+# into an integer unchecked.
+put("chart_settings", "not-numbers", "[INSTRUMENT]\ndecimals=2\n[BARS]\nnan inf 250 251 250.5 250.7 100\n"
+    "-inf 600 250 251 250.5 250.7 100\n[AXIS]\n1e99 0 inf nan\n1e300 -1e300 -inf 1e308\n")
