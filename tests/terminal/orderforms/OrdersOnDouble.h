@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <algorithm>
 #include <chrono>
 #include <ctime>
 #include <memory>
@@ -125,6 +126,14 @@ struct OrdersOnDouble : tablewindows::AssembledTerminal {
         for (int i = 0; i < rows.GetCount(); ++i)
             out.push_back(rows.GetRow(i)->GetText(1));
         return out;
+    }
+    // How many times the journal holds `text`: where a server's answer to
+    // what went is journalled whenever it comes, the journal's order beside
+    // the terminal's own lines is not fixed.
+    std::ptrdiff_t JournalCount(const std::string& text)
+    {
+        const std::vector<std::string> journal = Journal();
+        return std::count(journal.begin(), journal.end(), text);
     }
     // The order texts the double received ("o" or "s", the name, the fields).
     std::vector<std::string> OrderCommands() const

@@ -239,8 +239,10 @@ TEST_F(SplitChangeRiskCheck, ANewOrderDeclinedAfterTheWithdrawalStaysAnEntryAsTy
     ASSERT_TRUE(TypeAtFocus(*form, ids::kQuantity, "5"));
     EnterConfirmedAnswering(*form, ui::IDCANCEL);
 
-    EXPECT_EQ(Journal().back(),
-              W("Заявка №") + orderNumber + W(" снята, новая заявка не отправлена: отменена при проверке рисков"));
+    EXPECT_EQ(JournalCount(W("Заявка №") + orderNumber +
+                           W(" снята, новая заявка не отправлена: отменена при проверке рисков")),
+              1)
+        << "the withdrawal's answer may be journalled before or after the decline";
     ASSERT_EQ(orders->Window().Window(), window) << "the window closed as after a send";
     EXPECT_EQ(window->Order()->GetAction(), orders::kActionEnter);
     EXPECT_EQ(form->Text(ids::kAction), W("Ввод"));

@@ -592,7 +592,7 @@ TEST_F(BasketBeforeTheAnswer, IsRefusedUntilTheListsAreInAndThenGoesOutAsTheBask
     // the two withdrawals go; one box says so.
     ASSERT_EQ(boxes.calls.size(), shown + 1);
     EXPECT_EQ(boxes.calls[shown].text, PocketBox(2, 2, {refused}));
-    EXPECT_EQ(Journal().back(), refused);
+    EXPECT_EQ(JournalCount(refused), 1) << "the withdrawals' answers may be journalled before or after";
     EXPECT_EQ(grid.RowCount(), 2) << "what could not go stays in the pocket, what names no row leaves it";
     EXPECT_EQ(Store().GetPocketTexts().size(), 2u);
     const std::size_t asked = script.Boxes().size();

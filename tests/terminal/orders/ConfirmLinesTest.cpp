@@ -32,7 +32,7 @@ struct Listed {
 // A group separator of the list.
 const Listed kSep{""};
 
-void ListAsTheFormDoes(COrderData& o, std::initializer_list<Listed> names)
+void ListAsTheFormDoes(COrderData& o, const std::vector<Listed>& names)
 {
     o.BeginDisplayList(true);
     for (const Listed& l : names) {
@@ -74,7 +74,7 @@ struct Case {
     const char* title;
     int kind;
     Setup setup;
-    std::initializer_list<Listed> listed;
+    std::vector<Listed> listed;
     std::vector<std::string> lines;  // UTF-8, "--" a separator
     const char* name = nullptr;      // the transaction's name, where the case is about it
 };
