@@ -237,9 +237,12 @@ endfunction()
 # the .cpp files of the folder. GUI: a QApplication main (offscreen unless
 # told otherwise). XSERVER: the program runs on an X server of its own (a
 # fresh Xvfb, tests/common/run-under-xvfb.sh), for what only a real display
-# shows: what reaches the screen, window placement on a screen.
+# shows: what reaches the screen, window placement on a screen. SPLIT
+# PART=FILTER...: the tests FILTER selects run as a CTest test of their own,
+# NAME_PART, side by side with the rest (a sweep too long for one program's
+# run); NAME runs the others.
 function(kestra_test name)
-  cmake_parse_arguments(ARG "GUI;XSERVER" "PREFIX" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "GUI;XSERVER" "PREFIX" "DEPS;SPLIT" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   # Under ThreadSanitizer only the tests of the threaded code, and under
   # AddressSanitizer only the window tests among the window programs' files,
@@ -303,7 +306,24 @@ function(kestra_test name)
     # more than the tests themselves (a sanitizer test program takes about half
     # a second to start). A failure prints only the failing tests; the test a
     # crash or a time-out stopped it in is in its progress file.
-    add_test(NAME ${name} COMMAND ${run} $<TARGET_FILE:${name}> --gtest_brief=1)
+    set(others)
+    foreach(split IN LISTS ARG_SPLIT)
+      string(REPLACE "=" ";" pair "${split}")
+      list(GET pair 0 part)
+      list(GET pair 1 filter)
+      add_test(NAME ${name}_${part} COMMAND ${run} $<TARGET_FILE:${name}> --gtest_brief=1 --gtest_filter=${filter})
+      set_tests_properties(${name}_${part} PROPERTIES TIMEOUT 900)
+      if(others)
+        set(others "${others}:${filter}")
+      else()
+        set(others "${filter}")
+      endif()
+    endforeach()
+    if(others)
+      add_test(NAME ${name} COMMAND ${run} $<TARGET_FILE:${name}> --gtest_brief=1 --gtest_filter=-${others})
+    else()
+      add_test(NAME ${name} COMMAND ${run} $<TARGET_FILE:${name}> --gtest_brief=1)
+    endif()
     set_tests_properties(${name} PROPERTIES TIMEOUT 900)
   endif()
 endfunction()

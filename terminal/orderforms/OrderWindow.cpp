@@ -316,18 +316,6 @@ std::vector<std::pair<std::string, std::string>> ChoicesKept(orders::COrderData&
         }
         if (!value.empty() || order.NothingChosen(param)) kept.emplace_back(param, std::move(value));
     }
-    // An amount the kind before showed none of (a sum, a quantity, a price,
-    // a hidden quantity), held aside by its form: the order's again where
-    // that form left none in its place.
-    for (const char* param : {"Sum", "Volume", "Price", "Hidden"})
-        if (std::optional<std::string> held = order.TakeHeldForTheWayBack(param);
-            held && NoBlanks(order.GetParamValue(param)).empty())
-            kept.emplace_back(param, std::move(*held));
-    // A choice the kind before overrode (a side, a condition, a mark), held
-    // aside by its form: the trader's, in place of the kind's.
-    for (const char* param : {"BuySell", "ImmCancel", "StopCondition", "MMaker"})
-        if (std::optional<std::string> held = order.TakeHeldForTheWayBack(param))
-            kept.emplace_back(param, std::move(*held));
     return kept;
 }
 
@@ -363,6 +351,7 @@ void COrderFrame::OnChangeKind(unsigned argument)
             order_->SetValue(param, value);
             keptNames.push_back(param);
         }
+        if (keep) order_->NameAsItsKindDoes();
     }
     // The choices kept are the trader's: a list of the new kind that does not
     // offer one names it and chooses none, as for a choice gone.

@@ -12,6 +12,7 @@
 #include "terminal/core/ExactNumber.h"
 #include "terminal/core/StrUtils.h"
 #include "terminal/orders/FieldCaptions.h"
+#include "terminal/orders/KindForces.h"
 #include "terminal/orders/SubmitConfirm.h"
 #include "terminal/orders/Transactions.h"
 #include "terminal/orders/TransactionsNotation.h"
@@ -306,8 +307,10 @@ std::string Shown(const COrderData& order, const Carried& c, const COrderDataIte
         if (const CEnumData* names = order.Services().Enumeration(item->typeText))
             if (const std::string* text = names->FindText(value)) return *text;
     const bool number = c.row->value == Value::Whole || c.row->value == Value::Decimal;
-    // A number the order left empty is written as zeros: it says nothing.
-    if (number && c.written && NumberValue(*c.row, value).IsZero() && EmptyValue(order.GetParamValue(c.param)))
+    // A number the order left empty, or its kind fills, is written as
+    // zeros: it says nothing.
+    if (number && c.written && NumberValue(*c.row, value).IsZero() &&
+        (EmptyValue(order.GetParamValue(c.param)) || KindForces(order, c.param)))
         return {};
     if (number && c.param != "OrderNum") {
         // A read value is as the trader typed it: read as its field reads it.

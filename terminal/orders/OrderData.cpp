@@ -8,6 +8,7 @@
 
 #include "platform/Cp1251.h"
 #include "terminal/core/StrUtils.h"
+#include "terminal/orders/KindForces.h"
 #include "terminal/orders/Transactions.h"
 #include "terminal/tables/CTColumn.h"
 #include "terminal/tables/CTRow.h"
@@ -108,14 +109,58 @@ void COrderData::SetTextParam(std::string_view name, std::string_view value, std
 void COrderData::ClearParams()
 {
     m_params.clear();
+    m_given.clear();
     m_nothingChosen.clear();
     m_keptChoices.clear();
     m_heldForTheWayBack.clear();
 }
 
+void COrderData::NameAsItsKindDoes()
+{
+    COrderData named(*m_services);
+    named.SetKind(m_kind);
+    named.SetAccountMode(m_accountMode);
+    named.FillFromTableRow(nullptr, false);
+    for (auto& [name, item] : m_params) {
+        const COrderDataItem* fresh = named.FindItem(name);
+        item.caption = fresh ? fresh->caption : std::string();
+    }
+}
+
 void COrderData::DropParam(std::string_view name)
 {
     if (auto it = m_params.find(name); it != m_params.end()) m_params.erase(it);
+    if (auto it = m_given.find(name); it != m_given.end()) m_given.erase(it);
+}
+
+std::string COrderData::SentValue(std::string_view name) const
+{
+    if (std::optional<std::string> forced = ForcedValue(*this, name)) return *std::move(forced);
+    return GetParamValue(name);
+}
+
+void COrderData::PutBackValue(std::string_view name, std::string_view value)
+{
+    if (auto it = m_params.find(name); it != m_params.end()) it->second.value = value;
+}
+
+void COrderData::MarkGiven(std::string_view name, std::uint64_t kinds)
+{
+    if (kinds == 0) return;
+    const std::string value = GetParamValue(name);
+    if (auto it = m_given.find(name); it != m_given.end() && it->second.value == value) {
+        it->second.kinds |= kinds;
+        return;
+    }
+    m_given.insert_or_assign(std::string(name), Given{kinds, value});
+}
+
+std::uint64_t COrderData::GivenFor(std::string_view name) const
+{
+    auto it = m_given.find(name);
+    if (it == m_given.end()) return 0;
+    const COrderDataItem* item = FindItem(name);
+    return item && item->value == it->second.value ? it->second.kinds : 0;
 }
 
 void COrderData::SetNothingChosen(std::string_view name, std::string shown, std::string key)
@@ -321,14 +366,15 @@ void COrderData::SetDepositsFromSecurity(const CTRow& row)
 bool COrderData::IsBuy() const
 {
     const char* name = m_kind == 19 ? "CompBuySell" : (m_kind == 13 || m_kind == 14) ? "Type" : "BuySell";
-    return GetParamValue(name) == "B";
+    return SentValue(name) == "B";
 }
 
 bool COrderData::TakesTheOtherSide() const { return (m_kind == 37 || m_kind == 38) && m_action == kActionConfirm; }
 
 std::string COrderData::GetDirectionText() const
 {
-    const std::string side = GetParamValue("BuySell");
+    // The side its text writes, a side its kind gives among them.
+    const std::string side = SentValue("BuySell");
     if (side != "B" && side != "S") return {};
     const bool buy = side == "B";
     const bool swap = m_kind == 42 || m_kind == 43;

@@ -59,8 +59,9 @@ public:
 
     explicit COrderData(OrderServices& services);
     COrderData(const COrderData&) = default;
-    COrderData& operator=(const COrderData&) = delete;
     ~COrderData() override;
+    // Puts back everything the order held when `saved` was copied from it.
+    void RestoreFrom(const COrderData& saved) { *this = saved; }
 
     OrderServices& Services() const { return *m_services; }
 
@@ -81,9 +82,30 @@ public:
     // column's figures with it; nothing when `from` has none.
     void TakeParam(const COrderData& from, std::string_view name);
     void ClearParams();
+    // After a change of kind: each parameter keeps its value and is named
+    // as a new order of the kind names it (by the column of the kind's
+    // table, else by the words of its field), never as the kind before
+    // named it.
+    void NameAsItsKindDoes();
     // The order no longer holds the parameter: no text carries it and no
     // value last used is remembered from it.
     void DropParam(std::string_view name);
+    // The value a field of the order's text takes when it is sent: the one
+    // its kind gives it whatever the order holds (KindForces.h), else the
+    // order's own. The forms read and write the order's own.
+    std::string SentValue(std::string_view name) const;
+    // Sets the value of a parameter the order holds, its caption and figures
+    // as they are, outside the display list.
+    void PutBackValue(std::string_view name, std::string_view value);
+    // The value the order holds of `name` is one the trader gave (or let
+    // stand where his kind's text sends it) for a field of the text of the
+    // kinds `kinds` (one bit a kind): a form of a kind whose text has the
+    // same field shows it and writes it back, never a default of its own in
+    // its place. The same value given for another field is given for both.
+    void MarkGiven(std::string_view name, std::uint64_t kinds);
+    // The kinds whose field of `name` the order's value was given for; zero
+    // when none, or when the value is no longer the one given.
+    std::uint64_t GivenFor(std::string_view name) const;
     // Drops the bytes below 0x20 from every value but the index basket's
     // (whose records they separate): a table's cell may hold them, and no
     // transaction or pocket text may.
@@ -269,6 +291,8 @@ public:
     bool ImportLine(std::string_view line, std::string& error);
 
 private:
+    // An order is copied whole only to be put back (RestoreFrom).
+    COrderData& operator=(const COrderData&) = default;
     bool ReadImportLine(std::string_view line, std::string& error);
     friend class TransactionBuilder;
 
@@ -305,6 +329,11 @@ private:
     std::map<std::string, GoneChoice, std::less<>> m_nothingChosen;       // by parameter
     std::vector<std::string> m_keptChoices;                               // while a change of kind fills the form
     std::map<std::string, std::string, std::less<>> m_heldForTheWayBack;  // by parameter
+    struct Given {
+        std::uint64_t kinds;
+        std::string value;
+    };
+    std::map<std::string, Given, std::less<>> m_given;  // by parameter: the kinds of its field and the value
     bool m_changingKind = false;
     bool m_confirmMark = false;
     bool m_validatedMark = false;

@@ -350,6 +350,47 @@ bool KindCarries(int kind, std::string_view param)
     });
 }
 
+std::uint64_t FieldKinds(int kind, std::string_view param)
+{
+    const int member = kind == 3 || kind == 5 ? 0 : kind == 4 ? 22 : kind;
+    KindSet kinds = 0;
+    for (const FieldRow& row : FieldRows())
+        if (row.param == param && !row.part && (InKinds(row.kinds, kind) || InKinds(row.kinds, member)))
+            kinds |= row.kinds | (KindSet{1} << kind);
+    return kinds;
+}
+
+bool IsFieldOfAnyText(std::string_view param)
+{
+    const std::span<const FieldRow> rows = FieldRows();
+    return std::any_of(rows.begin(), rows.end(), [&](const FieldRow& row) { return row.param == param; });
+}
+
+bool FieldNeedsValue(int kind, std::string_view param)
+{
+    const std::span<const FieldRow> rows = FieldRows();
+    return std::any_of(rows.begin(), rows.end(), [&](const FieldRow& row) {
+        return row.param == param && !row.part && InKinds(row.kinds, kind) && row.need != Need::Any &&
+               row.need != Need::MoreIfGiven;
+    });
+}
+
+bool SameFieldValue(int kind, std::string_view param, const std::string& a, const std::string& b)
+{
+    if (a == b) return true;
+    const FieldContext context{};
+    for (const FieldRow& row : FieldRows()) {
+        if (row.param != param || row.part || !InKinds(row.kinds, kind)) continue;
+        if (CheckField(row, a, context, true) != FieldProblem::None ||
+            CheckField(row, b, context, true) != FieldProblem::None)
+            return false;
+        if (row.notation != Notation::Read) return WriteField(row, a, context) == WriteField(row, b, context);
+        if (row.value == Value::Whole || row.value == Value::Decimal) return NumberValue(row, a) == NumberValue(row, b);
+        return Trim(a) == Trim(b);
+    }
+    return false;
+}
+
 bool KindFieldsWithin(int kind, int formKind)
 {
     const std::span<const FieldRow> rows = FieldRows();

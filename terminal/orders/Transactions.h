@@ -3,6 +3,7 @@
 // aspect ("order", "stop", "FORTS"...); several transactions of one order are
 // each ended by the byte 0x01.
 #pragma once
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -120,6 +121,21 @@ bool KindCarries(int kind, std::string_view param);
 // other would send a value (a hidden quantity, an activation time) that
 // neither it nor its confirmation shows.
 bool KindFieldsWithin(int kind, int formKind);
+// The kinds whose texts share with `kind`'s the field `param` (one bit a
+// kind): those of the rows that write or read it for `kind`; zero when
+// `kind`'s text carries no such field. A value given for one of them is the
+// value of the others' field too; two kinds whose rows of `param` differ
+// (a derivatives money limit and a declared margin) hold two fields of one name.
+std::uint64_t FieldKinds(int kind, std::string_view param);
+// Whether `param` is a field of the text of any kind.
+bool IsFieldOfAnyText(std::string_view param);
+// Whether `kind`'s text needs a value of `param` (a side, an amount): one
+// left empty is none given.
+bool FieldNeedsValue(int kind, std::string_view param);
+// Whether two values of `param` are one value of `kind`'s field: its text
+// writes them alike (a number with or without its digit groups, a flag
+// left empty that the field writes as its absent value).
+bool SameFieldValue(int kind, std::string_view param, const std::string& a, const std::string& b);
 
 // The FORTS field text and name of kinds 34 to 40 (other kinds touch
 // neither). True for kinds 34, 35, 36, 39 and 40. Every text has its length

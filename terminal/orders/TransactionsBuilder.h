@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "terminal/core/StrUtils.h"
+#include "terminal/orders/KindForces.h"
 #include "terminal/orders/OrderData.h"
 #include "terminal/orders/OrderServices.h"
 #include "terminal/orders/ReferenceAnswer.h"
@@ -94,8 +95,9 @@ public:
 
 private:
     // ---- parameters and session values
-    std::string P(std::string_view name) const { return o.GetParamValue(name); }
-    bool Has(std::string_view name) const { return o.HasParam(name); }
+    // The value a field takes: the one the order's kind gives it, else the order's.
+    std::string P(std::string_view name) const { return o.SentValue(name); }
+    bool Has(std::string_view name) const { return o.HasParam(name) || KindForces(o, name); }
     std::string Session(std::string_view name) const { return s.SessionParameter(name); }
     SVersion Version() const { return SVersion::Parse(Session("MicexInterface")); }
     int Mode() const { return AtoI(Session("MicexMarket")); }

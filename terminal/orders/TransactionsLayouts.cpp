@@ -236,13 +236,14 @@ void TransactionBuilder::Order(WrittenText& t)
     std::string type;
     if (Has("ActivationType")) {
         type = P("ActivationType");
-        if (type == "C") timePresent = false;
+        // The closing auction has no time, and an order without an
+        // activation none either: a time the order still holds from before
+        // (the trader's, for a kind that offers it) is not sent with it.
+        if (type == "C" || EmptyValue(type)) timePresent = false;
     } else if (timePresent) {
         type = "T";
     }
     PutValue(t, "ActivationType", L(1), type);
-    // The closing auction has no time of its own: a time the order still
-    // holds from before is not sent with it.
     if (!timePresent) {
         t.append(6, ' ');
         return;

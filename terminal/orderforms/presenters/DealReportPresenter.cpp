@@ -81,6 +81,7 @@ void DealReportPresenter::Start()
     m_clearing = !type ? -1 : *type == "S" ? 1 : *type == "M" ? 2 : 0;
     clearing.Enable(m_clearingOffered);
     ApplyKindLayout(false);
+    NoteUntouched();
 }
 
 void DealReportPresenter::OnTextChanged(int id)
@@ -202,7 +203,9 @@ void DealReportPresenter::LoadFromOrder()
                 break;
             }
     }
-    m_view.SetChecked(rp::kNoConfirmation, false);
+    // A report without confirmation is one only as the trader gave it: a
+    // report the form shows again keeps his choice.
+    m_view.SetChecked(rp::kNoConfirmation, o.GetParamValue("ComplexReport") == "Y");
     if (o.GetAction() == orders::kActionWithdraw) m_view.PostToSelf(ids::kSend);
 }
 
@@ -422,16 +425,13 @@ void DealReportPresenter::ApplyKindLayout(bool)
     const bool compensation = kind == 19 && Version() >= SVersion(23);
     for (int id : {rp::kCompensation, rp::kPay, rp::kReceive})
         m_view.Enable(id, compensation);
-    // The amount the trader typed at the refusal waits in the order, never
+    // The amount the trader typed at the refusal stays the order's, never
     // sent, for the refusal he comes back to.
     if (compensation) {
-        m_view.SetText(rp::kCompensation,
-                       order->TakeHeldForTheWayBack("CompVal").value_or(order->GetParamValue("CompVal")));
+        m_view.SetText(rp::kCompensation, order->GetParamValue("CompVal"));
         // A way the trader has not given yet is the order's again.
         if (!m_view.Checked(rp::kPay) && !m_view.Checked(rp::kReceive)) ShowCompensationSide();
     } else {
-        if (const std::string typed = m_view.Text(rp::kCompensation); !NoBlanks(typed).empty())
-            order->HoldForTheWayBack("CompVal", typed);
         m_view.SetText(rp::kCompensation, "");
         // No compensation is written here: a stored way the build would
         // refuse holds nothing back, and the order keeps it as it is.

@@ -69,6 +69,14 @@ public:
     // The report leaves the window (for another kind's form, or with it).
     void Destroy() override;
     bool ServesInPlace(int kind) const override { return kind == 18 || kind == 19; }
+    // The report is sent without confirmation, the refusal with a compensation.
+    std::vector<ControlField> ControlFields() const override
+    {
+        return {{ids::report::kNoConfirmation, "ComplexReport"},
+                {ids::report::kCompensation, "CompVal"},
+                {ids::report::kPay, "CompBuySell"},
+                {ids::report::kReceive, "CompBuySell"}};
+    }
     // A marked order is not sent when the form opens, only hidden for its send.
     FormTraits Traits() const override { return {.sendsMarkedAtOnce = false}; }
     // The lists hold the values of the deals table's rows, not reference rows.

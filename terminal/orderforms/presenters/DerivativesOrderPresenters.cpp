@@ -11,6 +11,8 @@
 #include "terminal/core/StrUtils.h"
 #include "terminal/orderforms/presenters/FormFields.h"
 #include "terminal/orderforms/presenters/FortsOrderPresenters.h"
+#include "terminal/orders/KindForces.h"
+#include "terminal/orders/Transactions.h"
 #include "terminal/tables/CTRow.h"
 #include "terminal/tables/CTRowSet.h"
 #include "terminal/tables/EnumData.h"
@@ -284,10 +286,12 @@ void DerivativesOrderPresenter::UpdateControls()
     m_view.Enable(ids::kPocket, ready);
     const std::string role = order->Services().UserRole();
     const bool maker = k == 44 && (role == "FIRMA" || role == "BROKR");
-    // Where no market maker's order is offered, the order is none.
+    // Where no market maker's order is offered the trader gives no mark:
+    // a kind that makes none shows none, the derivatives order the mark it
+    // holds as it goes.
     if (!maker) KindGivesFlag("MMaker");
     m_view.Enable(fo::kMarketMaker, maker);
-    if (!maker) m_view.SetChecked(fo::kMarketMaker, false);
+    if (!maker && (k != 44 || orders::KindForces(*order, "MMaker"))) m_view.SetChecked(fo::kMarketMaker, false);
 }
 
 void DerivativesOrderPresenter::SaveToOrder()
@@ -685,41 +689,51 @@ void DerivativesMoneyLimitPresenter::LoadFromOrder()
     LoadCommon();
     orders::FillClientCombo(o, m_view.Combo(ids::kClient), m_view.ClientCodeEdit());
     orders::FillFirmAccountCombo(o, m_view.Combo(ids::kClient), m_view.Combo(ids::kFirmAccount));
-    for (int id : {fo::kLimitControl, fo::kCountMargin, fo::kMoneyForceReduce, fo::kAbsoluteValue})
-        m_view.SetChecked(id, true);
+    // The flags as the order holds them, all four set where it holds none.
+    for (const auto& [id, param] : kMoneyLimitFlags)
+        m_view.SetChecked(id, StoredFlag(param, {id}).value_or("") != "N");
     m_view.Show(ids::kClientCode, false);
     m_view.Show(ids::kClient, false);
     DefineNumber(fo::kMoneyLimit, "Ограничение СЛОП", {2, false, 16});
-    // The limit and flags this form showed before a change of kind are the
-    // trader's: the table's current ones fill the form when he chooses an
-    // account, and for an order that holds none.
+    // The limit this form showed before a change of kind is the trader's,
+    // for the account it was shown for: the table's current one fills the
+    // form when he chooses an account (here or at another kind since), and
+    // for an order that holds none.
     const std::optional<std::string> limit = TakeHeldForThisKind("VolumeVis");
-    std::map<int, std::optional<std::string>> flags;
-    for (const auto& [id, param] : kMoneyLimitFlags)
-        flags[id] = TakeHeldForThisKind(param);
-    if (!limit) {
-        ShowCurrentLimit();
+    const std::optional<std::string> limitOf = TakeHeldForThisKind("FirmAccount");
+    if (limit && limitOf == m_view.Text(ids::kFirmAccount)) {
+        m_view.SetText(fo::kMoneyLimit, *limit);
+        UpdateControls();
         return;
     }
-    m_view.SetText(fo::kMoneyLimit, *limit);
-    for (const auto& [id, value] : flags)
-        if (value) m_view.SetChecked(id, *value == "Y");
-    UpdateControls();
+    ShowCurrentLimit(limit.has_value());
+    // What the table gave for an account the trader chose is his, as a
+    // choice in the list here would make it.
+    if (limit) {
+        o.SetValue("Control", m_view.Checked(fo::kLimitControl) ? "Y" : "N");
+        o.SetValue("ControlVM", m_view.Checked(fo::kCountMargin) ? "Y" : "N");
+        for (const char* param : {"Control", "ControlVM"})
+            o.MarkGiven(param, orders::FieldKinds(o.GetKind(), param));
+    }
 }
 
-void DerivativesMoneyLimitPresenter::ShowCurrentLimit()
+void DerivativesMoneyLimitPresenter::ShowCurrentLimit(bool chosen)
 {
     CTRowSet* rows = Order()->Services().ServerTable("FO_PORTFLIMITS");
     if (!rows) return;
+    COrderData& o = *Order();
+    // A control flag the order holds as the trader gave it (at the
+    // position limit, which shares it) is his until he chooses an account.
+    const bool controlGiven = !chosen && (o.GivenFor("Control") & (std::uint64_t{1} << o.GetKind())) != 0;
     std::lock_guard lock(rows->GetRowsLock());
     DerivativesPortfolioLimitsTable table(rows);
     if (const CTRow* row = table.FindAccount(m_view.Text(ids::kFirmAccount))) {
         m_view.SetText(fo::kMoneyLimit, table.limit.GetText(*row));
-        m_view.SetChecked(fo::kLimitControl, Trim(table.limitControl.GetText(*row)) == "Y");
+        if (!controlGiven) m_view.SetChecked(fo::kLimitControl, Trim(table.limitControl.GetText(*row)) == "Y");
         m_view.SetChecked(fo::kCountMargin, Trim(table.marginControl.GetText(*row)) == "Y");
     } else {
         m_view.SetText(fo::kMoneyLimit, "");
-        m_view.SetChecked(fo::kLimitControl, false);
+        if (!controlGiven) m_view.SetChecked(fo::kLimitControl, false);
         m_view.SetChecked(fo::kCountMargin, true);
     }
     UpdateControls();
@@ -744,8 +758,7 @@ void DerivativesMoneyLimitPresenter::SaveToOrder()
     o.EndDisplayList();
     o.SetDescription(W("Изменение денежных ограничений"));
     HoldForThisKind("VolumeVis", limit);
-    for (const auto& [id, param] : kMoneyLimitFlags)
-        HoldForThisKind(param, flag(id));
+    HoldForThisKind("FirmAccount", m_view.Text(ids::kFirmAccount));
 }
 
 void DerivativesDMCashPresenter::OnCommand(int id)

@@ -177,7 +177,11 @@ public:
     void SaveToOrder() override;
 
 private:
-    void ShowCurrentLimit();
+    // The account's limit and control flags from the positions limits table.
+    // `chosen`: the account is one the trader chose since the limit shown
+    // was typed, so the table's values are his; otherwise a control flag
+    // the order holds as given stays, as the order holds it.
+    void ShowCurrentLimit(bool chosen = true);
 };
 
 class DerivativesDMCashPresenter : public DerivativesLimitPresenter {

@@ -173,7 +173,7 @@ void FastOrderPresenter::SendAt(bool sell, bool market)
     UpdateControls();
     SaveToOrder();
     // The window stays open after the send; a sent order is shown again as it stands.
-    if (SendSaved() == orders::SendResult::Sent) LoadFromOrder();
+    if (SendSaved() == orders::SendResult::Sent) ShowOrder();
 }
 
 void FastOrderPresenter::SaveToOrder()

@@ -240,13 +240,15 @@ void FirmLimitPresenter::LoadFromOrder()
     if (!order) return;
     // The form's first load shows what the order holds of its kind: the
     // values a change of kind hands over, typed in this form before.
-    std::optional<std::string> limit;
+    std::optional<std::string> limit, limitOf;
     if (!std::exchange(m_loaded, true)) {
         TakeOrdersValues();
-        // The limit typed here before a change of kind is the trader's: the
-        // positions table's gives way to it. The table's fills the edit when
-        // he chooses a position, and for an order that held none.
+        // The limit typed here before a change of kind is the trader's, for
+        // the position it was typed for: the positions table's gives way to
+        // it there. The table's fills the edit when he chooses a position,
+        // and for an order that held none, or held one for another position.
         limit = TakeHeldForThisKind("Limit2");
+        limitOf = TakeHeldForThisKind("Limit2Of");
     }
     orders::FillActionCombo(*order, m_view.Combo(ids::kAction));
     orders::FillKindCombo(*order, m_view.Combo(ids::kKind));
@@ -258,8 +260,13 @@ void FirmLimitPresenter::LoadFromOrder()
     case 30: FillTradeAccounts(); break;
     default: break;
     }
-    if (limit) m_view.SetText(lim::kLimit, *limit);
+    if (limit && limitOf == LimitPosition()) m_view.SetText(lim::kLimit, *limit);
     UpdateControls();
+}
+
+std::string FirmLimitPresenter::LimitPosition() const
+{
+    return m_kind == 26 ? m_currency + "/" + m_tag + "/" + m_view.Text(lim::kBankAccount) : m_account + "/" + m_secCode;
 }
 
 // ---- kind 26: currency, position and position code from "tags"
@@ -549,6 +556,7 @@ void FirmLimitPresenter::SaveToOrder()
         o.AddDisplaySeparator();
         put("Limit2", m_view.Text(lim::kLimit), "Внутреннее ограничение");
         HoldForThisKind("Limit2", m_view.Text(lim::kLimit));
+        HoldForThisKind("Limit2Of", LimitPosition());
         checks(lim::kCheckLimit, lim::kAllowBreach);
         o.EndDisplayList();
         o.SetDescription(W("Изменить внутреннее ограничение ") + m_currency + "/" + m_tag + "/" + m_bankAccount);
@@ -573,6 +581,7 @@ void FirmLimitPresenter::SaveToOrder()
         o.AddDisplaySeparator();
         put("Limit2", m_view.Text(lim::kLimit), "Внутреннее ограничение");
         HoldForThisKind("Limit2", m_view.Text(lim::kLimit));
+        HoldForThisKind("Limit2Of", LimitPosition());
         checks(lim::kCheckLimit, lim::kAllowBreach);
         o.EndDisplayList();
         o.SetDescription(W("Изменить внутреннее ограничение ") + m_account + "/" + m_secCode);

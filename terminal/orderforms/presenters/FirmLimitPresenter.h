@@ -55,6 +55,9 @@ public:
     std::vector<RowList> RowLists() const override;
 
 private:
+    // The position a limit is set for (26: currency, position and its code;
+    // 28: account and instrument), which a limit typed is held with.
+    std::string LimitPosition() const;
     // One entry of a list: the text shown and the value the form remembers
     // of it (the code that names its row, also the entry's key).
     struct Entry {

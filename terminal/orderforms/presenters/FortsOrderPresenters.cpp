@@ -191,6 +191,22 @@ void FortsOrderPresenter::OnCommand(int id)
     }
 }
 
+std::vector<OrderFormPresenter::ControlField> FortsOrderPresenter::ControlFields() const
+{
+    return {{ids::kBuy, "BuySell"},
+            {ids::kSell, "BuySell"},
+            {f::kQuantity, "Volume"},
+            {f::kPrice, "Price"},
+            {f::kCounter, "FortsType"},
+            {f::kFillOrKill, "FortsType"},
+            {f::kStopGreater, "StopCondition"},
+            {f::kStopLess, "StopCondition"},
+            {f::kStopPrice, "StopPrice"},
+            {f::kHasDate, "StopDate"},
+            {f::kDate, "StopDate"},
+            {ids::kComment, "BrokerRef"}};
+}
+
 void FortsOrderPresenter::OnTextChanged(int id)
 {
     if (!Order()) return;
@@ -233,10 +249,9 @@ void FortsOrderPresenter::LoadFromOrder()
     const std::optional<std::string> condition = StoredFlag("StopCondition", {f::kStopGreater, f::kStopLess});
     m_view.SetChecked(f::kStopGreater, condition && *condition == "G");
     m_view.SetChecked(f::kStopLess, condition && *condition != "G");
-    // The date this kind's form gave the order before a change of kind: a
-    // stop kind of another form forces one of its own, which the order takes
-    // nowhere else.
-    LoadDate(m_view, TakeHeldForThisKind("StopDate").value_or(o.GetParamValue("StopDate")), kind == 36);
+    LoadDate(m_view, o.GetParamValue("StopDate"), kind == 36);
+    // A stop order without a date of its own shows the one its kind gives it.
+    m_dateForced = kind == 36 && Trim(o.GetParamValue("StopDate")).empty();
     m_view.SetText(f::kPrice, o.GetParamValue("Price"));
     m_view.SetText(f::kQuantity, o.GetParamValue("Volume"));
     m_view.SetText(ids::kComment, o.GetParamValue("BrokerRef"));
@@ -264,28 +279,22 @@ void FortsOrderPresenter::ApplyKindLayout(bool changed)
         m_view.Enable(id, !exercise);
     m_view.Show(f::kDeposit, !exercise);
     m_view.Show(f::kDepositLabel, !exercise);
-    // An exercise has no side and no price: the trader's wait in the order,
+    // An exercise has no side and no price: the trader's stay the order's,
     // never sent, for the kind he comes back to.
     COrderData& o = *Order();
     if (exercise) {
-        // Only what he gave before the change: an exercise loaded keeps no
-        // side of its own.
-        const bool buy = m_view.Checked(ids::kBuy), sell = m_view.Checked(ids::kSell);
-        if (changed && (buy || sell)) o.HoldForTheWayBack("BuySell", buy ? "B" : "S");
-        if (const std::string price = m_view.Text(f::kPrice); changed && !NoBlanks(price).empty())
-            o.HoldForTheWayBack("Price", price);
         m_view.SetText(f::kPrice, "");
         m_view.SetChecked(ids::kBuy, false);
         m_view.SetChecked(ids::kSell, false);
-    } else {
-        if (std::optional<std::string> side = o.TakeHeldForTheWayBack("BuySell");
-            side && !m_view.Checked(ids::kBuy) && !m_view.Checked(ids::kSell)) {
-            m_view.SetChecked(ids::kBuy, *side == "B");
-            m_view.SetChecked(ids::kSell, *side == "S");
+    } else if (changed) {
+        // A side the trader gave (at this kind or another); an order he gave
+        // none keeps none.
+        if (!m_view.Checked(ids::kBuy) && !m_view.Checked(ids::kSell) && o.GivenFor("BuySell") != 0) {
+            const std::optional<std::string> side = StoredFlag("BuySell", {ids::kBuy, ids::kSell});
+            m_view.SetChecked(ids::kBuy, side && *side == "B");
+            m_view.SetChecked(ids::kSell, side && *side == "S");
         }
-        if (std::optional<std::string> price = o.TakeHeldForTheWayBack("Price");
-            price && NoBlanks(m_view.Text(f::kPrice)).empty())
-            m_view.SetText(f::kPrice, *price);
+        if (NoBlanks(m_view.Text(f::kPrice)).empty()) m_view.SetText(f::kPrice, o.GetParamValue("Price"));
     }
     for (int id : {f::kStopPrice, f::kStopGreater, f::kStopLess})
         m_view.Enable(id, stop);
@@ -381,7 +390,6 @@ void FortsOrderPresenter::SaveToOrder()
     }
     const std::string date = m_view.Checked(f::kHasDate) ? m_view.Text(f::kDate) : std::string();
     o.SetParam("StopDate", &date);
-    HoldForThisKind("StopDate", date);
     o.EndDisplayList();
     o.SetValue("ISIN", m_isin);
     o.SetValue("FortsType", std::to_string(type));
@@ -457,7 +465,7 @@ void FortsAddressPresenter::LoadFromOrder()
     m_view.SetChecked(ids::kBuy, side && !sell);
     m_view.SetChecked(ids::kSell, sell);
     m_view.SetText(ids::kNumber, W("№ ") + o.GetParamValue("OrderNum"));
-    LoadDate(m_view, TakeHeldForThisKind("StopDate").value_or(o.GetParamValue("StopDate")), false);
+    LoadDate(m_view, o.GetParamValue("StopDate"), false);
     m_view.SetText(f::kPrice, o.GetParamValue("Price"));
     m_view.SetText(f::kQuantity, o.GetParamValue("Volume"));
     m_view.SetText(ids::kComment, o.GetParamValue("BrokerRef"));
@@ -560,7 +568,6 @@ void FortsAddressPresenter::SaveToOrder()
     o.SetParam("BrokerRef", &comment);
     const std::string date = m_view.Checked(f::kHasDate) ? m_view.Text(f::kDate) : std::string();
     o.SetParam("StopDate", &date);
-    HoldForThisKind("StopDate", date);
     o.EndDisplayList();
     o.SetValue("ISIN", m_isin);
     o.SetValue("FortsType", "1");
@@ -587,7 +594,7 @@ void FortsCommandPresenter::OnCommand(int id)
         if (!m_saved) return;
         if (SendSaved() == orders::SendResult::Sent && Order()) {
             Order()->SetAction(0);
-            LoadFromOrder();
+            ShowOrder();
             m_host.CloseAfterSend();
         }
         break;
@@ -614,7 +621,7 @@ void FortsCommandPresenter::ReloadLists()
 void FortsCommandPresenter::Refuse(const std::string& text)
 {
     m_saved = false;
-    if (!m_quiet && Order()) Order()->Services().ShowWarning(text);
+    if (!m_quiet && !SavingAside() && Order()) Order()->Services().ShowWarning(text);
 }
 
 namespace {

@@ -78,6 +78,7 @@ public:
     void UpdateControls() override;
     void SaveToOrder() override;
     bool ServesInPlace(int kind) const override { return kind >= 34 && kind <= 36; }
+    std::vector<ControlField> ControlFields() const override;
 
 private:
     void OnInstrumentChosen();

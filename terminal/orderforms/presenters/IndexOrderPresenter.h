@@ -92,8 +92,6 @@ public:
     bool ServesInPlace(int kind) const override { return kind == 5; }
     FormTraits Traits() const override { return {.sendsMarkedAtOnce = false, .hidesForMarked = false}; }
     std::string ControlCaption(int id) const override;
-    // The order's sum is the amount the basket is bought for.
-    int SumEdit() const override { return ids::idx::kAmount; }
     // The client and trade-account lists: the instrument list only picks
     // what "+ добавить" adds to the basket, which is the order; its entry
     // is no row the order is sent on.

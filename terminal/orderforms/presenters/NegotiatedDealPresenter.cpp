@@ -169,47 +169,39 @@ void NegotiatedDealPresenter::KindControls()
 {
     COrderData& o = *Order();
     const int k = o.GetKind();
-    // The non-addressed deal takes no compensation: the trader's waits in the
-    // order, never sent, for the addressed kind he comes back to.
+    // The non-addressed deal takes no compensation: the trader's stays the
+    // order's, never sent, for the addressed kind he comes back to.
     if (k == 15) {
-        if (const std::string typed = m_view.Text(d::kCompensation); !NoBlanks(typed).empty())
-            o.HoldForTheWayBack("Compensation", typed);
         m_view.SetText(d::kCompensation, "");
         m_view.Enable(d::kCompensation, false);
     } else {
         m_view.Enable(d::kCompensation, CompensationAllowed());
         if (CompensationAllowed()) m_controls.SetNumberRule(d::kCompensation, 9, 2, false);
-        if (std::optional<std::string> held = o.TakeHeldForTheWayBack("Compensation");
-            held && CompensationAllowed() && NoBlanks(m_view.Text(d::kCompensation)).empty())
-            m_view.SetText(d::kCompensation, *held);
+        if (CompensationAllowed() && NoBlanks(m_view.Text(d::kCompensation)).empty())
+            m_view.SetText(d::kCompensation, o.GetParamValue("Compensation"));
     }
     const bool addressed = k == 16 || k == 17;
     m_view.Combo(deal::kPartner).Enable(addressed && !deal::OwnFirmOnly(o.Services()));
     m_view.Enable(deal::kMatchRef, addressed);
     orders::FillActionCombo(o, m_view.Combo(ids::kAction));
     // An order by sum names neither a price nor a quantity: those the trader
-    // typed wait in the order, never sent, for a kind that shows them (in
+    // typed stay the order's, never sent, for a kind that shows them (in
     // this form or, through the window, another kind's).
-    constexpr std::pair<int, const char*> kHidden[] = {{ids::kQuantity, "Volume"}, {ids::kPrice, "Price"}};
+    constexpr std::pair<int, const char*> kByLots[] = {{ids::kQuantity, "Volume"}, {ids::kPrice, "Price"}};
     if (k == 17) {
-        for (const auto& [id, param] : kHidden) {
-            if (const std::string text = m_view.Text(id); !NoBlanks(text).empty()) o.HoldForTheWayBack(param, text);
+        for (const auto& [id, param] : kByLots)
             m_view.SetText(id, "");
-        }
-        if (std::optional<std::string> sum = o.TakeHeldForTheWayBack("Sum");
-            sum && NoBlanks(m_view.Text(ids::kSum)).empty())
-            m_view.SetText(ids::kSum, *sum);
+        if (NoBlanks(m_view.Text(ids::kSum)).empty()) m_view.SetText(ids::kSum, o.GetParamValue("Sum"));
     } else {
-        for (const auto& [id, param] : kHidden)
-            if (std::optional<std::string> held = o.TakeHeldForTheWayBack(param);
-                held && NoBlanks(m_view.Text(id)).empty())
-                m_view.SetText(id, *held);
+        for (const auto& [id, param] : kByLots)
+            if (NoBlanks(m_view.Text(id)).empty()) m_view.SetText(id, o.GetParamValue(param));
         // A sum without both is none of this kind's; the trader's sum by
-        // itself waits for the order by sum.
-        if (m_view.Text(ids::kQuantity).empty() || m_view.Text(ids::kPrice).empty()) {
-            if (const std::string sum = m_view.Text(ids::kSum); !NoBlanks(sum).empty()) o.HoldForTheWayBack("Sum", sum);
+        // itself stays the order's, for the order by sum. With both, it is
+        // theirs.
+        if (m_view.Text(ids::kQuantity).empty() || m_view.Text(ids::kPrice).empty())
             m_view.SetText(ids::kSum, "");
-        }
+        else
+            QuantityTyped();
     }
     m_view.Enable(ids::kPrice, k != 17);
     m_view.Enable(ids::kQuantity, k != 17);

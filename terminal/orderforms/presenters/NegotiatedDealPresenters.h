@@ -87,6 +87,8 @@ public:
     void UpdateControls() override;
     void SaveToOrder() override;
     bool ServesInPlace(int kind) const override { return kind >= 15 && kind <= 17; }
+    // The non-addressed quote's text names no client.
+    std::vector<ControlField> ControlFields() const override { return {{ids::kClientCode, "Account"}}; }
 
     bool RepoBoard() const { return m_repoBoard; }
 

@@ -8,6 +8,7 @@
 #include "platform/Cp1251.h"
 #include "terminal/core/StrUtils.h"
 #include "terminal/orders/FieldCaptions.h"
+#include "terminal/orders/KindForces.h"
 #include "terminal/orders/OrderKinds.h"
 #include "terminal/orders/Transactions.h"
 #include "terminal/orders/TransactionsNotation.h"
@@ -35,24 +36,12 @@ void OrderFormPresenter::InitialUpdate()
         if (Order()) reading.emplace(Order()->Services().HoldReferenceSets(true));
         LoadFromOrder();
         TakeGoneFromOrder();
-        HoldSumNotShown();
+        NoteUntouched();
     }
     m_view.SetFocus(traits.initialFocus);
     // The link keeps its caption and is there only with an address to open.
     m_view.Show(ids::kTariffs, !m_host.TariffsLink().empty());
     if (traits.sendsMarkedAtOnce && Order() && Order()->HasValidatedMark()) Send();
-}
-
-void OrderFormPresenter::HoldSumNotShown()
-{
-    // A sum handed over by a change of kind (an index order's amount) that
-    // this form shows none of, deriving its own from a quantity and price
-    // it lacks: the trader's value, held for the way back.
-    COrderData* order = Order();
-    if (!order || !order->ChangingKind()) return;
-    const std::string sum = order->GetParamValue("Sum");
-    if (NoBlanks(sum).empty() || !NoBlanks(m_view.Text(SumEdit())).empty()) return;
-    order->HoldForTheWayBack("Sum", sum);
 }
 
 namespace {
@@ -155,7 +144,11 @@ void OrderFormPresenter::OnKindChanged()
             kept.push_back(list.param);
             shown[list.param] = combo.ItemText(combo.Selection());
         }
+        // What the trader gave at the kind before is the order's, whatever
+        // the new kind shows in its place, for the way back.
+        SaveForm();
         order->SetKind(kind);
+        order->NameAsItsKindDoes();
         order->KeepChoices(kept);
         ApplyKindLayout(true);
         order->KeepChoices({});
@@ -164,6 +157,7 @@ void OrderFormPresenter::OnKindChanged()
                 order->SetNothingChosen(param, text, order->GoneKey(param));
         UpdateControls();
         TakeGoneFromOrder();
+        NoteUntouched();
         return;
     }
     orders::OnKindSelected(*order, combo, m_host.WindowCommands());
@@ -218,6 +212,7 @@ SendResult OrderFormPresenter::Send()
     if (result == SendResult::Sent) {
         LoadFromOrder();
         TakeGoneFromOrder();
+        NoteUntouched();
         m_host.CloseAfterSend();
     } else if (validated) {
         m_host.CloseAfterSend();
@@ -424,6 +419,12 @@ void OrderFormPresenter::RefillLists()
     // A choice the order held whose list held none (the fill found its row
     // gone) is named too.
     TakeGoneFromOrder();
+    // What the refill put back, and a choice the trader made in a list as it
+    // ran, are his: the order holds them before the form's own are noted.
+    m_savingAside = true;
+    SaveForm();
+    m_savingAside = false;
+    NoteUntouched();
 }
 
 void OrderFormPresenter::RunTypedAgain(const std::map<int, std::function<void()>>& byEdit,
@@ -558,12 +559,129 @@ std::vector<UntakenValues::Shared> OrderFormPresenter::ShownHeldFlags() const
 
 void OrderFormPresenter::SaveForm()
 {
+    std::optional<COrderData> before;
+    if (const COrderData* order = Order(); order && !m_noting) before.emplace(*order);
     SaveToOrder();
     // What the form could not take goes back whole, never what its controls
     // show in its place.
     if (COrderData* order = Order())
         for (const UntakenValues::Shared& flag : m_untaken.SharedValues())
             order->SetValue(flag.name, flag.value);
+    if (before && Order()) KeepWhatWasGiven(*before);
+}
+
+void OrderFormPresenter::ShowOrder()
+{
+    LoadFromOrder();
+    NoteUntouched();
+}
+
+void OrderFormPresenter::DisableWhatTheKindLacks()
+{
+    for (const ControlField& c : ControlFields())
+        if (!KindTakesControl(c.id)) m_view.Enable(c.id, false);
+}
+
+void OrderFormPresenter::NoteUntouched()
+{
+    COrderData* order = Order();
+    if (!order) return;
+    // The form has just shown the order for its kind: what the kind's text
+    // does not carry is offered by no control, however the form came to it.
+    DisableWhatTheKindLacks();
+    // A trial save, put back at once: the order is left as it was.
+    const COrderData saved(*order);
+    m_noting = true;
+    SaveForm();
+    m_noting = false;
+    m_untouched.clear();
+    for (const auto& [name, item] : order->Params())
+        m_untouched.emplace(name, item.value);
+    order->RestoreFrom(saved);
+    // What the order holds as given for this kind is what the form shows.
+    m_givenNotShown.clear();
+    const int kind = order->GetKind();
+    const std::set<std::string> lists = ListParams();
+    for (const auto& [name, item] : order->Params()) {
+        if (lists.count(name)) continue;
+        // A field the form writes otherwise than the order holds it, where
+        // what it writes is not what goes.
+        const auto shown = m_untouched.find(name);
+        if (shown == m_untouched.end() || orders::SameFieldValue(kind, name, shown->second, item.value) ||
+            orders::SameFieldValue(kind, name, shown->second, order->SentValue(name)))
+            continue;
+        if ((order->GivenFor(name) & orders::FieldKinds(kind, name) & (std::uint64_t{1} << kind)) != 0)
+            m_givenNotShown.push_back(name + " \"" + shown->second + "\", where the order holds \"" + item.value +
+                                      "\"");
+    }
+}
+
+bool OrderFormPresenter::Given(std::string_view param) const
+{
+    const COrderData* order = Order();
+    return order && (order->GivenFor(param) & (std::uint64_t{1} << order->GetKind())) != 0;
+}
+
+bool OrderFormPresenter::KindTakesControl(int id) const
+{
+    const COrderData* order = Order();
+    if (!order) return true;
+    for (const ControlField& c : ControlFields())
+        if (c.id == id) return orders::KindCarries(order->GetKind(), c.param);
+    return true;
+}
+
+std::set<std::string> OrderFormPresenter::ListParams() const
+{
+    std::set<std::string> params;
+    for (const RowList& list : RowLists())
+        if (!list.param.empty()) params.insert(list.param);
+    for (const RowList& list : CodeLists())
+        if (!list.param.empty()) params.insert(list.param);
+    return params;
+}
+
+void OrderFormPresenter::KeepWhatWasGiven(const COrderData& before)
+{
+    COrderData& o = *Order();
+    const int kind = o.GetKind();
+    const std::uint64_t own = std::uint64_t{1} << kind;
+    // A list's choice is settled by the list, as the trader left it or as
+    // the choice gone or not offered is named (ChosenKey, SettleCode).
+    const std::set<std::string> lists = ListParams();
+    std::vector<std::string> dropped;
+    for (const auto& [name, item] : o.Params()) {
+        if (!orders::IsFieldOfAnyText(name) || lists.count(name)) continue;
+        const std::uint64_t field = orders::FieldKinds(kind, name);
+        bool forced = orders::KindForces(o, name);
+        const orders::COrderDataItem* was = before.FindItem(name);
+        if (!was || was->value != item.value) {
+            const auto untouched = m_untouched.find(name);
+            const bool changed = untouched == m_untouched.end() || untouched->second != item.value;
+            // The value the kind gives where the order holds none (a stop's
+            // date), shown untouched, is the kind's, not the trader's.
+            if (was && !changed && orders::ForcedValue(before, name) == item.value) forced = true;
+            if (!was && forced) {
+                dropped.push_back(name);
+                continue;
+            }
+            // A value the trader gave stays, for a kind whose text has the
+            // field, or for the way back where this kind's text has none;
+            // nor does a field the kind's text needs, shown empty, take the
+            // place of one he gave for another kind's.
+            const std::uint64_t given = before.GivenFor(name);
+            const bool emptied = orders::EmptyValue(item.value) && orders::FieldNeedsValue(kind, name);
+            if (was && (forced || (!changed && (((field == 0 || emptied) && given != 0) || (given & own) != 0)))) {
+                o.PutBackValue(name, was->value);
+                continue;
+            }
+        }
+        // A value the kind's text needs that is left empty is none given.
+        if (field != 0 && !forced && !(orders::EmptyValue(item.value) && orders::FieldNeedsValue(kind, name)))
+            o.MarkGiven(name, field);
+    }
+    for (const std::string& name : dropped)
+        o.DropParam(name);
 }
 
 std::optional<std::string> OrderFormPresenter::StoredFlag(std::string_view param, std::initializer_list<int> ids)
@@ -657,6 +775,8 @@ void OrderFormPresenter::GuardedView::Enable(int id, bool on)
         const COrderData* order = m_owner.Order();
         if (m_owner.FindGone(id) && order && order->GetAction() == orders::kActionEnter)
             on = m_inner.Combo(id).Count() > 0;
+        // A control whose field the kind's text does not carry gives nothing.
+        if (on && !m_owner.KindTakesControl(id)) on = false;
         // A control that could not take its value takes the trader's.
         if (m_owner.m_opened.count(id) != 0 || m_owner.m_untaken.Holds(id)) on = true;
         m_inner.Enable(id, on);

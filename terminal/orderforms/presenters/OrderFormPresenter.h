@@ -237,7 +237,29 @@ public:
     virtual std::vector<RowList> CodeLists() const { return {}; }
     // The buttons that send the order or keep it (disabled while a choice is gone).
     virtual std::vector<int> SendButtons() const { return {ids::kSend, ids::kPocket}; }
+    // The controls that give a field of the order's text, each with its
+    // field: one is enabled only at a kind whose text carries its field
+    // (the table that decides which form serves a kind decides it), whatever
+    // the form's own rules would offer.
+    struct ControlField {
+        int id;
+        std::string_view param;
+    };
+    virtual std::vector<ControlField> ControlFields() const { return {}; }
+    bool KindTakesControl(int id) const;
+    // Greys each control whose field the order's kind's text does not carry.
+    void DisableWhatTheKindLacks();
 
+protected:
+    // Whether the order holds `param` as the trader gave it for the field
+    // its kind's text has of that name.
+    bool Given(std::string_view param) const;
+    // True while the form saves for itself, not for the trader's send or
+    // pocket (NoteUntouched's trial, the end of a refill): a save that tells
+    // the trader something (a command form's refusal) says nothing then.
+    bool SavingAside() const { return m_noting || m_savingAside; }
+
+public:
     orders::SendResult Send();
     orders::SendResult Withdraw();
     // "&СНЯТЬ" in the forms whose withdrawal that could not go out stays one
@@ -260,8 +282,21 @@ protected:
         LoadFromOrder();
     }
     // The form's values into the order (SaveToOrder), a stored flag or code
-    // the form could not take among them, whole (StoredFlag).
+    // the form could not take among them, whole (StoredFlag). What the
+    // trader has given stays the order's: a field the form writes as it
+    // showed it untouched (a default of its own, a value its kind forces, a
+    // table's) keeps the value the order holds for that field
+    // (KeepWhatWasGiven).
     void SaveForm();
+    // The order shown anew in the form (LoadFromOrder), and what the form
+    // then shows untouched noted (NoteUntouched).
+    void ShowOrder();
+    // What the form's save writes while the trader gives nothing: noted
+    // whenever the form has just shown the order or saved what it holds
+    // (at its first showing, after a send, a refill or a change of kind in
+    // place), the yardstick by which a save tells the trader's values from
+    // the form's own.
+    void NoteUntouched();
     // The order's stored flag or code `param`, which the controls `ids` show
     // (a pair of radios, check boxes, a list), read as the transaction's
     // build reads it: the value it takes, or "" where none is stored (the
@@ -365,10 +400,6 @@ protected:
     // kinds come between; taken back once by this kind's form as it loads.
     void HoldForThisKind(std::string_view param, std::string value);
     std::optional<std::string> TakeHeldForThisKind(std::string_view param);
-    // The order's sum, handed over by a change of kind, held for the way
-    // back when this form shows none of it in its sum's edit (SumEdit).
-    void HoldSumNotShown();
-    virtual int SumEdit() const { return ids::kSum; }
     // Whether each edit holds nothing or a number the form takes
     // (NumberOf): a figure computed from a value it refuses would show one
     // the send refuses.
@@ -385,6 +416,13 @@ protected:
     void KeepClientCodeFor(bool takes);
     // Set while the form writes the order's values into its controls.
     bool m_loading = false;
+
+public:
+    // The fields the order holds as given for the form's kind that the form
+    // shows otherwise than the order holds them untouched (a default of its
+    // own, a table's in place of the trader's): what it sends would not be
+    // what it shows. Noted with NoteUntouched; empty when none.
+    const std::vector<std::string>& GivenNotShown() const { return m_givenNotShown; }
 
 private:
     // The view as the form sees it: it keeps the send buttons disabled and
@@ -501,6 +539,20 @@ private:
     // The held flags the trader sees, and so can give.
     std::vector<UntakenValues::Shared> ShownHeldFlags() const;
     std::vector<Held> m_held;
+    // After a save of the form (`before`: the order as it was): each field
+    // the save changed without the trader changing it (as the form shows it
+    // untouched) that the order holds as given for the form's kind's field,
+    // or as given for another kind's where the form's kind's text has no
+    // such field, and each field its kind forces, keeps the order's value;
+    // a forced one the order held none of it holds none of still. What the
+    // kind's text carries and it does not force is given.
+    void KeepWhatWasGiven(const orders::COrderData& before);
+    // The parameters of the form's lists (RowLists, CodeLists).
+    std::set<std::string> ListParams() const;
+    std::map<std::string, std::string, std::less<>> m_untouched;
+    std::vector<std::string> m_givenNotShown;
+    bool m_noting = false;       // NoteUntouched's trial save runs
+    bool m_savingAside = false;  // the end of a refill saves what it put back
     bool m_refilling = false;
     unsigned m_refills = 0;  // the refills the form has had
     int m_typed = 0;         // the edit of quantity, price or sum typed last; 0: none

@@ -159,20 +159,17 @@ void RepoMPresenter::KindControls()
     orders::FillActionCombo(o, m_view.Combo(ids::kAction));
     // Only the addressed REPO order takes a compensation and the discount's
     // limits (and, before interface 20, a discount): what the trader typed
-    // waits in the order, never sent, for the kind he comes back to.
+    // stays the order's, never sent, for the kind he comes back to.
     const std::pair<int, const char*> kAddressedOnly[] = {{d::kCompensation, "Compensation"},
                                                           {d::kDiscountMin, "DiscountMin"},
                                                           {d::kDiscountMax, "DiscountMax"},
                                                           {d::kDiscount, "Discount"}};
     for (const auto& [id, param] : kAddressedOnly) {
         if (id == d::kDiscount && v20) continue;
-        if (k != 21) {
-            if (const std::string typed = m_view.Text(id); !NoBlanks(typed).empty()) o.HoldForTheWayBack(param, typed);
+        if (k != 21)
             m_view.SetText(id, "");
-        } else if (std::optional<std::string> held = o.TakeHeldForTheWayBack(param);
-                   held && NoBlanks(m_view.Text(id)).empty()) {
-            m_view.SetText(id, *held);
-        }
+        else if (NoBlanks(m_view.Text(id)).empty())
+            m_view.SetText(id, o.GetParamValue(param));
     }
 }
 

@@ -398,9 +398,10 @@ void RtsOrderPresenter::ApplyKindLayout(bool)
     const bool stop = Order()->GetKind() == 14;
     for (int id : {ids::rts::kStopPrice, ids::rts::kGreater, ids::rts::kLess, ids::rts::kCondition})
         m_view.Enable(id, stop);
-    if (std::optional<std::string> held = stop ? Order()->TakeHeldForTheWayBack("ActPrice") : std::nullopt;
-        held && NoBlanks(m_view.Text(ids::rts::kStopPrice)).empty())
-        m_view.SetText(ids::rts::kStopPrice, *held);
+    // The stop price the trader typed at the stop kind stays the order's
+    // meanwhile, for the stop kind he comes back to.
+    if (stop && NoBlanks(m_view.Text(ids::rts::kStopPrice)).empty())
+        m_view.SetText(ids::rts::kStopPrice, Order()->GetParamValue("ActPrice"));
     m_view.Enable(ids::kClientCode, Order()->Services().UserRole() == "BROKR");
 }
 
@@ -422,12 +423,7 @@ void RtsOrderPresenter::UpdateControls()
     m_view.Enable(ids::kPrice, limit);
     m_view.Enable(ids::kSum, limit);
     for (int id : {ids::kPrice, ids::rts::kStopPrice, ids::kSum})
-        if (!m_view.IsEnabled(id) && !m_view.Text(id).empty()) {
-            // The stop price the trader typed waits in the order, never sent,
-            // for the stop kind he comes back to.
-            if (id == ids::rts::kStopPrice) order->HoldForTheWayBack("ActPrice", m_view.Text(id));
-            m_view.SetText(id, "");
-        }
+        if (!m_view.IsEnabled(id) && !m_view.Text(id).empty()) m_view.SetText(id, "");
     DefineNumber(ids::kQuantity, "Кол-во", {});
     DefineNumber(ids::kPrice, "Цена", {5, false, 17});
     DefineNumber(ids::kSum, "Сумма", {5, false, 17});

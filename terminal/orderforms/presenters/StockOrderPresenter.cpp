@@ -1,12 +1,13 @@
 #include "terminal/orderforms/presenters/StockOrderPresenter.h"
 
 #include <optional>
-#include <tuple>
+#include <utility>
 
 #include "platform/Cp1251.h"
 #include "terminal/core/StrUtils.h"
 #include "terminal/orderforms/presenters/FormDates.h"
 #include "terminal/orderforms/presenters/FormFields.h"
+#include "terminal/orders/KindForces.h"
 #include "terminal/orders/Transactions.h"
 
 namespace kestra::orderforms {
@@ -27,6 +28,30 @@ using fields::SetWhole;
 bool StockOrderPresenter::ServesInPlace(int kind) const
 {
     return kind == 0 || kind == 1 || (kind >= 7 && kind <= 12 && kind != 11);
+}
+
+std::vector<OrderFormPresenter::ControlField> StockOrderPresenter::ControlFields() const
+{
+    // The sum's edit is the orders by sum's field and, at the other kinds,
+    // where the trader works out a quantity: it is none of these.
+    return {{ids::kBuy, "BuySell"},
+            {ids::kSell, "BuySell"},
+            {ids::kQuantity, "Volume"},
+            {ids::kHidden, "Hidden"},
+            {ids::kLimit, "MarketLimit"},
+            {ids::kMarket, "MarketLimit"},
+            {ids::kKillBalance, "ImmCancel"},
+            {ids::kFillOrKill, "ImmCancel"},
+            {ids::kMarketMaker, "MMaker"},
+            {ids::kActivation, "ActivationType"},
+            {ids::kClosingAuction, "ActivationType"},
+            {ids::kActivationTime, "ActivationTime"},
+            {ids::kStopGreater, "StopCondition"},
+            {ids::kStopLess, "StopCondition"},
+            {ids::kStopPrice, "StopPrice"},
+            {ids::kStopDate, "StopDate"},
+            {ids::kStep, "PriceStep"},
+            {ids::kComment, "BrokerRef"}};
 }
 
 LotFigures StockOrderPresenter::Figures() const
@@ -143,39 +168,14 @@ void StockOrderPresenter::LoadFromOrder()
     m_view.Enable(ids::kFillOrKill, imm != "W");
     m_view.Enable(ids::kKillBalance, imm != "N");
 
-    orders::OrderServices& services = o.Services();
-    bool activationAllowed =
-        !(SVersion::Parse(services.SessionParameter("MicexInterface")) < SVersion::Parse("18.0.0.0")) &&
-        services.SessionParameter("MicexMarket") == "0" && services.UserRole() == "FIRMA";
-    if (!activationAllowed) {
-        m_view.SetChecked(ids::kActivation, false);
-        m_view.Enable(ids::kActivation, false);
-        m_view.Enable(ids::kClosingAuction, false);
-        m_view.Enable(ids::kActivationTime, false);
-    } else {
-        // An activation type the build refuses checks no box: the trader gives one.
-        const std::optional<std::string> type = StoredFlag("ActivationType", {ids::kActivation, ids::kClosingAuction});
-        const bool closing = type && *type == "C";
-        const std::string stored = o.GetParamValue("ActivationTime");
-        m_view.Enable(ids::kActivation, true);
-        m_view.SetChecked(ids::kClosingAuction, closing);
-        m_view.SetChecked(ids::kActivation, type && (closing || !stored.empty()));
-        m_view.SetText(ids::kActivationTime, TimeToShow(o.GetKind(), stored));
-        OnCommand(ids::kActivation);
-    }
+    ShowActivation();
     const std::string mm = StoredFlag("MMaker", {ids::kMarketMaker}).value_or("");
     m_view.SetChecked(ids::kMarketMaker, mm == "M" || mm == "Y");
-    // A hidden quantity the kind shows none of is held for the way back by
-    // the kind's layout, which empties the edit.
+    // A hidden quantity the kind shows none of stays the order's, for a
+    // kind that shows it; the kind's layout empties the edit.
     m_view.SetText(ids::kHidden, o.GetParamValue("Hidden"));
     m_view.Enable(ids::kHidden, o.IsHiddenQuantityAllowed());
-    std::string sum = o.GetParamValue("Sum");
-    if (o.GetKind() == 11) {
-        // Digit groups are no part of the number; its kopecks are, never
-        // dropped: where the sum's edit takes none the form names it.
-        std::erase_if(sum, [](char c) { return c == ' ' || c == '\''; });
-    }
-    m_view.SetText(ids::kSum, sum);
+    ShowSum();
 
     orders::FillSecurityCombo(o, m_view.Combo(ids::kSecurity));
     orders::FillClientCombo(o, m_view.Combo(ids::kClient), m_view.ClientCodeEdit());
@@ -195,45 +195,77 @@ void StockOrderPresenter::LoadFromOrder()
     if (o.GetAction() == orders::kActionWithdraw) m_view.PostToSelf(ids::kSend);
 }
 
-void StockOrderPresenter::HoldWhatTheKindHides()
+void StockOrderPresenter::ShowActivation()
 {
-    // The hidden quantity shows for the kinds that send it, quantity and
-    // price for all but the orders by sum: what the trader typed into an
-    // edit his kind hides waits in the order, never sent, and is his again
-    // where a kind shows the edit (in this form or, through the window,
-    // another kind's).
     COrderData& o = *Order();
-    const int k = o.GetKind();
-    const bool bySum = k == 1 || k == 11;
-    for (const auto& [id, param, shown] :
-         {std::tuple{ids::kHidden, "Hidden", o.IsHiddenQuantityAllowed()}, std::tuple{ids::kQuantity, "Volume", !bySum},
-          std::tuple{ids::kPrice, "Price", !bySum}}) {
-        const std::string text = m_view.Text(id);
-        if (!shown) {
-            if (!NoBlanks(text).empty()) o.HoldForTheWayBack(param, text);
-        } else if (NoBlanks(text).empty()) {
-            if (std::optional<std::string> held = o.TakeHeldForTheWayBack(param)) m_view.SetText(id, *held);
-        } else {
-            o.DropHeldForTheWayBack(param);
-        }
+    // The activation is offered where the session offers it, at the kinds
+    // whose text carries one; elsewhere its boxes show none, and the order
+    // keeps what the trader gave for a kind that carries it.
+    if (!orders::ActivationOffered(o.Services()) || !orders::KindCarries(o.GetKind(), "ActivationType")) {
+        for (int id : {ids::kActivation, ids::kClosingAuction})
+            m_view.SetChecked(id, false);
+        for (int id : {ids::kActivation, ids::kClosingAuction, ids::kActivationTime})
+            m_view.Enable(id, false);
+        return;
     }
+    // An activation type the build refuses checks no box: the trader gives one.
+    const std::optional<std::string> type = StoredFlag("ActivationType", {ids::kActivation, ids::kClosingAuction});
+    const bool closing = type && *type == "C";
+    const std::string stored = o.GetParamValue("ActivationTime");
+    m_view.Enable(ids::kActivation, true);
+    m_view.SetChecked(ids::kClosingAuction, closing);
+    // A time with a type that says none is no activation, as the build reads it.
+    const bool timed = !stored.empty() && (!o.HasParam("ActivationType") || !Trim(type.value_or("")).empty());
+    m_view.SetChecked(ids::kActivation, type && (closing || timed));
+    m_view.SetText(ids::kActivationTime, TimeToShow(o.GetKind(), stored));
+    OnCommand(ids::kActivation);
 }
 
-void StockOrderPresenter::HoldFlag(std::string_view param, std::string value)
+void StockOrderPresenter::ShowSum()
 {
-    // The first value held is the trader's: a kind that forces another one
-    // after it holds nothing of its own.
+    std::string sum = Order()->GetParamValue("Sum");
+    if (Kind() == 11) {
+        // Digit groups are no part of the number; its kopecks are, never
+        // dropped: where the sum's edit takes none the form names it.
+        std::erase_if(sum, [](char c) { return c == ' ' || c == '\''; });
+    }
+    m_view.SetText(ids::kSum, sum);
+}
+
+void StockOrderPresenter::ShowGiven()
+{
+    // The kind before may have shown values of its own in place of the
+    // trader's (a side, conditions, a mark it forces; quantity, price or
+    // hidden lots it empties): the order holds the trader's, which the new
+    // kind shows where it lets him give them.
     COrderData& o = *Order();
-    std::optional<std::string> held = o.TakeHeldForTheWayBack(param);
-    if (!held && FlagHeld(param)) held = FlagOr(param, {});
-    o.HoldForTheWayBack(param, held ? std::move(*held) : std::move(value));
+    const std::optional<std::string> side = StoredFlag("BuySell", {ids::kBuy, ids::kSell});
+    m_view.SetChecked(ids::kBuy, side && *side != "S");
+    m_view.SetChecked(ids::kSell, side && *side == "S");
+    const std::optional<std::string> condition = StoredFlag("StopCondition", {ids::kStopGreater, ids::kStopLess});
+    m_view.SetChecked(ids::kStopGreater, condition && *condition == "G");
+    m_view.SetChecked(ids::kStopLess, condition && *condition != "G");
+    const std::string imm = StoredFlag("ImmCancel", {ids::kFillOrKill, ids::kKillBalance}).value_or("");
+    m_view.SetChecked(ids::kFillOrKill, imm == "N");
+    m_view.SetChecked(ids::kKillBalance, imm == "W");
+    m_view.Enable(ids::kFillOrKill, imm != "W");
+    m_view.Enable(ids::kKillBalance, imm != "N");
+    const std::string mm = StoredFlag("MMaker", {ids::kMarketMaker}).value_or("");
+    m_view.SetChecked(ids::kMarketMaker, mm == "M" || mm == "Y");
+    m_link.side = o.GetParamValue("Link_BuySell") != "B";
+    m_link.condition = o.GetParamValue("Link_Compare") != "G";
+    for (const auto& [id, param] :
+         {std::pair{ids::kHidden, "Hidden"}, std::pair{ids::kQuantity, "Volume"}, std::pair{ids::kPrice, "Price"}})
+        if (NoBlanks(m_view.Text(id)).empty()) m_view.SetText(id, o.GetParamValue(param));
+    if (Kind() == 1 || Kind() == 11) ShowSum();
+    ShowActivation();
 }
 
 void StockOrderPresenter::ApplyKindLayout(bool refill)
 {
     COrderData& o = *Order();
     int k = o.GetKind();
-    HoldWhatTheKindHides();
+    if (refill) ShowGiven();
     if (!o.IsHiddenQuantityAllowed()) {
         m_view.Enable(ids::kHidden, false);
         m_view.SetText(ids::kHidden, "");
@@ -250,36 +282,16 @@ void StockOrderPresenter::ApplyKindLayout(bool refill)
         m_view.Enable(id, stop);
     m_view.Enable(ids::kStep, k == 10);
     m_view.Enable(ids::kLink, k >= 8 && k <= 10);
-    if (k == 8 || k == 1 || k == 11) {
-        HoldFlag("BuySell", m_view.Checked(ids::kSell) ? "S" : "B");
+    // The side a kind forces is shown, greyed; the trader's stays the order's.
+    if (const std::optional<std::string> side = orders::ForcedValue(o, "BuySell")) {
         KindGivesFlag("BuySell");
-        m_view.SetChecked(ids::kBuy, k != 8);
-        m_view.SetChecked(ids::kSell, k == 8);
+        m_view.SetChecked(ids::kBuy, *side == "B");
+        m_view.SetChecked(ids::kSell, *side == "S");
         m_view.Enable(ids::kBuy, false);
         m_view.Enable(ids::kSell, false);
     } else {
         m_view.Enable(ids::kBuy, true);
         m_view.Enable(ids::kSell, true);
-        if (std::optional<std::string> side = o.TakeHeldForTheWayBack("BuySell")) {
-            m_view.SetChecked(ids::kBuy, *side != "S");
-            m_view.SetChecked(ids::kSell, *side == "S");
-        }
-    }
-    // The orders by sum take no condition of execution, a trailing stop its
-    // stop condition from the side: the trader's wait for the way back.
-    if (k == 1 || k == 11) {
-        HoldFlag("ImmCancel", m_view.Checked(ids::kFillOrKill) ? "N" : m_view.Checked(ids::kKillBalance) ? "W" : " ");
-    } else if (std::optional<std::string> imm = o.TakeHeldForTheWayBack("ImmCancel")) {
-        m_view.SetChecked(ids::kFillOrKill, *imm == "N");
-        m_view.SetChecked(ids::kKillBalance, *imm == "W");
-        m_view.Enable(ids::kFillOrKill, *imm != "W");
-        m_view.Enable(ids::kKillBalance, *imm != "N");
-    }
-    if (k == 10) {
-        HoldFlag("StopCondition", m_view.Checked(ids::kStopLess) ? "L" : "G");
-    } else if (std::optional<std::string> condition = o.TakeHeldForTheWayBack("StopCondition")) {
-        m_view.SetChecked(ids::kStopGreater, *condition == "G");
-        m_view.SetChecked(ids::kStopLess, *condition != "G");
     }
     m_view.Enable(ids::kLimit, true);
     m_view.Enable(ids::kMarket, true);
@@ -297,16 +309,7 @@ void StockOrderPresenter::ApplyKindLayout(bool refill)
     OnInstrumentChanged();
     OnQuantityChanged();
     // A linked order's side and condition follow the main order at a
-    // linked order, a trailing stop and three orders on execution: the
-    // trader's own wait for the kind that lets him give them.
-    if (k == 8 || k == 10 || (k == 9 && m_link.third)) {
-        HoldFlag("Link_BuySell", m_link.side ? "S" : "B");
-        HoldFlag("Link_Compare", m_link.condition ? "L" : "G");
-    } else if (k == 9) {
-        if (std::optional<std::string> side = o.TakeHeldForTheWayBack("Link_BuySell")) m_link.side = *side != "B";
-        if (std::optional<std::string> condition = o.TakeHeldForTheWayBack("Link_Compare"))
-            m_link.condition = *condition != "G";
-    }
+    // linked order, a trailing stop and three orders on execution.
     SyncLinkFields();
 }
 
@@ -462,20 +465,14 @@ void StockOrderPresenter::UpdateControls()
     m_view.Enable(ids::kSend, ready);
     m_view.Enable(ids::kPocket, ready);
 
-    orders::OrderServices& services = order->Services();
-    std::string role = services.UserRole();
-    bool mm = k == 0 && services.SessionParameter("MicexMarket") != "2" && (role == "FIRMA" || role == "BROKR") &&
-              services.SessionParameter("RepoRateType") == "3";
-    // Where no market maker's order is offered, the order is none; the
-    // trader's mark waits for a kind that offers it.
-    if (!mm) {
-        if (m_view.Checked(ids::kMarketMaker)) HoldFlag("MMaker", "M");
-        KindGivesFlag("MMaker");
-    } else if (std::optional<std::string> held = order->TakeHeldForTheWayBack("MMaker")) {
-        m_view.SetChecked(ids::kMarketMaker, *held == "M" || *held == "Y");
-    }
+    const bool mm = k == 0 && orders::MarketMakerOffered(order->Services());
+    // Where no market maker's order is offered the trader gives no mark: a
+    // kind whose text makes none shows none; at the stock order the mark the
+    // order holds (given where it is offered) is shown as it goes.
+    if (!mm) KindGivesFlag("MMaker");
     m_view.Enable(ids::kMarketMaker, mm);
-    if (!mm) m_view.SetChecked(ids::kMarketMaker, false);
+    if (!mm && (orders::KindForces(*order, "MMaker") || !orders::KindCarries(k, "MMaker")))
+        m_view.SetChecked(ids::kMarketMaker, false);
     UpdateTotalPieces();
 }
 

@@ -58,6 +58,7 @@ public:
     void SaveToOrder() override;
     bool ServesInPlace(int kind) const override;
     FormTraits Traits() const override { return {.testOrders = true}; }
+    std::vector<ControlField> ControlFields() const override;
     std::string ControlCaption(int id) const override;
 
     // The kinds this form edits.
@@ -96,17 +97,15 @@ private:
     // The instrument chosen left its table, and none is chosen in its place.
     bool InstrumentGone() const { return Order()->NothingChosen("SecurityKey"); }
     void OnInstrumentChanged();
-    // What the trader typed into an edit the order's kind hides (the hidden
-    // quantity of a stop, the quantity and price of an order by sum) is held
-    // in the order for the way back; an edit the kind shows empty takes back
-    // what was held.
-    void HoldWhatTheKindHides();
-    // A choice of the trader's the order's kind overrides (the side of an
-    // order by sum or a linked order, a trailing stop's condition, the
-    // conditions of execution, the market maker's mark where none is
-    // offered) is held in the order for the way back, to a kind of this
-    // form or, through the window, another form's.
-    void HoldFlag(std::string_view param, std::string value);
+    // The activation as the order holds it, where the session offers one
+    // and the kind's text carries it; elsewhere none is shown or given.
+    void ShowActivation();
+    // The sum the order holds, in the sum's edit.
+    void ShowSum();
+    // At a change of kind in place: the values the kind before showed its
+    // own in place of (a forced side, conditions, a mark; an emptied
+    // quantity, price or hidden lots) shown as the order holds them.
+    void ShowGiven();
     void ShowLotSize();
     // Empties the sum the form computed, while no instrument is chosen.
     void ForgetDerivedSum();

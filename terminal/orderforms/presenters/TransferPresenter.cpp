@@ -137,7 +137,13 @@ void AccountTransferPresenter::SettleAccount(int list, std::string_view param, c
     o.SetNothingChosen(param, code, code);
 }
 
-bool AccountTransferPresenter::PairsOnItsOwn() const { return !Refilling() && (!m_loading || Order()->IsNewOrder()); }
+bool AccountTransferPresenter::PairsOnItsOwn() const
+{
+    // A change of kind hands over accounts the trader chose at another kind:
+    // they are shown as they are, paired or not.
+    const COrderData& o = *Order();
+    return !Refilling() && (!m_loading || (o.IsNewOrder() && !o.ChangingKind()));
+}
 
 std::string AccountTransferPresenter::PairFrom(int changed, int other)
 {

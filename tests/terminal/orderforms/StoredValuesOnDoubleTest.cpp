@@ -262,16 +262,22 @@ TEST_F(StoredValues, AnOrderByExecutionGoesWhateverComparisonItsThirdOrderHolds)
 }
 
 // The same order executed from the pocket ("Выполнить операции...") goes as
-// the build reads it: without the third order it goes, its linked order's
-// text alone; with the third order nothing goes, the entry stays and the box
-// names the comparison.
-TEST_F(StoredValues, ThePocketExecutesAnOrderByExecutionWhoseThirdOrdersComparisonIsRefusedOnlyWithTheThirdOrder)
+// the build reads it: without the third order, its linked order's text
+// alone; with the third order, the comparisons its kind gives both linked
+// orders (the second above the price, the third below it), whatever the
+// pocket held of them.
+TEST_F(StoredValues, ThePocketExecutesAnOrderByExecutionWithTheComparisonsItsKindGivesTheThirdOrder)
 {
     struct Case {
         const char* third;
-        const char* why;  // UTF-8, what the box names; empty: the order goes
+        const char* name;
+        std::vector<std::pair<std::string, std::string>> fields;
     };
-    for (const Case& c : {Case{"1", ""}, Case{"2", "Недопустимое значение \"X\" в поле \"Заявка 3 - Сравнение\""}}) {
+    const Case cases[] = {
+        {"1", "EXTD_ORDER", {{"BuySell", "B"}, {"LinkCondition", "L"}, {"LinkVolume", "0000000005"}}},
+        {"2", "COMB_ORDER", {{"LinkCondition", "G"}, {"LinkCondition2", "L"}, {"LinkBuySell2", "S"}}},
+    };
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.third);
         COrderFrame* frame = NewOrder();
         ASSERT_NE(frame, nullptr);
@@ -282,20 +288,14 @@ TEST_F(StoredValues, ThePocketExecutesAnOrderByExecutionWhoseThirdOrdersComparis
             orders::PutToPocket(KeptWith(*frame, *form, ThirdOrderWithAComparisonRefused(c.third)), orders->Sender()));
         ASSERT_EQ(frame->GetPocketView()->Grid().RowCount(), 1);
         const std::size_t before = ReceivedCount(*group);
-        const std::vector<std::string> told = ExecuteWholePocket(*frame);
-        if (*c.why) {
-            ASSERT_EQ(told.size(), 1u);
-            EXPECT_NE(told[0].find(W(c.why)), std::string::npos) << told[0];
-            EXPECT_EQ(frame->GetPocketView()->Grid().RowCount(), 1);
-            // Whatever the terminal sent has reached the double by its next command.
-            ASSERT_TRUE(NextCommandRead());
-            EXPECT_EQ(ReceivedCount(*group), before);
-            continue;
-        }
+        ExecuteWholePocket(*frame);
         ASSERT_TRUE(QTest::qWaitFor([&] { return ReceivedCount(*group) > before; }, kWaitMs));
-        const testing::Transaction t =
-            ExpectReadOne(*group, {{"BuySell", "B"}, {"LinkCondition", "L"}, {"LinkVolume", "0000000005"}}, before);
-        EXPECT_EQ(t.name, "EXTD_ORDER");
+        const std::vector<testing::Transaction> read = ParsedByDouble(*group, before);
+        ASSERT_EQ(read.size(), 1u);
+        EXPECT_TRUE(read[0].ok) << read[0].text;
+        EXPECT_EQ(read[0].name, c.name);
+        for (const auto& [field, value] : c.fields)
+            EXPECT_EQ(read[0].Trimmed(field), value) << field << " in " << read[0].text;
         EXPECT_EQ(frame->GetPocketView()->Grid().RowCount(), 0);
         EXPECT_EQ(script.Problems(), std::vector<std::string>{});
     }

@@ -214,8 +214,10 @@ TEST(ConfirmLines, AreReadFromTheTextThatGoes)
          "BIND_ORDER"},
         {"a floating stop's linked side is named though its form lists none",
          10,
+         // A sale: its stop condition "<=", as the kind gives it from the side.
          [](COrderData& o, FakeOrderServices&) {
              NoStopMessage(o);
+             o.SetParam("BuySell", "S");
              o.SetParam("StopCondition", "L");
              o.SetParam("Link_Volume", "");
          },
@@ -236,7 +238,7 @@ TEST(ConfirmLines, AreReadFromTheTextThatGoes)
           {"StopPriceStep"},
           kSep,
           {"BrokerRef"}},
-         {STOCK_HEAD_LINES, "Операция\tКупить", "Количество\t5", "Цена\t100,00", "--", "Тип\tЛимитированная",
+         {STOCK_HEAD_LINES, "Операция\tПродать", "Количество\t5", "Цена\t100,00", "--", "Тип\tЛимитированная",
           "Условие исполнения\tНемедленно или отклонить", "--", "Условие\t<=", "Стоп-цена\t95,00", "Шаг\t1,00",
           "Действует по\t31.12.2026", "--", "Заявка 2 - Сравнение\t>=", "Плавающий стоп: Стоп-цена\t90,00",
           "Заявка 2 - Операция\tПродать", "Плавающий стоп: Шаг\t0,50", "--", "Примечание\tnote"},
@@ -255,8 +257,10 @@ TEST(ConfirmLines, AreReadFromTheTextThatGoes)
           {"ActivationTime"},
           kSep,
           {"BrokerRef"}},
+         // The kind names no condition of execution and no market maker's
+         // mark, whatever the order holds.
          {STOCK_HEAD_LINES, "Операция\tКупить", "Сумма\t1 000,00", "--", "Тип\tРыночная",
-          "Условие исполнения\tНемедленно или отклонить", "Заявка маркет-мейкера\tДа", "--", "Примечание\tnote"}},
+          "Условие исполнения\tПоставить в очередь", "--", "Примечание\tnote"}},
         {"a quote to all names no partner, client or trade account",
          15,
          {},
@@ -350,8 +354,8 @@ TEST(ConfirmLines, AreReadFromTheTextThatGoes)
          {"Торговый счет\t567", "Инструмент\tRIH7 - Фьючерсы", "--", "Кол-во контрактов\t5", "Операция\tКупить",
           "Цена контракта\t100", "--", "Заявка\tНемедленно или отклонить", "--", "Примечание\tnote",
           "Действует по\t31.12.2026"}},
-        {"an RTS order: its side, type and condition in words, the firm once, by its name",
-         13,
+        {"an RTS stop order: its side, type and condition in words, the firm once, by its name",
+         14,
          {},
          {{"ExtId", "Клиент"},
           {"SettlPair", "Расчетный код"},

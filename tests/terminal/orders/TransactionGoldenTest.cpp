@@ -28,6 +28,8 @@ const char kSep = '\x01';
 const std::string kOrder0 = kFirm + "BLS P" + kGoldenKey + "000010000" + "0000000005" + "C1/C1       " + B(8) + " " +
                             Z(10) + B(16) + " " + B(6);
 const std::string kStopHead = kFirm + "BLS P" + kGoldenKey + "000010000" + "0000000005" + "C1   /C1    " + B(8);
+// A linked order sells whatever side the order holds.
+const std::string kSellStopHead = kFirm + "SLS P" + kGoldenKey + "000010000" + "0000000005" + "C1   /C1    " + B(8);
 const std::string kStopPart = "000009500 20261231" + B(100);
 const std::string kForts34 =
     kIsin + "567" + "0000000001" + "0000000001" + "0000000003" + Lf("125000", 17) + Lf("note", 20) + "00000000";
@@ -246,20 +248,25 @@ const std::vector<Case>& Cases()
                 {"kind 7 change", 7, 1, Stop, "CHANGE_STOP_ORDER", "stop",
                  "000000000077" + kStopHead + "G" + kStopPart},
                 {"kind 8 linked order takes the opposite condition", 8, 0, Stop, "BIND_ORDER", "stop",
-                 kStopHead + "G" + kStopPart + "L" + "000011000" + "S" + "0000000005"},
+                 kSellStopHead + "G" + kStopPart + "L" + "000011000" + "S" + "0000000005"},
                 {"kind 8 withdrawal", 8, 4, Stop, "WD_BIND_ORDER", "stop", "000000000077"},
                 {"kind 9 with two orders", 9, 0, With({{"Link_Ext2", "1"}}, Linked), "EXTD_ORDER", "stop",
                  kStopHead + "G" + kStopPart + "L000009000S0000000003"},
+                // With a third order both linked orders sell, the second
+                // above the price and the third below it, whatever the
+                // order holds of their sides and conditions.
                 {"kind 9 with three orders", 9, 0, With({{"Link_Ext2", "2"}}, Linked), "COMB_ORDER", "stop",
-                 kStopHead + "G" + kStopPart + "L000009000S0000000003" + "G000012000B0000000002"},
+                 kStopHead + "G" + kStopPart + "G000009000S0000000003" + "L000012000S0000000002"},
                 {"kind 9 withdrawal of two orders", 9, 4, With({{"Link_Ext2", "1"}}, Linked), "WD_EXTD_ORDER", "stop",
                  "000000000077"},
                 {"kind 9 change of three orders", 9, 1, With({{"Link_Ext2", "2"}}, Linked), "CHANGE_COMB_ORDER", "stop",
-                 "000000000077" + kStopHead + "G" + kStopPart + "L000009000S0000000003" + "G000012000B0000000002"},
+                 "000000000077" + kStopHead + "G" + kStopPart + "G000009000S0000000003" + "L000012000S0000000002"},
+                // A trailing stop's condition follows its side (a purchase ">="),
+                // whatever condition the order holds.
                 {"kind 10 floating stop", 10, 0,
                  With({{"StopCondition", "L"}, {"PriceStep", "1"}, {"StopPriceStep", "0,5"}}, Stop), "STEP_ORDER",
                  "stop",
-                 kStopHead + "L" + kStopPart + "G" + "000011000" + "S" + "0000000005" + "000000100" + "000000050"},
+                 kStopHead + "G" + kStopPart + "L" + "000011000" + "S" + "0000000005" + "000000100" + "000000050"},
                 {"kind 10 withdrawal", 10, 4, Stop, "WD_STEP_ORDER", "stop", "000000000077"},
                 // ---- auction and deposit orders
                 {"kind 11 auction market order", 11, 0, With({{"Sum", "2000"}}), "AUCTION_MKT_ORDER", "order",
@@ -359,10 +366,11 @@ const std::vector<Case>& Cases()
                      Lf("124000", 17) + "20261231"},
                 {"kind 36 withdrawal", 36, 4, Forts, "WD_STOP_ORDER", "g", "0000000077" + kIsin},
                 {"kind 36 change", 36, 1,
-                 With({{"BuySell", "S"}, {"StopCondition", "L"}, {"StopPrice", "124000"}}, Forts),
+                 With({{"BuySell", "S"}, {"StopCondition", "L"}, {"StopPrice", "124000"}, {"StopDate", "20261231"}},
+                      Forts),
                  "CHANGE_STOP_ORDER", "g",
                  "0000000077" + kIsin + "567" + "0000000001" + "0000000002" + "0000000003" + Lf("125000", 17) +
-                     Lf("note", 20) + "L" + Lf("124000", 17) + "00000000"},
+                     Lf("note", 20) + "L" + Lf("124000", 17) + "20261231"},
                 {"kind 37 FORTS addressed order", 37, 0, With({{"Partner", "FIRM1"}}, Forts), "ORDER", "FORTS",
                  kForts34 + Lf("FIRM1", 20)},
                 {"kind 37 confirmation", 37, 3, With({{"Partner", "FIRM1"}}, Forts), "ORDER", "FORTS",
@@ -420,9 +428,10 @@ const std::vector<Case>& Cases()
          kFirm + "B" + kGoldenKey + "MC0002      " + "000010000" + "0000000005" + "C1/C1       " + B(8) + Lf("M1", 10) +
              Lf("T0", 12) + B(24) + "000009950"},
         {"kind 43 confirmation in mode 0", 43, 3, Deal, "NEGDEAL", "order", kDeal16},
+        // An addressed deal by sum names neither price nor lots, whatever the order holds.
         {"kind 17 by sum", 17, 0, With({{"Sum", "1000"}}, Deal), "NEGDEAL", "order",
-         kFirm + "B" + kGoldenKey + "MC0002      " + B(9) + "0000000005" + "C1/C1       " + B(8) + Lf("M1", 10) + "T0 " +
-             B(12) + Z(9) + Lf("T0", 12) + B(36) + "0000000000100000"},
+         kFirm + "B" + kGoldenKey + "MC0002      " + B(9) + Z(10) + "C1/C1       " + B(8) + Lf("M1", 10) + "T0 " + B(12) +
+             Z(9) + Lf("T0", 12) + B(36) + "0000000000100000"},
         {"kind 17 withdrawal", 17, 4, {}, "WD_NEGDEAL", "order", "000000000077"},
         {"kind 15 REPO change", 15, 1, With({{"SettleCode", "T0"}, {"Repo", "1"}, {"Rate", "7.5"}}), "CHANGE_REPO_QUOTE",
          "order", "000000000077" + B(44) + "B" + kGoldenKey + "000010000" + "0000000005" + "T0 " + "N" + "000000750" + B(9) + B(12)},

@@ -14,6 +14,7 @@
 
 #include "platform/Cp1251.h"
 #include "terminal/orders/FieldCaptions.h"
+#include "terminal/orders/KindForces.h"
 #include "terminal/orders/OrderKinds.h"
 #include "terminal/orders/Transactions.h"
 #include "terminal/orders/TransactionsNotation.h"
@@ -68,6 +69,27 @@ TransactionBuild BuildCompleteOrder(int kind, int action, const LayoutBranch& br
     if (branch.setup) branch.setup(order, services);
     if (change) change(order, services);
     return order.BuildTransaction();
+}
+
+// Whether `kind` gives `param` its own value in every branch and action of
+// its layout that writes the field (three orders on execution write the
+// third order's; two orders none of it): what the order holds of it is
+// never the field's.
+bool ForcedEverywhere(int kind, std::string_view param)
+{
+    const bool third = param == "Link_BuySell2" || param == "Link_Compare2";
+    for (const LayoutBranch& branch : LayoutBranches())
+        for (int action : {kActionEnter, kActionChange, kActionConfirm}) {
+            FakeOrderServices services;
+            COrderData order(services);
+            order.SetKind(kind);
+            order.SetAction(action);
+            Complete(order, services);
+            if (branch.setup) branch.setup(order, services);
+            if (kind == 9 && third && order.GetParamValue("Link_Ext2") != "2") continue;
+            if (!KindForces(order, param)) return false;
+        }
+    return true;
 }
 
 // Every action a kind offers builds, in every branch, from the values its
@@ -543,6 +565,21 @@ TEST(NotationTable, EveryFieldRefusesWhatItsFormWouldNotTake)
             if (f.param == std::string_view("Reports") && f.width == 2) continue;
             if (f.may & kOwn) continue;
             split += kind != named ? 1 : 0;
+            // A field whose value the kind gives refuses nothing the order
+            // holds of it: that goes nowhere, and the kind's own value goes.
+            if (ForcedEverywhere(kind, f.param)) {
+                for (const TriedValue& u : UntakenValues(f)) {
+                    // A byte no text carries is refused in any value the order holds.
+                    if (u.refusal == ValueRefusal::Character) continue;
+                    const TransactionBuild built =
+                        BuildCompleteOrder(kind, 0, LayoutBranches().front(), CarryValue(f, u.value));
+                    ++tried;
+                    EXPECT_TRUE(built.ok)
+                        << f.param << " of kind " << kind << ", " << u.what
+                        << ": refused though its kind gives the field its value: " << cp1251::ToUtf8(built.error);
+                }
+                continue;
+            }
             for (const TriedValue& u : UntakenValues(f)) {
                 const std::string expected = ExpectedRefusal(f, named, u);
                 std::string seen;

@@ -130,12 +130,16 @@ TEST(DerivativesOrderForm, OnlyFirmsAndBrokersMarkMarketMakerOrders)
         const char* role;
         bool enabled;
     };
+    // A mark the order holds (a market maker's order changed from its row)
+    // is shown as it goes; only the firm's staff give or take one away.
     for (const Case& c : {Case{"FIRMA", true}, Case{"BROKR", true}, Case{"CLIEN", false}, Case{"SUBRK", false}}) {
         Form<DerivativesOrderPresenter> t(44, {{"MMaker", "M"}}, c.role);
         EXPECT_EQ(t.view.IsEnabled(fo::kMarketMaker), c.enabled) << c.role;
-        EXPECT_EQ(t.view.Checked(fo::kMarketMaker), c.enabled) << c.role;
+        EXPECT_TRUE(t.view.Checked(fo::kMarketMaker)) << c.role;
         t.form->SaveToOrder();
-        EXPECT_EQ(t.order.GetParamValue("MMaker"), c.enabled ? "M" : " ") << c.role;
+        EXPECT_EQ(t.order.GetParamValue("MMaker"), "M") << c.role;
+        Form<DerivativesOrderPresenter> none(44, {{"MMaker", " "}}, c.role);
+        EXPECT_FALSE(none.view.Checked(fo::kMarketMaker)) << c.role;
     }
 }
 

@@ -486,7 +486,8 @@ TEST(FortsAddressForm, MultiLegListsOnlyItsInstrumentsAndNeedsNoPartnerOrRate)
     ASSERT_EQ(t.host.sent.size(), 1u);
     EXPECT_EQ(t.host.sent[0][1], "MULTILEG_ORDER");
     EXPECT_EQ(t.order.GetParamValue("ISIN"), "SiRP");
-    EXPECT_EQ(t.order.GetParamValue("MultiLegMode"), "1");
+    // The multi-leg order's mode is its kind's, which its text carries.
+    EXPECT_EQ(t.order.SentValue("MultiLegMode"), "1");
 }
 
 TEST(FortsMoneyLimitForm, OperationIndexAndCodeDifferByNine)

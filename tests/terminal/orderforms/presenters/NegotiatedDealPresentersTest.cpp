@@ -9,6 +9,7 @@
 
 #include "platform/Cp1251.h"
 #include "terminal/orderforms/presenters/NegotiatedDealPresenters.h"
+#include "terminal/orders/Transactions.h"
 #include "tests/terminal/orderforms/presenters/FormFakes.h"
 #include "tests/terminal/orderforms/presenters/RefusedStoredChoices.h"
 #include "tests/terminal/orders/OrderFixtures.h"
@@ -214,8 +215,17 @@ TEST(RepoMForm, SwitchingTheKindInPlace)
     const orders::COrderDataItem* discount = f.order.FindItem("Discount");
     ASSERT_NE(discount, nullptr);
     EXPECT_EQ(discount->caption, W("Дисконт (%)"));
-    EXPECT_FALSE(f.order.HasParam("DiscountMin"));
-    EXPECT_FALSE(f.order.HasParam("Compensation"));
+    // What only the addressed REPO order takes stays the trader's, for the
+    // way back, and the kind's text carries none of it.
+    EXPECT_EQ(f.order.GetParamValue("DiscountMin"), "3");
+    EXPECT_EQ(f.order.GetParamValue("Compensation"), "1.5");
+    EXPECT_FALSE(orders::KindCarries(23, "DiscountMin"));
+    EXPECT_FALSE(orders::KindCarries(23, "Compensation"));
+    f.view.Pick(f.form, ids::kKind, 0);
+    EXPECT_EQ(f.order.GetKind(), 21);
+    EXPECT_EQ(f.view.Text(d::kDiscountMin), "3");
+    EXPECT_EQ(f.view.Text(d::kDiscountMax), "9");
+    EXPECT_EQ(f.view.Text(d::kCompensation), "1.5");
 }
 
 TEST(RepoMForm, BeforeInterfaceTwentyTheAddressedCcpDealHasNoDiscount)

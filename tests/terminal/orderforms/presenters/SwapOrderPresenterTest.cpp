@@ -104,7 +104,8 @@ TEST(SwapOrderForm, AmountsOfBothPartsAndTheirConfirmation)
     ASSERT_EQ(f.host.sent.size(), 1u);
     EXPECT_EQ(f.host.sent[0][1], "ORDER");
     EXPECT_EQ(f.order.GetParamValue("BuySell"), "B");
-    EXPECT_EQ(f.order.GetParamValue("MarketLimit"), "L");
+    // A swap is a limit order: its kind's type goes.
+    EXPECT_EQ(f.order.SentValue("MarketLimit"), "L");
 }
 
 // A quantity or a price the form's notation refuses (lots are whole, the
