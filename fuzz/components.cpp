@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QFont>
 #include <QMetaProperty>
+#include <QResizeEvent>
 #include <QVariant>
 #include <QWidget>
 #include <algorithm>
@@ -235,7 +236,6 @@ void DriveTable(TInfoTable& table, const std::vector<std::string>& commands)
             // The table's refusal, as a host meets it.
         }
     }
-    table.RePaint();
 }
 
 // Ticks from the input's lines, served to one series of the chart; the wait
@@ -321,6 +321,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         parent.resize(500, 400);
         auto* view = new TTrendView(&parent);
         view->resize(400, 250);
+        // Loaded and set in one update, then fed in another, as a host
+        // opening a layout does: the chart is painted once as its layout
+        // makes it and once with its data, where every setter and every day
+        // the feed posts would paint the whole of it again otherwise, a
+        // dozen paints of the same pixels an input.
+        view->BeginUpdate();
+        // A chart never shown is told its size only when it is first
+        // grabbed, a paint more an input: it is told in the update.
+        QResizeEvent resized(view->size(), QSize());
+        QCoreApplication::sendEvent(view, &resized);
+        view->setAttribute(Qt::WA_PendingResizeEvent, false);
         try {
             view->Load(1, &ini);
         } catch (const std::exception&) {
@@ -329,9 +340,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         for (const std::string& p : s.props)
             if (const std::size_t eq = p.find('='); eq != std::string::npos)
                 WriteProperty(*view, p.substr(0, eq), p.substr(eq + 1));
+        view->EndUpdate();
+        view->BeginUpdate();
         FeedChart(*view, s.ticks);
         view->ShowAll();
-        view->CalcPaint();
+        view->EndUpdate();
         Paint(*view);
     }
 
@@ -340,6 +353,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         TInfoTable table;
         table.resize(320, 200);
         table.EndFillIndexes();
+        // Set up and driven in one update, as a host fills a table, and
+        // painted once at its end: what a command leaves is what a shorter
+        // input paints, so a paint after every command would only paint the
+        // same cells again.
+        table.BeginUpdate();
         table.SetColsCount(4);
         table.SetRowsCount(50);
         for (const std::string& p : s.props)
@@ -349,6 +367,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             table.GetCols(static_cast<int>(i % static_cast<std::size_t>(table.GetColsCount())))->SetTitle(s.titles[i]);
         table.show();
         DriveTable(table, s.table);
+        table.EndUpdate();
         Paint(table);
     }
 
