@@ -6,10 +6,12 @@
 // own form as the same order typed and sent without the walk was, goes out
 // byte for byte as that order went and is confirmed by the same lines; and
 // at every kind of the walk the form shows what the order holds as the
-// trader's for that kind's text. The walks are drawn from a seed until
-// every pair of a kind and a kind its form lists has been walked; each
-// failing walk is named by its seed and its kinds, and the walks found
-// failing are kept as cases.
+// trader's for that kind's text. Walks of the same sort are made of orders
+// as their forms show them (KindTrips::Typed), whose defaults and table
+// values a kind on the way must not hand back as the trader's. The walks
+// are drawn from a seed until every pair of a kind and a kind its form
+// lists has been walked; each failing walk is named by its seed and its
+// kinds, and the walks found failing are kept as cases.
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
@@ -302,37 +304,56 @@ struct KindWalks : KindTrips {
     }
 };
 
-struct KindWalkShards : KindWalks, ::testing::WithParamInterface<int> {};
-
-// The walks drawn from the seed, shared out among the runs side by side:
-// together they walk every pair of kinds the lists offer.
-TEST_P(KindWalkShards, EveryWalkSendsTheOrderAsTypedWithoutTheWalk)
-{
-    if (const std::vector<Walk> asked = WalkAsked(); !asked.empty()) {
-        if (GetParam() == 0) RunWalks(asked);
-        return;
+struct KindWalkShards : KindWalks, ::testing::WithParamInterface<int> {
+    // The walks drawn from `seed`, this run's share of `shards`: together
+    // the runs walk every pair of kinds the lists offer.
+    void RunShare(std::uint64_t seed, int shards, const char* orders)
+    {
+        if (const std::vector<Walk> asked = WalkAsked(); !asked.empty()) {
+            if (GetParam() == 0) RunWalks(asked);
+            return;
+        }
+        const std::map<int, std::vector<int>> lists = ListsOfEveryKind();
+        ASSERT_GE(lists.size(), 30u) << "every kind is offered";
+        const WalkPlan plan = PlanWalks(lists, seed);
+        std::vector<Walk> mine;
+        for (std::size_t i = 0; i < plan.walks.size(); ++i)
+            if (static_cast<int>(i % shards) == GetParam()) mine.push_back(plan.walks[i]);
+        std::size_t hops = 0;
+        for (const Walk& w : plan.walks)
+            hops += w.hops.size() + 1;
+        std::printf("kind walks of orders %s (seed %llu): %zu kinds, %zu walks of 1 to 4 kinds, %zu changes of kind, "
+                    "%zu of %zu pairs walked; this run %zu walks\n",
+                    orders, static_cast<unsigned long long>(seed), lists.size(), plan.walks.size(), hops, plan.walked,
+                    plan.pairs, mine.size());
+        EXPECT_EQ(plan.walked, plan.pairs) << "the walks leave pairs of kinds unwalked";
+        const int ran = RunWalks(mine);
+        ::testing::Test::RecordProperty("walks", ran);
+        EXPECT_EQ(ran, static_cast<int>(mine.size())) << "walks whose kind could not be sent without the walk";
+        EXPECT_EQ(script.Problems(), std::vector<std::string>{});
     }
-    const std::map<int, std::vector<int>> lists = ListsOfEveryKind();
-    ASSERT_GE(lists.size(), 30u) << "every kind is offered";
-    const WalkPlan plan = PlanWalks(lists, WalkSeed());
-    std::vector<Walk> mine;
-    for (std::size_t i = 0; i < plan.walks.size(); ++i)
-        if (static_cast<int>(i % kShards) == GetParam()) mine.push_back(plan.walks[i]);
-    std::size_t hops = 0;
-    for (const Walk& w : plan.walks)
-        hops += w.hops.size() + 1;
-    std::printf("kind walks (seed %llu): %zu kinds, %zu walks of 1 to 4 kinds, %zu changes of kind, %zu of %zu pairs "
-                "walked; this run %zu walks\n",
-                static_cast<unsigned long long>(WalkSeed()), lists.size(), plan.walks.size(), hops, plan.walked,
-                plan.pairs, mine.size());
-    EXPECT_EQ(plan.walked, plan.pairs) << "the walks leave pairs of kinds unwalked";
-    const int ran = RunWalks(mine);
-    ::testing::Test::RecordProperty("walks", ran);
-    EXPECT_EQ(ran, static_cast<int>(mine.size())) << "walks whose kind could not be sent without the walk";
-    EXPECT_EQ(script.Problems(), std::vector<std::string>{});
-}
+};
+
+// The walks of orders typed in full, shared out among the runs side by side.
+TEST_P(KindWalkShards, EveryWalkSendsTheOrderAsTypedWithoutTheWalk) { RunShare(WalkSeed(), kShards, "typed in full"); }
 
 INSTANTIATE_TEST_SUITE_P(Shards, KindWalkShards, ::testing::Range(0, kShards));
+
+// Walks of orders that hold what their forms showed of their own (a
+// default, a table's value, no date, the first condition of execution):
+// a kind on the way that gives such a field a value of its own, or shows
+// one of its own, hands none of it back.
+constexpr int kShownShards = 2;
+
+struct KindWalkShownShards : KindWalkShards {};
+
+TEST_P(KindWalkShownShards, EveryWalkSendsTheOrderAsItsFormShowedItWithoutTheWalk)
+{
+    typedFully = false;
+    RunShare(WalkSeed() + 1, kShownShards, "as their forms show them");
+}
+
+INSTANTIATE_TEST_SUITE_P(Shown, KindWalkShownShards, ::testing::Range(0, kShownShards));
 
 // Walks that failed once, kept: two kinds of one form and then another
 // form's (the first form kept a value only in a control the second kind
