@@ -343,23 +343,29 @@ function(kestra_test_under_a_window_manager test filter)
   set_tests_properties(${test}_under_a_window_manager PROPERTIES TIMEOUT 900)
 endfunction()
 
-# kestra_test_on_a_screen(TEST SIZE FILTER): the tests of the X server
-# program TEST that FILTER selects run once more on an X server whose screen
-# is SIZE ("1024x768"), without and with a window manager (openbox), as the
-# CTest tests TEST_on_SIZE and TEST_on_SIZE_under_a_window_manager.
+# kestra_test_on_a_screen(TEST SIZE FILTER [NAME PART]): the tests of the X
+# server program TEST that FILTER selects run once more on an X server whose
+# screen is SIZE ("1024x768"), without and with a window manager (openbox),
+# as the CTest tests TEST_on_SIZE and TEST_on_SIZE_under_a_window_manager
+# (TEST_PART_on_SIZE... with a NAME, for a second set on the same size).
 function(kestra_test_on_a_screen test size filter)
+  cmake_parse_arguments(ARG "" "NAME" "" ${ARGN})
   if(NOT TARGET ${test})
     return()
   endif()
-  add_test(NAME ${test}_on_${size}
+  set(name ${test})
+  if(ARG_NAME)
+    set(name ${test}_${ARG_NAME})
+  endif()
+  add_test(NAME ${name}_on_${size}
     COMMAND ${CMAKE_COMMAND} -E env KESTRA_XVFB_SCREEN=${size}x24
       ${PROJECT_SOURCE_DIR}/tests/common/run-under-xvfb.sh $<TARGET_FILE:${test}> --gtest_brief=1
       --gtest_filter=${filter})
-  add_test(NAME ${test}_on_${size}_under_a_window_manager
+  add_test(NAME ${name}_on_${size}_under_a_window_manager
     COMMAND ${CMAKE_COMMAND} -E env KESTRA_XVFB_SCREEN=${size}x24 KESTRA_XVFB_WINDOW_MANAGER=openbox
       ${PROJECT_SOURCE_DIR}/tests/common/run-under-xvfb.sh $<TARGET_FILE:${test}> --gtest_brief=1
       --gtest_filter=${filter})
-  set_tests_properties(${test}_on_${size} ${test}_on_${size}_under_a_window_manager PROPERTIES TIMEOUT 900)
+  set_tests_properties(${name}_on_${size} ${name}_on_${size}_under_a_window_manager PROPERTIES TIMEOUT 900)
 endfunction()
 
 # kestra_test_starts(TEST PROGRAM... [FOR FILE...]): tests of TEST start the

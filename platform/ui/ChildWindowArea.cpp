@@ -59,6 +59,12 @@ ChildWindowArea::ChildWindowArea(QWidget* parent) : QMdiArea(parent)
 
 ChildWindowArea::~ChildWindowArea() = default;
 
+void ChildWindowArea::ActivateWhenActivated(QMdiSubWindow* w)
+{
+    if (!w || w->mdiArea() != this || activeSubWindow() == w) return;
+    activeWhenLeft_ = w;
+}
+
 QMdiSubWindow* ChildWindowArea::WindowOf(QWidget* w) const
 {
     for (; w; w = w->parentWidget())

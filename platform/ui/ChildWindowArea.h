@@ -26,6 +26,11 @@ public:
     explicit ChildWindowArea(QWidget* parent = nullptr);
     ~ChildWindowArea() override;
 
+    // `w` is the window the trader is to work in: while the program is not
+    // active (the toolkit then activates no child), it becomes active when
+    // the program is activated next.
+    void ActivateWhenActivated(QMdiSubWindow* w);
+
 protected:
     bool event(QEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* e) override;

@@ -22,6 +22,7 @@
 #include <QTimer>
 #include <QToolBar>
 #include <algorithm>
+#include <cstdio>
 
 namespace kestra::ui {
 namespace {
@@ -207,14 +208,17 @@ ChildFrame* MainFrame::ActiveChild() const
 }
 
 // Keeps the frames a stored layout placed inside the client area while the
-// main window's place settles; it goes when that ends.
+// main window's place settles; it goes when that ends. Each frame is kept
+// at the place it was given as far as the area lets it, not at one a
+// smaller area squeezed it into on the way.
 class MainFrame::Settling : public QObject {
 public:
     Settling(MainFrame& main, const std::vector<ChildFrame*>& placed) : QObject(&main), main_(main)
     {
         for (ChildFrame* f : placed)
-            placed_.emplace_back(f);
+            placed_.push_back({f, f->LayoutPlace().value_or(f->geometry()), f->geometry()});
         main_.MdiArea()->viewport()->installEventFilter(this);
+        main_.installEventFilter(this);
         qApp->installEventFilter(this);
     }
     ~Settling() override { qApp->removeEventFilter(this); }
@@ -223,14 +227,26 @@ public:
 
     bool eventFilter(QObject* watched, QEvent* e) override
     {
+        if (e->type() == PlaceSettledEvent() && watched == &main_) {
+            // The window shows as it was asked to: a later change of its
+            // size is the trader's own.
+            End();
+            return false;
+        }
         switch (e->type()) {
         case QEvent::Resize:
             if (watched == main_.MdiArea()->viewport() && !ended_) {
-                for (const QPointer<ChildFrame>& f : placed_)
-                    if (f && f->isVisible()) f->KeepInsideClientArea();
-                // The window shows as it was asked to: a later change of
-                // its size is the trader's own.
-                if (ShowsFramedAsAsked(main_)) End();
+                for (Placed& p : placed_) {
+                    if (!p.frame || !p.frame->isVisible() || p.frame->isMaximized() || p.frame->IsFrameMinimized())
+                        continue;
+                    // A frame that changed by itself since (its contents
+                    // sized it) is kept from where it is now.
+                    if (p.frame->geometry() != p.kept) p.asked = p.frame->geometry();
+                    p.kept = p.frame->InsideClientArea(p.asked);
+                    if (p.kept != p.frame->geometry()) p.frame->setGeometry(p.kept);
+                    p.kept = p.frame->geometry();
+                }
+                if (PlaceSettled(main_)) End();
             }
             break;
         case QEvent::KeyPress:
@@ -252,16 +268,65 @@ private:
         deleteLater();
     }
 
+    struct Placed {
+        QPointer<ChildFrame> frame;
+        QRect asked;  // where the layout placed it
+        QRect kept;   // where it was kept last
+    };
     MainFrame& main_;
-    std::vector<QPointer<ChildFrame>> placed_;
+    std::vector<Placed> placed_;
     bool ended_ = false;
 };
 
 void MainFrame::KeepPlacedInsideWhileSettling(const std::vector<ChildFrame*>& placed)
 {
     delete settling_.data();
-    if (placed.empty()) return;
+    // A window shown as it was asked already keeps its client area.
+    if (placed.empty() || PlaceSettled(*this)) return;
     settling_ = new Settling(*this, placed);
+}
+
+void MainFrame::BringUpLayout(const std::vector<ChildFrame*>& bottomFirst)
+{
+    std::vector<QPointer<ChildFrame>> frames;
+    for (ChildFrame* f : bottomFirst)
+        if (f && !f->isHidden()) {
+            f->raise();
+            frames.emplace_back(f);
+        }
+    if (frames.empty()) return;
+    // The window he works in, when it is not one of these, stays on top.
+    const auto his = [this, frames]() -> QMdiSubWindow* {
+        QMdiSubWindow* w = mdi_->currentSubWindow();
+        if (!w || w->isHidden() || std::find(frames.begin(), frames.end(), w) != frames.end()) return nullptr;
+        return w;
+    };
+    if (QMdiSubWindow* w = his()) {
+        w->raise();
+        return;
+    }
+    // The top one becomes active once what opened the windows is done (it
+    // may hold them from taking the keys meanwhile); keys he has elsewhere
+    // in the main window stay there.
+    QMetaObject::invokeMethod(
+        this,
+        [this, frames, his] {
+            const QPointer<ChildFrame>& top = frames.back();
+            if (!top || top->isHidden() || !top->isEnabled() || his()) return;
+            QWidget* keys = QApplication::focusWidget();
+            const bool keysElsewhere = keys && isAncestorOf(keys) && !mdi_->isAncestorOf(keys);
+            mdi_->setActiveSubWindow(top);
+            // The toolkit may have brought up one of them meanwhile (the
+            // first it lists, as it does when windows can be activated
+            // again), and brings up the one it takes the activation from:
+            // the stacking is laid again.
+            for (const QPointer<ChildFrame>& f : frames)
+                if (f && !f->isHidden()) f->raise();
+            static_cast<ChildWindowArea*>(mdi_)->ActivateWhenActivated(top);
+            if (keysElsewhere && keys->isVisible() && keys->isEnabled() && QApplication::focusWidget() != keys)
+                keys->setFocus(Qt::OtherFocusReason);
+        },
+        Qt::QueuedConnection);
 }
 
 std::vector<ChildFrame*> MainFrame::Children() const

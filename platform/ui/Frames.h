@@ -11,6 +11,7 @@
 #include <QPointer>
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -76,6 +77,10 @@ public:
     // when larger, into the client area; as it is while the frame is in none
     // or the area has no size yet.
     QRect InsideClientArea(QRect rect) const;
+    // The place a stored layout gave the frame (client-area coordinates),
+    // which a smaller client area may not have let it take yet.
+    void SetLayoutPlace(const QRect& place) { layoutPlace_ = place; }
+    std::optional<QRect> LayoutPlace() const { return layoutPlace_; }
     // The frame takes the size its contents ask for (SelfSizedRect).
     void ResizeItself(QSize wanted, SelfSizing how = SelfSizing::MovesToShowAll);
 
@@ -91,6 +96,7 @@ private:
     View* view_ = nullptr;
     MessageSink* messages_ = nullptr;
     bool shownOnce_ = false;
+    std::optional<QRect> layoutPlace_;
 };
 
 class MainFrame : public QMainWindow, public CommandTarget {
@@ -115,12 +121,19 @@ public:
     // still change (the window manager frames and maximises it as it gets
     // to it, after the layout has been applied): each time the client area
     // changes size meanwhile, those of them that show normally are kept
-    // inside it (KeepInsideClientArea). That ends once the window shows
-    // framed in the state asked for as the area changes size, or at the
-    // trader's first key or button pressed in the program: a window he
-    // moves or sizes, or the main window he sizes himself, is never moved
-    // by it. A later call replaces the frames of an earlier one.
+    // inside it, each at the place it was given as far as the area lets it
+    // (InsideClientArea). That ends once the window's asked place has
+    // settled (PlaceSettled), or at the trader's first key or button pressed
+    // in the program: a window he moves or sizes, or the main window he
+    // sizes himself, is never moved by it. A later call replaces the frames
+    // of an earlier one.
     void KeepPlacedInsideWhileSettling(const std::vector<ChildFrame*>& placed);
+    // The windows of a stored layout, bottom-most first, stack so; the top
+    // one becomes the active window, now when the program is active, else
+    // when it is activated next. A window the trader works in that is not
+    // among them stays on top and active (and the program's own windows open
+    // behind it disabled, which none of these can become).
+    void BringUpLayout(const std::vector<ChildFrame*>& bottomFirst);
 
     // The command chain of the active child (view, document, frame), then this
     // frame and the application.

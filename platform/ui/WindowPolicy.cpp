@@ -23,9 +23,11 @@
 #include <QWindow>
 #include <QWindowStateChangeEvent>
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <memory>
 #include <optional>
+#include <utility>
 
 #if QT_CONFIG(xcb)
 #include <xcb/xcb.h>
@@ -136,14 +138,19 @@ void KeepKeyboardFromWheel(QWidget& widget)
 
 // The window system tells a window's frame, state and place as it gets to
 // them, after the program has placed the window. What the policy learns of
-// a top-level window is kept on its window-system window: the frame its
-// normal place was last fitted with, the frame it has while it shows
-// normally, and the state the window system last told.
+// a top-level window is kept on its window-system window: the frame the
+// window manager last reported, the frame its normal place was last fitted
+// with, the frame it has while it shows normally, and the state the window
+// system last told.
+constexpr const char* kFrameRead = "kestraFrameRead";
+constexpr const char* kReportedFrame = "kestraReportedFrame";
 constexpr const char* kFittedWith = "kestraFittedWith";
 constexpr const char* kNormalFrame = "kestraNormalFrame";
 constexpr const char* kToldStates = "kestraToldStates";
 constexpr const char* kRestored = "kestraRestored";
 constexpr const char* kAskedStates = "kestraAskedStates";
+
+constexpr Qt::WindowStates kOtherStates = Qt::WindowMaximized | Qt::WindowMinimized | Qt::WindowFullScreen;
 
 std::optional<QMargins> KeptFrame(const QWidget& window, const char* name)
 {
@@ -183,17 +190,172 @@ bool ShowsNormally(const QWidget& window)
     // window manager: the window manager may pass through the normal state
     // on its way into the one asked for.
     const Qt::WindowStates asked = Qt::WindowStates::fromInt(handle->property(kAskedStates).toInt());
-    return !((states | asked) & (Qt::WindowMaximized | Qt::WindowMinimized | Qt::WindowFullScreen));
+    return !((states | asked) & kOtherStates);
 }
 
-// The frame the window system puts around the window now, as it last
-// reported it: nothing before a window manager has framed the window, and
+#if QT_CONFIG(xcb)
+xcb_connection_t* XConnection()
+{
+    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    return x11 ? x11->connection() : nullptr;
+}
+
+// The window manager's property that reports a window's frame.
+xcb_atom_t FrameAtom(xcb_connection_t* connection)
+{
+    static xcb_connection_t* of = nullptr;
+    static xcb_atom_t atom = XCB_ATOM_NONE;
+    if (connection && connection != of) {
+        static constexpr char kName[] = "_NET_FRAME_EXTENTS";
+        std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> reply(
+            xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, sizeof kName - 1, kName), nullptr),
+            &std::free);
+        atom = reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
+        of = connection;
+    }
+    return atom;
+}
+#endif
+
+// The frame the window manager reports around the window now, read from
+// its report (_NET_FRAME_EXTENTS): none before it has framed the window,
+// and none without a window manager. Never worked out from the window's
+// size, which may be a resize still on its way. A window system other than
+// X frames the window itself as it makes it: its frame is its own word.
+std::optional<QMargins> ReadFrameReport(const QWidget& window)
+{
+    const QWindow* handle = window.windowHandle();
+    if (!handle || !handle->handle()) return std::nullopt;
+#if QT_CONFIG(xcb)
+    xcb_connection_t* connection = XConnection();
+    if (!connection) return handle->frameMargins();
+    const xcb_atom_t atom = FrameAtom(connection);
+    if (atom == XCB_ATOM_NONE) return std::nullopt;
+    const auto id = static_cast<xcb_window_t>(handle->winId());
+    std::unique_ptr<xcb_get_property_reply_t, decltype(&std::free)> reply(
+        xcb_get_property_reply(connection, xcb_get_property(connection, 0, id, atom, XCB_ATOM_CARDINAL, 0, 4), nullptr),
+        &std::free);
+    if (!reply || reply->format != 32 || xcb_get_property_value_length(reply.get()) != 16) return std::nullopt;
+    const auto* sides = static_cast<const std::uint32_t*>(xcb_get_property_value(reply.get()));
+    // Left, right, top, bottom; a side wider than any screen is no frame's.
+    const auto side = [](std::uint32_t n) { return n > 4096 ? 0 : static_cast<int>(n); };
+    return QMargins(side(sides[0]), side(sides[2]), side(sides[1]), side(sides[3]));
+#else
+    return handle->frameMargins();
+#endif
+}
+
+// Where the X server has the window now (its inside, in screen
+// coordinates): the window manager's own answer, which the toolkit's idea
+// of the window may not have caught up with, or may already hold a request
+// of the program's still on its way. The toolkit's idea where the server
+// cannot be asked. `onScreen` tells whether the window is mapped there.
+QRect PlaceOnTheServer(const QWidget& window, bool* onScreen = nullptr)
+{
+    if (onScreen) *onScreen = window.windowHandle() && window.windowHandle()->isExposed();
+#if QT_CONFIG(xcb)
+    const QWindow* handle = window.windowHandle();
+    xcb_connection_t* connection = XConnection();
+    if (handle && handle->handle() && connection) {
+        const auto id = static_cast<xcb_window_t>(handle->winId());
+        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+        std::unique_ptr<xcb_get_geometry_reply_t, decltype(&std::free)> size(
+            xcb_get_geometry_reply(connection, xcb_get_geometry(connection, id), nullptr), &std::free);
+        std::unique_ptr<xcb_translate_coordinates_reply_t, decltype(&std::free)> at(
+            xcb_translate_coordinates_reply(connection, xcb_translate_coordinates(connection, id, root, 0, 0), nullptr),
+            &std::free);
+        if (onScreen) {
+            std::unique_ptr<xcb_get_window_attributes_reply_t, decltype(&std::free)> attributes(
+                xcb_get_window_attributes_reply(connection, xcb_get_window_attributes(connection, id), nullptr),
+                &std::free);
+            if (attributes) *onScreen = attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+        }
+        if (size && at) return QRect(at->dst_x, at->dst_y, size->width, size->height);
+    }
+#endif
+    return window.geometry();
+}
+
+// Asks the window system to put the window on the screen again: a window
+// manager may take off one the program shows, by itself or when it gets a
+// withdrawal and a new show of the window out of turn.
+void MapOnTheServer(const QWidget& window)
+{
+#if QT_CONFIG(xcb)
+    const QWindow* handle = window.windowHandle();
+    xcb_connection_t* connection = XConnection();
+    if (!handle || !handle->handle() || !connection) return;
+    xcb_map_window(connection, static_cast<xcb_window_t>(handle->winId()));
+    xcb_flush(connection);
+#else
+    Q_UNUSED(window);
+#endif
+}
+
+// Asks the window system for the window's place as a whole. The toolkit
+// sends nothing where its idea of the place is that one already, and sends
+// a move with its own idea of the size: neither need be what the window
+// system has.
+void AskTheServer(const QWidget& window, const QRect& place)
+{
+#if QT_CONFIG(xcb)
+    const QWindow* handle = window.windowHandle();
+    xcb_connection_t* connection = XConnection();
+    if (!handle || !handle->handle() || !connection || !place.isValid()) return;
+    const std::uint32_t values[] = {static_cast<std::uint32_t>(place.x()), static_cast<std::uint32_t>(place.y()),
+                                    static_cast<std::uint32_t>(place.width()),
+                                    static_cast<std::uint32_t>(place.height())};
+    xcb_configure_window(connection, static_cast<xcb_window_t>(handle->winId()),
+                         XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT,
+                         values);
+    xcb_flush(connection);
+#else
+    Q_UNUSED(window);
+    Q_UNUSED(place);
+#endif
+}
+
+// The toolkit's idea of the window catches up with the window system's
+// last report of it, which it takes in only when that differs from the
+// report before (a window manager that puts a window back where it was, or
+// answers a request with the place it had, leaves the toolkit with the
+// place asked for). Events of the policy's own, which place nothing.
+void CatchUp(QWidget& window, const QRect& shown)
+{
+    QWindow* handle = window.windowHandle();
+    if (!handle || handle->geometry() != shown || window.geometry() == shown) return;
+    QMoveEvent moved(shown.topLeft(), window.pos());
+    QCoreApplication::sendEvent(handle, &moved);
+    QResizeEvent resized(shown.size(), window.size());
+    QCoreApplication::sendEvent(handle, &resized);
+}
+
+// Reads the window manager's report anew (it reported the frame again).
+void TakeFrameReport(const QWidget& window)
+{
+    QWindow* handle = window.windowHandle();
+    if (!handle) return;
+    const std::optional<QMargins> frame = ReadFrameReport(window);
+    handle->setProperty(kFrameRead, true);
+    handle->setProperty(kReportedFrame, frame ? QVariant::fromValue(*frame) : QVariant());
+}
+
+// The window manager has reported a frame around the window.
+bool FrameReported(const QWidget& window)
+{
+    const QWindow* handle = window.windowHandle();
+    if (!handle) return false;
+    if (!handle->property(kFrameRead).toBool()) TakeFrameReport(window);
+    return handle->property(kReportedFrame).isValid();
+}
+
+// The frame the window system puts around the window now, as the window
+// manager last reported it: nothing before it has framed the window, and
 // nothing around a window made without one.
 QMargins ReportedFrame(const QWidget& window)
 {
-    if (Frameless(window)) return {};
-    const QWindow* handle = window.windowHandle();
-    return handle ? handle->frameMargins() : QMargins();
+    if (Frameless(window) || !FrameReported(window)) return {};
+    return window.windowHandle()->property(kReportedFrame).value<QMargins>();
 }
 
 // The frame the window has while it shows normally: as reported now when it
@@ -208,6 +370,36 @@ QMargins FrameMargins(const QWidget& window)
         return frame;
     }
     return KeptFrame(window, kNormalFrame).value_or(QMargins());
+}
+
+// `normal` moved, and shrunk when larger, so that it and `frame` around it
+// lie inside the available area of its screen.
+QRect FitToRoom(const QWidget& window, const QRect& normal, const QMargins& frame)
+{
+    QScreen* screen = QGuiApplication::screenAt(normal.center());
+    if (!screen) screen = window.screen();
+    if (!screen) screen = QGuiApplication::primaryScreen();
+    if (!screen || !normal.isValid()) return normal;
+    const QRect room = screen->availableGeometry();
+    if (room.isEmpty()) return normal;
+    QSize size = normal.size().boundedTo(
+        QSize(room.width() - frame.left() - frame.right(), room.height() - frame.top() - frame.bottom()));
+    size = size.expandedTo(window.minimumSize());
+    QRect outer(normal.topLeft() - QPoint(frame.left(), frame.top()),
+                QSize(size.width() + frame.left() + frame.right(), size.height() + frame.top() + frame.bottom()));
+    outer.moveLeft(std::clamp(outer.left(), room.left(), std::max(room.left(), room.right() + 1 - outer.width())));
+    outer.moveTop(std::clamp(outer.top(), room.top(), std::max(room.top(), room.bottom() + 1 - outer.height())));
+    return QRect(outer.topLeft() + QPoint(frame.left(), frame.top()), size);
+}
+
+// The state the window system last told of the window (maximised,
+// minimised, full screen or none of them); nothing before it has told one.
+std::optional<Qt::WindowStates> ToldStates(const QWidget& window)
+{
+    const QWindow* handle = window.windowHandle();
+    const QVariant told = handle ? handle->property(kToldStates) : QVariant();
+    if (!told.isValid()) return std::nullopt;
+    return Qt::WindowStates::fromInt(told.toInt()) & kOtherStates;
 }
 
 // The window went back from maximised, minimised or full screen to its
@@ -235,19 +427,264 @@ void FitAgainIfTheFrameChanged(QWidget& window)
         KeepOnScreen(window);
 }
 
+// What the program asked of a top-level window's place and state
+// (AskPlace), kept as a child of the window: while it stands, the window
+// manager's own answers are answered by asking again; a window asked
+// maximised or minimised keeps it, the normal place it is to go back to,
+// until it shows normally.
+class AskedPlace final : public QObject {
+public:
+    static constexpr const char* kName = "kestraAskedPlace";
+    // Answers the window manager's own places and states at most this often.
+    static constexpr int kMostAnswers = 6;
+
+    AskedPlace(QWidget& window, const QRect& normal, Qt::WindowState state)
+        : QObject(&window), normal_(normal), state_(state)
+    {
+        setObjectName(QLatin1String(kName));
+        ++standingCount;
+        ++liveCount;
+    }
+    ~AskedPlace() override
+    {
+        if (standing_) --standingCount;
+        --liveCount;
+    }
+    AskedPlace(const AskedPlace&) = delete;
+    AskedPlace& operator=(const AskedPlace&) = delete;
+
+    const QRect& Normal() const { return normal_; }
+    Qt::WindowState State() const { return state_; }
+    bool Standing() const { return standing_; }
+    // The asked-for state is given up for the normal one (the window went
+    // back to its normal place), where it stands again.
+    void BecomeNormal()
+    {
+        state_ = Qt::WindowNoState;
+        if (!standing_) ++standingCount;
+        standing_ = true;
+        answers_ = 0;
+        answered_.reset();
+    }
+    void StopStanding()
+    {
+        if (standing_) --standingCount;
+        standing_ = false;
+    }
+    // What the window system shows, when it is not what was last answered:
+    // a new answer of its own. Counted; false once too many came.
+    bool NewAnswer(const QRect& place, bool onScreen, std::optional<Qt::WindowStates> told, Qt::WindowStates now,
+                   const QRect& want)
+    {
+        const Shown shown{place, onScreen, told ? static_cast<int>(told->toInt()) : -1, static_cast<int>(now.toInt()),
+                          want};
+        if (answered_ == shown) return false;
+        answered_ = shown;
+        return true;
+    }
+    bool AnswersLeft() { return ++answers_ <= kMostAnswers; }
+
+    bool asking = false;  // the program is asking now: the window's events are its own
+    bool queued = false;  // the window system's latest news wait to be looked at
+
+    // Asked places that stand, and all that are kept, in every window.
+    static inline int standingCount = 0;
+    static inline int liveCount = 0;
+
+private:
+    QRect normal_;
+    Qt::WindowState state_;
+    bool standing_ = true;
+    int answers_ = 0;
+    // What the window system showed when last answered: the place, the
+    // state it told (-1: none yet), the state the toolkit has, and where
+    // the window was to be then (a frame reported since moves that).
+    struct Shown {
+        QRect place;
+        bool onScreen = false;
+        int told = -1;
+        int now = 0;
+        QRect want;
+        bool operator==(const Shown&) const = default;
+    };
+    std::optional<Shown> answered_;
+};
+
+AskedPlace* AskedOf(const QWidget& window)
+{
+    return window.findChild<AskedPlace*>(QLatin1String(AskedPlace::kName), Qt::FindDirectChildrenOnly);
+}
+
+// Where the window is asked to be now: the place asked for brought onto this
+// screen, with the frame the window manager reports when it is asked to show
+// normally (a window asked maximised or minimised shows no normal frame to
+// fit with); a window without a frame asked for its whole screen covers it.
+QRect WantedPlace(const QWidget& window, const AskedPlace& asked)
+{
+    if (Frameless(window)) {
+        const QScreen* screen = QGuiApplication::screenAt(asked.Normal().center());
+        if (screen && screen->geometry() == asked.Normal()) return asked.Normal();
+    }
+    if (asked.State() == Qt::WindowNoState) return PlaceOnScreen(window, asked.Normal());
+    return FitToRoom(window, asked.Normal(), {});
+}
+
+// The window manager shows the window as it was asked: in that state,
+// framed, at that place when it is to show normally, over the room the
+// screen gives windows when maximised. Never without a window manager,
+// which tells no state and frames nothing.
+bool ShownAsAsked(const QWidget& window, const AskedPlace& asked, const QRect& shown)
+{
+    const QWindow* handle = window.windowHandle();
+    const std::optional<Qt::WindowStates> told = ToldStates(window);
+    if (!handle || !window.isVisible() || !told || *told != Qt::WindowStates(asked.State())) return false;
+    // An iconic window has no place on the screen: the window manager has
+    // taken it off (a window it passes through the iconic state while it
+    // adopts it is still on the screen).
+    if (asked.State() == Qt::WindowMinimized) return !handle->isExposed();
+    if (!handle->isExposed() || (!Frameless(window) && !FrameReported(window))) return false;
+    if (asked.State() == Qt::WindowMaximized) {
+        // Told maximised before it has been given the room: not there yet.
+        const QScreen* screen = window.screen();
+        return screen && shown.marginsAdded(ReportedFrame(window)) == screen->availableGeometry() &&
+               window.geometry() == shown;
+    }
+    return shown == WantedPlace(window, asked) && window.geometry() == shown;
+}
+
+// Gives the window the asked place and state where the window system shows
+// another (`shown`, and the state it told); true when something had to be
+// asked.
+bool Ask(QWidget& window, AskedPlace& asked, const QRect& shown)
+{
+    const QRect want = WantedPlace(window, asked);
+    const Qt::WindowStates now = window.windowState() & kOtherStates;
+    const Qt::WindowStates others = window.windowState() & ~kOtherStates;
+    const Qt::WindowStates told = ToldStates(window).value_or(now);
+    // A window already in the asked state at that normal place stays as it
+    // is: taken out of its state and back, it would send the window manager
+    // a second round of changes while it may still be acting on the first.
+    if (asked.State() == Qt::WindowNoState
+            ? !now && !told && shown == want
+            : now == asked.State() && told == asked.State() && window.normalGeometry() == want)
+        return false;
+    const bool wasAsking = std::exchange(asked.asking, true);
+    if (now) {
+        if (window.isVisible())
+            window.showNormal();
+        else
+            window.setWindowState(others);
+    }
+    if (window.geometry() != want) window.setGeometry(want);
+    if (shown != want) AskTheServer(window, want);
+    if (asked.State() == Qt::WindowMaximized)
+        window.showMaximized();
+    else if (asked.State() == Qt::WindowMinimized)
+        window.showMinimized();
+    asked.asking = wasAsking;
+    return true;
+}
+
+// The asked place stands no more: what the window shows from now on is the
+// trader's (a window asked to show normally has no other place to keep).
+void StopStanding(QWidget& window, AskedPlace& asked)
+{
+    if (!asked.Standing()) return;
+    asked.StopStanding();
+    if (asked.State() == Qt::WindowNoState) delete &asked;
+    QEvent settled(PlaceSettledEvent());
+    QCoreApplication::sendEvent(&window, &settled);
+}
+
+// The window system told something of a window with an asked place.
+void Answer(QWidget& window)
+{
+    AskedPlace* asked = AskedOf(window);
+    if (!asked || asked->asking) return;
+    if (!asked->Standing()) {
+        // Maximised or minimised as asked: once the window shows normally
+        // (by the trader's hand) it goes to the normal place asked for.
+        const Qt::WindowStates told = ToldStates(window).value_or(window.windowState() & kOtherStates);
+        if (!window.isVisible() || (window.windowState() & kOtherStates) || (told & kOtherStates)) return;
+        asked->BecomeNormal();
+    }
+    bool onScreen = false;
+    const QRect shown = PlaceOnTheServer(window, &onScreen);
+    {
+        const bool wasAsking = std::exchange(asked->asking, true);
+        CatchUp(window, shown);
+        asked->asking = wasAsking;
+    }
+    if (ShownAsAsked(window, *asked, shown)) {
+        StopStanding(window, *asked);
+        return;
+    }
+    const std::optional<Qt::WindowStates> told = ToldStates(window);
+    if (!asked->NewAnswer(shown, onScreen, told, window.windowState() & kOtherStates, WantedPlace(window, *asked)))
+        return;
+    bool asks = Ask(window, *asked, shown);
+    // Shown by the program, not on the screen, and kept iconic by nobody.
+    if (!onScreen && window.isVisible() && !(window.windowState() & Qt::WindowMinimized) &&
+        !(told.value_or(Qt::WindowNoState) & Qt::WindowMinimized)) {
+        MapOnTheServer(window);
+        asks = true;
+    }
+    if (asks && !asked->AnswersLeft()) StopStanding(window, *asked);
+}
+
+// Looks at the window once the toolkit has taken in all the window system
+// told of it so far.
+void AnswerSoon(QWidget& window)
+{
+    AskedPlace* asked = AskedOf(window);
+    if (!asked || asked->queued) return;
+    asked->queued = true;
+    QMetaObject::invokeMethod(
+        asked,
+        [asked, w = QPointer<QWidget>(&window)] {
+            asked->queued = false;
+            if (w) Answer(*w);
+        },
+        Qt::QueuedConnection);
+}
+
+// The window system told something of a top-level window: its asked place
+// is answered, or, without one, its place is fitted to its frame.
+void LookAgain(QWidget& window)
+{
+    if (AskedOf(window))
+        AnswerSoon(window);
+    else
+        FitAgainIfTheFrameChanged(window);
+}
+
 // The window manager reported the window's frame anew, with or without a
 // new place (maximised, it takes the frame off its sides and bottom, a
 // moment after it has placed the window): the window's frame, as the
-// toolkit shows it (frameGeometry()), is taken from the report, and a
-// window that shows normally is fitted again when the frame is new.
+// toolkit shows it (frameGeometry()), is taken from the report, and the
+// window is looked at again.
 void TakeTheFrameReport(QWidget& window)
 {
+    TakeFrameReport(window);
     if (QWindow* handle = window.windowHandle()) {
-        // The toolkit reads a window's frame anew when the window moves.
+        // The toolkit reads a window's frame anew when the window moves: a
+        // move of the policy's own, which places nothing.
+        AskedPlace* asked = AskedOf(window);
+        const bool wasAsking = asked && std::exchange(asked->asking, true);
         QMoveEvent moved(handle->position(), handle->position());
         QCoreApplication::sendEvent(handle, &moved);
+        if (asked) asked->asking = wasAsking;
     }
-    FitAgainIfTheFrameChanged(window);
+    LookAgain(window);
+}
+
+// The trader's own key or button in the program: every asked place that
+// still stands gives way to his hand.
+void TradersHand()
+{
+    if (AskedPlace::standingCount == 0) return;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (AskedPlace* asked = AskedOf(*w); asked && asked->Standing()) StopStanding(*w, *asked);
 }
 
 // The top-level window of the program whose window-system window is `id`.
@@ -263,15 +700,8 @@ public:
     explicit Policy(QObject* parent) : QObject(parent)
     {
 #if QT_CONFIG(xcb)
-        auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-        if (xcb_connection_t* connection = x11 ? x11->connection() : nullptr) {
-            static constexpr char kName[] = "_NET_FRAME_EXTENTS";
-            std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> reply(
-                xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, sizeof kName - 1, kName), nullptr),
-                &std::free);
-            if (reply) frameAtom_ = reply->atom;
-        }
-        if (frameAtom_) QCoreApplication::instance()->installNativeEventFilter(this);
+        if (xcb_connection_t* connection = XConnection()) frameAtom_ = FrameAtom(connection);
+        if (frameAtom_ != XCB_ATOM_NONE) QCoreApplication::instance()->installNativeEventFilter(this);
 #endif
     }
     ~Policy() override
@@ -286,6 +716,14 @@ public:
 #if QT_CONFIG(xcb)
         if (type != "xcb_generic_event_t" || !message) return false;
         const auto* event = static_cast<const xcb_generic_event_t*>(message);
+        if ((event->response_type & ~0x80) == XCB_CONFIGURE_NOTIFY && AskedPlace::liveCount > 0) {
+            // The window system's answer to a place asked for: the toolkit
+            // tells of it only when it differs from what it heard before,
+            // not when it is the place the program asked for itself.
+            const auto* configured = static_cast<const xcb_configure_notify_event_t*>(message);
+            if (QWidget* w = TopLevelWithId(configured->window); w && AskedOf(*w)) AnswerSoon(*w);
+            return false;
+        }
         if ((event->response_type & ~0x80) != XCB_PROPERTY_NOTIFY) return false;
         const auto* change = static_cast<const xcb_property_notify_event_t*>(message);
         if (change->atom != frameAtom_) return false;
@@ -322,27 +760,42 @@ public:
             }
             break;
         case QEvent::MouseButtonPress:
-            // The trader's press in a window gives it the keyboard.
-            if (object->isWidgetType() && event->spontaneous()) pressed_ = static_cast<QWidget*>(object)->window();
+        case QEvent::NonClientAreaMouseButtonPress:
+            if (object->isWidgetType() && event->spontaneous()) {
+                // The trader's press in a window gives it the keyboard.
+                if (event->type() == QEvent::MouseButtonPress) pressed_ = static_cast<QWidget*>(object)->window();
+                TradersHand();
+            }
+            break;
+        case QEvent::KeyPress:
+            if (object->isWidgetType() && event->spontaneous()) TradersHand();
             break;
         case QEvent::Show:
             if (object->isWidgetType()) {
                 auto* w = static_cast<QWidget*>(object);
-                if (IsPlacedWindow(*w)) KeepOnScreen(*w);
+                if (AskedOf(*w))
+                    AnswerSoon(*w);
+                else if (IsPlacedWindow(*w))
+                    KeepOnScreen(*w);
             }
             break;
         case QEvent::Move:
         case QEvent::Resize:
-            // The window system placed the window: it may have framed it too.
-            if (object->isWidgetType() && event->spontaneous()) {
-                auto* w = static_cast<QWidget*>(object);
-                if (w->isWindow()) FitAgainIfTheFrameChanged(*w);
+            if (!object->isWidgetType() || !static_cast<QWidget*>(object)->isWindow()) break;
+            if (event->spontaneous()) {
+                // The window system placed the window: it may have framed it too.
+                LookAgain(*static_cast<QWidget*>(object));
+            } else if (auto* w = static_cast<QWidget*>(object); AskedPlace* asked = AskedOf(*w)) {
+                // The program places the window elsewhere itself: what it
+                // asked before stands no more.
+                if (asked->Standing() && !asked->asking && w->geometry() != WantedPlace(*w, *asked))
+                    StopStanding(*w, *asked);
             }
             break;
         case QEvent::Expose:
             // The window manager put the window on the screen: it has framed it.
             if (object->isWindowType() && event->spontaneous()) {
-                if (QWidget* w = TopLevelWithId(static_cast<QWindow*>(object)->winId())) FitAgainIfTheFrameChanged(*w);
+                if (QWidget* w = TopLevelWithId(static_cast<QWindow*>(object)->winId())) LookAgain(*w);
             }
             break;
         case QEvent::WindowStateChange:
@@ -351,9 +804,20 @@ public:
                 auto* w = static_cast<QWidget*>(object);
                 if (QWindow* handle = w->windowHandle(); handle && !event->spontaneous())
                     handle->setProperty(kAskedStates, (w->windowState() & ~Qt::WindowActive).toInt());
-                const Qt::WindowStates other = Qt::WindowMaximized | Qt::WindowMinimized | Qt::WindowFullScreen;
-                if ((static_cast<QWindowStateChangeEvent*>(event)->oldState() & other) && !(w->windowState() & other))
+                if ((static_cast<QWindowStateChangeEvent*>(event)->oldState() & kOtherStates) &&
+                    !(w->windowState() & kOtherStates))
                     MarkRestored(*w);
+                // The program changes the state itself (the trader's command):
+                // what it asked before stands no more; a window it puts back
+                // to its normal place goes to the one asked for.
+                if (AskedPlace* asked = AskedOf(*w); asked && !asked->asking && !event->spontaneous()) {
+                    if (asked->State() != Qt::WindowNoState && !(w->windowState() & kOtherStates)) {
+                        asked->BecomeNormal();
+                    } else {
+                        StopStanding(*w, *asked);
+                    }
+                    AnswerSoon(*w);
+                }
             }
             if (!event->spontaneous()) break;
             if (object->isWindowType()) {
@@ -367,10 +831,10 @@ public:
                 // is the trader's own (its title bar, its keys); one while it
                 // puts the window there is on its way to what was asked.
                 if (handle->isExposed()) handle->setProperty(kAskedStates, handle->windowStates().toInt());
-                if (QWidget* w = TopLevelWithId(handle->winId())) FitAgainIfTheFrameChanged(*w);
+                if (QWidget* w = TopLevelWithId(handle->winId())) LookAgain(*w);
             } else if (object->isWidgetType()) {
                 auto* w = static_cast<QWidget*>(object);
-                if (w->isWindow()) FitAgainIfTheFrameChanged(*w);
+                if (w->isWindow()) LookAgain(*w);
             }
             break;
         case QEvent::Hide:
@@ -416,36 +880,11 @@ void ApplyLabelMnemonic(QLabel& label)
     label.setText(StripMnemonics(text));
 }
 
-bool ShowsFramedAsAsked(const QWidget& window)
-{
-    const QWindow* handle = window.windowHandle();
-    if (!window.isVisible() || !handle || !handle->isExposed()) return false;
-    if (!Frameless(window) && ReportedFrame(window).isNull()) return false;
-    const QVariant told = handle->property(kToldStates);
-    const Qt::WindowStates states = told.isValid() ? Qt::WindowStates::fromInt(told.toInt()) : handle->windowStates();
-    const Qt::WindowStates asked = Qt::WindowStates::fromInt(handle->property(kAskedStates).toInt());
-    const Qt::WindowStates kinds = Qt::WindowMaximized | Qt::WindowMinimized | Qt::WindowFullScreen;
-    return (states & kinds) == (asked & kinds);
-}
-
 QRect PlaceOnScreen(const QWidget& window, const QRect& normal)
 {
-    QScreen* screen = QGuiApplication::screenAt(normal.center());
-    if (!screen) screen = window.screen();
-    if (!screen) screen = QGuiApplication::primaryScreen();
-    if (!screen || !normal.isValid()) return normal;
-    const QRect room = screen->availableGeometry();
-    if (room.isEmpty()) return normal;
-    const QMargins extra = FrameMargins(window);
-    KeepFrame(window, kFittedWith, extra);
-    QSize size = normal.size().boundedTo(
-        QSize(room.width() - extra.left() - extra.right(), room.height() - extra.top() - extra.bottom()));
-    size = size.expandedTo(window.minimumSize());
-    QRect frame(normal.topLeft() - QPoint(extra.left(), extra.top()),
-                QSize(size.width() + extra.left() + extra.right(), size.height() + extra.top() + extra.bottom()));
-    frame.moveLeft(std::clamp(frame.left(), room.left(), std::max(room.left(), room.right() + 1 - frame.width())));
-    frame.moveTop(std::clamp(frame.top(), room.top(), std::max(room.top(), room.bottom() + 1 - frame.height())));
-    return QRect(frame.topLeft() + QPoint(extra.left(), extra.top()), size);
+    const QMargins frame = FrameMargins(window);
+    KeepFrame(window, kFittedWith, frame);
+    return FitToRoom(window, normal, frame);
 }
 
 void KeepOnScreen(QWidget& window)
@@ -453,12 +892,49 @@ void KeepOnScreen(QWidget& window)
     // A full-screen or maximised window covers what the system gives it: it
     // was given its normal place on the screen before it took that state
     // (PlaceOnScreen), and a window manager restores it there.
-    // The program's own full screen covers the whole screen.
-    if (window.isMaximized() || CoversItsScreen(window)) return;
+    // The program's own full screen covers the whole screen. A place the
+    // program asked for is kept as it was asked (AskPlace).
+    if (window.isMaximized() || CoversItsScreen(window) || AskedOf(window)) return;
     if (QWindow* handle = window.windowHandle()) handle->setProperty(kRestored, QVariant());
-    const QRect inner = window.geometry();
+    // Where the window system has a window on the screen: the toolkit's
+    // idea may lag behind. One on its way there is where the program put it.
+    const QWindow* handle = window.windowHandle();
+    const QRect inner = handle && handle->isExposed() ? PlaceOnTheServer(window) : window.geometry();
+    CatchUp(window, inner);
     const QRect want = PlaceOnScreen(window, inner);
-    if (want != inner) window.setGeometry(want);
+    if (want == inner) return;
+    window.setGeometry(want);
+    AskTheServer(window, want);
+}
+
+void AskPlace(QWidget& window, const QRect& normal, Qt::WindowState state)
+{
+    if (state != Qt::WindowMaximized && state != Qt::WindowMinimized) state = Qt::WindowNoState;
+    AskedPlace* asked = AskedOf(window);
+    // The same asked again while it stands is on its way already.
+    if (asked && asked->Standing() && asked->Normal() == normal && asked->State() == state) return;
+    delete asked;
+    asked = new AskedPlace(window, normal, state);
+    Ask(window, *asked, PlaceOnTheServer(window));
+}
+
+QRect NormalPlace(const QWidget& window)
+{
+    if (const AskedPlace* asked = AskedOf(window)) return WantedPlace(window, *asked);
+    if (window.isMaximized() || window.isMinimized()) return FitToRoom(window, window.normalGeometry(), {});
+    return window.normalGeometry();
+}
+
+bool PlaceSettled(const QWidget& window)
+{
+    const AskedPlace* asked = AskedOf(window);
+    return !asked || !asked->Standing();
+}
+
+QEvent::Type PlaceSettledEvent()
+{
+    static const auto type = static_cast<QEvent::Type>(QEvent::registerEventType());
+    return type;
 }
 
 void InstallWindowPolicy(QObject& owner)

@@ -51,6 +51,7 @@ public:
     void OpenComputedTableWindow(const std::string&) override {}
     void OpenTableWindow(const std::string&) override {}
     void OpenChartWindow(const std::string&, char) override {}
+    void StackLayoutWindows(const std::vector<kestra::LayoutItem>&) override {}
 };
 
 class NoDataStore final : public kestra::IConfigDataStore {

@@ -317,7 +317,8 @@ public:
     void RestoreDialogWindow(IFrameWindow& frame, std::string_view section, std::string_view fallback);
     void SaveDocsLayout(bool closing, bool noSuffix);
     void RestoreDocsLayout(bool noSuffix);
-    void OpenLayoutDocument(const std::string& kind, const std::string& name);
+    // Opens the window of a layout item; false for a kind no window has.
+    bool OpenLayoutDocument(const std::string& kind, const std::string& name);
     // The main window's rectangle text read at start.
     const std::string& GetStartupRect() const { return startupRect_; }
 

@@ -47,6 +47,13 @@ public:
     virtual int FindOrAddRow(std::string_view key) = 0;
 };
 
+// One window of a saved layout: its document kind and name.
+struct LayoutItem {
+    std::string kind;
+    std::string name;
+    bool operator==(const LayoutItem&) const = default;
+};
+
 // A window document that the open-window list saves: its kind ("TBL", "CH",
 // "NEWS"...) and name, and the saving of its window and settings.
 class ILayoutDocument {
@@ -105,6 +112,10 @@ public:
     virtual void OpenTableWindow(const std::string& name) = 0;
     // A chart; `source` is 'F', 'I' or 'R' for the other instrument tables, 0 for the securities.
     virtual void OpenChartWindow(const std::string& name, char source) = 0;
+    // The windows a saved layout opened, by kind and name as the layout
+    // lists them, bottom-most first: they stack so, and the top one is the
+    // active window, unless the trader works in a window of his own.
+    virtual void StackLayoutWindows(const std::vector<LayoutItem>& bottomFirst) = 0;
 };
 
 // One order of the pocket, as its pocket text. The pocket hands its entries

@@ -205,14 +205,20 @@ void CConfig::RestoreDocsLayout(bool noSuffix)
         }
     }
     const std::string text = GetStringWithFallback(AddProfileSuffix("MF", noSuffix), "Docs", "MF", def);
+    // The list is the stacking at the save, bottom-most first: opened in its
+    // order, the windows are stacked so once all are open (each opens
+    // behind the window the trader is in, as a window the program opens by
+    // itself does), and the one on top at the save is the active window.
+    std::vector<kestra::LayoutItem> opened;
     for (std::string item : Split(text, ';')) {
         if (item.empty()) continue;
         std::string kind = CutToken(item, '\x01');
-        OpenLayoutDocument(kind, item);
+        if (OpenLayoutDocument(kind, item)) opened.push_back({kind, item});
     }
+    if (!opened.empty()) Shell().StackLayoutWindows(opened);
 }
 
-void CConfig::OpenLayoutDocument(const std::string& kind, const std::string& name)
+bool CConfig::OpenLayoutDocument(const std::string& kind, const std::string& name)
 {
     if (kind == "TBL") {
         if (name == "!LOG!")
@@ -221,11 +227,15 @@ void CConfig::OpenLayoutDocument(const std::string& kind, const std::string& nam
             Shell().OpenComputedTableWindow(name);
         else
             Shell().OpenTableWindow(name);
-    } else if (kind == "CH") {
+        return true;
+    }
+    if (kind == "CH") {
         char source = 0;
         for (const char c : {'F', 'I', 'R'}) {
             if (name.size() >= 2 && name.ends_with(std::string{'^', c})) source = c;
         }
         Shell().OpenChartWindow(name, source);
+        return true;
     }
+    return false;
 }

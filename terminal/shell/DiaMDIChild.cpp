@@ -145,7 +145,9 @@ void CDiaMDIChild::SetPlacement(const SWindowPlacement& p)
     // A place stored on a larger screen (or in a larger main window) lands
     // where the window can be seen and reached, whatever state it comes
     // back in and whenever it is restored from that state.
-    const QRect normal = InsideClientArea(QRect(p.normal.left, p.normal.top, p.normal.Width(), p.normal.Height()));
+    const QRect stored(p.normal.left, p.normal.top, p.normal.Width(), p.normal.Height());
+    SetLayoutPlace(stored);
+    const QRect normal = InsideClientArea(stored);
     switch (p.showCmd) {
     case SW_SHOWMAXIMIZED:
         RestoreFrame();

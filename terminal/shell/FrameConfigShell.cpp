@@ -6,6 +6,7 @@
 #include <QGuiApplication>
 #include <QStatusBar>
 #include <QToolBar>
+#include <algorithm>
 
 #include "platform/ui/Services.h"
 #include "platform/ui/WindowPolicy.h"
@@ -32,10 +33,11 @@ public:
         SWindowPlacement p;
         CMainFrame* f = MainFrame();
         if (!f) return p;
-        // The normal place of a maximised or minimised window is the one it
-        // goes back to, fitted to this screen with its frame: the toolkit may
-        // have taken it from the window manager's first, passing answer.
-        const QRect r = f->isMaximized() || f->isMinimized() ? ui::PlaceOnScreen(*f, f->NormalRect()) : f->NormalRect();
+        // The place the layout asked for while the window manager has not
+        // shown it yet, and a maximised or minimised window's normal place
+        // fitted to this screen: the toolkit may have taken it from the
+        // window manager's first, passing answer.
+        const QRect r = f->IsFullScreen() ? f->NormalRect() : ui::NormalPlace(*f);
         p.normal = {r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
         p.showCmd = f->isMinimized() ? SW_SHOWMINIMIZED : f->isMaximized() ? SW_SHOWMAXIMIZED : SW_SHOWNORMAL;
         return p;
@@ -45,37 +47,22 @@ public:
         CMainFrame* f = MainFrame();
         if (!f || f->IsFullScreen()) return;
         const SRect& r = placement.normal;
-        if (r.Width() > 0 && r.Height() > 0) {
-            // In every state the normal place lands on this screen: it is
-            // what a maximised window shows without a window manager, and
-            // where it goes back to when the trader restores it (fitted
-            // again then, should the window manager frame it only later).
-            const QRect place = ui::PlaceOnScreen(*f, QRect(r.left, r.top, r.Width(), r.Height()));
-            // A window maximised at that normal place already stays as it
-            // is: taken out of its state and back, it would send the window
-            // manager a second round of changes while it may still be
-            // acting on the first.
-            const bool placed =
-                f->isMaximized() && placement.showCmd == SW_SHOWMAXIMIZED && f->normalGeometry() == place;
-            if (!placed) {
-                if (f->isMaximized() || f->isMinimized()) f->showNormal();
-                f->setGeometry(place);
-            }
-        }
+        const QRect normal =
+            r.Width() > 0 && r.Height() > 0 ? QRect(r.left, r.top, r.Width(), r.Height()) : f->NormalRect();
+        Qt::WindowState state = Qt::WindowNoState;
         switch (placement.showCmd) {
-        case SW_SHOWMAXIMIZED:
-            if (!f->isMaximized()) f->showMaximized();
-            break;
+        case SW_SHOWMAXIMIZED: state = Qt::WindowMaximized; break;
         case SW_SHOWMINIMIZED:
         case SW_MINIMIZE:
-        case SW_SHOWMINNOACTIVE: f->showMinimized(); break;
-        default:
-            if (f->isVisible()) f->showNormal();
-            break;
+        case SW_SHOWMINNOACTIVE: state = Qt::WindowMinimized; break;
+        default: break;
         }
-        // A place stored on a larger screen lands on this one; a window not
-        // shown yet is brought there when it shows.
-        if (f->isVisible()) ui::KeepOnScreen(*f);
+        // In every state the normal place lands on this screen (a place
+        // stored on a larger screen too): it is what a maximised window
+        // shows without a window manager, and where it goes back to when the
+        // trader restores it. The place and state stand until the window
+        // manager shows the window so, whenever it gets to it.
+        ui::AskPlace(*f, normal, state);
     }
     void SetFramed() override
     {
@@ -257,6 +244,26 @@ std::vector<kestra::ILayoutDocument*> FrameConfigShell::GetChildDocumentsTopFirs
         out.push_back(listed_.back().get());
     }
     return out;
+}
+
+void FrameConfigShell::StackLayoutWindows(const std::vector<kestra::LayoutItem>& bottomFirst)
+{
+    CBrokerApp* app = App();
+    CMainFrame* main = MainFrame();
+    if (!app || !main) return;
+    // Each item's window is the open document of that kind and name, as the
+    // save lists it.
+    std::vector<ui::ChildFrame*> frames;
+    for (const kestra::LayoutItem& item : bottomFirst)
+        for (ui::Document* doc : app->ChildDocumentsTopFirst()) {
+            auto* base = dynamic_cast<CDocumentBase*>(doc);
+            if (!base || base->GetKind() != item.kind || LayoutDocument(*base).GetName() != item.name) continue;
+            if (ui::ChildFrame* frame = base->GetFrame();
+                frame && std::find(frames.begin(), frames.end(), frame) == frames.end())
+                frames.push_back(frame);
+            break;
+        }
+    main->BringUpLayout(frames);
 }
 
 void FrameConfigShell::OpenJournalWindow()

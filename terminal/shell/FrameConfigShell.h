@@ -42,6 +42,7 @@ public:
     void BringSettingsWindowToTop() override;
     std::vector<kestra::ILayoutDocument*> GetChildDocumentsTopFirst() override;
     void OpenJournalWindow() override;
+    void StackLayoutWindows(const std::vector<kestra::LayoutItem>& bottomFirst) override;
     void OpenComputedTableWindow(const std::string& name) override;
     void OpenTableWindow(const std::string& name) override;
     void OpenChartWindow(const std::string& name, char source) override;

@@ -124,6 +124,9 @@ bool CLoginDlg::OnInitDialog()
 
     Dialog::OnInitDialog();  // the members into the controls
     UpdateOkButton();
+    // The keys start in the first field the trader has to fill: the password
+    // when the user is known (remembered from the last login, or given).
+    (user_->text().isEmpty() ? user_ : password_)->setFocus(Qt::OtherFocusReason);
     return true;
 }
 

@@ -462,14 +462,15 @@ void CMainFrame::FitWindowToMonitor()
 {
     QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
     setWindowFlag(Qt::FramelessWindowHint, true);
-    if (screen) setGeometry(screen->geometry());
+    // The whole screen stands, whenever the window manager gets to it.
+    if (screen) ui::AskPlace(*this, screen->geometry(), Qt::WindowNoState);
     show();
 }
 
 void CMainFrame::EnterFullScreen()
 {
     if (fullScreen_) return;
-    savedNormal_ = normalGeometry();
+    savedNormal_ = ui::NormalPlace(*this);
     savedMaximized_ = isMaximized();
     if (savedMaximized_) showNormal();
     FitWindowToMonitor();
@@ -489,12 +490,9 @@ void CMainFrame::RestorePlacement()
 {
     setWindowFlag(Qt::FramelessWindowHint, false);
     // The normal place may come from a layout saved on a larger screen.
-    if (savedNormal_.isValid()) setGeometry(ui::PlaceOnScreen(*this, savedNormal_));
-    if (savedMaximized_)
-        showMaximized();
-    else
-        showNormal();
-    ui::KeepOnScreen(*this);
+    ui::AskPlace(*this, savedNormal_.isValid() ? savedNormal_ : normalGeometry(),
+                 savedMaximized_ ? Qt::WindowMaximized : Qt::WindowNoState);
+    if (!isVisible()) showNormal();
 }
 
 void CMainFrame::OnFullScreen()
@@ -512,7 +510,7 @@ void CMainFrame::OnFullScreen()
     if (full) {
         RestorePlacement();
     } else {
-        savedNormal_ = normalGeometry();
+        savedNormal_ = ui::NormalPlace(*this);
         savedMaximized_ = isMaximized();
         if (savedMaximized_) showNormal();
         FitWindowToMonitor();

@@ -59,7 +59,7 @@ public:
     WindowRole GetRole() const override { return WindowRole::ExtraAccount; }
     SWindowPlacement GetPlacement() const override
     {
-        const QRect r = window_.geometry();
+        const QRect r = ui::NormalPlace(window_);
         SWindowPlacement p;
         p.normal = {r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
         return p;
@@ -70,10 +70,9 @@ public:
         const SRect& r = placement.normal;
         const shell::WinRect at = shell::ExtraAccountPlacement({now.x(), now.y(), now.width(), now.height()},
                                                                {r.left, r.top, r.Width(), r.Height()});
-        window_.setGeometry(at.x, at.y, at.width, at.height);
-        // A place stored on a larger screen lands on this one; a window not
-        // shown yet is brought there when it shows.
-        if (window_.isVisible()) ui::KeepOnScreen(window_);
+        // A place stored on a larger screen lands on this one, with the
+        // frame the window manager puts around it, whenever it gets to it.
+        ui::AskPlace(window_, QRect(at.x, at.y, at.width, at.height), Qt::WindowNoState);
     }
 
 private:

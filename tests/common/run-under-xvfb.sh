@@ -4,7 +4,8 @@
 # test runs side by side never share or fight over a display.
 #     tests/common/run-under-xvfb.sh PROGRAM [ARGS...]
 # With KESTRA_XVFB_WINDOW_MANAGER=openbox the window manager runs there
-# too, started and ready before the program starts.
+# too, started and ready before the program starts; the program finds its
+# process in KESTRA_XVFB_WINDOW_MANAGER_PID (a test may hold it a while).
 set -uo pipefail
 if ! command -v Xvfb >/dev/null; then
   echo "run-under-xvfb: Xvfb is not installed (package xvfb, scripts/packages.txt)" >&2
@@ -27,7 +28,9 @@ fi
 wm_pid=""
 stop_xvfb() {
   if [ -n "$wm_pid" ]; then
+    # One a test left held ends too.
     kill "$wm_pid" 2>/dev/null
+    kill -CONT "$wm_pid" 2>/dev/null
     wait "$wm_pid" 2>/dev/null
   fi
   kill "$xvfb_pid" 2>/dev/null
@@ -55,6 +58,7 @@ case "${KESTRA_XVFB_WINDOW_MANAGER:-}" in
       cat "$fifo_dir/wm.log" >&2
       exit 1
     fi
+    export KESTRA_XVFB_WINDOW_MANAGER_PID="$wm_pid"
     ;;
   *)
     echo "run-under-xvfb: unknown window manager ${KESTRA_XVFB_WINDOW_MANAGER}" >&2

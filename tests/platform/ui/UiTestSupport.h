@@ -20,6 +20,11 @@ bool WaitFor(F done, std::chrono::milliseconds limit = std::chrono::milliseconds
     return true;
 }
 
+// The bound of a wait for the window system's answer (a window shown,
+// activated, placed, framed) in the tests on an X server: a window manager
+// on a busy machine may take seconds.
+inline constexpr int kWindowSystemWaitMs = 20000;
+
 inline void FlushDeletes() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
 
 // Handles what is queued now and what handling it queues in turn (the

@@ -97,6 +97,7 @@ public:
     {
         log_.Add("OpenChart " + name + (source ? std::string(" ") + source : std::string()));
     }
+    void StackLayoutWindows(const std::vector<LayoutItem>& bottomFirst) override { stacked.push_back(bottomFirst); }
     IPlacementWindow* GetMainWindow() override { return mainWindow; }
 
     std::vector<std::string> messages;
@@ -107,6 +108,8 @@ public:
     std::function<void()> duringCertificateChoice;
     bool feedDecision = false;
     std::vector<ILayoutDocument*> children;
+    // Each layout the store stacked, bottom-most first.
+    std::vector<std::vector<LayoutItem>> stacked;
     IPlacementWindow* mainWindow = nullptr;
     std::optional<bool> snapping;
 

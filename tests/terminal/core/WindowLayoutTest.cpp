@@ -369,6 +369,12 @@ TEST(WindowLayout, OpenWindowsAreSavedBottomMostFirstAndReopenedInOrder)
     config->RestoreDocsLayout(false);
     EXPECT_EQ(f.log.calls, (std::vector<std::string>{"OpenJournal", "OpenChart GAZP", "OpenChart LKOH^R R",
                                                      "OpenComputed ~CALC", "OpenTable SHORDERS"}));
+    // Once all are open they stack as listed, the last on top: the kinds no
+    // window has are not among them.
+    ASSERT_EQ(f.shell.stacked.size(), 1u);
+    EXPECT_EQ(f.shell.stacked[0],
+              (std::vector<kestra::LayoutItem>{
+                  {"TBL", "!LOG!"}, {"CH", "GAZP"}, {"CH", "LKOH^R"}, {"TBL", "~CALC"}, {"TBL", "SHORDERS"}}));
 
     saves.clear();
     config->Main().saveOnClose = false;

@@ -188,11 +188,12 @@ std::vector<Case> Cases()
     }
     {
         // The network profile's editor, opened by the "..." button beside the
-        // profile (the keyboard's way: Tab to it from the user's name, Space).
+        // profile (the keyboard's way: Tab to it from the password, where the
+        // keys start when the user is given, Space).
         Case c;
         c.name = "NetworkProfileEditor";
         c.args = {"/user", "DEMO", "/netprofile", "demo"};
-        c.steps = {{AnyDialog(), Step::Act::Keys, {kTab, kTab, kTab, kTab, kSpace}},
+        c.steps = {{AnyDialog(), Step::Act::Keys, {kTab, kTab, kTab, kSpace}},
                    {Titled("Сетевой профиль: demo", "dialog")}};
         c.loginBegun = false;
         cases.push_back(c);
@@ -432,7 +433,7 @@ std::vector<Case> Cases()
         Case c;
         c.name = "NetworkProfileEditorMainWindowClosed";
         c.args = {"/user", "DEMO", "/netprofile", "demo"};
-        c.steps = {{AnyDialog(), Step::Act::Keys, {kTab, kTab, kTab, kTab, kSpace}},
+        c.steps = {{AnyDialog(), Step::Act::Keys, {kTab, kTab, kTab, kSpace}},
                    {Titled("Сетевой профиль: demo", "dialog")}};
         c.road = Road::CloseMainWindow;
         c.loginBegun = false;

@@ -99,11 +99,11 @@ struct Trader : ScreenTerminal {
     ui::Form* TypingAPrice()
     {
         Main().activateWindow();
-        if (!QTest::qWaitForWindowActive(&Main())) return nullptr;
+        if (!QTest::qWaitForWindowActive(&Main(), kWaitMs)) return nullptr;
         if (!Main().ExecuteCommand(shell::cmd::kNewOrder)) return nullptr;
         orderforms::COrderFrame* window = orders->Window().Window();
         ui::Form* form = window ? window->GetFormView()->GetForm() : nullptr;
-        if (!form || !QTest::qWaitForWindowExposed(form)) return nullptr;
+        if (!form || !QTest::qWaitForWindowExposed(form, kWaitMs)) return nullptr;
         orderWindow = window->GetParentFrame();
         auto* instruments = form->Control<QComboBox>(orderforms::ids::kSecurity);
         const int kdre = instruments ? instruments->findText(QString::fromUtf8("Кедр-Энерго - Акции")) : -1;
@@ -164,7 +164,7 @@ struct Trader : ScreenTerminal {
             // The window system has shown it and done what its showing
             // asks (a modal box asks for the keyboard): the keys go, as a
             // keyboard's would, where it has left them.
-            EXPECT_TRUE(QTest::qWaitForWindowExposed(box));
+            EXPECT_TRUE(QTest::qWaitForWindowExposed(box, kWaitMs));
             QGuiApplication::sync();
             QGuiApplication::sync();
             seen.modal = box->isModal() || QApplication::activeModalWidget() == box;
@@ -292,7 +292,7 @@ TEST_F(NoticeWhileSearching, ItsWindowsComeWithoutTakingTheKeysFromTheSearchBox)
     app->CloseAllChildWindows();
     ASSERT_TRUE(QTest::qWaitFor([&] { return ShownWindows(Area()).empty(); }, kWaitMs));
     Main().activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&Main()));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&Main(), kWaitMs));
     QComboBox* box = Main().Panels().SearchBox().Box();
     QLineEdit* search = box->lineEdit();
     ASSERT_NE(search, nullptr);
@@ -364,7 +364,7 @@ TEST_P(BoxWhileTyping, ItStandsOverTheMainWindowAndTheKeysGoOnIntoTheForm)
     } else {
         ASSERT_NE(app->ShowTableWindow("SECURITIES"), nullptr);
         Main().activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&Main()));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&Main(), kWaitMs));
         QMenu* actions = OpenBarMenu("Действия");
         ASSERT_NE(actions, nullptr);
         script.reset();
@@ -574,7 +574,7 @@ TEST_P(FirstLoginUnderAMenu, ItsWindowsWaitAndTheCommandReachesTheTradersWindow)
     QPointer<ui::ChildFrame> traders = FrameOf("DEALS_TIME");
     ASSERT_TRUE(QTest::qWaitFor([&] { return Main().ActiveChild() == traders; }, kWaitMs));
     Main().activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&Main()));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&Main(), kWaitMs));
     const std::set<QMdiSubWindow*> before = Open();
 
     QMenu* file = OpenBarMenu("Файл");
@@ -616,7 +616,7 @@ TEST_F(FirstLoginWhileHeWorks, ItsWindowsComeUpBehindTheWindowHeTypesIn)
 {
     ASSERT_TRUE(QTest::qWaitFor([&] { return Received("i"); }, kWaitMs));
     Main().activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&Main()));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&Main(), kWaitMs));
     ASSERT_TRUE(Main().ExecuteCommand(shell::cmd::kSettings));
     QPointer<ui::ChildFrame> traders = Main().ActiveChild();
     auto* window = qobject_cast<settings::CConfigFrame*>(traders.data());

@@ -8,6 +8,8 @@
 
 #include <string>
 
+#include "platform/ui/WindowPolicy.h"
+#include "tests/common/WindowSystem.h"
 #include "tests/platform/ui/UiTestSupport.h"
 
 namespace kestra::screen {
@@ -37,30 +39,45 @@ struct FullScreen : ScreenTerminal, ::testing::WithParamInterface<FullScreenRoad
                                                   std::string(GetParam().stored ? "TRUE" : "FALSE") +
                                                   "\n\n[MF1]\nDocs=\n\n[Startup]\ncfg=1\n\n");
     }
-    static QRect Screen() { return QGuiApplication::primaryScreen()->geometry(); }
-    // The window and what the window system shows of it both cover the screen.
-    bool CoversTheScreen() { return Main().geometry() == Screen() && Main().frameGeometry() == Screen(); }
+    // The window, as the X server shows it, covers the whole screen: no
+    // frame around it (or one of nothing).
+    bool CoversTheScreen(const test::ShownWindow& w)
+    {
+        return w.viewable && w.inside == x.Screen() && (!w.frame || w.frame->isNull());
+    }
+    // The window shows normally at its normal place, framed under a window
+    // manager, and the program asks nothing more of the window manager.
+    bool AtTheNormalPlace(const test::ShownWindow& w)
+    {
+        const bool managed = x.HasWindowManager();
+        return w.viewable && !w.maximised && w.inside == kNormalPlace && managed == w.frame.has_value() &&
+               (!managed || ui::PlaceSettled(Main()));
+    }
+    test::WindowSystem x;
 };
 
 TEST_P(FullScreen, CoversTheScreenAndGoesBackToTheNormalPlace)
 {
     if (!GetParam().stored) {
-        ASSERT_TRUE(QTest::qWaitFor([&] { return Main().geometry() == kNormalPlace; }, kWaitMs))
-            << "the main window opened at " << Main().geometry().x() << "," << Main().geometry().y();
+        ASSERT_TRUE(x.WaitFor(
+            Main(), [&](const test::ShownWindow& w) { return AtTheNormalPlace(w); }, kWaitMs))
+            << "the main window opened at " << x.Of(Main()).Text();
         Main().ExecuteCommand(shell::CMainFrame::ID_FULL_SCREEN);
     }
     ASSERT_TRUE(Main().IsFullScreen());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return CoversTheScreen(); }, kWaitMs))
-        << "full screen at " << Main().frameGeometry().x() << "," << Main().frameGeometry().y() << " "
-        << Main().frameGeometry().width() << "x" << Main().frameGeometry().height();
+    ASSERT_TRUE(x.WaitFor(
+        Main(), [&](const test::ShownWindow& w) { return CoversTheScreen(w); }, kWaitMs))
+        << "full screen at " << x.Of(Main()).Text();
     ui::test::Drain();
-    EXPECT_TRUE(CoversTheScreen());
+    EXPECT_TRUE(CoversTheScreen(x.Of(Main()))) << "then at " << x.Of(Main()).Text();
 
     Main().ExecuteCommand(shell::CMainFrame::ID_FULL_SCREEN);
     EXPECT_FALSE(Main().IsFullScreen());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return Main().geometry() == kNormalPlace; }, kWaitMs))
-        << "back at " << Main().geometry().x() << "," << Main().geometry().y() << " " << Main().geometry().width()
-        << "x" << Main().geometry().height();
+    EXPECT_TRUE(x.WaitFor(
+        Main(), [&](const test::ShownWindow& w) { return AtTheNormalPlace(w); }, kWaitMs))
+        << "back at " << x.Of(Main()).Text();
+    ui::test::Drain();
+    EXPECT_TRUE(AtTheNormalPlace(x.Of(Main()))) << "then at " << x.Of(Main()).Text();
 }
 
 INSTANTIATE_TEST_SUITE_P(MainWindow, FullScreen, ::testing::ValuesIn(kFullScreenRoads),

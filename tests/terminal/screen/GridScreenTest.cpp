@@ -5,6 +5,7 @@
 // changed twice within one highlight, a highlight ending under such a paint.
 // After the notice the screen under the grid equals the grid's own full
 // rendering of the same state, with change highlights on and off.
+#include "tests/platform/ui/UiTestSupport.h"
 #include "tests/terminal/screen/ScreenTerminal.h"
 
 #include <QHeaderView>
@@ -88,7 +89,7 @@ struct ShownGrid {
         // grid failed to paint while the screen is compared.
         model.SetHighlightPeriod(1h);
         area.show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(&area));
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&area, ui::test::kWindowSystemWaitMs));
         Settle();
     }
     static void Settle()

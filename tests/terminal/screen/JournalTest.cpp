@@ -98,7 +98,7 @@ TEST_P(JournalBroughtUp, AfterAFastOrderTheOrderWindowStaysOnTopWithItsButtons)
     }
     Main().activateWindow();
     Area().setActiveSubWindow(orderWindow);
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&Main()));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&Main(), kWaitMs));
     const int rows = journalOpen ? JournalRows() : 0;
 
     script->Answer(orderforms::IDD_SUBMIT, ui::IDOK);

@@ -89,7 +89,7 @@ struct KeysBackInTheTerminal : ScreenTerminal {
         ASSERT_TRUE(input.Ready()) << "the X server takes no fake input";
         Main().activateWindow();
         ASSERT_TRUE(input.WaitForKeyboardIn(Main(), kWaitMs)) << "the main window did not get the keyboard";
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&Main()));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&Main(), kWaitMs));
     }
     // The pointer on a point of the screen where no window of the terminal
     // is: a key goes where the X server has the keyboard, never to the
@@ -115,7 +115,7 @@ struct KeysBackInTheTerminal : ScreenTerminal {
         ASSERT_NO_FATAL_FAILURE(PointerAway());
         ASSERT_TRUE(input.Press(keysym::kF2));
         ASSERT_TRUE(QTest::qWaitFor([&] { return OrderForm() != nullptr; }, kWaitMs)) << "F2 opened no order window";
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(OrderForm()));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(OrderForm(), kWaitMs));
     }
     // Esc, as his keyboard gives it: the order window closes.
     void EscClosesTheOrderWindow()
@@ -264,7 +264,7 @@ struct BoxClickedAway : KeysBackInTheTerminal {
         app->AddMessage(W("Сервер недоступен."));
         QMessageBox* box = nullptr;
         ASSERT_TRUE(QTest::qWaitFor([&] { return (box = ShownBox()) != nullptr; }, kWaitMs)) << "no box came";
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(box));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(box, kWaitMs));
         EXPECT_EQ(box->parentWidget(), &Main()) << "the box stood over no window";
         KeyboardInTheMainWindow("the box came");
         QPointer<QMessageBox> shown = box;

@@ -36,7 +36,7 @@ struct LinkPanels : ScreenTerminal {
 TEST_F(LinkPanels, OpenAsLargeAsTheirFieldsWithEachFieldInView)
 {
     Main().activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&Main()));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&Main(), kWaitMs));
     // The linked order, the order with execution conditions, the trailing stop.
     for (int kind : {8, 9, 10}) {
         SCOPED_TRACE("kind " + std::to_string(kind));
@@ -46,14 +46,14 @@ TEST_F(LinkPanels, OpenAsLargeAsTheirFieldsWithEachFieldInView)
         window->OnChangeKind(static_cast<unsigned>(kind) | 0x10000);
         auto* form = dynamic_cast<orderforms::StockOrderForm*>(window->GetFormView()->GetForm());
         ASSERT_NE(form, nullptr);
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(form));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(form, kWaitMs));
         auto* link = form->Control<QPushButton>(orderforms::ids::kLink);
         ASSERT_NE(link, nullptr);
         ASSERT_TRUE(link->isVisible() && link->isEnabled());
         QTest::mouseClick(link, Qt::LeftButton);
         orderforms::LinkPanelView* panel = form->OpenPanel();
         ASSERT_NE(panel, nullptr);
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(panel));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(panel, kWaitMs));
         QCoreApplication::processEvents();
 
         const QRect screen = panel->screen()->geometry();

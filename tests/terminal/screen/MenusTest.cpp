@@ -52,7 +52,7 @@ TEST_F(Menus, AnItemThatOpensAPopUpShowsItsArrow)
 {
     Main().resize(1100, 800);
     Main().activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&Main()));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&Main(), kWaitMs));
     QMenu* admin = OpenMenu(QString::fromUtf8("дминистрирование"));
     ASSERT_NE(admin, nullptr);
     QAction* derivatives = Item(*admin, QString::fromUtf8("Срочный рынок"));
@@ -71,7 +71,7 @@ TEST_F(Menus, ASeparatorShowsItsLineBetweenTheItems)
 {
     Main().resize(1100, 800);
     Main().activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&Main()));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&Main(), kWaitMs));
     QMenu* admin = OpenMenu(QString::fromUtf8("дминистрирование"));
     ASSERT_NE(admin, nullptr);
     // "&Загрузка фондовых позиций...", a separator, "Срочный рынок".

@@ -50,7 +50,7 @@ struct OrderFormRows : ScreenTerminal {
         if (!Main().ExecuteCommand(shell::cmd::kNewOrder)) return nullptr;
         orderforms::COrderFrame* window = orders->Window().Window();
         ui::Form* form = window ? window->GetFormView()->GetForm() : nullptr;
-        return form && QTest::qWaitForWindowExposed(form) ? form : nullptr;
+        return form && QTest::qWaitForWindowExposed(form, kWaitMs) ? form : nullptr;
     }
     static std::string Problem(ui::Form& form)
     {
@@ -137,7 +137,7 @@ TEST_F(OrderFormsAfterThePocket, EveryFormKeepsEachControlsHeight)
     ASSERT_TRUE(Main().ExecuteCommand(shell::cmd::kOrderPocket));
     orderforms::COrderFrame* window = orders->Window().Window();
     ASSERT_NE(window, nullptr);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window, kWaitMs));
     // The empty pane left of the pocket is the placeholder's 150 pixels wide.
     EXPECT_LE(window->Splitter().sizes().value(0), 150 + window->Splitter().handleWidth());
 
@@ -151,7 +151,7 @@ TEST_F(OrderFormsAfterThePocket, EveryFormKeepsEachControlsHeight)
         ASSERT_NE(window, nullptr);
         ui::Form* form = window->GetFormView()->GetForm();
         ASSERT_NE(form, nullptr);
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(form));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(form, kWaitMs));
         // The rows scroll in the form's pane, the buttons below it.
         QScrollArea* pane = Pane(*form);
         ASSERT_NE(pane, nullptr) << "the form's rows stand in a pane that scrolls";
@@ -280,7 +280,7 @@ TEST_F(OrderFormInTheShippedWindow, EveryLineNamingAGoneChoiceCanBeRead)
 TEST_F(OrderFormInTheShippedWindow, ThePaneFollowsTheFocusNoFurtherThanItMust)
 {
     Main().activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&Main()));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&Main(), kWaitMs));
     ui::Form* form = NewOrderForm();
     ASSERT_NE(form, nullptr);
     QScrollArea* pane = Pane(*form);
@@ -440,7 +440,7 @@ TEST_F(OrderFormFamiliesInTheShippedWindow, KeepSendAndTheProblemLineInSightAndC
         {"index", shell::cmd::kNewOrder, 5, "securities", "CHAI", "Чайная фабрика", send},
     };
     Main().activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&Main()));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&Main(), kWaitMs));
     // The trader opens the pocket first (Файл -> "Открыть карман заявок"),
     // then the forms in that window.
     ASSERT_TRUE(Main().ExecuteCommand(shell::cmd::kOrderPocket));
@@ -451,7 +451,7 @@ TEST_F(OrderFormFamiliesInTheShippedWindow, KeepSendAndTheProblemLineInSightAndC
         ASSERT_NE(window, nullptr);
         ui::Form* form = window->GetFormView()->GetForm();
         ASSERT_NE(form, nullptr);
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(form));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(form, kWaitMs));
         if (family.kind >= 0) {
             auto* kinds = form->Control<QComboBox>(orderforms::ids::kKind);
             ASSERT_NE(kinds, nullptr);
@@ -459,7 +459,7 @@ TEST_F(OrderFormFamiliesInTheShippedWindow, KeepSendAndTheProblemLineInSightAndC
             ChooseAsTrader(*form, orderforms::ids::kKind, kinds->findData(family.kind));
             ASSERT_TRUE(QTest::qWaitFor([&] { return window && window->GetFormView()->GetForm() != form; }, kWaitMs));
             form = window->GetFormView()->GetForm();
-            ASSERT_TRUE(QTest::qWaitForWindowExposed(form));
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(form, kWaitMs));
         }
         std::vector<QPushButton*> sends;
         for (int id : family.sends) {
@@ -562,7 +562,7 @@ TEST_F(OrderFormInTheShippedWindow, RestoredForThePocketShowsThePlaceholdersWidt
     ASSERT_TRUE(Main().ExecuteCommand(shell::cmd::kNewOrder));
     QPointer<orderforms::COrderFrame> window = orders->Window().Window();
     ASSERT_NE(window, nullptr);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window, kWaitMs));
     ASSERT_GT(window->Splitter().sizes().value(0), 150);
     const QRect placed = window->GetParentFrame()->geometry();
     window->GetParentFrame()->close();
@@ -571,7 +571,7 @@ TEST_F(OrderFormInTheShippedWindow, RestoredForThePocketShowsThePlaceholdersWidt
     ASSERT_TRUE(Main().ExecuteCommand(shell::cmd::kOrderPocket));
     window = orders->Window().Window();
     ASSERT_NE(window, nullptr);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window, kWaitMs));
     QCoreApplication::processEvents();
     ASSERT_EQ(window->GetParentFrame()->geometry(), placed) << "the layout placed the window";
     EXPECT_EQ(window->Splitter().sizes().value(0), 150);

@@ -42,7 +42,7 @@ TEST_F(OrdersGenerator, ClosedTheFormHasTheKeysAgainAndTheInstrumentsWindowStays
     // The instruments' window, opened before, and the order form over it,
     // a quantity typed into it.
     Main().activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&Main()));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&Main(), kWaitMs));
     for (bool open : {false, true}) {
         SCOPED_TRACE(open ? "the instruments' window open before" : "no instruments' window before");
         app->CloseAllChildWindows();
@@ -55,7 +55,7 @@ TEST_F(OrdersGenerator, ClosedTheFormHasTheKeysAgainAndTheInstrumentsWindowStays
         ASSERT_NE(window, nullptr);
         ui::ChildFrame* orderWindow = window->GetParentFrame();
         ui::Form* form = window->GetFormView()->GetForm();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(form));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(form, kWaitMs));
         auto* instruments = form->Control<QComboBox>(orderforms::ids::kSecurity);
         ASSERT_NE(instruments, nullptr);
         const int kdre = instruments->findText(QString::fromUtf8("Кедр-Энерго - Акции"));
@@ -94,7 +94,7 @@ TEST_F(OrdersGenerator, ClosedTheFormHasTheKeysAgainAndTheInstrumentsWindowStays
         EXPECT_TRUE(formActive) << "the form was not active while the generator stood";
         EXPECT_TRUE(instrumentsBehind) << "the instruments' window came over the form";
 
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&Main()));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&Main(), kWaitMs));
         EXPECT_EQ(Area().activeSubWindow(), orderWindow) << "the form is not active again";
         EXPECT_EQ(QApplication::focusWidget(), quantity) << "the keys went elsewhere";
         ui::test::TypeText(QStringLiteral("7"));

@@ -107,7 +107,7 @@ TEST_F(PaintingTest, SettingsPagePaintsAllOfItselfOverAnotherWindow)
     ASSERT_TRUE(Main().ExecuteCommand(shell::cmd::kSettings));
     CDiaMDIChild* frame = settings::CConfigSettings::FindSettingsFrame();
     ASSERT_NE(frame, nullptr);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(frame));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(frame, kWaitMs));
     frame->move(150, 40);
     MoveResizeMaximiseRestore(*frame);
 }

@@ -2,6 +2,7 @@
 // commands open lies wholly on the screen even when the main window sits at
 // its right edge, and the settings window stays inside the main window
 // whichever page it shows.
+#include "tests/platform/ui/UiTestSupport.h"
 #include "tests/terminal/screen/ScreenTerminal.h"
 
 #include <QMessageBox>
@@ -49,7 +50,7 @@ private:
     void Note(QWidget& window, std::string what)
     {
         window.show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(&window)) << what;
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&window, ui::test::kWindowSystemWaitMs)) << what;
         seen.push_back({std::move(what), window.frameGeometry()});
         window.hide();
     }

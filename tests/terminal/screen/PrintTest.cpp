@@ -143,7 +143,7 @@ TEST_F(TablePrint, CtrlPPrintsEachCaptionOverItsValuesAtTheGridsWidthsOnEveryPag
     ASSERT_TRUE(
         QTest::qWaitFor([&] { return (grid = Grid("SECURITIES")) && grid->model()->rowCount() >= 10; }, kWaitMs));
     Main().activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&Main()));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&Main(), kWaitMs));
     grid->setFocus();
     ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == grid; }, kWaitMs));
     const Seen seen = WhatTheGridShows(*grid);

@@ -56,7 +56,7 @@ struct RowMenu : ScreenTerminal {
         other->setGeometry(1150, 50, 100, 100);
         other->show();
         other->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(other.get()));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(other.get(), kWaitMs));
         other.reset();
         ASSERT_TRUE(QTest::qWaitFor([this] { return QApplication::activeWindow() == nullptr; }, kWaitMs));
         ASSERT_FALSE(Main().isActiveWindow());
@@ -108,7 +108,7 @@ TEST_F(RowMenu, TheFirstRightClickIntoAnInactiveMainWindowOffersTheClickedRowsCo
     }
     // With the main window active, a right click offers the same.
     Main().activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&Main()));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&Main(), kWaitMs));
     RightClickRow(active);
     ASSERT_EQ(script->Menus().size(), 2u);
     EXPECT_EQ(LastMenu(), first);

@@ -14,6 +14,7 @@
 #include "terminal/tables/CTableData.h"
 #include "terminal/tablewindows/BrokerDoc.h"
 #include "terminal/tablewindows/BrokerView.h"
+#include "tests/common/WindowSystem.h"
 #include "tests/platform/ui/UiTestSupport.h"
 
 namespace kestra::screen {
@@ -194,7 +195,10 @@ void ScreenTerminal::SetUp()
     openers.charts = charts.get();
     app->SetWindowOpeners(openers);
 
-    test::CommandLine line{"ruzore", "/user", "DEMO", "/password", "DEMO", "/netprofile", "demo", "/login"};
+    ScriptTheStart(*script);
+    std::vector<std::string> arguments = Arguments();
+    arguments.insert(arguments.begin(), "ruzore");
+    test::CommandLine line(arguments);
     ASSERT_TRUE(app->InitInstance(line.Argc(), line.Argv()));
     if (!MainWindowSize().isEmpty()) Main().resize(MainWindowSize());
     ASSERT_TRUE(QTest::qWaitFor([this] { return app->IsLoggedIn(); }, kWaitMs));
@@ -203,7 +207,12 @@ void ScreenTerminal::SetUp()
         ASSERT_TRUE(
             QTest::qWaitFor([this] { return Main().IsTimerRunning(shell::CMainFrame::kTimerTables); }, kWaitMs));
     }
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&Main()));
+    // The window system's answer to the main window's show: on the screen,
+    // or kept iconic by the window manager (a layout stored minimised).
+    test::WindowSystem x;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return (Main().windowHandle() && Main().windowHandle()->isExposed()) || x.Of(Main()).iconic; }, kWaitMs))
+        << "the main window did not show: " << x.Of(Main()).Text();
 }
 
 tablewindows::CBrokerDoc* ScreenTerminal::Doc(std::string_view table)
@@ -263,6 +272,8 @@ void ScreenTerminal::CloseEveryWindowByItsButton(bool newestFirst)
 
 void ScreenTerminal::TearDown()
 {
+    // A test skipped before the set-up started nothing.
+    if (before.empty()) return;
     if (app) {
         if (app->GetMainFrame()) app->GetMainFrame()->close();
         app->ExitInstance();

@@ -103,6 +103,15 @@ protected:
     // Once logged in, before the set-up waits for the data and for the main
     // window to show (the stored layout has been applied by then).
     virtual void LoggedIn() {}
+    // The program's command line after its name: by default the user, his
+    // password, the network profile and an immediate login.
+    virtual std::vector<std::string> Arguments() const
+    {
+        return {"/user", "DEMO", "/password", "DEMO", "/netprofile", "demo", "/login"};
+    }
+    // The dialogs of the start, answered as the trader would, before the
+    // program starts.
+    virtual void ScriptTheStart(ui::testing::DialogScript&) {}
 
     void SetUp() override;
     void TearDown() override;

@@ -72,7 +72,7 @@ struct UploadEnd : ScreenTerminal {
         test::WriteFile(file, "MC0000100000^SUR^EUSD^77^5\r\n");
         if (!Main().ExecuteCommand(shell::cmd::kUploadPositions)) return nullptr;
         QPointer<DlgUploadMembersPositions> form = Upload();
-        if (!form || !QTest::qWaitForWindowExposed(form)) return nullptr;
+        if (!form || !QTest::qWaitForWindowExposed(form, kWaitMs)) return nullptr;
         auto* path = form->Control<QLineEdit>(orderforms::IDC_UPLOAD_FILE);
         QTest::mouseClick(path, Qt::LeftButton);
         if (QApplication::focusWidget() != path) return nullptr;
@@ -106,7 +106,7 @@ struct UploadEnd : ScreenTerminal {
 TEST_F(UploadEnd, LeavesTheKeysInTheSearchBoxWhereTheTraderTypes)
 {
     Main().activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&Main()));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&Main(), kWaitMs));
 
     // The window he works in, then the upload opened from the menu command,
     // its file loaded and "Применить" clicked, the server holding its
@@ -148,14 +148,14 @@ TEST_F(UploadEnd, LeavesTheKeysInTheSearchBoxWhereTheTraderTypes)
 TEST_F(UploadEnd, TheEndsBoxHidesNoFieldOfTheWindowHeHasBack)
 {
     Main().activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&Main()));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&Main(), kWaitMs));
     app->CloseAllChildWindows();
     ASSERT_TRUE(QTest::qWaitFor([&] { return ShownWindows(Area()).empty(); }, kWaitMs));
     ASSERT_TRUE(Main().ExecuteCommand(shell::cmd::kNewOrder));
     orderforms::COrderFrame* window = orders->Window().Window();
     ASSERT_NE(window, nullptr);
     ui::Form* order = window->GetFormView()->GetForm();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(order));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(order, kWaitMs));
     ui::ChildFrame* his = window->GetParentFrame();
     const QSize room = Area().viewport()->size();
     his->setGeometry(0, 0, room.width() * 2 / 3, room.height());
@@ -200,7 +200,7 @@ TEST_F(UploadEnd, TheEndsBoxHidesNoFieldOfTheWindowHeHasBack)
 TEST_F(UploadEnd, ThePreviewHidesNoneOfTheUploadFormsFieldsAndButtons)
 {
     Main().activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&Main()));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&Main(), kWaitMs));
     app->CloseAllChildWindows();
     ASSERT_TRUE(QTest::qWaitFor([&] { return ShownWindows(Area()).empty(); }, kWaitMs));
     QPointer<DlgUploadMembersPositions> form = Loaded();
@@ -227,7 +227,7 @@ TEST_F(UploadEnd, ThePreviewHidesNoneOfTheUploadFormsFieldsAndButtons)
     const std::string table = orderforms::UploadTableName(false, form->Upload().TableId());
     ASSERT_TRUE(QTest::qWaitFor([&] { return Grid(table) != nullptr; }, kWaitMs)) << "no preview came";
     ui::ChildFrame* shown = app->FindTableDocument(table)->GetFrame();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(shown));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(shown, kWaitMs));
     EXPECT_TRUE(shown->windowTitle().startsWith(QString::fromUtf8("Предпросмотр позиций пользователей")))
         << shown->windowTitle().toStdString();
     // More than the corner holds below the form.
@@ -264,7 +264,7 @@ TEST_F(UploadEnd, BackFromAnotherProgramTheWindowHeWorkedInIsActiveAndF2TakesHis
     test::AnotherProgram other;
     ASSERT_TRUE(other.Shown()) << "no other program on the screen";
     Main().activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&Main()));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&Main(), kWaitMs));
     ASSERT_NE(app->ShowTableWindow("SECURITIES"), nullptr);
     ui::ChildFrame* securities = app->FindTableDocument("SECURITIES")->GetFrame();
     ASSERT_TRUE(QTest::qWaitFor([&] { return Main().ActiveChild() == securities; }, kWaitMs));

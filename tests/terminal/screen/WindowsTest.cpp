@@ -97,7 +97,7 @@ TEST_F(WindowsTest, MaximisedWindowIsRestoredAndClosedWithItsMenuBarButtons)
     QToolButton* restore = MenuBarButton(ui::MdiWindows::kRestoreButton);
     QToolButton* close = MenuBarButton(ui::MdiWindows::kCloseButton);
     ASSERT_TRUE(restore && close);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(restore));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(restore, kWaitMs));
     // The buttons are on the screen, inside the menu bar.
     const QRect bar(Main().menuBar()->mapToGlobal(QPoint(0, 0)), Main().menuBar()->size());
     for (QToolButton* b : {restore, close, MenuBarButton(ui::MdiWindows::kMinimizeButton)})
@@ -123,7 +123,7 @@ TEST_F(WindowsTest, CtrlTabAndCtrlShiftTabGoRoundEveryWindow)
         shown.push_back(f);
     ASSERT_GE(shown.size(), 5u);
     Main().activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&Main()));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&Main(), kWaitMs));
     std::set<QMdiSubWindow*> visited;
     QMdiSubWindow* start = Area().activeSubWindow();
     for (std::size_t i = 0; i < shown.size(); ++i) {
@@ -147,7 +147,7 @@ TEST_F(WindowsTest, CtrlF6GoesToTheNextWindowAndCtrlF4ClosesTheActiveOne)
     ASSERT_GE(Main().Windows().ListedChildren().size(), 5u);
     ui::ChildFrame* securities = app->FindTableDocument("SECURITIES")->GetFrame();
     Main().activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&Main()));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&Main(), kWaitMs));
     Area().setActiveSubWindow(securities);
     ASSERT_NE(QApplication::focusWidget(), nullptr);
     ASSERT_TRUE(securities->isAncestorOf(QApplication::focusWidget()));
@@ -169,7 +169,7 @@ TEST_F(WindowsTest, CtrlTabOrTheListFromAMaximisedWindowShowsTheNextOneMaximised
     ASSERT_GE(shown, 5u);
     ui::ChildFrame* securities = app->FindTableDocument("SECURITIES")->GetFrame();
     Main().activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&Main()));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&Main(), kWaitMs));
     Area().setActiveSubWindow(securities);
     securities->showMaximized();
     // Forward round every window, then back, the keys to the focus widget.

@@ -47,7 +47,7 @@ TEST_F(WithdrawalQuestion, OverAColumnOf100000OrdersItNamesWhatFitsAndItsButtons
     ui::GridView* grid = Grid("SHORDERS");
     Main().activateWindow();
     app->ActivateDocument(Doc("SHORDERS"));
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&Main()));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&Main(), kWaitMs));
     grid->setFocus();
     grid->selectColumn(1);
     ASSERT_EQ(grid->SelectedKeys().size(), static_cast<std::size_t>(grid->model()->rowCount()));

@@ -132,7 +132,7 @@ struct Window {
         main->resize(400, 300);
         main->show();
         main->activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(main.get()));
+        EXPECT_TRUE(QTest::qWaitForWindowActive(main.get(), kestra::ui::test::kWindowSystemWaitMs));
         field->setFocus();
     }
     std::unique_ptr<QWidget> main = std::make_unique<QWidget>();

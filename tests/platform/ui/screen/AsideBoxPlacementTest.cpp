@@ -53,7 +53,7 @@ struct ScrolledForm {
         form->showMaximized();
         main->show();
         main->activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(main.get()));
+        EXPECT_TRUE(QTest::qWaitForWindowActive(main.get(), kestra::ui::test::kWindowSystemWaitMs));
 
         const QSize view = pane->maximumViewportSize() - QSize(pane->verticalScrollBar()->sizeHint().width(), 0);
         content->resize(view.width(), view.height() + kScrolled);
@@ -112,7 +112,7 @@ TEST(AsideBoxPlacement, FieldsScrolledOutOfTheFormsPaneLeaveTheirRoomToTheBox)
     service.ShowAside(W("Сервер недоступен."), MbIcon::None, w.main.get(), {});
     ASSERT_TRUE(test::WaitFor([] { return ShownBox() != nullptr; }));
     QMessageBox* box = ShownBox();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(box));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(box, kestra::ui::test::kWindowSystemWaitMs));
     const QRect place = box->frameGeometry();
     // The bar, the form's caption and the empty band in view can hold it.
     ASSERT_LE(place.height(), 160);

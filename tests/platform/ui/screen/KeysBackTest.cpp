@@ -103,7 +103,7 @@ struct KeysBack : ::testing::Test {
         ASSERT_TRUE(input.Ready()) << "the X server takes no fake input";
         main.activateWindow();
         ASSERT_TRUE(input.WaitForKeyboardIn(main, kWaitMs)) << "the main window did not get the keyboard";
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&main));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&main, kWaitMs));
         QTest::mouseClick(field, Qt::LeftButton);
         ASSERT_EQ(QApplication::focusWidget(), field);
         field->setText(QStringLiteral("ab"));
@@ -216,7 +216,7 @@ TEST_F(KeysBack, ABoxAnEventBroughtGivesTheKeysBackWhenHisClickClosesIt)
             if (auto* b = qobject_cast<QMessageBox*>(w); b && b->isVisible()) box = b;
         ASSERT_NE(box, nullptr);
         EXPECT_EQ(box->parentWidget(), &main) << "the box stood over no window";
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(box));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(box, kWaitMs));
         EXPECT_TRUE(input.KeyboardIn(main)) << "the box took the keyboard as it came";
 
         input.Click(*box->defaultButton());

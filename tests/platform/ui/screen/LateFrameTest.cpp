@@ -13,10 +13,12 @@
 #include <QTest>
 #include <QWidget>
 
+#include <algorithm>
 #include <string>
 
 #include "platform/ui/Application.h"
 #include "platform/ui/WindowPolicy.h"
+#include "tests/common/WindowSystem.h"
 #include "tests/platform/ui/UiTestSupport.h"
 
 namespace kestra::ui {
@@ -49,12 +51,17 @@ private:
     xcb_connection_t* connection_ = nullptr;
 };
 
-QRect Room() { return QGuiApplication::primaryScreen()->availableGeometry(); }
-
-std::string Text(const QRect& r)
+// `normal` moved, and shrunk when larger, so that it and `frame` around it
+// lie inside `room`.
+QRect Fitted(const QRect& normal, const QMargins& frame, const QRect& room)
 {
-    return std::to_string(r.x()) + "," + std::to_string(r.y()) + " " + std::to_string(r.width()) + "x" +
-           std::to_string(r.height());
+    const QSize size = normal.size().boundedTo(
+        QSize(room.width() - frame.left() - frame.right(), room.height() - frame.top() - frame.bottom()));
+    const int left = std::clamp(normal.left() - frame.left(), room.left(),
+                                room.right() + 1 - size.width() - frame.left() - frame.right());
+    const int top = std::clamp(normal.top() - frame.top(), room.top(),
+                               room.bottom() + 1 - size.height() - frame.top() - frame.bottom());
+    return QRect(left + frame.left(), top + frame.top(), size.width(), size.height());
 }
 
 struct LateCase {
@@ -72,30 +79,48 @@ struct LateFrame : ::testing::TestWithParam<LateCase> {};
 TEST_P(LateFrame, TheWindowEndsWithItsFrameOnTheScreen)
 {
     Application app;
+    kestra::test::WindowSystem x;
+    ASSERT_TRUE(x.Connected());
+    const QRect room = x.WorkArea();
+    const bool managed = x.HasWindowManager();
     QWidget window;
     window.setWindowTitle(QStringLiteral("window"));
     {
         ServerHold hold;
         // Its place fills the room: with a frame around it, the frame's top
         // and bottom would lie off the screen.
-        window.setGeometry(ui::PlaceOnScreen(window, Room()));
+        window.setGeometry(ui::PlaceOnScreen(window, room));
         if (GetParam().maximised)
             window.showMaximized();
         else
             window.show();
         test::Drain();
     }
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    if (GetParam().maximised) {
-        ASSERT_TRUE(QTest::qWaitFor([&] { return window.isMaximized() && Room().contains(window.frameGeometry()); }))
-            << "maximised at " << Text(window.frameGeometry());
-        window.showNormal();
+    // Normally, it fills the room with its frame as the window manager
+    // reports it, once it has.
+    const auto fitted = [&](const kestra::test::ShownWindow& w) {
+        return w.viewable && !w.maximised && managed == w.frame.has_value() &&
+               w.inside == Fitted(room, w.frame.value_or(QMargins()), room);
+    };
+    if (GetParam().maximised && managed) {
+        // Maximised as the window manager shows it: over the room.
+        ASSERT_TRUE(x.WaitFor(
+            window, [&](const kestra::test::ShownWindow& w) { return w.maximised && w.Framed() == room; },
+            test::kWindowSystemWaitMs))
+            << "maximised at " << x.Of(window).Text();
     }
-    EXPECT_TRUE(
-        QTest::qWaitFor([&] { return !window.isMaximized() && Room().contains(window.frameGeometry()); }, 20000))
-        << "at " << Text(window.frameGeometry());
+    if (GetParam().maximised) {
+        window.showNormal();
+        if (managed) {
+            // The window manager's own answer: it shows the window normally.
+            ASSERT_TRUE(x.WaitFor(
+                window, [](const kestra::test::ShownWindow& w) { return !w.maximised; }, test::kWindowSystemWaitMs))
+                << "still maximised: " << x.Of(window).Text();
+        }
+    }
+    EXPECT_TRUE(x.WaitFor(window, fitted, test::kWindowSystemWaitMs)) << "at " << x.Of(window).Text();
     test::Drain();
-    EXPECT_TRUE(Room().contains(window.frameGeometry())) << "at " << Text(window.frameGeometry());
+    EXPECT_TRUE(fitted(x.Of(window))) << "then at " << x.Of(window).Text();
 }
 
 INSTANTIATE_TEST_SUITE_P(WindowPlace, LateFrame, ::testing::ValuesIn(kLateCases),

@@ -44,7 +44,7 @@ struct WindowGoesByItself : ::testing::Test {
         main.setGeometry(40, 200, 900, 600);
         main.show();
         main.activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(&main));
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&main, kestra::ui::test::kWindowSystemWaitMs));
     }
     ~WindowGoesByItself() override
     {
@@ -206,7 +206,7 @@ TEST_F(WindowGoesByItself, ADialogThatGoesHandsTheKeysBackToTheWindowItStoodOver
     for (const Closing& closing : closings) {
         SCOPED_TRACE(closing.how);
         main.activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&main));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&main, kestra::ui::test::kWindowSystemWaitMs));
         QTest::mouseClick(Field(his), Qt::LeftButton);
         ASSERT_EQ(QApplication::focusWidget(), Field(his));
         Field(his)->clear();
@@ -242,7 +242,8 @@ TEST_F(WindowGoesByItself, ADialogThatGoesHandsTheKeysBackToTheWindowItStoodOver
             EXPECT_FALSE(main.isActiveWindow());
             ASSERT_TRUE(other.GiveKeyboardTo(main));
         }
-        EXPECT_TRUE(QTest::qWaitForWindowActive(&main)) << "the main window did not get the keys back";
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&main, kestra::ui::test::kWindowSystemWaitMs))
+            << "the main window did not get the keys back";
         EXPECT_EQ(Title(main.MdiArea()->activeSubWindow()), W("Финансовые инструменты"));
         EXPECT_EQ(QApplication::focusWidget(), Field(his)) << "the keys went elsewhere";
         test::TypeText(QStringLiteral("cd"));

@@ -5,6 +5,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 
+#include "tests/platform/ui/UiTestSupport.h"
 #include "tests/zivozarivid/components/screen/FakeInput.h"
 #include "zivozarivid/components/FloatEdit.h"
 #include "zivozarivid/components/KestraIpEdit.h"
@@ -72,7 +73,7 @@ protected:
     {
         host_->show();
         host_->activateWindow();
-        return QTest::qWaitForWindowActive(host_.get());
+        return QTest::qWaitForWindowActive(host_.get(), kestra::ui::test::kWindowSystemWaitMs);
     }
     static TActivePanel* PanelOf(QWidget* w)
     {
