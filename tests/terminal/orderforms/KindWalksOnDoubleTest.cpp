@@ -412,6 +412,63 @@ TEST_F(KindWalks, TheWalksOfOrdersAsTheirFormsShowThemSendTheOrderAsTyped)
     EXPECT_EQ(script.Problems(), std::vector<std::string>{});
 }
 
+// The activation (at a time or in the closing auction) is offered only at
+// a kind whose text carries one: a stop order, a linked, conditional or
+// trailing one and a non-competitive order show its boxes grey and clear,
+// typed as such or made so in place from a plain order with the closing
+// auction ticked; and that plain order, taken back, still enters at the
+// closing auction as the trader ticked it.
+TEST_F(KindWalks, TheActivationIsOfferedOnlyWhereTheKindsTextCarriesOne)
+{
+    auto offered = [](OrderFormWidget& form, int id) {
+        auto* box = form.Control<QCheckBox>(id);
+        return box && box->isVisible() && box->isEnabled();
+    };
+    auto ticked = [](OrderFormWidget& form, int id) {
+        auto* box = form.Control<QCheckBox>(id);
+        return box && box->isChecked();
+    };
+    for (const int kind : {7, 8, 9, 10, 11}) {
+        SCOPED_TRACE(kind);
+        OrderFormWidget* form = Typed(kind);
+        ASSERT_NE(form, nullptr);
+        for (int id : {ids::kActivation, ids::kClosingAuction}) {
+            EXPECT_FALSE(offered(*form, id)) << "typed as " << kind << ", box " << id;
+            EXPECT_FALSE(ticked(*form, id)) << "typed as " << kind << ", box " << id;
+        }
+        form = Typed(0);
+        ASSERT_NE(form, nullptr);
+        for (int id : {ids::kActivation, ids::kClosingAuction}) {
+            ASSERT_TRUE(offered(*form, id)) << "the plain order offers its activation, box " << id;
+            if (!ticked(*form, id)) ui::testing::Click(*form, id);
+        }
+        COrderFrame& w = *window->Window();
+        ASSERT_TRUE(ToKind(w, kind));
+        form = Form();
+        ASSERT_NE(form, nullptr);
+        for (int id : {ids::kActivation, ids::kClosingAuction, ids::kActivationTime}) {
+            EXPECT_FALSE(form->Control<QWidget>(id) && form->Control<QWidget>(id)->isVisible() &&
+                         form->Control<QWidget>(id)->isEnabled())
+                << "made a " << kind << " from 0, control " << id;
+            if (id != ids::kActivationTime) {
+                EXPECT_FALSE(ticked(*form, id)) << "made a " << kind << ", box " << id;
+            }
+        }
+        ASSERT_TRUE(ToKind(w, 0));
+        form = Form();
+        ASSERT_NE(form, nullptr);
+        for (int id : {ids::kActivation, ids::kClosingAuction}) {
+            EXPECT_TRUE(offered(*form, id)) << "back at 0, box " << id;
+            EXPECT_TRUE(ticked(*form, id)) << "back at 0, box " << id;
+        }
+        const testing::Transaction sent =
+            Sent(*form, orders::OrderFormClassForKind(0, *services), "0 -> " + std::to_string(kind) + " -> 0");
+        EXPECT_EQ(sent.name, "ORDER");
+        EXPECT_EQ(sent.Field("ActivationType"), "C") << sent.text;
+    }
+    EXPECT_EQ(script.Problems(), std::vector<std::string>{});
+}
+
 // A money limit typed for one account, then another account chosen at the
 // declared margin: back at the money limit the form shows that account's
 // limit and flags from the table, never the limit typed for the first, and
