@@ -248,6 +248,27 @@ BENCHMARK(BM_TabCaption)
     ->ArgsProduct({{3, 0, 1}, {100, 100000, 1000000}})
     ->Unit(benchmark::kMillisecond);
 
+// The same strip resized by a pixel each way and repainted, the second
+// caption as long as the strip shows (601 letters) or 1,000,000: the tabs'
+// starts follow the strip's length, and a long caption costs what its start
+// does.
+void BM_TabCaptionResized(benchmark::State& state)
+{
+    TKestraTabControl tabs;
+    tabs.resize(600, 40);
+    tabs.show();
+    tabs.AddCaption(W("Сделки"));
+    tabs.AddCaption(Letters(static_cast<int>(state.range(0))));
+    tabs.setCurrentIndex(1);
+    int width = 600;
+    for (auto _ : state) {
+        width = width == 600 ? 599 : 600;
+        tabs.resize(width, 40);
+        benchmark::DoNotOptimize(tabs.grab());
+    }
+}
+BENCHMARK(BM_TabCaptionResized)->Name("TabCaption/Resized")->Arg(601)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 int main(int argc, char** argv) { return kestra::bench::RunGuiBenchmarks(argc, argv); }

@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <QSignalBlocker>
 #include <algorithm>
+#include <string_view>
 
 #include "platform/Cp1251.h"
 #include "platform/ui/QtConvert.h"
@@ -72,7 +73,7 @@ int TKestraTabControl::AddCaption(const std::string& caption)
     // The tab is made with the caption's start, so that the toolkit never
     // converts, measures or draws the rest.
     const int index = addTab(QString::fromStdString(cp1251::ToUtf8(caption.substr(0, ShownCaptionLength()))));
-    ShowStart(index, caption);
+    ShowStart(index, QByteArray::fromStdString(caption));
     return index;
 }
 
@@ -81,18 +82,20 @@ std::size_t TKestraTabControl::ShownCaptionLength() const
     return static_cast<std::size_t>(std::clamp(std::max(width(), height()), 0, kMaxImageSide)) + 1;
 }
 
-void TKestraTabControl::ShowStart(int index, const std::string& caption)
+void TKestraTabControl::ShowStart(int index, const QByteArray& caption)
 {
     const std::size_t shown = ShownCaptionLength();
-    if (caption.size() <= shown) {
+    const std::string_view bytes(caption.constData(), static_cast<std::size_t>(caption.size()));
+    if (bytes.size() <= shown) {
         setTabData(index, QVariant());
-        const QString text = QString::fromStdString(cp1251::ToUtf8(caption));
+        const QString text = QString::fromStdString(cp1251::ToUtf8(bytes));
         if (tabText(index) != text) setTabText(index, text);
         return;
     }
-    // The whole caption beside the tab, as its bytes (a character a byte).
-    setTabData(index, QByteArray::fromStdString(caption));
-    const QString start = QString::fromStdString(cp1251::ToUtf8(caption.substr(0, shown)));
+    // The whole caption beside the tab, as its bytes (a character a byte),
+    // shared with what was kept before: a resize copies none of it.
+    setTabData(index, caption);
+    const QString start = QString::fromStdString(cp1251::ToUtf8(bytes.substr(0, shown)));
     if (tabText(index) != start) setTabText(index, start);
 }
 
@@ -100,14 +103,15 @@ void TKestraTabControl::tabInserted(int index)
 {
     QTabBar::tabInserted(index);
     if (!tabData(index).isValid() && static_cast<std::size_t>(tabText(index).size()) > ShownCaptionLength())
-        ShowStart(index, Caption(index));
+        ShowStart(index, QByteArray::fromStdString(Caption(index)));
 }
 
 void TKestraTabControl::resizeEvent(QResizeEvent* event)
 {
     QTabBar::resizeEvent(event);
+    // The kept bytes themselves, not a copy: a resize costs the starts shown.
     for (int i = 0; i < count(); ++i)
-        if (tabData(i).isValid()) ShowStart(i, Caption(i));
+        if (const QVariant whole = tabData(i); whole.isValid()) ShowStart(i, whole.toByteArray());
 }
 
 TTabSide TKestraTabControl::Side() const

@@ -2,6 +2,7 @@
 // captions (turned for tabs on the left or right) and whose selection can be
 // cleared, and a scrolling host that does not jump to a focused child.
 #pragma once
+#include <QByteArray>
 #include <QColor>
 #include <QFont>
 #include <QScrollArea>
@@ -86,7 +87,7 @@ protected:
 private:
     void BuildFonts();
     // Keeps the caption whole beside the tab and gives the tab its start.
-    void ShowStart(int index, const std::string& caption);
+    void ShowStart(int index, const QByteArray& caption);
     // The characters of a caption a tab is given: the strip's length in
     // pixels (within the widest image) and one.
     std::size_t ShownCaptionLength() const;

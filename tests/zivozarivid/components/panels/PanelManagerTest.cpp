@@ -336,8 +336,12 @@ TEST_F(PanelManagerTest, ALongCaptionIsKeptWholeAndTheStripShowsItsStart)
         strip.setCurrentIndex(1);
         QImage image(strip.size(), QImage::Format_RGB32);
         strip.render(&image);
+        // A resize gives the tabs new starts from the caption kept, not from
+        // a copy of it: the strip's resize costs what it shows.
+        const char* kept = strip.tabData(1).toByteArray().constData();
         strip.resize(300, 40);
         starts(301);
+        EXPECT_EQ(strip.tabData(1).toByteArray().constData(), kept);
         strip.setShape(QTabBar::RoundedWest);
         strip.resize(40, 500);
         starts(501);
