@@ -11,6 +11,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyleOptionButton>
+#include <algorithm>
+#include <string_view>
 
 using namespace kestra;
 
@@ -124,8 +126,12 @@ void CHyperLink::paintEvent(QPaintEvent*)
     f.setUnderline(true);
     p.setFont(f);
     p.setPen(QColor(0, 0, 255));
-    p.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter,
-               p.fontMetrics().elidedText(ShownText(), Qt::ElideRight, width()));
+    // No more characters than the link has pixels, and one: a server's
+    // address of any length costs a paint what the link shows of it.
+    const qsizetype shown = qsizetype{std::max(width(), 0)} + 1;
+    const QString start = text().isEmpty() ? ToQt(std::string_view(address_).substr(0, static_cast<std::size_t>(shown)))
+                                           : text().left(shown);
+    p.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter, p.fontMetrics().elidedText(start, Qt::ElideRight, width()));
 }
 
 void CHyperLink::mouseReleaseEvent(QMouseEvent* e)

@@ -80,7 +80,11 @@ bool CUpdateDialog::OnInitDialog()
     if (auto* version = Control<QLabel>(IDC_UPDATE_VERSION)) {
         version->setMaximumWidth(widest);
         const QString whole = Q(m_version);
-        version->setText(version->fontMetrics().elidedText(whole, Qt::ElideMiddle, widest));
+        // Elided in the middle from its two ends only, each no longer than
+        // the label has pixels and one: no more of it is measured.
+        const qsizetype keep = qsizetype{std::max(widest, 0)} + 1;
+        const QString ends = whole.size() > 2 * keep ? whole.left(keep) + whole.right(keep) : whole;
+        version->setText(version->fontMetrics().elidedText(ends, Qt::ElideMiddle, widest));
         version->setToolTip(whole);
     }
     return done;

@@ -131,7 +131,7 @@ TEST_F(UpdateCheckTest, ALongAddressAndVersionKeepTheDialogOnTheScreen)
 {
     auto parts = Parts();
     kestra::UpdateParameters offer = Offer(false);
-    offer.latestVersion = "9999999999999999999999.1";
+    offer.latestVersion = "9." + std::string(20000, '9') + ".1";
     offer.setupUrl = "http://127.0.0.1:41997/" + std::string(20000, 'a');
     ui::testing::DialogScript script;
     script.OnDialog(IDD_UPDATE, [&](ui::Dialog& d) {
@@ -145,6 +145,11 @@ TEST_F(UpdateCheckTest, ALongAddressAndVersionKeepTheDialogOnTheScreen)
         }
         EXPECT_EQ(d.Control(IDC_UPDATE_LINK)->toolTip().toStdString(), *offer.setupUrl);
         EXPECT_EQ(d.Control(IDC_UPDATE_VERSION)->toolTip().toStdString(), *offer.latestVersion);
+        // The version is elided in its middle: its start and its end show.
+        const QString shown = qobject_cast<QLabel*>(d.Control(IDC_UPDATE_VERSION))->text();
+        EXPECT_TRUE(shown.startsWith("9.99")) << shown.left(20).toStdString();
+        EXPECT_TRUE(shown.endsWith("99.1")) << shown.right(20).toStdString();
+        EXPECT_TRUE(shown.contains(QChar(0x2026)));
         ui::testing::Click(d, ui::IDCANCEL);
     });
     EXPECT_TRUE(RunUpdateCheck(parts, offer, true));
