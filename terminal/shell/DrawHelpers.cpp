@@ -164,9 +164,14 @@ std::vector<Cell> FramedListCells(std::string_view text, int itemLeft, int itemR
         Cell c;
         c.left = x;
         c.right = last ? itemRight : std::min(x + columnWidth, itemRight);
-        c.text = text.substr(start, last ? std::string_view::npos : tab - start);
+        // No more characters than the cell has pixels, and one: a piece of
+        // any length costs what the cell shows of it.
+        const std::size_t shown = static_cast<std::size_t>(std::max(c.right - c.left, 0)) + 1;
+        c.text = text.substr(start, std::min(last ? std::string_view::npos : tab - start, shown));
         cells.push_back(c);
-        if (last) break;
+        // A cell that reaches the right edge is the last one shown: the
+        // pieces after it, however many, have no room.
+        if (last || c.right >= itemRight) break;
         x = c.right + 1;
         start = tab + 1;
     }

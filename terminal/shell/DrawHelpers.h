@@ -47,7 +47,9 @@ inline bool EndEllipsis(unsigned format) { return (format & 0x8000u) != 0; }
 
 // Cells of an item's tab-separated pieces: each starts 1 pixel after the
 // previous one's end and is `columnWidth` wide; the last piece, or a cell
-// that would pass the item's right edge, ends at that edge.
+// that would pass the item's right edge, ends at that edge, and no cell
+// follows one that ends there. A cell's text is the start of its piece that
+// the cell can show: no more characters than its pixels, and one.
 struct Cell {
     int left = 0;
     int right = 0;

@@ -84,6 +84,30 @@ TEST(FramedListBox, CellGeometry)
     EXPECT_EQ(FramedListCells("", 0, 10, 5).size(), 1u);
 }
 
+// An item of any length or any number of pieces costs what its row shows:
+// no cell after the one that reaches the right edge, and no more of a
+// piece than its cell has pixels and one character.
+TEST(FramedListBox, AnItemCostsWhatItsRowShows)
+{
+    const struct {
+        std::string text;
+        std::size_t cells;
+        std::size_t lastLength;
+    } cases[] = {
+        {"a\tb\tc", 2, 1},                          // the third piece has no room
+        {std::string(100000, '\t'), 2, 0},          // pieces without end
+        {"a\t" + std::string(100000, 'W'), 2, 20},  // 61..80: 19 pixels and one
+        {std::string(100000, '\xAD'), 1, 71},       // 10..80: 70 pixels and one
+        {"a\tb", 2, 1},
+    };
+    for (const auto& c : cases) {
+        const auto cells = FramedListCells(c.text, 10, 80, 50);
+        ASSERT_EQ(cells.size(), c.cells) << c.text.size();
+        EXPECT_EQ(cells.back().right, 80);
+        EXPECT_EQ(cells.back().text.size(), c.lastLength) << c.text.size();
+    }
+}
+
 TEST(ColorButton, NoColourIsBlackWithWhiteCross)
 {
     CColorButton button;
