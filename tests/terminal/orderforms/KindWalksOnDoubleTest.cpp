@@ -541,7 +541,8 @@ bool FormOption(const std::string& formClass, int id)
 }
 
 // Every control a kind's form offers the trader (an enabled check box, an
-// edit that takes typing) gives a field of the kind's text: an order of the
+// edit that takes typing, a side or condition button he has not chosen)
+// gives a field of the kind's text: an order of the
 // kind typed in full, with that one control set otherwise, goes out
 // otherwise than the order without the change. A control the form takes no
 // change in (a stop order's date, which it always carries), or whose change
@@ -561,10 +562,13 @@ TEST_F(KindWalks, EveryControlAKindsFormOffersGoesIntoItsText)
         std::vector<int> offered;
         OrderFormWidget* form = FullyTyped(kind);
         ASSERT_NE(form, nullptr) << where;
-        for (QCheckBox* box : form->findChildren<QCheckBox*>()) {
+        for (QAbstractButton* button : form->findChildren<QAbstractButton*>()) {
             bool numbered = false;
-            const int id = box->objectName().toInt(&numbered);
-            if (numbered && box->isVisible() && box->isEnabled()) offered.push_back(id);
+            const int id = button->objectName().toInt(&numbered);
+            const bool box = qobject_cast<QCheckBox*>(button) != nullptr;
+            if (numbered && button->isVisible() && button->isEnabled() && button->isCheckable() &&
+                (box || !button->isChecked()))
+                offered.push_back(id);
         }
         for (QLineEdit* edit : form->findChildren<QLineEdit*>()) {
             bool numbered = false;
@@ -580,7 +584,7 @@ TEST_F(KindWalks, EveryControlAKindsFormOffersGoesIntoItsText)
             form = FullyTyped(kind);
             ASSERT_NE(form, nullptr) << control;
             const reloads::SeenForm before = reloads::See(*form, formClass);
-            if (form->Control<QCheckBox>(id)) {
+            if (form->Control<QAbstractButton>(id)) {
                 ui::testing::Click(*form, id);
             } else {
                 const std::string text = form->Text(id);
