@@ -14,6 +14,7 @@
 
 #include "platform/ui/EditControls.h"
 #include "tests/common/RealInput.h"
+#include "tests/platform/ui/UiTestSupport.h"
 
 namespace kestra::ui {
 namespace {
@@ -32,7 +33,7 @@ TEST(SelectionPaste, TheMiddleButtonPastesThroughTheRule)
     edit->setMaxLength(10);
     edit->setGeometry(10, 10, 200, 30);
     window->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get(), test::kWindowSystemWaitMs));
     struct Case {
         const char* selection;
         const char* text;
