@@ -25,7 +25,7 @@
 #include "terminal/orderforms/presenters/StockOrderPresenter.h"
 #include "terminal/orderforms/presenters/TransferPresenter.h"
 #include "terminal/orders/OrderKinds.h"
-#include "tests/terminal/orderforms/ReferenceReloadsOnDouble.h"
+#include "tests/terminal/orderforms/KindTripsOnDouble.h"
 
 namespace kestra::orderforms::confirmed {
 namespace {
@@ -56,40 +56,7 @@ struct ConfirmedAsItGoes : ReferenceReloadsOnDouble {
         EXPECT_TRUE(QTest::qWaitFor([&] { return !ui::WorkWaiting(); }, kWaitMs));
         OrderFormWidget* form = Open(kind, true);
         if (!form) return nullptr;
-        const std::string formClass = orders::OrderFormClassForKind(kind, *services);
-        if (auto* code = form->Control<QLineEdit>(ids::kClientCode); code && code->isVisible() && code->isEnabled())
-            ui::testing::Type(*form, ids::kClientCode, "MK005");
-        std::set<int> lists;
-        for (const reloads::ListUnderTest& l : reloads::ListsOf(formClass, kind)) {
-            lists.insert(l.id);
-            auto* combo = form->Control<QComboBox>(l.id);
-            if (!combo || !combo->isVisible() || !combo->isEnabled() || combo->count() == 0) continue;
-            int at = l.role == reloads::Role::Instrument && combo->count() > 1 ? 1 : 0;
-            if (const int f00 = combo->findText("L01-00000F00"); l.role == reloads::Role::Account && f00 >= 0) at = f00;
-            ui::testing::Choose(*form, l.id, at);
-        }
-        if (auto* sell = form->Control<QAbstractButton>(ids::kSell); sell && sell->isVisible() && sell->isEnabled())
-            ui::testing::Click(*form, ids::kSell);
-        if (auto* comment = form->Control<QLineEdit>(ids::kComment);
-            comment && comment->isVisible() && comment->isEnabled())
-            ui::testing::Type(*form, ids::kComment, "AS IT");
-        // A transfer goes between two accounts; the index order takes a sum
-        // its basket's instrument takes lots of; the report, the first deal.
-        if (formClass == "CFormOrderTran") {
-            if (form->Checked(ids::transfer::kPaired)) ui::testing::Click(*form, ids::transfer::kPaired);
-            auto* debit = form->Control<QComboBox>(ids::kFirmAccount);
-            auto* credit = form->Control<QComboBox>(ids::transfer::kCredit);
-            if (debit && credit && credit->count() > 1)
-                ui::testing::Choose(*form, ids::transfer::kCredit, debit->currentIndex() == 0 ? 1 : 0);
-        }
-        if (formClass == "CFormOrderIdx") ui::testing::Type(*form, ids::idx::kAmount, "1000000");
-        if (formClass == "CFormOrderRpsR") {
-            ui::testing::Choose(*form, ids::report::kAccount, 0);
-            if (auto* grid = form->Control<QTableWidget>(ids::report::kGrid); grid && grid->rowCount() > 0)
-                grid->selectRow(0);
-        }
-        reloads::FillTheRest(*form, formClass, lists, kind);
-        reloads::CompleteTheForm(*form, formClass);
+        trips::TypeInFull(*form, orders::OrderFormClassForKind(kind, *services), kind, ids::kSell, "AS IT");
         return form;
     }
     // Every kind the new order's kind list offers, in its order.

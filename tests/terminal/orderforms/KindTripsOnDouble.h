@@ -40,6 +40,47 @@ namespace kestra::orderforms::trips {
 
 using reloads::ReferenceReloadsOnDouble;
 
+// A new order's form of `kind` typed as a trader does: the client of the
+// short code, the firm's trade account or the first entry of each list (the
+// second instrument of several), the `side`, a comment, and the rest
+// completed. A transfer goes between two accounts the trader picks, paired or
+// not; an index order takes a sum its basket's instrument takes lots of; the
+// report leaves every trade account listed (the filter's first entry,
+// " (все) ", which no value last used is) and picks the partner's first deal.
+inline void TypeInFull(OrderFormWidget& form, const std::string& formClass, int kind, int side, const char* comment)
+{
+    if (auto* code = form.Control<QLineEdit>(ids::kClientCode); code && code->isVisible() && code->isEnabled())
+        ui::testing::Type(form, ids::kClientCode, "MK005");
+    std::set<int> listIds;
+    for (const reloads::ListUnderTest& l : reloads::ListsOf(formClass, kind)) {
+        listIds.insert(l.id);
+        auto* combo = form.Control<QComboBox>(l.id);
+        if (!combo || !combo->isVisible() || !combo->isEnabled() || combo->count() == 0) continue;
+        int at = l.role == reloads::Role::Instrument && combo->count() > 1 ? 1 : 0;
+        if (const int f00 = combo->findText("L01-00000F00"); l.role == reloads::Role::Account && f00 >= 0) at = f00;
+        ui::testing::Choose(form, l.id, at);
+    }
+    if (auto* button = form.Control<QAbstractButton>(side); button && button->isVisible() && button->isEnabled())
+        ui::testing::Click(form, side);
+    if (auto* edit = form.Control<QLineEdit>(ids::kComment); edit && edit->isVisible() && edit->isEnabled())
+        ui::testing::Type(form, ids::kComment, comment);
+    if (formClass == "CFormOrderTran") {
+        if (form.Checked(ids::transfer::kPaired)) ui::testing::Click(form, ids::transfer::kPaired);
+        auto* debit = form.Control<QComboBox>(ids::kFirmAccount);
+        auto* credit = form.Control<QComboBox>(ids::transfer::kCredit);
+        if (debit && credit && credit->count() > 1)
+            ui::testing::Choose(form, ids::transfer::kCredit, debit->currentIndex() == 0 ? 1 : 0);
+    }
+    if (formClass == "CFormOrderIdx") ui::testing::Type(form, ids::idx::kAmount, "1000000");
+    if (formClass == "CFormOrderRpsR") {
+        ui::testing::Choose(form, ids::report::kAccount, 0);
+        if (auto* grid = form.Control<QTableWidget>(ids::report::kGrid); grid && grid->rowCount() > 0)
+            grid->selectRow(0);
+    }
+    reloads::FillTheRest(form, formClass, listIds, kind);
+    reloads::CompleteTheForm(form, formClass);
+}
+
 struct KindTrips : ReferenceReloadsOnDouble {
     bool Firm() const override { return true; }
     bool OpensOrderTables() const override { return true; }
@@ -172,43 +213,7 @@ struct KindTrips : ReferenceReloadsOnDouble {
         OrderFormWidget* form = Open(kind, true);
         if (!form) return nullptr;
         const std::string formClass = orders::OrderFormClassForKind(kind, *services);
-        if (auto* code = form->Control<QLineEdit>(ids::kClientCode); code && code->isVisible() && code->isEnabled())
-            ui::testing::Type(*form, ids::kClientCode, "MK005");
-        std::set<int> listIds;
-        for (const reloads::ListUnderTest& l : reloads::ListsOf(formClass, kind)) {
-            listIds.insert(l.id);
-            auto* combo = form->Control<QComboBox>(l.id);
-            if (!combo || !combo->isVisible() || !combo->isEnabled() || combo->count() == 0) continue;
-            int at = l.role == reloads::Role::Instrument && combo->count() > 1 ? 1 : 0;
-            if (const int f00 = combo->findText("L01-00000F00"); l.role == reloads::Role::Account && f00 >= 0) at = f00;
-            ui::testing::Choose(*form, l.id, at);
-        }
-        const int side = buys ? ids::kBuy : ids::kSell;
-        if (auto* button = form->Control<QAbstractButton>(side); button && button->isVisible() && button->isEnabled())
-            ui::testing::Click(*form, side);
-        if (auto* comment = form->Control<QLineEdit>(ids::kComment);
-            comment && comment->isVisible() && comment->isEnabled())
-            ui::testing::Type(*form, ids::kComment, "TRIP");
-        // A transfer goes between two accounts the trader picks, paired or not.
-        if (formClass == "CFormOrderTran") {
-            if (form->Checked(ids::transfer::kPaired)) ui::testing::Click(*form, ids::transfer::kPaired);
-            auto* debit = form->Control<QComboBox>(ids::kFirmAccount);
-            auto* credit = form->Control<QComboBox>(ids::transfer::kCredit);
-            if (debit && credit && credit->count() > 1)
-                ui::testing::Choose(*form, ids::transfer::kCredit, debit->currentIndex() == 0 ? 1 : 0);
-        }
-        // The index order: a sum its basket's instrument takes lots of.
-        if (formClass == "CFormOrderIdx") ui::testing::Type(*form, ids::idx::kAmount, "1000000");
-        // The report: the trader leaves every trade account listed (the
-        // filter's first entry, " (все) ", which no value last used is) and
-        // picks the first deal of the partner.
-        if (formClass == "CFormOrderRpsR") {
-            ui::testing::Choose(*form, ids::report::kAccount, 0);
-            if (auto* grid = form->Control<QTableWidget>(ids::report::kGrid); grid && grid->rowCount() > 0)
-                grid->selectRow(0);
-        }
-        reloads::FillTheRest(*form, formClass, listIds, kind);
-        reloads::CompleteTheForm(*form, formClass);
+        TypeInFull(*form, formClass, kind, buys ? ids::kBuy : ids::kSell, "TRIP");
         return form;
     }
     // The one order the form sends, as the double read it; none when none went.
