@@ -24,6 +24,7 @@
 #include <string_view>
 #include <vector>
 
+#include "fuzz/Sections.h"
 #include "platform/Saturate.h"
 #include "terminal/charts/ChartArea.h"
 #include "terminal/charts/ChartLimits.h"
@@ -56,21 +57,11 @@ struct Lines {
 Lines Split(std::string_view input)
 {
     Lines s;
-    std::vector<std::string>* into = nullptr;
-    for (std::size_t at = 0; at < input.size();) {
-        const std::size_t end = std::min(input.find('\n', at), input.size());
-        std::string line(input.substr(at, end - at));
-        at = end + 1;
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (line == "[BARS]")
-            into = &s.bars;
-        else if (line == "[AXIS]")
-            into = &s.axis;
-        else if (!line.empty() && line[0] == '[')
-            into = nullptr;
-        else if (into)
-            into->push_back(std::move(line));
-    }
+    fuzz::SplitSections(input, [&s](const std::string& head) -> std::vector<std::string>* {
+        if (head == "[BARS]") return &s.bars;
+        if (head == "[AXIS]") return &s.axis;
+        return nullptr;
+    });
     return s;
 }
 

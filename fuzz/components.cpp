@@ -35,6 +35,7 @@
 #include <vector>
 
 #include "fuzz/Scratch.h"
+#include "fuzz/Sections.h"
 #include "platform/Cp1251.h"
 #include "zivozarivid/components/InfoTable.h"
 #include "zivozarivid/components/panels/ActivePanel.h"
@@ -92,25 +93,13 @@ struct Sections {
 Sections Split(std::string_view input)
 {
     Sections s;
-    std::vector<std::string>* into = nullptr;
-    for (std::size_t at = 0; at < input.size();) {
-        const std::size_t end = std::min(input.find('\n', at), input.size());
-        std::string line(input.substr(at, end - at));
-        at = end + 1;
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (line == "[TICKS]")
-            into = &s.ticks;
-        else if (line == "[TABLE]")
-            into = &s.table;
-        else if (line == "[PROPS]")
-            into = &s.props;
-        else if (line == "[TITLES]")
-            into = &s.titles;
-        else if (!line.empty() && line[0] == '[')
-            into = nullptr;
-        else if (into)
-            into->push_back(std::move(line));
-    }
+    fuzz::SplitSections(input, [&s](const std::string& head) -> std::vector<std::string>* {
+        if (head == "[TICKS]") return &s.ticks;
+        if (head == "[TABLE]") return &s.table;
+        if (head == "[PROPS]") return &s.props;
+        if (head == "[TITLES]") return &s.titles;
+        return nullptr;
+    });
     return s;
 }
 
