@@ -14,6 +14,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #include <xcb/xcb.h>
+#include <xcb/xcbext.h>
 
 #include <QCoreApplication>
 #include <QMargins>
@@ -22,7 +23,9 @@
 #include <QWidget>
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -184,14 +187,29 @@ inline pid_t TestWindowManager()
 
 // The window manager stopped, as a window manager the machine does not get
 // to for a while: it answers nothing until released (then it answers all it
-// was asked meanwhile, in order).
+// was asked meanwhile, in order). It is never left stopped while it holds
+// the X server to itself (a grab of the server, which it takes now and then
+// for a moment): every program's requests would wait on it, the test's own
+// too, and nothing would release it.
 class HeldWindowManager {
 public:
     explicit HeldWindowManager(pid_t manager) : manager_(manager)
     {
-        if (manager_ > 0) kill(manager_, SIGSTOP);
+        if (manager_ <= 0) return;
+        connection_ = xcb_connect(nullptr, nullptr);
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            kill(manager_, SIGSTOP);
+            if (Stopped() && ServerAnswers()) return;
+            // Caught inside a grab: it finishes it and is stopped again.
+            kill(manager_, SIGCONT);
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
     }
-    ~HeldWindowManager() { Release(); }
+    ~HeldWindowManager()
+    {
+        Release();
+        if (connection_) xcb_disconnect(connection_);
+    }
     HeldWindowManager(const HeldWindowManager&) = delete;
     HeldWindowManager& operator=(const HeldWindowManager&) = delete;
     void Release()
@@ -201,7 +219,46 @@ public:
     }
 
 private:
+    // The process has stopped (its state in /proc is "T").
+    bool Stopped() const
+    {
+        const std::string stat = "/proc/" + std::to_string(manager_) + "/stat";
+        for (int i = 0; i < 1000; ++i) {
+            if (FILE* f = std::fopen(stat.c_str(), "r")) {
+                char state = 0;
+                const int read = std::fscanf(f, "%*d (%*[^)]) %c", &state);
+                std::fclose(f);
+                if (read == 1 && (state == 'T' || state == 't')) return true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return false;
+    }
+    // The X server answers a request of the test's own, once what the window
+    // manager sent before it stopped has been handled.
+    bool ServerAnswers()
+    {
+        if (!connection_ || xcb_connection_has_error(connection_)) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        const xcb_get_input_focus_cookie_t cookie = xcb_get_input_focus(connection_);
+        xcb_flush(connection_);
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        while (std::chrono::steady_clock::now() < until) {
+            void* reply = nullptr;
+            xcb_generic_error_t* error = nullptr;
+            if (xcb_poll_for_reply(connection_, cookie.sequence, &reply, &error)) {
+                std::free(reply);
+                std::free(error);
+                return true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        xcb_discard_reply(connection_, cookie.sequence);
+        return false;
+    }
+
     pid_t manager_;
+    xcb_connection_t* connection_ = nullptr;
 };
 
 // The window manager on one core that three busy loops share with it.
