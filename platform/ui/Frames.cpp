@@ -122,7 +122,11 @@ QRect ChildFrame::InsideClientArea(QRect g) const
 {
     QMdiArea* area = mdiArea();
     if (!area) return g;
-    const QSize room = area->viewport()->size();
+    return InsideRoom(g, area->viewport()->size());
+}
+
+QRect ChildFrame::InsideRoom(QRect g, QSize room) const
+{
     if (room.isEmpty()) return g;
     g.setSize(g.size().boundedTo(room).expandedTo(minimumSize()));
     g.moveLeft(std::clamp(g.left(), 0, std::max(0, room.width() - g.width())));
@@ -229,24 +233,27 @@ public:
     {
         if (e->type() == PlaceSettledEvent() && watched == &main_) {
             // The window shows as it was asked to: a later change of its
-            // size is the trader's own.
-            End();
+            // size is the trader's own. The client area may take the
+            // window's last size only once the toolkit has laid it out
+            // anew: the frames are fitted once more then.
+            if (!ended_ && !finishing_) {
+                finishing_ = true;
+                QMetaObject::invokeMethod(
+                    this,
+                    [this] {
+                        if (ended_) return;
+                        Fit(main_.MdiArea()->viewport()->size());
+                        End();
+                    },
+                    Qt::QueuedConnection);
+            }
             return false;
         }
         switch (e->type()) {
         case QEvent::Resize:
             if (watched == main_.MdiArea()->viewport() && !ended_) {
-                for (Placed& p : placed_) {
-                    if (!p.frame || !p.frame->isVisible() || p.frame->isMaximized() || p.frame->IsFrameMinimized())
-                        continue;
-                    // A frame that changed by itself since (its contents
-                    // sized it) is kept from where it is now.
-                    if (p.frame->geometry() != p.kept) p.asked = p.frame->geometry();
-                    p.kept = p.frame->InsideClientArea(p.asked);
-                    if (p.kept != p.frame->geometry()) p.frame->setGeometry(p.kept);
-                    p.kept = p.frame->geometry();
-                }
-                if (PlaceSettled(main_)) End();
+                Fit(static_cast<QResizeEvent*>(e)->oldSize());
+                if (PlaceSettled(main_) && !finishing_) End();
             }
             break;
         case QEvent::KeyPress:
@@ -261,6 +268,23 @@ public:
     }
 
 private:
+    // Each frame at the place it was given as far as the client area lets
+    // it. `before` is the room the area gave until now: a frame that stands
+    // where that room squeezed its place is still kept from the place it
+    // was given; one that changed otherwise since (its contents sized it)
+    // is kept from where it is now.
+    void Fit(QSize before)
+    {
+        for (Placed& p : placed_) {
+            if (!p.frame || !p.frame->isVisible() || p.frame->isMaximized() || p.frame->IsFrameMinimized()) continue;
+            const QRect now = p.frame->geometry();
+            if (now != p.kept && now != p.frame->InsideRoom(p.asked, before)) p.asked = now;
+            p.kept = p.frame->InsideClientArea(p.asked);
+            if (p.kept != now) p.frame->setGeometry(p.kept);
+            p.kept = p.frame->geometry();
+        }
+    }
+
     void End()
     {
         if (ended_) return;
@@ -276,6 +300,7 @@ private:
     MainFrame& main_;
     std::vector<Placed> placed_;
     bool ended_ = false;
+    bool finishing_ = false;  // the last fit is on its way
 };
 
 void MainFrame::KeepPlacedInsideWhileSettling(const std::vector<ChildFrame*>& placed)

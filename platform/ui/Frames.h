@@ -77,6 +77,8 @@ public:
     // when larger, into the client area; as it is while the frame is in none
     // or the area has no size yet.
     QRect InsideClientArea(QRect rect) const;
+    // The same in a client area of `room`.
+    QRect InsideRoom(QRect rect, QSize room) const;
     // The place a stored layout gave the frame (client-area coordinates),
     // which a smaller client area may not have let it take yet.
     void SetLayoutPlace(const QRect& place) { layoutPlace_ = place; }
