@@ -12,6 +12,7 @@
 #include "platform/ui/Document.h"
 #include "platform/ui/Frames.h"
 #include "platform/ui/MdiWindows.h"
+#include "platform/ui/WindowPolicy.h"
 #include "platform/ui/WorkAtTop.h"
 #include "tests/platform/ui/TradersWindows.h"
 #include "tests/platform/ui/UiTestSupport.h"
@@ -281,6 +282,34 @@ TEST_F(MdiFixture, ChildWindowsOpenInsideTheClientArea)
     frame->setGeometry(-30, 10, room.width() + 200, 150);
     frame->KeepInsideClientArea();
     EXPECT_EQ(frame->geometry(), QRect(0, 10, room.width(), 150));
+}
+
+// A window of a stored layout, opened while the main window's place is
+// still on its way, comes back to its stored place when the client area
+// grows again, also when it was first shown while the area was smaller and
+// was squeezed into it then.
+TEST_F(MdiFixture, ALayoutsWindowSqueezedOnTheWayGoesBackToItsPlace)
+{
+    AskPlace(main, main.geometry(), Qt::WindowNoState);
+    ASSERT_FALSE(PlaceSettled(main)) << "the asked place is to stand while the test sizes the client area";
+    QWidget* area = main.MdiArea();
+    const QSize full = area->size();
+    const QSize room = main.MdiArea()->viewport()->size();
+    const QRect stored(room.width() - 400, room.height() - 300, 400, 300);
+    auto* frame = new ChildFrame;
+    frame->SetView(new View);
+    main.AddChild(frame);
+    frame->SetLayoutPlace(stored);
+    frame->setGeometry(stored);
+    main.KeepPlacedInsideWhileSettling({frame});
+
+    area->resize(full - QSize(60, 40));
+    frame->show();
+    const QSize smaller = main.MdiArea()->viewport()->size();
+    ASSERT_EQ(frame->geometry(), QRect(smaller.width() - 400, smaller.height() - 300, 400, 300));
+
+    area->resize(full);
+    EXPECT_EQ(frame->geometry(), stored);
 }
 
 // Windows with a field each, so that where the keys are can be seen: the
