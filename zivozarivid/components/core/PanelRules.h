@@ -104,7 +104,6 @@ struct TTabTextPlace {
     TRect Clip;
     int X = 0;
     int Y = 0;
-    bool operator==(const TTabTextPlace&) const = default;
 };
 // For the tab rectangle, the caption's extent (cx along the text, cy across
 // it) and whether the tab is the selected one.
