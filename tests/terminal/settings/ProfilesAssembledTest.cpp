@@ -1,16 +1,19 @@
 // The profiles of the settings page ("Выбрать", "Импортировать") on every
 // profile the trader may choose, in every state it may be in, in the
 // terminal as main puts it together, logged in to the double of the demo
-// market from a private program folder for the first time. The trader opens
-// a table window and sets a value; what his session would write is saved
-// aside with "Сохранить" just before the click, and his profile's file is
-// compared with it byte for byte after the log-out: no road closes a window
-// or changes his file unless he asked for another profile's settings.
+// market from a private program folder for the first time, or logged out
+// and in again. The trader opens a table window and sets a value; what his
+// session would write is saved aside with "Сохранить" just before the click,
+// and his profile's file is compared with it byte for byte after the
+// log-out: no road closes a window or changes his file unless he asked for
+// another profile's settings, and then his file holds those.
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPointer>
 #include <QPushButton>
+#include <QTest>
 
+#include <cstdlib>
 #include <functional>
 #include <optional>
 #include <string>
@@ -18,8 +21,10 @@
 #include "platform/Cp1251.h"
 #include "platform/FilePath.h"
 #include "platform/ui/QtConvert.h"
+#include "terminal/core/IniFile.h"
 #include "terminal/settings/SchemesPage.h"
 #include "tests/terminal/settings/DoublesTerminal.h"
+#include "tests/terminal/shell/LoginReady.h"
 
 namespace kestra::settings::test {
 namespace {
@@ -29,7 +34,16 @@ enum class Outcome {
     Kept,      // nothing closed or read back; the session saved as it is
     Refused,   // a box, and nothing changed
     Switched,  // the chosen profile's settings: the windows closed, the trader's profile saved first
+    // The chosen profile's settings taken into the trader's profile, which
+    // stays current: his windows closed, his profile saved first, the
+    // screen the chosen file names made current, and his file at the
+    // log-out holding the chosen profile's settings, with that screen.
+    Imported,
 };
+
+// The value the chosen profile holds where it was saved apart from the
+// trader's session (which sets 15).
+constexpr int kChosenSubmitTimeout = 7;
 
 struct ProfileCase {
     const char* name;
@@ -54,6 +68,23 @@ void SettleProfiles()
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QCoreApplication::processEvents();
     }
+}
+
+// The screen a settings file names ("1" where it names none).
+std::string StoredScreen(const std::string& file)
+{
+    CIniFile ini;
+    ini.LoadText(file);
+    return ini.GetValue("Startup", "cfg", "1");
+}
+
+// The submit timeout a settings file holds.
+std::optional<int> StoredSubmitTimeout(const std::string& file)
+{
+    const std::string key = "\nSubmitTimeout=";
+    const std::size_t at = file.find(key);
+    if (at == std::string::npos) return std::nullopt;
+    return std::atoi(file.c_str() + at + key.size());
 }
 
 struct Profiles : DoublesTerminal, ::testing::WithParamInterface<ProfileCase> {
@@ -91,6 +122,35 @@ struct Profiles : DoublesTerminal, ::testing::WithParamInterface<ProfileCase> {
         ASSERT_EQ(Config().GetProfileNumber(), number);
     }
     ui::Document* SecuritiesWindow() { return app->FindTableDocument("SECURITIES"); }
+    // The profile saved to its own file from a session of its own: no
+    // table window, and kChosenSubmitTimeout.
+    void SaveChosen(int number)
+    {
+        ASSERT_EQ(SecuritiesWindow(), nullptr);
+        const int held = Config().ReadMain(&SMainSettings::submitTimeout);
+        Config().WriteMain(&SMainSettings::submitTimeout, kChosenSubmitTimeout);
+        ASSERT_NO_FATAL_FAILURE(Save(ProfileFile(number)));
+        ASSERT_EQ(StoredSubmitTimeout(kestra::test::ReadFile(ProfileFile(number))), kChosenSubmitTimeout);
+        Config().WriteMain(&SMainSettings::submitTimeout, held);
+    }
+    // The trader logs out (his session saved to his profile's file) and in
+    // again, in the same terminal and program folder, as the fixture
+    // logged him in.
+    void LogOutAndIn()
+    {
+        const int profile = Config().GetProfileNumber();
+        const unsigned ready = kestra::test::DataReadyNotices(*app);
+        app->Logout();
+        SettleProfiles();
+        ASSERT_FALSE(app->IsLoggedIn());
+        ASSERT_TRUE(fs::exists(ProfileFile(profile))) << "the log-out saves the session";
+        app->CommandLine().m_bLogin = true;
+        app->GetMainFrame()->ExecuteCommand(shell::ID_APP_START);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return kestra::test::LoggedInAndReady(*app, ready); }, kWaitMs));
+        SettleProfiles();
+        ASSERT_EQ(Config().GetProfileNumber(), profile);
+        ASSERT_FALSE(Config().IsFirstStart());
+    }
 };
 
 const std::string kForeign = "[Desktop Entry]\nName=Editor\nExec=editor %F\n\n[MainWindow]\ngeometry=@ByteArray(x)\n";
@@ -121,6 +181,7 @@ TEST_P(Profiles, NoRoadClosesAWindowOrChangesTheTradersFileUnlessHeAskedForAnoth
     // «Импортировать» is offered for another profile only.
     EXPECT_EQ(page->Control(IDC_PROFILE_IMPORT)->isEnabled(), chosen != own);
     const std::size_t boxesBefore = boxes.calls.size();
+    const int lastBefore = Config().GetLastProfile();
     const QPointer<ui::SettingsPage> same(page);
     page->Control<QPushButton>(c.import ? IDC_PROFILE_IMPORT : IDC_PROFILE_CHOOSE)->click();
     SettleProfiles();
@@ -146,8 +207,23 @@ TEST_P(Profiles, NoRoadClosesAWindowOrChangesTheTradersFileUnlessHeAskedForAnoth
     case Outcome::Switched:
         EXPECT_EQ(boxes.calls.size(), boxesBefore) << boxes.calls.back().text;
         EXPECT_EQ(Config().GetProfileNumber(), chosen);
+        if (chosenBefore) {
+            EXPECT_EQ(Config().ReadMain(&SMainSettings::submitTimeout), StoredSubmitTimeout(*chosenBefore));
+        }
+        break;
+    case Outcome::Imported:
+        EXPECT_EQ(boxes.calls.size(), boxesBefore) << boxes.calls.back().text;
+        EXPECT_EQ(Config().GetProfileNumber(), own);
+        EXPECT_EQ(Config().ReadMain(&SMainSettings::submitTimeout), kChosenSubmitTimeout);
+        EXPECT_EQ(SecuritiesWindow(), nullptr) << "the session's window stayed open";
+        EXPECT_EQ(kestra::test::ReadFile(ProfileFile(own)), session) << "the trader's profile saved first";
+        ASSERT_TRUE(chosenBefore.has_value());
+        EXPECT_EQ(Config().GetProfileId(), StoredScreen(*chosenBefore));
         break;
     }
+    // «Выбрать» stores the chosen profile as the last one; the rest leave it.
+    EXPECT_EQ(Config().GetLastProfile(),
+              c.outcome == Outcome::Kept || c.outcome == Outcome::Switched ? chosen : lastBefore);
     if (c.outcome != Outcome::Kept) {
         EXPECT_EQ(fs::exists(ProfileFile(chosen)) ? std::optional(kestra::test::ReadFile(ProfileFile(chosen)))
                                                   : std::nullopt,
@@ -158,7 +234,17 @@ TEST_P(Profiles, NoRoadClosesAWindowOrChangesTheTradersFileUnlessHeAskedForAnoth
     app->Logout();
     SettleProfiles();
     ASSERT_FALSE(app->IsLoggedIn());
-    EXPECT_EQ(kestra::test::ReadFile(ProfileFile(own)), session) << "the trader's file at the log-out";
+    if (c.outcome == Outcome::Imported) {
+        // The chosen profile's settings, as its file holds them, and the
+        // screen the re-apply took from them, which it writes into them.
+        CIniFile imported;
+        imported.LoadText(*chosenBefore);
+        imported.SetValue("Startup", "cfg", StoredScreen(*chosenBefore));
+        EXPECT_EQ(kestra::test::ReadFile(ProfileFile(own)), imported.SaveText())
+            << "the trader's file at the log-out holds the chosen profile's settings";
+    } else {
+        EXPECT_EQ(kestra::test::ReadFile(ProfileFile(own)), session) << "the trader's file at the log-out";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -217,6 +303,31 @@ INSTANTIATE_TEST_SUITE_P(
         ProfileCase{"another profile, from a profile just started, chosen",
                     [](Profiles& t) { ASSERT_NO_FATAL_FAILURE(t.ChooseNew(4)); },
                     2,
+                    false,
+                    Outcome::Switched,
+                    {},
+                    {}},
+        ProfileCase{"another profile saved, imported",
+                    [](Profiles& t) { ASSERT_NO_FATAL_FAILURE(t.SaveChosen(3)); },
+                    3,
+                    true,
+                    Outcome::Imported,
+                    {},
+                    {}},
+        // A later session: the trader logged out and in again.
+        ProfileCase{"the current profile of a later session, saved by the log-out",
+                    [](Profiles& t) { ASSERT_NO_FATAL_FAILURE(t.LogOutAndIn()); },
+                    -1,
+                    false,
+                    Outcome::Kept,
+                    {},
+                    {}},
+        ProfileCase{"another profile saved in an earlier session, chosen in a later one",
+                    [](Profiles& t) {
+                        ASSERT_NO_FATAL_FAILURE(t.SaveChosen(3));
+                        ASSERT_NO_FATAL_FAILURE(t.LogOutAndIn());
+                    },
+                    3,
                     false,
                     Outcome::Switched,
                     {},
