@@ -33,7 +33,9 @@
 #include <QShowEvent>
 #include <QTextDocument>
 #include <QUrl>
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 namespace kestra::ui {
 
@@ -128,10 +130,15 @@ std::vector<std::pair<QMessageBox::StandardButton, int>> ButtonsOf(MbButtons b)
 
 }  // namespace
 
+int FontPixels(int height)
+{
+    return static_cast<int>(std::min<long long>(std::llabs(static_cast<long long>(height)), kMostFontPixels));
+}
+
 QFont ToQFont(const LogFont& f)
 {
     QFont q(Q(f.face));
-    int px = std::abs(f.height);
+    const int px = FontPixels(f.height);
     if (px > 0) q.setPixelSize(px);
     q.setWeight(f.weight >= 600 ? QFont::Bold : QFont::Normal);
     q.setItalic(f.italic);

@@ -19,6 +19,13 @@ namespace kestra::ui {
 QString QPath(std::string_view text);
 std::string SPath(const QString& path);
 
+// The tallest font the settings keep, in pixels: a height of either sign
+// past it (a stored file's, a chart's) is drawn at it.
+inline constexpr int kMostFontPixels = 683;
+// The pixels a font's height of either sign stands for, 0..kMostFontPixels.
+int FontPixels(int height);
+
+// The font at FontPixels(font.height) pixels (the toolkit's size for 0).
 QFont ToQFont(const LogFont& font);
 // The charset is not a Qt notion: it is carried over from `charSet`.
 LogFont FromQFont(const QFont& font, int charSet = 204);

@@ -161,14 +161,22 @@ std::string ExactNumber::WholeText() const { return Digits(m_num / m_den); }
 
 std::string ExactNumber::Text(int decimals) const
 {
+    if (!m_valid) return {};
+    // The scale is 10 to the places, up to the places at which the value is
+    // exact (the rest are zeros) and within what the type holds: a value
+    // with more places than the type can scale to has no text.
+    const int wanted = std::max(decimals, 0);
     Int scale = 1;
-    for (int i = 0; i < decimals; ++i)
-        scale *= 10;
+    int exact = 0;
+    while (exact < wanted && scale % m_den != 0) {
+        if (!Mul(scale, 10, scale)) return {};
+        ++exact;
+    }
     Int n;
-    if (!m_valid || !Mul(m_num < 0 ? -m_num : m_num, scale * 2, n)) return {};
+    if (!Mul(scale, 2, n) || !Mul(m_num < 0 ? -m_num : m_num, n, n)) return {};
     // Twice the scaled value, plus one denominator, halved: halves go up.
     Int scaled = (n + m_den) / (2 * m_den);
-    std::string digits = Digits(scaled);
+    std::string digits = Digits(scaled) + std::string(static_cast<std::size_t>(wanted - exact), '0');
     std::string text = m_num < 0 && scaled != 0 ? "-" : "";
     if (decimals <= 0) return text + digits;
     std::size_t places = static_cast<std::size_t>(decimals);

@@ -41,7 +41,9 @@ public:
     ExactNumber Floor() const;
     // The whole part as digits ("-12"); call on whole values (Ceil, Floor).
     std::string WholeText() const;
-    // With `decimals` places, halves rounded away from zero ("12.50").
+    // With `decimals` places, halves rounded away from zero ("12.50"). Places
+    // past the value's own are zeros; a value with more places than the type
+    // can scale to (about 36) has none ("").
     std::string Text(int decimals) const;
 
     // The whole count `dividend` / `divisor` gives, rounded down: the one

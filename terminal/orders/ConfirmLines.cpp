@@ -349,7 +349,7 @@ std::optional<std::string> Computed(const COrderData& order, std::vector<Carried
     }
     if (name != "Sum" || !lots.Positive()) return std::nullopt;
     const Carried* price = Find(fields, "Price");
-    const ExactNumber scale = order.GetPriceScale() < 1 ? 1 : order.GetPriceScale();
+    const ExactNumber scale = order.GetPriceScale();
     const ExactNumber face = order.GetFaceValueExact();
     ExactNumber sum;
     int decimals = 0;

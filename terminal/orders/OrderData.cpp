@@ -327,9 +327,8 @@ void COrderData::UpdatePriceScale()
     }
     m_priceScale = 1;
     if (AtoI(m_services->SessionParameter("FaceValueType")) == 3)
-        for (int i = 0; i < m_decimals; ++i)
-            m_priceScale *= 10;
-    if (m_priceScale == 0) m_priceScale = 1;
+        for (int i = 0; i < m_decimals && m_priceScale.Valid(); ++i)
+            m_priceScale = m_priceScale * ExactNumber(10);
 }
 
 bool COrderData::IsQuotedInPercent() const

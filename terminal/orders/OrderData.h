@@ -194,7 +194,12 @@ public:
     int GetLotSize() const { return m_lotSize; }
     void SetLotSize(int lot) { m_lotSize = lot; }
     int GetDecimals() const { return m_decimals; }
-    void SetDecimals(int decimals) { m_decimals = decimals; }
+    // A count no instrument's row holds (outside -32768..32767) is no count:
+    // the decimals stay as they were.
+    void SetDecimals(int decimals)
+    {
+        if (decimals >= INT16_MIN && decimals <= INT16_MAX) m_decimals = decimals;
+    }
     int GetPriceStepExponent() const { return m_stepExponent; }
     void SetPriceStepExponent(int exponent) { m_stepExponent = exponent; }
     std::int64_t GetFaceValue() const { return m_faceValue; }
@@ -202,7 +207,9 @@ public:
     void SetFaceValue(double value);
     // The face value as its instrument's row writes it ("1000.5").
     void SetFaceValueText(std::string_view text);
-    int GetPriceScale() const { return m_priceScale; }
+    // 10 to the decimals (or 1), exactly: past the decimals an exact number
+    // scales to it is not valid, and no amount is computed with it.
+    const ExactNumber& GetPriceScale() const { return m_priceScale; }
     double GetAccruedInterest() const { return m_accruedInterest; }
     const std::string& GetCurrency() const { return m_currency; }
     const std::string& GetBasePriceText() const { return m_basePriceText; }
@@ -316,7 +323,7 @@ private:
     std::string m_currency;
     std::string m_securityRowKey;  // the key of the row last taken
     double m_basePrice = 0;
-    int m_priceScale = 1;
+    ExactNumber m_priceScale{1};
     int m_quotedInPercent = 0;
     int m_decimals = 2;
     int m_amountFieldId = 0;

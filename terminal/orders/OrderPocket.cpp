@@ -99,7 +99,9 @@ void COrderData::SaveToString(std::string& text) const
     text.push_back(kActionLetters[static_cast<std::size_t>(m_action)]);
     text += code;
     text += FormatStr("%2d", Clamp(m_decimals, -9, 99));
-    text += FormatStr("%9d", Clamp(static_cast<std::int32_t>(m_faceValue), -99999999, 999999999));
+    // The face value is held to the field before it is narrowed, so that a
+    // value past the int's range is the field's limit, never wrapped.
+    text += FormatStr("%9d", Clamp(m_faceValue, -99999999, 999999999));
     text += FormatStr("%2d", Clamp(m_stepExponent, -9, 99));
     text += FormatStr("%8d", Clamp(m_lotSize, 0, 99999999));
     text += FormatTimeStamp14(static_cast<std::time_t>(m_created));

@@ -76,7 +76,7 @@ QFont MakeFont(const SLogFont& f, const QFont& base)
 {
     QFont font = base;
     if (!f.face.empty()) font.setFamily(ui::FromCp1251(f.face));
-    if (f.height != 0) font.setPixelSize(std::abs(f.height));
+    if (f.height != 0) font.setPixelSize(ui::FontPixels(f.height));
     font.setBold(f.weight >= 700);
     font.setItalic(f.italic != 0);
     return font;

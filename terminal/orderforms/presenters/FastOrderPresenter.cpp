@@ -53,7 +53,7 @@ std::string FastOrderPresenter::ValueAtPrice(const std::string& price) const
     ExactNumber q = TakenNumber(ids::kQuantity), p = ExactNumber::Parse(price);
     if (q.IsZero() || p.IsZero()) return "0";
     ExactNumber lot = o.GetLotSize() < 1 ? 1 : o.GetLotSize();
-    ExactNumber scale = o.GetPriceScale() < 1 ? 1 : o.GetPriceScale();
+    ExactNumber scale = o.GetPriceScale();
     ExactNumber v = o.IsQuotedInPercent()
                         ? p * o.GetFaceValueExact() / (ExactNumber(100) * scale) + o.GetAccruedInterestExact()
                         : p;

@@ -65,7 +65,7 @@ ExactNumber GroupOrderPresenter::Value(const ExactNumber& lots, const ExactNumbe
     const COrderData& o = *Order();
     const ExactNumber base = ExactNumber(o.GetLotSize()) * lots;
     if (!o.GetQuotedInPercentFlag()) return base * price;
-    return base * price / ExactNumber(100) * o.GetFaceValueExact() / ExactNumber(std::max(1, o.GetPriceScale()));
+    return base * price / ExactNumber(100) * o.GetFaceValueExact() / o.GetPriceScale();
 }
 
 void GroupOrderPresenter::PriceRule()

@@ -25,7 +25,7 @@ LotFigures FiguresOf(const COrderData& o)
     LotFigures f;
     f.lot = o.GetLotSize();
     f.face = o.GetFaceValueExact();
-    f.scale = o.GetPriceScale() < 1 ? 1 : o.GetPriceScale();
+    f.scale = o.GetPriceScale();
     f.accrued = o.GetAccruedInterestExact();
     f.percent = o.GetQuotedInPercentFlag() || o.IsQuotedInPercent();
     f.decimals = std::max(0, o.GetDecimals());

@@ -60,7 +60,7 @@ LotFigures StockOrderPresenter::Figures() const
     LotFigures f;
     f.lot = o.GetLotSize() < 1 ? 1 : o.GetLotSize();
     f.face = o.GetFaceValueExact();
-    f.scale = o.GetPriceScale() < 1 ? 1 : o.GetPriceScale();
+    f.scale = o.GetPriceScale();
     f.accrued = o.GetAccruedInterestExact();
     f.percent = o.IsQuotedInPercent();
     f.decimals = o.GetDecimals() + o.GetPriceStepExponent();

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include "platform/Cp1251.h"
 #include "platform/FilePath.h"
 #include "platform/ui/QtServices.h"
@@ -179,6 +181,24 @@ TEST(Fonts, LogFontSurvivesTheTripThroughQt)
     LogFont f{W("Courier New"), -13, 700, true, false, false, 204};
     LogFont back = FromQFont(ToQFont(f), 204);
     EXPECT_EQ(back, f);
+}
+
+// A font's height of either sign, from a stored file or a chart, is drawn
+// at most as tall as the settings keep a font (683 pixels).
+TEST(Fonts, AHeightOfAnySizeIsDrawnWithinTheTallestStoredFont)
+{
+    struct Case {
+        int height;
+        int pixels;
+    } const cases[] = {
+        {INT_MIN, 683}, {-5000, 683}, {-684, 683}, {-683, 683},    {-13, 13},
+        {13, 13},       {683, 683},   {684, 683},  {INT_MAX, 683},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.height);
+        LogFont f{W("Courier New"), c.height, 400, false, false, false, 204};
+        EXPECT_EQ(ToQFont(f).pixelSize(), c.pixels);
+    }
 }
 
 TEST(Sound, AtMostFiveSoundsPlayAtOnceTheSixthIsSkipped)

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace kestra {
 namespace {
 
@@ -50,6 +52,36 @@ TEST(ExactNumber, DivisionByZeroAndOverflowAreNotValues)
     ExactNumber big = ExactNumber::Parse("99999999999999999999");
     EXPECT_FALSE((big * big * big * big * big * big * big).Valid());
     EXPECT_EQ(ExactNumber::FromDouble(5.1).Text(8), "5.10000000");
+}
+
+// A row's decimals come from the server and may be as many as the row holds
+// (32767): a value is written at them exactly, the places past its own as
+// zeros, and a value with more places than an exact number scales to
+// (2 x 10^places within 2^120: 35) has no text rather than a wrong one.
+TEST(ExactNumber, TextAtAnyDecimalsIsExactOrNone)
+{
+    struct Case {
+        ExactNumber value;
+        int decimals;
+        std::string text;
+    };
+    const ExactNumber third = ExactNumber(1) / ExactNumber(3);
+    const Case cases[] = {
+        {ExactNumber::Parse("1.5"), 12, "1.500000000000"},
+        {ExactNumber::Parse("1.5"), 40, "1.5" + std::string(39, '0')},
+        {ExactNumber::Parse("-2.25"), 32767, "-2.25" + std::string(32765, '0')},
+        {ExactNumber(0), 40, "0." + std::string(40, '0')},
+        {ExactNumber(7), -5, "7"},
+        {third, 12, "0.333333333333"},
+        {third, 35, "0." + std::string(35, '3')},
+        {third, 36, ""},
+        {third, 40, ""},
+        {third, 32767, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.decimals);
+        EXPECT_EQ(c.value.Text(c.decimals), c.text);
+    }
 }
 
 }  // namespace

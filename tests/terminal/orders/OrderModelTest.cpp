@@ -2,6 +2,8 @@
 // and the account-group split.
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include "platform/Cp1251.h"
 #include "terminal/core/StrUtils.h"
 #include "terminal/orders/OrderData.h"
@@ -72,6 +74,59 @@ TEST(OrderData, AccountModeAndPriceScale)
     EXPECT_EQ(o.GetPriceScale(), 1);
 }
 
+// The price scale is 10 to the instrument's decimals in the session whose
+// face values carry them, exactly, whatever decimals the server gives: an
+// exact number scales to 10^36 (within 2^120); past it the scale is no
+// number and no amount is computed with it. A face value of 5 at 12
+// decimals is written 5000000000000.
+TEST(OrderData, ThePriceScaleIsExactAtAnyDecimalsOrNone)
+{
+    struct Case {
+        int decimals;
+        const char* scale;  // "": no scale
+        const char* face;   // the face value in money, to 2 places
+    } const cases[] = {
+        {4, "10000", "500000000.00"},
+        {9, "1000000000", "5000.00"},
+        {10, "10000000000", "500.00"},
+        {12, "1000000000000", "5.00"},
+        {36, "1000000000000000000000000000000000000", "0.00"},
+        {37, "", ""},
+        {40, "", ""},
+        {32767, "", ""},
+    };
+    FakeOrderServices services;
+    services.session["FaceValueType"] = "3";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.decimals);
+        COrderData o(services);
+        o.SetDecimals(c.decimals);
+        o.SetFaceValueText("5000000000000");
+        o.UpdatePriceScale();
+        const ExactNumber scale(o.GetPriceScale());
+        EXPECT_EQ(scale.Valid() ? scale.WholeText() : "", c.scale);
+        const ExactNumber face = o.GetFaceValueExact() / scale;
+        EXPECT_EQ(face.Text(2), c.face);
+    }
+}
+
+// An instrument's decimals are a count its row holds (-32768..32767): a
+// text read as a larger or smaller number leaves the decimals as they were.
+TEST(OrderData, DecimalsNoRowHoldsAreNoCount)
+{
+    FakeOrderServices services;
+    COrderData o(services);
+    o.SetDecimals(4);
+    for (int decimals : {32768, 70000, INT_MAX, -32769, INT_MIN}) {
+        o.SetDecimals(decimals);
+        EXPECT_EQ(o.GetDecimals(), 4) << decimals;
+    }
+    o.SetDecimals(32767);
+    EXPECT_EQ(o.GetDecimals(), 32767);
+    o.SetDecimals(-1);
+    EXPECT_EQ(o.GetDecimals(), -1);
+}
+
 TEST(OrderData, StepExponentFromTheInstrumentRow)
 {
     FakeOrderServices services;
@@ -93,7 +148,7 @@ std::string FiguresOf(const COrderData& o)
 {
     return "lot " + std::to_string(o.GetLotSize()) + ", decimals " + std::to_string(o.GetDecimals()) + ", step " +
            std::to_string(o.GetPriceStepExponent()) + ", face " + std::to_string(o.GetFaceValue()) + "/" +
-           std::to_string(o.GetFaceValueDouble()) + ", scale " + std::to_string(o.GetPriceScale()) + ", base \"" +
+           std::to_string(o.GetFaceValueDouble()) + ", scale " + ExactNumber(o.GetPriceScale()).Text(0) + ", base \"" +
            o.GetBasePriceText() + "\" " + std::to_string(o.GetBasePrice()) + ", accrued " +
            std::to_string(o.GetAccruedInterest()) + ", currency \"" + o.GetCurrency() + "\"";
 }

@@ -69,6 +69,34 @@ TEST(PocketText, GoldenBytes)
     EXPECT_EQ(text, Cat({kHead, "X\x03", "Price\t0\t\t1\t\xD6\xE5\xED\xE0\t100\x03", "Volume\t0\t\t1\t\t5\x03"}));
 }
 
+// The face value field holds -99999999..999999999: a face value past the
+// int's range is written at the field's limit, never wrapped around.
+TEST(PocketText, AFaceValuePastTheFieldIsHeldAtItsLimit)
+{
+    struct Case {
+        const char* face;
+        const char* field;
+    } const cases[] = {
+        {"3000000000", "999999999"},          {"2147483648", "999999999"},  {"4294967296", "999999999"},
+        {"999999999", "999999999"},           {"-3000000000", "-99999999"}, {"-2147483649", "-99999999"},
+        {"9223372036854775807", "999999999"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.face);
+        FakeOrderServices services;
+        COrderData o(services);
+        Example(o);
+        o.SetFaceValueText(c.face);
+        std::string text;
+        o.SaveToString(text);
+        ASSERT_GE(text.size(), 15u);
+        EXPECT_EQ(text.substr(6, 9), c.field);
+        COrderData back(services);
+        ASSERT_TRUE(back.LoadFromString(text));
+        EXPECT_EQ(back.GetFaceValue(), AtoI64(c.field));
+    }
+}
+
 TEST(PocketText, EveryCodedKindRoundTrips)
 {
     FakeOrderServices services;
