@@ -8,7 +8,7 @@ void CellTextDelegate::initStyleOption(QStyleOptionViewItem* option, const QMode
     // A cell to paint has its place; a size asked for the contents has
     // none, and gets the text as the model gives it (ShownCellText).
     if (option->rect.width() <= 0) return;
-    const qsizetype shown = qsizetype{option->rect.width()} + 1;
+    const qsizetype shown = ShownCharacters(option->rect.width());
     if (option->text.size() > shown) option->text.truncate(shown);
 }
 

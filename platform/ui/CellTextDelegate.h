@@ -5,6 +5,7 @@
 // host's text of any length or any characters costs what the cell shows.
 #pragma once
 #include <QStyledItemDelegate>
+#include <algorithm>
 #include <string_view>
 
 namespace kestra::ui {
@@ -15,6 +16,32 @@ inline constexpr int kMostCellCharacters = 32768;
 
 // The start of a Windows-1251 text that a cell can show.
 constexpr std::string_view ShownCellText(std::string_view text) { return text.substr(0, kMostCellCharacters); }
+
+// The most characters a place `width` pixels wide shows of a text: one a
+// pixel, and one more cut by its edge.
+constexpr qsizetype ShownCharacters(int width) { return qsizetype{std::max(width, 0)} + 1; }
+
+// The start of a Windows-1251 text that a place `width` pixels wide shows.
+constexpr std::string_view ShownCellText(std::string_view text, int width)
+{
+    return text.substr(0, static_cast<std::size_t>(ShownCharacters(width)));
+}
+
+// The part of a Windows-1251 text that a place `width` pixels wide shows when
+// the text is drawn clipped to it by `alignment`: the start of a text set
+// left, the end of one set right, the middle of one centred (that many
+// characters either side of its middle).
+constexpr std::string_view ShownCellText(std::string_view text, int width, Qt::Alignment alignment)
+{
+    const std::size_t shown = static_cast<std::size_t>(ShownCharacters(width));
+    if (text.size() <= shown) return text;
+    if (alignment & Qt::AlignRight) return text.substr(text.size() - shown);
+    if (alignment & Qt::AlignHCenter) {
+        if (text.size() <= 2 * shown) return text;
+        return text.substr(text.size() / 2 - shown, 2 * shown);
+    }
+    return text.substr(0, shown);
+}
 
 class CellTextDelegate : public QStyledItemDelegate {
 public:

@@ -1,6 +1,7 @@
 #include "platform/ui/Controls.h"
 
 #include "platform/Cp1251.h"
+#include "platform/ui/CellTextDelegate.h"
 #include "platform/ui/QtConvert.h"
 #include <QComboBox>
 #include <QCoreApplication>
@@ -95,6 +96,7 @@ void SetValueTyping(QComboBox* combo, bool typing)
 ListView::ListView(QWidget* parent) : QTreeWidget(parent)
 {
     ShowAsRowList(*this);
+    setItemDelegate(new CellTextDelegate(this));
     header()->setSectionsClickable(true);
     header()->setSortIndicatorShown(false);
     connect(header(), &QHeaderView::sectionClicked, this, &ListView::HeaderClicked);
@@ -134,7 +136,7 @@ QTreeWidgetItem* ListView::NewItem(const std::vector<std::string>& texts, std::i
 {
     auto* item = new QTreeWidgetItem;
     for (int i = 0; i < static_cast<int>(texts.size()); ++i) {
-        item->setText(i, Q(texts[static_cast<std::size_t>(i)]));
+        item->setText(i, Q(ShownCellText(texts[static_cast<std::size_t>(i)])));
         if (i < columnCount()) item->setTextAlignment(i, Qt::Alignment(headerItem()->textAlignment(i)));
     }
     item->setData(0, kDataRole, QVariant::fromValue<qlonglong>(data));
@@ -159,7 +161,7 @@ std::string ListView::Text(int row, int column) const
 
 void ListView::SetText(int row, int column, std::string_view text)
 {
-    if (QTreeWidgetItem* item = topLevelItem(row)) item->setText(column, Q(text));
+    if (QTreeWidgetItem* item = topLevelItem(row)) item->setText(column, Q(ShownCellText(text)));
 }
 
 std::int64_t ListView::RowData(int row) const

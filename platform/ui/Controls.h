@@ -55,9 +55,12 @@ struct ListColumn {
 };
 
 // A list of rows in columns (no row current until one is chosen, see
-// KeepNoRowOnFocus; a row removed takes its choice along). Each row carries one number (its data) that the owner
-// finds it by. Clicking a header announces the column; the owner
-// sorts the rows (SortRows) and sets the header's sort mark.
+// KeepNoRowOnFocus; a row removed takes its choice along). Each row carries
+// one number (its data) that the owner finds it by. Clicking a header
+// announces the column; the owner sorts the rows (SortRows) and sets the
+// header's sort mark. A cell keeps no more of its text than the widest
+// column shows (ShownCellText), and draws no more of it than its width in
+// pixels and one character, as a grid's cell does.
 class ListView : public QTreeWidget {
     Q_OBJECT
 public:

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/ui/CellTextDelegate.h"
 #include "platform/ui/GridModel.h"
 #include "platform/ui/GridView.h"
 #include "platform/ui/QtConvert.h"
@@ -15,6 +16,17 @@ namespace {
 
 // Room between a cell's lines and its text, in pixels of the screen.
 constexpr int kPrintTextMargin = 3;
+
+Qt::Alignment PrintAlignment(bool rightAligned) { return rightAligned ? Qt::AlignRight : Qt::AlignLeft; }
+Qt::Alignment PrintAlignment(const GridCellView& cell) { return PrintAlignment(cell.rightAligned); }
+
+// A text drawn clipped to `at` by `alignment`: no more of it reaches the
+// toolkit than the place shows.
+void DrawPrintedText(QPainter& painter, const QRect& at, Qt::Alignment alignment, std::string_view text)
+{
+    painter.drawText(at, (alignment | Qt::AlignVCenter).toInt() | Qt::TextSingleLine,
+                     Q(ShownCellText(text, at.width(), alignment)));
+}
 
 }  // namespace
 
@@ -29,7 +41,7 @@ int PrintedGrid::Width() const
 PrintedGrid ReadPrintedGrid(const GridView& grid, std::string_view title)
 {
     PrintedGrid out;
-    out.title = std::string(title);
+    out.title = std::string(ShownCellText(title));
     out.font = grid.font();
     // Pixels of the screen throughout: the painter scales them to paper.
     if (out.font.pixelSize() <= 0) out.font.setPixelSize(QFontInfo(grid.font()).pixelSize());
@@ -47,7 +59,10 @@ PrintedGrid ReadPrintedGrid(const GridView& grid, std::string_view title)
         const int column = header.logicalIndex(place);
         if (column < 0 || grid.isColumnHidden(column) || grid.columnWidth(column) <= 0) continue;
         shown.push_back(column);
-        out.columns.push_back({model->Header(column), grid.columnWidth(column)});
+        // Each text is read as far as its column shows it, whatever its
+        // length: a caption centred, a cell by its alignment.
+        const int width = grid.columnWidth(column);
+        out.columns.push_back({std::string(ShownCellText(model->Header(column), width, Qt::AlignHCenter)), width});
     }
     const int rows = model->rowCount();
     if (rows == 0 || shown.empty()) return out;
@@ -56,10 +71,14 @@ PrintedGrid ReadPrintedGrid(const GridView& grid, std::string_view title)
         if (grid.isRowHidden(row)) continue;
         std::vector<PrintedGrid::Cell> line;
         line.reserve(shown.size());
-        for (int column : shown) {
-            const GridCellView* cell = cells.At(row, column);
-            line.push_back(cell && cell->valid ? PrintedGrid::Cell{cell->text, cell->rightAligned}
-                                               : PrintedGrid::Cell{});
+        for (std::size_t c = 0; c < shown.size(); ++c) {
+            const GridCellView* cell = cells.At(row, shown[c]);
+            if (!cell || !cell->valid) {
+                line.emplace_back();
+                continue;
+            }
+            const std::string_view text = ShownCellText(cell->text, out.columns[c].width, PrintAlignment(*cell));
+            line.push_back(PrintedGrid::Cell{std::string(text), cell->rightAligned});
         }
         out.rows.push_back(std::move(line));
     }
@@ -102,8 +121,8 @@ void GridPages::Paint(QPainter& painter, int page) const
     titleFont.setBold(true);
     painter.setFont(titleFont);
     painter.setPen(Qt::black);
-    painter.drawText(QRect(0, 0, static_cast<int>(page_.width() / scale_), rowHeight),
-                     Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, Q(grid_.title));
+    DrawPrintedText(painter, QRect(0, 0, static_cast<int>(page_.width() / scale_), rowHeight), Qt::AlignLeft,
+                    grid_.title);
 
     // The captions, then the lines, each cell's text inside its own lines.
     painter.setFont(grid_.font);
@@ -113,15 +132,14 @@ void GridPages::Paint(QPainter& painter, int page) const
     for (std::size_t c = 0; c < grid_.columns.size(); ++c) {
         const PrintedGrid::Column& column = grid_.columns[c];
         const QRect caption(x, top, column.width, grid_.headerHeight);
-        painter.drawText(caption.adjusted(kPrintTextMargin, 0, -kPrintTextMargin, 0),
-                         Qt::AlignCenter | Qt::TextSingleLine, Q(column.caption));
+        DrawPrintedText(painter, caption.adjusted(kPrintTextMargin, 0, -kPrintTextMargin, 0), Qt::AlignHCenter,
+                        column.caption);
         for (int line = 0; line < count; ++line) {
             const PrintedGrid::Cell& cell = grid_.rows[static_cast<std::size_t>(first + line)][c];
             if (cell.text.empty()) continue;
             const QRect at(x, top + grid_.headerHeight + line * rowHeight, column.width, rowHeight);
-            const int align = (cell.rightAligned ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter;
-            painter.drawText(at.adjusted(kPrintTextMargin, 0, -kPrintTextMargin, 0), align | Qt::TextSingleLine,
-                             Q(cell.text));
+            DrawPrintedText(painter, at.adjusted(kPrintTextMargin, 0, -kPrintTextMargin, 0),
+                            PrintAlignment(cell.rightAligned), cell.text);
         }
         x += column.width;
     }

@@ -38,7 +38,9 @@ struct PrintedGrid {
 
 // What the grid shows now: its shown columns by their places on the screen,
 // the lines it shows (filtered ones left out), read under one hold of the
-// table's rows lock.
+// table's rows lock. Each text is read as far as its column shows it
+// (ShownCellText): the start of a cell set left, the end of one set right,
+// the middle of a caption, whatever the text's length.
 PrintedGrid ReadPrintedGrid(const GridView& grid, std::string_view title);
 
 class GridPages {
@@ -53,6 +55,7 @@ public:
     double Scale() const { return scale_; }
     // The lines of the grid on a page (index of the first, how many).
     std::pair<int, int> RowsOn(int page) const;
+    // Each text reaches the toolkit no longer than its place shows it.
     void Paint(QPainter& painter, int page) const;
 
 private:

@@ -57,7 +57,7 @@ protected:
         QFont shown = font();
         if (option->state & QStyle::State_On) shown.setBold(true);
         // Measured as far as the section shows it, whatever the caption's length.
-        option->text = QFontMetrics(shown).elidedText(option->text.left(std::max(room, 0) + 1), Qt::ElideRight, room);
+        option->text = QFontMetrics(shown).elidedText(option->text.left(ShownCharacters(room)), Qt::ElideRight, room);
     }
 };
 

@@ -1,6 +1,7 @@
 #include "terminal/orderforms/SubmitDlg.h"
 
 #include <algorithm>
+#include <string_view>
 #include <utility>
 
 #include <QGridLayout>
@@ -11,11 +12,13 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QStyle>
 #include <QTimer>
 #include <QVBoxLayout>
 
 #include "platform/Cp1251.h"
+#include "platform/ui/CellTextDelegate.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/ModalRunner.h"
 #include "platform/ui/QtConvert.h"
@@ -131,13 +134,20 @@ bool CDlgSubmt::OnInitDialog()
     auto* list = Control<ui::ListView>(IDC_SUBMIT_PARAMS);
     int captionWidth = kCaptionColumn;
     int valueWidth = kCaptionColumn;
+    // A caption or a value is measured as far as the screen could show it:
+    // one of any length widens its column to the screen's width at most.
+    const int screenWidth = list->screen() ? list->screen()->availableGeometry().width() : 0;
+    const auto measured = [&](std::string_view text) {
+        return list->fontMetrics().horizontalAdvance(Q(ui::ShownCellText(text, screenWidth))) + kCaptionGap;
+    };
     for (const std::string& line : orders::ConfirmParamLines(order_, built_, settings_.replaceCpBs)) {
         const std::size_t tab = line.find('\t');
-        const std::string caption = line.substr(0, tab);
-        const std::string value = tab == std::string::npos ? std::string() : line.substr(tab + 1);
-        list->AddRow({caption, value});
-        captionWidth = std::max(captionWidth, list->fontMetrics().horizontalAdvance(Q(caption)) + kCaptionGap);
-        valueWidth = std::max(valueWidth, list->fontMetrics().horizontalAdvance(Q(value)) + kCaptionGap);
+        const std::string_view caption = std::string_view(line).substr(0, tab);
+        const std::string_view value =
+            tab == std::string::npos ? std::string_view() : std::string_view(line).substr(tab + 1);
+        list->AddRow({std::string(caption), std::string(value)});
+        captionWidth = std::max(captionWidth, measured(caption));
+        valueWidth = std::max(valueWidth, measured(value));
     }
     // The value confirmed is read whole: a long number (a 17-digit limit)
     // widens its column and the dialog rather than hiding digits behind a

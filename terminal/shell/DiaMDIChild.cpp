@@ -516,7 +516,8 @@ void CDiaMDIChild::paintEvent(QPaintEvent*)
         // only that much of a title of any length is measured. One drawn
         // whole is clipped, and no more of it than a cell's text is shaped.
         if (EndEllipsis(look_.titleFormat))
-            title = p.fontMetrics().elidedText(title.left(band.Width() + 1), Qt::ElideRight, band.Width());
+            title =
+                p.fontMetrics().elidedText(title.left(ui::ShownCharacters(band.Width())), Qt::ElideRight, band.Width());
         else
             title.truncate(ui::kMostCellCharacters);
         p.drawText(QRect(band.left, band.top, band.Width(), captionBottom - band.top),

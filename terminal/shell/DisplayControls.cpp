@@ -1,6 +1,7 @@
 #include "terminal/shell/DisplayControls.h"
 
 #include "platform/Cp1251.h"
+#include "platform/ui/CellTextDelegate.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/QtServices.h"
 #include "terminal/shell/DialogParts.h"
@@ -128,7 +129,7 @@ void CHyperLink::paintEvent(QPaintEvent*)
     p.setPen(QColor(0, 0, 255));
     // No more characters than the link has pixels, and one: a server's
     // address of any length costs a paint what the link shows of it.
-    const qsizetype shown = qsizetype{std::max(width(), 0)} + 1;
+    const qsizetype shown = ui::ShownCharacters(width());
     const QString start = text().isEmpty() ? ToQt(std::string_view(address_).substr(0, static_cast<std::size_t>(shown)))
                                            : text().left(shown);
     p.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter, p.fontMetrics().elidedText(start, Qt::ElideRight, width()));

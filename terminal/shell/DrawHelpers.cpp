@@ -1,5 +1,7 @@
 #include "terminal/shell/DrawHelpers.h"
 
+#include "platform/ui/CellTextDelegate.h"
+
 #include "terminal/shell/ShellResources.h"
 #include <QAction>
 #include <QApplication>
@@ -166,7 +168,7 @@ std::vector<Cell> FramedListCells(std::string_view text, int itemLeft, int itemR
         c.right = last ? itemRight : std::min(x + columnWidth, itemRight);
         // No more characters than the cell has pixels, and one: a piece of
         // any length costs what the cell shows of it.
-        const std::size_t shown = static_cast<std::size_t>(std::max(c.right - c.left, 0)) + 1;
+        const auto shown = static_cast<std::size_t>(kestra::ui::ShownCharacters(c.right - c.left));
         c.text = text.substr(start, std::min(last ? std::string_view::npos : tab - start, shown));
         cells.push_back(c);
         // A cell that reaches the right edge is the last one shown: the

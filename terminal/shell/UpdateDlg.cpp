@@ -7,8 +7,10 @@
 #include <QPushButton>
 #include <QScreen>
 #include <algorithm>
+#include <string_view>
 
 #include "platform/Cp1251.h"
+#include "platform/ui/CellTextDelegate.h"
 #include "platform/ui/QtConvert.h"
 #include "platform/ui/Services.h"
 #include "platform/ui/WinIds.h"
@@ -64,35 +66,44 @@ CUpdateDialog::CUpdateDialog(ui::MessageBoxService& boxes, ui::ShellService* she
 
 bool CUpdateDialog::OnInitDialog()
 {
-    // The address comes from the server: it is shown as sent, but only a web
-    // address is ever opened.
-    link_->setText(Q(m_address));
-    link_->SetAddress(IsBrowsableUrl(m_address) ? m_address : std::string());
-    const bool done = Dialog::OnInitDialog();
     // The server's address and version may be of any length: the dialog
     // keeps its buttons on the screen, and what does not fit is elided, to
-    // be read whole in the tip.
+    // be read in the tip as far as the screen shows it.
     const QRect screen = this->screen() ? this->screen()->availableGeometry() : QRect();
     int widest = fontMetrics().averageCharWidth() * kWidestTextChars;
     if (!screen.isEmpty()) widest = std::min(widest, screen.width() / 2);
+    const auto tip = [&](std::string_view text) {
+        return Q(screen.isEmpty() ? ui::ShownCellText(text) : ui::ShownCellText(text, screen.width()));
+    };
+    // The address comes from the server: it is shown as sent, as far as the
+    // link shows it, but only a web address is ever opened.
+    link_->setText(Q(ui::ShownCellText(m_address, widest)));
+    link_->SetAddress(IsBrowsableUrl(m_address) ? m_address : std::string());
+    const bool done = Dialog::OnInitDialog();
     link_->setMaximumWidth(widest);
-    link_->setToolTip(Q(m_address));
+    link_->setToolTip(tip(m_address));
     if (auto* version = Control<QLabel>(IDC_UPDATE_VERSION)) {
         version->setMaximumWidth(widest);
-        const QString whole = Q(m_version);
         // Elided in the middle from its two ends only, each no longer than
         // the label has pixels and one: no more of it is measured.
-        const qsizetype keep = qsizetype{std::max(widest, 0)} + 1;
-        const QString ends = whole.size() > 2 * keep ? whole.left(keep) + whole.right(keep) : whole;
+        const std::string_view whole = m_version;
+        const std::size_t keep = static_cast<std::size_t>(ui::ShownCharacters(widest));
+        const QString ends =
+            whole.size() > 2 * keep ? Q(whole.substr(0, keep)) + Q(whole.substr(whole.size() - keep)) : Q(whole);
         version->setText(version->fontMetrics().elidedText(ends, Qt::ElideMiddle, widest));
-        version->setToolTip(whole);
+        version->setToolTip(tip(whole));
     }
     return done;
 }
 
 void CUpdateDialog::DoDataExchange(ui::DataExchange& dx)
 {
-    if (!dx.Saving()) dx.Text(IDC_UPDATE_VERSION, m_version);
+    // The label gets no more of the server's version than a cell keeps; it
+    // is elided to what it shows once the dialog is set up.
+    if (!dx.Saving()) {
+        std::string shown(ui::ShownCellText(m_version));
+        dx.Text(IDC_UPDATE_VERSION, shown);
+    }
     dx.Check(IDC_UPDATE_REMIND, m_remind);
 }
 

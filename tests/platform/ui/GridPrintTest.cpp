@@ -4,10 +4,13 @@
 
 #include <QHeaderView>
 #include <QImage>
+#include <QPaintEngine>
 #include <QPainter>
+#include <QPainterPath>
 #include <algorithm>
 
 #include "platform/Cp1251.h"
+#include "platform/ui/CellTextDelegate.h"
 #include "platform/ui/GridModel.h"
 #include "platform/ui/GridPrint.h"
 #include "platform/ui/GridView.h"
@@ -127,6 +130,140 @@ TEST(GridPrint, TheColumnLinesStandAtTheGridsWidthsMadeSmallerAlike)
     EXPECT_EQ(dark.back(), 175);
     EXPECT_TRUE(std::find(dark.begin(), dark.end(), 50) != dark.end());
     EXPECT_TRUE(std::find(dark.begin(), dark.end(), 150) != dark.end());
+}
+
+}  // namespace
+}  // namespace kestra::ui
+
+namespace kestra::ui {
+namespace {
+
+// The texts a painter hands its device, as the device gets them.
+class TextRecorder final : public QPaintEngine {
+public:
+    TextRecorder() : QPaintEngine(QPaintEngine::AllFeatures) {}
+    bool begin(QPaintDevice*) override { return true; }
+    bool end() override { return true; }
+    void updateState(const QPaintEngineState&) override {}
+    void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {}
+    void drawPath(const QPainterPath&) override {}
+    void drawTextItem(const QPointF&, const QTextItem& item) override { texts.push_back(item.text()); }
+    Type type() const override { return QPaintEngine::User; }
+    std::vector<QString> texts;
+};
+
+class RecordingPage final : public QPaintDevice {
+public:
+    QPaintEngine* paintEngine() const override { return &engine; }
+    mutable TextRecorder engine;
+
+protected:
+    int metric(PaintDeviceMetric metric) const override
+    {
+        switch (metric) {
+        case PdmWidth: return 800;
+        case PdmHeight: return 1000;
+        case PdmDpiX:
+        case PdmDpiY:
+        case PdmPhysicalDpiX:
+        case PdmPhysicalDpiY: return 96;
+        case PdmDepth: return 32;
+        case PdmDevicePixelRatio: return 1;
+        case PdmDevicePixelRatioScaled: return static_cast<int>(QPaintDevice::devicePixelRatioFScale());
+        default: return 0;
+        }
+    }
+};
+
+// Which part of a text a place shows, by its alignment: the rule every
+// printed text, every list's and grid's cell goes by. A text no longer than
+// the place has pixels and one character is whole, whatever its alignment.
+TEST(ShownCellText, APlaceShowsThePartOfATextItsAlignmentShows)
+{
+    const std::string million(1000000, 'W');
+    const std::string digits = "1" + std::string(999998, '0') + "9";
+    const struct {
+        const char* name;
+        std::string text;
+        int width;
+        Qt::Alignment alignment;
+        std::string shown;
+    } cases[] = {
+        {"short, left", "abc", 2, Qt::AlignLeft, "abc"},
+        {"short, right", "abc", 2, Qt::AlignRight, "abc"},
+        {"short, centred", "abcdef", 2, Qt::AlignHCenter, "abcdef"},
+        {"left: its start", "abcdef", 2, Qt::AlignLeft, "abc"},
+        {"right: its end", "abcdef", 2, Qt::AlignRight, "def"},
+        {"centred: its middle", "abcdefghij", 1, Qt::AlignHCenter, "defg"},
+        {"no width: a character", "abc", -5, Qt::AlignLeft, "a"},
+        {"a million letters, left", million, 100, Qt::AlignLeft, std::string(101, 'W')},
+        {"a million digits, right", digits, 100, Qt::AlignRight, std::string(100, '0') + "9"},
+        {"a million letters, centred", million, 100, Qt::AlignHCenter, std::string(202, 'W')},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(ShownCellText(c.text, c.width, c.alignment), c.shown);
+    }
+    EXPECT_EQ(ShownCellText(million, 100), std::string(101, 'W'));
+    EXPECT_EQ(ShownCellText("abc", 100), "abc");
+}
+
+// A grid's cell of a million characters is read for printing as far as its
+// column shows it: its start when set left, its end (its last digits) when
+// set right; a caption of a million its middle. Ordinary texts are read whole.
+TEST(GridPrint, ALongTextIsReadAsFarAsItsColumnShowsIt)
+{
+    const std::string digits = "1" + std::string(999998, '0') + "9";
+    FakeGridSource source{{
+                              {"SECCODE", W("Код"), 9, false, 0},
+                              {"price", std::string(1000000, 'C'), 4, false, 0},
+                          },
+                          {{"A", "1"}, {"B" + std::string(1000000, 'b'), digits}}};
+    GridModel model(source);
+    GridView grid;
+    grid.SetGridModel(&model);
+    grid.setColumnWidth(0, 80);
+    grid.setColumnWidth(1, 60);
+    ASSERT_TRUE(model.Cell(1, 1).rightAligned);
+    const PrintedGrid printed = ReadPrintedGrid(grid, std::string(1000000, 'T'));
+    ASSERT_EQ(printed.columns.size(), 2u);
+    ASSERT_EQ(printed.rows.size(), 2u);
+    EXPECT_EQ(printed.title.size(), static_cast<std::size_t>(kMostCellCharacters));
+    EXPECT_EQ(printed.columns[0].caption, model.Header(0));
+    EXPECT_EQ(printed.columns[1].caption, std::string(122, 'C'));
+    EXPECT_EQ(printed.rows[0][0].text, "A");
+    EXPECT_EQ(printed.rows[0][1].text, "1");
+    EXPECT_EQ(printed.rows[1][0].text, "B" + std::string(80, 'b'));
+    EXPECT_EQ(printed.rows[1][1].text, std::string(60, '0') + "9");
+}
+
+// A page hands the toolkit no more of a text than its place shows, however
+// long the text: a title, a caption and cells of a million characters each.
+// An ordinary text is drawn as it is.
+TEST(GridPrint, APageHandsTheToolkitNoMoreOfATextThanItsPlaceShows)
+{
+    PrintedGrid grid = Grid(2);
+    grid.title = std::string(1000000, 'T');
+    grid.columns[1].caption = std::string(1000000, 'C');
+    grid.rows[1][0].text = std::string(1000000, '\xAD');
+    grid.rows[1][1].text = std::string(1000000, 'W');
+    grid.rows[1][2].text = "1" + std::string(1000000, '0');
+    RecordingPage page;
+    const GridPages pages(grid, QRect(0, 0, 800, 1000), 96);
+    QPainter painter(&page);
+    pages.Paint(painter, 0);
+    painter.end();
+    const std::vector<QString>& texts = page.engine.texts;
+    ASSERT_FALSE(texts.empty());
+    qsizetype drawn = 0;
+    for (const QString& text : texts)
+        drawn += text.size();
+    // The title 800 pixels and one; the captions and cells their columns'
+    // pixels less the margins, and one (twice for a centred caption).
+    const qsizetype most = 801 + (95 + 2 * 195 + 45) + 3 * (95 + 195 + 45);
+    EXPECT_LE(drawn, most);
+    for (const char* ordinary : {"a", "b", "1", "A", "C"})
+        EXPECT_NE(std::find(texts.begin(), texts.end(), QString::fromLatin1(ordinary)), texts.end()) << ordinary;
 }
 
 }  // namespace

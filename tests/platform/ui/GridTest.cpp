@@ -2,6 +2,7 @@
 
 #include "platform/Cp1251.h"
 #include "platform/ui/CellTextDelegate.h"
+#include "platform/ui/Controls.h"
 #include "platform/ui/GridDrag.h"
 #include "platform/ui/GridModel.h"
 #include "platform/ui/GridRules.h"
@@ -537,6 +538,38 @@ TEST(GridModel, ACellsTextOfAnyLengthIsDrawnAsFarAsItsCellShowsIt)
         EXPECT_EQ(delegate.Shown(index, 0).size(), kMostCellCharacters);
         // A short text is whole.
         EXPECT_EQ(delegate.Shown(model.index(0, 1), 100), QStringLiteral("100"));
+    }
+}
+
+// A list's row of a file's or a server's texts of a million characters,
+// letters or characters that take no room, keeps no more of each than the
+// widest column shows, and draws no more than its cell has pixels and one
+// character: whether added one row at a time, many at once or set later.
+// An ordinary text is kept and shown whole.
+TEST(ListView, ARowsTextOfAnyLengthIsDrawnAsFarAsItsCellShowsIt)
+{
+    for (const char c : {'W', '\xAD', '\n'}) {
+        SCOPED_TRACE(static_cast<int>(static_cast<unsigned char>(c)));
+        const std::string line = "1" + std::string(1000000, c);
+        ListView list;
+        list.SetColumns({{"N", 55}, {"T", 360}});
+        list.AddRow({"7", line});
+        list.AddRows({{{"8", line}, 0}, {{"9", "short"}, 0}});
+        list.AddRow({"10", "short"});
+        list.SetText(3, 1, line);
+        ASSERT_NE(dynamic_cast<CellTextDelegate*>(list.itemDelegate()), nullptr)
+            << "the list draws its cells as the grid does";
+        ProbeDelegate delegate;
+        for (int row : {0, 1, 3}) {
+            const QModelIndex index = list.model()->index(row, 1);
+            const QString kept = list.model()->data(index, Qt::DisplayRole).toString();
+            EXPECT_EQ(kept.size(), kMostCellCharacters) << row;
+            EXPECT_EQ(kept.left(1), QStringLiteral("1")) << row;
+            EXPECT_EQ(delegate.Shown(index, 360).size(), 361) << row;
+        }
+        EXPECT_EQ(list.Text(2, 1), "short");
+        EXPECT_EQ(list.Text(2, 0), "9");
+        EXPECT_EQ(delegate.Shown(list.model()->index(2, 1), 360), QStringLiteral("short"));
     }
 }
 

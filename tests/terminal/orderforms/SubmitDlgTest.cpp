@@ -9,8 +9,10 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 
 #include "platform/Cp1251.h"
+#include "platform/ui/CellTextDelegate.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/WinIds.h"
 #include "platform/ui/testing/DialogScript.h"
@@ -292,6 +294,52 @@ TEST_F(SubmitTest, ValuesStandInTheirColumnWhateverTheCaptions)
     });
     EXPECT_EQ(RunSubmitDialog(o, built, true, false, {}), orders::ConfirmAnswer::Cancel);
     EXPECT_EQ(script.Problems(), std::vector<std::string>{});
+}
+
+// A caption of a million characters is measured as far as the screen could
+// show it: its column grows to the screen's width and a character's at most,
+// and the list keeps no more of it than the widest column shows. (A value
+// is measured by the same rule; the order's text holds each value within its
+// field.) An ordinary caption and its value widen their columns as before.
+TEST_F(SubmitTest, ALongCaptionIsMeasuredAsFarAsTheScreenShowsIt)
+{
+    for (const bool longOne : {true, false}) {
+        SCOPED_TRACE(longOne ? "a million characters" : "ordinary");
+        const std::string caption = longOne ? std::string(1000000, 'W') : W("Позиционный счет");
+        orders::COrderData o(services);
+        o.SetKind(46);
+        orders::test::Complete(o, services);
+        o.BeginDisplayList(true);
+        o.SetTextParam("FirmAccount", o.GetParamValue("FirmAccount"), caption);
+        o.EndDisplayList();
+        const orders::TransactionBuild built = o.BuildTransaction();
+        ASSERT_TRUE(built.ok) << cp1251::ToUtf8(built.error).substr(0, 200);
+        DialogScript script;
+        script.OnDialog(IDD_SUBMIT, [&](ui::Dialog& d) {
+            auto* list = d.Control<ui::ListView>(IDC_SUBMIT_PARAMS);
+            ASSERT_NE(list, nullptr);
+            int row = -1;
+            for (int r = 0; r < list->RowCount(); ++r)
+                if (list->Text(r, 0).substr(0, 16) == caption.substr(0, 16)) row = r;
+            const auto advance = [&](const std::string& text) {
+                return list->fontMetrics().horizontalAdvance(QString::fromStdString(cp1251::ToUtf8(text)));
+            };
+            if (row >= 0 && longOne) {
+                const int screen = list->screen()->availableGeometry().width();
+                EXPECT_EQ(list->Text(row, 0).size(), static_cast<std::size_t>(ui::kMostCellCharacters));
+                EXPECT_LE(list->columnWidth(0), advance(std::string(static_cast<std::size_t>(screen) + 1, 'W')) + 16);
+                EXPECT_GT(list->columnWidth(0), screen);
+            } else if (row >= 0) {
+                EXPECT_EQ(list->Text(row, 0), caption);
+                EXPECT_GE(list->columnWidth(0), advance(caption) + 16);
+                EXPECT_GE(list->columnWidth(1), advance(list->Text(row, 1)) + 16);
+            }
+            Click(d, ui::IDCANCEL);
+            ASSERT_GE(row, 0) << "the caption is listed";
+        });
+        EXPECT_EQ(RunSubmitDialog(o, built, true, false, {}), orders::ConfirmAnswer::Cancel);
+        EXPECT_EQ(script.Problems(), std::vector<std::string>{});
+    }
 }
 
 TEST_F(SubmitTest, RiskDialogByCount)

@@ -69,6 +69,10 @@ TEST_F(UpdateCheckTest, AcceptedOfferOpensTheAddressAndKeepsTheReminder)
         auto* link = d.Control<CHyperLink>(IDC_UPDATE_LINK);
         ASSERT_NE(link, nullptr);
         EXPECT_EQ(link->GetAddress(), "https://example.com/setup");
+        // An ordinary address and version are shown and tipped whole.
+        EXPECT_EQ(link->text().toStdString(), "https://example.com/setup");
+        EXPECT_EQ(link->toolTip().toStdString(), "https://example.com/setup");
+        EXPECT_EQ(d.Control(IDC_UPDATE_VERSION)->toolTip().toStdString(), "8.0.0.0");
         auto* remind = d.Control<QCheckBox>(IDC_UPDATE_REMIND);
         ASSERT_NE(remind, nullptr);
         EXPECT_TRUE(remind->isChecked()) << "reminding is on until switched off";
@@ -125,35 +129,43 @@ TEST_F(UpdateCheckTest, OnlyAWebAddressBecomesALink)
 }
 
 // An address and a version of any length from the server: the dialog stays
-// on the screen with its version and both buttons in it; the address and
-// the version are read whole in their tips.
+// on the screen with its version and both buttons in it; the link holds no
+// more of the address than it shows, and the address and the version are
+// read in their tips as far as the screen shows them.
 TEST_F(UpdateCheckTest, ALongAddressAndVersionKeepTheDialogOnTheScreen)
 {
-    auto parts = Parts();
-    kestra::UpdateParameters offer = Offer(false);
-    offer.latestVersion = "9." + std::string(20000, '9') + ".1";
-    offer.setupUrl = "http://127.0.0.1:41997/" + std::string(20000, 'a');
-    ui::testing::DialogScript script;
-    script.OnDialog(IDD_UPDATE, [&](ui::Dialog& d) {
-        d.adjustSize();
-        const QRect screen = d.screen()->availableGeometry();
-        EXPECT_LE(d.frameGeometry().width(), screen.width());
-        for (int id : {IDC_UPDATE_VERSION, IDC_UPDATE_LINK, ui::IDOK, ui::IDCANCEL}) {
-            QWidget* c = d.Control(id);
-            ASSERT_NE(c, nullptr) << id;
-            EXPECT_TRUE(d.rect().contains(QRect(c->mapTo(&d, QPoint(0, 0)), c->size()))) << id;
-        }
-        EXPECT_EQ(d.Control(IDC_UPDATE_LINK)->toolTip().toStdString(), *offer.setupUrl);
-        EXPECT_EQ(d.Control(IDC_UPDATE_VERSION)->toolTip().toStdString(), *offer.latestVersion);
-        // The version is elided in its middle: its start and its end show.
-        const QString shown = qobject_cast<QLabel*>(d.Control(IDC_UPDATE_VERSION))->text();
-        EXPECT_TRUE(shown.startsWith("9.99")) << shown.left(20).toStdString();
-        EXPECT_TRUE(shown.endsWith("99.1")) << shown.right(20).toStdString();
-        EXPECT_TRUE(shown.contains(QChar(0x2026)));
-        ui::testing::Click(d, ui::IDCANCEL);
-    });
-    EXPECT_TRUE(RunUpdateCheck(parts, offer, true));
-    EXPECT_EQ(script.Problems(), std::vector<std::string>{});
+    for (const std::size_t length : {std::size_t{20000}, std::size_t{1000000}}) {
+        SCOPED_TRACE(length);
+        auto parts = Parts();
+        kestra::UpdateParameters offer = Offer(false);
+        offer.latestVersion = "9." + std::string(length, '9') + ".1";
+        offer.setupUrl = "http://127.0.0.1:41997/" + std::string(length, 'a');
+        ui::testing::DialogScript script;
+        script.OnDialog(IDD_UPDATE, [&](ui::Dialog& d) {
+            d.adjustSize();
+            const QRect screen = d.screen()->availableGeometry();
+            EXPECT_LE(d.frameGeometry().width(), screen.width());
+            for (int id : {IDC_UPDATE_VERSION, IDC_UPDATE_LINK, ui::IDOK, ui::IDCANCEL}) {
+                QWidget* c = d.Control(id);
+                ASSERT_NE(c, nullptr) << id;
+                EXPECT_TRUE(d.rect().contains(QRect(c->mapTo(&d, QPoint(0, 0)), c->size()))) << id;
+            }
+            const std::size_t tipped = static_cast<std::size_t>(screen.width()) + 1;
+            EXPECT_EQ(d.Control(IDC_UPDATE_LINK)->toolTip().toStdString(), offer.setupUrl->substr(0, tipped));
+            EXPECT_EQ(d.Control(IDC_UPDATE_VERSION)->toolTip().toStdString(), offer.latestVersion->substr(0, tipped));
+            auto* link = d.Control<CHyperLink>(IDC_UPDATE_LINK);
+            EXPECT_EQ(link->text().toStdString(),
+                      offer.setupUrl->substr(0, static_cast<std::size_t>(link->maximumWidth()) + 1));
+            // The version is elided in its middle: its start and its end show.
+            const QString shown = qobject_cast<QLabel*>(d.Control(IDC_UPDATE_VERSION))->text();
+            EXPECT_TRUE(shown.startsWith("9.99")) << shown.left(20).toStdString();
+            EXPECT_TRUE(shown.endsWith("99.1")) << shown.right(20).toStdString();
+            EXPECT_TRUE(shown.contains(QChar(0x2026)));
+            ui::testing::Click(d, ui::IDCANCEL);
+        });
+        EXPECT_TRUE(RunUpdateCheck(parts, offer, true));
+        EXPECT_EQ(script.Problems(), std::vector<std::string>{});
+    }
 }
 
 TEST_F(UpdateCheckTest, SameVersionOffersNothing)
