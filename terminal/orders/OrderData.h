@@ -194,11 +194,12 @@ public:
     int GetLotSize() const { return m_lotSize; }
     void SetLotSize(int lot) { m_lotSize = lot; }
     int GetDecimals() const { return m_decimals; }
-    // A count no instrument's row holds (outside -32768..32767) is no count:
-    // the decimals stay as they were.
+    // A count no instrument's row holds (past 32767) is no count, nor is a
+    // negative one, which a row holds only where its decimals are unknown and
+    // which no field can be written at: the decimals stay as they were.
     void SetDecimals(int decimals)
     {
-        if (decimals >= INT16_MIN && decimals <= INT16_MAX) m_decimals = decimals;
+        if (decimals >= 0 && decimals <= INT16_MAX) m_decimals = decimals;
     }
     int GetPriceStepExponent() const { return m_stepExponent; }
     void SetPriceStepExponent(int exponent) { m_stepExponent = exponent; }

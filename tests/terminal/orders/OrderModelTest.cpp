@@ -117,14 +117,14 @@ TEST(OrderData, DecimalsNoRowHoldsAreNoCount)
     FakeOrderServices services;
     COrderData o(services);
     o.SetDecimals(4);
-    for (int decimals : {32768, 70000, INT_MAX, -32769, INT_MIN}) {
+    for (int decimals : {32768, 70000, INT_MAX, -1, -32768, -32769, INT_MIN}) {
         o.SetDecimals(decimals);
         EXPECT_EQ(o.GetDecimals(), 4) << decimals;
     }
     o.SetDecimals(32767);
     EXPECT_EQ(o.GetDecimals(), 32767);
-    o.SetDecimals(-1);
-    EXPECT_EQ(o.GetDecimals(), -1);
+    o.SetDecimals(0);
+    EXPECT_EQ(o.GetDecimals(), 0);
 }
 
 TEST(OrderData, StepExponentFromTheInstrumentRow)
