@@ -25,6 +25,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -149,6 +150,7 @@ constexpr const char* kNormalFrame = "kestraNormalFrame";
 constexpr const char* kToldStates = "kestraToldStates";
 constexpr const char* kRestored = "kestraRestored";
 constexpr const char* kAskedStates = "kestraAskedStates";
+constexpr const char* kPlaceAsked = "kestraPlaceAsked";
 
 constexpr Qt::WindowStates kOtherStates = Qt::WindowMaximized | Qt::WindowMinimized | Qt::WindowFullScreen;
 
@@ -292,6 +294,50 @@ void MapOnTheServer(const QWidget& window)
 #endif
 }
 
+#if QT_CONFIG(xcb)
+xcb_atom_t AtomNamed(xcb_connection_t* connection, const char* name)
+{
+    std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> reply(
+        xcb_intern_atom_reply(
+            connection, xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(std::strlen(name)), name), nullptr),
+        &std::free);
+    return reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
+}
+#endif
+
+// Asks the window manager once more for a state the program has the window
+// in already (iconic or maximised), for which the toolkit sends nothing but
+// by taking the window out of it first.
+void AskStateOfTheServer(const QWidget& window, Qt::WindowState state)
+{
+#if QT_CONFIG(xcb)
+    const QWindow* handle = window.windowHandle();
+    xcb_connection_t* connection = XConnection();
+    if (!handle || !handle->handle() || !connection) return;
+    xcb_client_message_event_t message{};
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = static_cast<xcb_window_t>(handle->winId());
+    if (state == Qt::WindowMinimized) {
+        message.type = AtomNamed(connection, "WM_CHANGE_STATE");
+        message.data.data32[0] = 3;  // iconic
+    } else {
+        message.type = AtomNamed(connection, "_NET_WM_STATE");
+        message.data.data32[0] = 1;  // added
+        message.data.data32[1] = AtomNamed(connection, "_NET_WM_STATE_MAXIMIZED_HORZ");
+        message.data.data32[2] = AtomNamed(connection, "_NET_WM_STATE_MAXIMIZED_VERT");
+        message.data.data32[3] = 1;  // by a program
+    }
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+    xcb_send_event(connection, 0, root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char*>(&message));
+    xcb_flush(connection);
+#else
+    Q_UNUSED(window);
+    Q_UNUSED(state);
+#endif
+}
+
 // Asks the window system for the window's place as a whole. The toolkit
 // sends nothing where its idea of the place is that one already, and sends
 // a move with its own idea of the size: neither need be what the window
@@ -359,12 +405,15 @@ QMargins ReportedFrame(const QWidget& window)
 }
 
 // The frame the window has while it shows normally: as reported now when it
-// does, else as last reported while it did (a maximised window's frame is
-// another one); nothing while the window manager has not framed it yet.
+// does (read anew: the report of it may still be on its way to the program,
+// and the one taken last may be the frame of the state it came back from),
+// else as last reported while it did (a maximised window's frame is another
+// one); nothing while the window manager has not framed it yet.
 QMargins FrameMargins(const QWidget& window)
 {
     if (Frameless(window)) return {};
     if (ShowsNormally(window)) {
+        TakeFrameReport(window);
         const QMargins frame = ReportedFrame(window);
         KeepFrame(window, kNormalFrame, frame);
         return frame;
@@ -561,13 +610,20 @@ bool Ask(QWidget& window, AskedPlace& asked, const QRect& shown)
     const Qt::WindowStates now = window.windowState() & kOtherStates;
     const Qt::WindowStates others = window.windowState() & ~kOtherStates;
     const Qt::WindowStates told = ToldStates(window).value_or(now);
-    // A window already in the asked state at that normal place stays as it
-    // is: taken out of its state and back, it would send the window manager
-    // a second round of changes while it may still be acting on the first.
-    if (asked.State() == Qt::WindowNoState
-            ? !now && !told && shown == want
-            : now == asked.State() && told == asked.State() && window.normalGeometry() == want)
-        return false;
+    if (asked.State() == Qt::WindowNoState && !now && !told && shown == want) return false;
+    if (asked.State() != Qt::WindowNoState && now == asked.State()) {
+        // A window the program has in the asked state already stays in it:
+        // taken out of it and back, it would send the window manager a
+        // second round of changes (the toolkit shows an iconic window again
+        // on the way) while it may still be acting on the first, and its
+        // late answer to them would come as the trader's own hand once the
+        // window had settled. Its normal place is given when it shows
+        // normally (Answer); a window manager that has not told the state
+        // yet is asked for it again.
+        if (told == asked.State()) return false;
+        AskStateOfTheServer(window, asked.State());
+        return true;
+    }
     const bool wasAsking = std::exchange(asked.asking, true);
     if (now) {
         if (window.isVisible())
@@ -902,9 +958,12 @@ void KeepOnScreen(QWidget& window)
     const QRect inner = handle && handle->isExposed() ? PlaceOnTheServer(window) : window.geometry();
     CatchUp(window, inner);
     const QRect want = PlaceOnScreen(window, inner);
-    if (want == inner) return;
+    // A place asked for before, still on its way, would land after this one.
+    const QVariant asked = handle ? handle->property(kPlaceAsked) : QVariant();
+    if (want == inner && (!asked.isValid() || asked.toRect() == want)) return;
     window.setGeometry(want);
     AskTheServer(window, want);
+    if (QWindow* h = window.windowHandle()) h->setProperty(kPlaceAsked, want);
 }
 
 void AskPlace(QWidget& window, const QRect& normal, Qt::WindowState state)

@@ -14,6 +14,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <optional>
 #include <string>
 
 #include "platform/ui/Application.h"
@@ -102,25 +103,33 @@ TEST_P(LateFrame, TheWindowEndsWithItsFrameOnTheScreen)
         return w.viewable && !w.maximised && managed == w.frame.has_value() &&
                w.inside == Fitted(room, w.frame.value_or(QMargins()), room);
     };
+    std::optional<QMargins> maximisedFrame;
     if (GetParam().maximised && managed) {
         // Maximised as the window manager shows it: over the room.
         ASSERT_TRUE(x.WaitFor(
             window, [&](const kestra::test::ShownWindow& w) { return w.maximised && w.Framed() == room; },
             test::kWindowSystemWaitMs))
             << "maximised at " << x.Of(window).Text();
+        maximisedFrame = x.Of(window).frame;
     }
     if (GetParam().maximised) {
         window.showNormal();
         if (managed) {
-            // The window manager's own answer: it shows the window normally.
+            // The window manager's own answer: it shows the window normally,
+            // in the frame of a window that shows so. It tells the state
+            // before it changes the frame and the place: until then the
+            // window still lies over the room in its maximised frame, which
+            // the fitted place with that frame would be.
             ASSERT_TRUE(x.WaitFor(
-                window, [](const kestra::test::ShownWindow& w) { return !w.maximised; }, test::kWindowSystemWaitMs))
+                window, [&](const kestra::test::ShownWindow& w) { return !w.maximised && w.frame != maximisedFrame; },
+                test::kWindowSystemWaitMs))
                 << "still maximised: " << x.Of(window).Text();
         }
     }
     EXPECT_TRUE(x.WaitFor(window, fitted, test::kWindowSystemWaitMs)) << "at " << x.Of(window).Text();
     test::Drain();
-    EXPECT_TRUE(fitted(x.Of(window))) << "then at " << x.Of(window).Text();
+    const kestra::test::ShownWindow then = x.Of(window);
+    EXPECT_TRUE(fitted(then)) << "then at " << then.Text();
 }
 
 INSTANTIATE_TEST_SUITE_P(WindowPlace, LateFrame, ::testing::ValuesIn(kLateCases),
