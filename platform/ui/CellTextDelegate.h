@@ -4,9 +4,12 @@
 // the cell's pixels and one is never shown whole: a server's, a file's or a
 // host's text of any length or any characters costs what the cell shows.
 #pragma once
+#include <QString>
 #include <QStyledItemDelegate>
 #include <algorithm>
 #include <string_view>
+
+class QWidget;
 
 namespace kestra::ui {
 
@@ -42,6 +45,18 @@ constexpr std::string_view ShownCellText(std::string_view text, int width, Qt::A
     }
     return text.substr(0, shown);
 }
+
+// The width in pixels of what the screen `widget` is on offers a window (0
+// with no screen): no label, tip or column on it is wider.
+int AvailableScreenWidth(const QWidget& widget);
+
+// The most characters a label, a tip or an item on the screen `widget` is on
+// shows of a text: the screen's width and one (with no screen, what a cell
+// keeps).
+qsizetype ShownOnScreenCharacters(const QWidget& widget);
+// The start of a Windows-1251 text that they show.
+std::string_view ShownOnScreen(std::string_view text, const QWidget& widget);
+QString ShownOnScreen(const QString& text, const QWidget& widget);
 
 class CellTextDelegate : public QStyledItemDelegate {
 public:

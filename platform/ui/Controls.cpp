@@ -67,12 +67,37 @@ void ForgetRowsLeaving(QAbstractItemView& view, int first, int last)
         selection->clearCurrentIndex();
 }
 
+namespace {
+
+// Where a filled item keeps its whole Windows-1251 text.
+constexpr int kWholeTextRole = Qt::UserRole + 1;
+
+}  // namespace
+
 void FillCombo(QComboBox* combo, const std::vector<ComboItem>& items)
 {
     combo->clear();
-    for (const ComboItem& item : items)
-        combo->addItem(Q(item.text), QVariant::fromValue<qlonglong>(item.data));
+    // A server's text of any length: the combo shows, measures and elides no
+    // more of it than the screen shows; the item keeps it whole for its owner.
+    for (const ComboItem& item : items) {
+        combo->addItem(Q(ShownOnScreen(item.text, *combo)), QVariant::fromValue<qlonglong>(item.data));
+        combo->setItemData(combo->count() - 1, QByteArray::fromStdString(item.text), kWholeTextRole);
+    }
     combo->setCurrentIndex(-1);
+}
+
+std::string ComboText(const QComboBox* combo, int index)
+{
+    if (index < 0 || index >= combo->count()) return {};
+    const QVariant whole = combo->itemData(index, kWholeTextRole);
+    return whole.isValid() ? whole.toByteArray().toStdString() : S(combo->itemText(index));
+}
+
+int FindComboText(const QComboBox* combo, std::string_view text)
+{
+    for (int i = 0; i < combo->count(); ++i)
+        if (ComboText(combo, i) == text) return i;
+    return -1;
 }
 
 int FindComboData(const QComboBox* combo, std::int64_t data)

@@ -19,8 +19,13 @@ struct ComboItem {
     std::int64_t data = 0;
 };
 
-// Replaces the items of `combo` (nothing selected afterwards).
+// Replaces the items of `combo` (nothing selected afterwards). An item shows
+// no more of its text than the screen does (ShownOnScreen) and keeps it whole.
 void FillCombo(QComboBox* combo, const std::vector<ComboItem>& items);
+// The whole text of item `index` as FillCombo was given it; empty when none.
+std::string ComboText(const QComboBox* combo, int index);
+// Index of the first item with that text (as FillCombo was given it); -1 when none.
+int FindComboText(const QComboBox* combo, std::string_view text);
 // Index of the first item with that data; -1 when none.
 int FindComboData(const QComboBox* combo, std::int64_t data);
 // A value box offering its list. With `typing` on any text may be typed and

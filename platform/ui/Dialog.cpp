@@ -100,12 +100,13 @@ void DataExchange::Text(int id, std::string& value, int maxLength)
         else
             ShowWhole(e, Q(value), maxLength);
     } else if (auto* c = qobject_cast<QComboBox*>(w)) {
+        // A listed value is read and found whole (FillCombo shows its start).
         if (saving_) {
-            value = S(c->currentText());
+            value = c->isEditable() ? S(c->currentText()) : ComboText(c, c->currentIndex());
         } else if (c->isEditable()) {
             ShowWhole(c->lineEdit(), Q(value), maxLength);
         } else {
-            c->setCurrentIndex(c->findText(Q(value)));
+            c->setCurrentIndex(FindComboText(c, value));
         }
     } else if (auto* p = qobject_cast<QPlainTextEdit*>(w)) {
         if (saving_)

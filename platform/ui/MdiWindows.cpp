@@ -1,5 +1,6 @@
 #include "platform/ui/MdiWindows.h"
 
+#include "platform/ui/CellTextDelegate.h"
 #include "platform/ui/Frames.h"
 #include <QAction>
 #include <QHBoxLayout>
@@ -228,7 +229,8 @@ void MdiWindows::FillWindowList(QMenu& menu)
     const QMdiSubWindow* active = area_.currentSubWindow();
     int number = 0;
     for (ChildFrame* frame : listed) {
-        QAction* a = menu.addAction(ListText(++number, frame->windowTitle()));
+        // A title of any length (a table's caption) as far as the screen shows it.
+        QAction* a = menu.addAction(ListText(++number, ShownOnScreen(frame->windowTitle(), menu)));
         a->setProperty(kListedProperty, true);
         a->setCheckable(true);
         a->setChecked(frame == active);

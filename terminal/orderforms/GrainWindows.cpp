@@ -8,6 +8,7 @@
 #include <QRadioButton>
 
 #include "platform/Cp1251.h"
+#include "platform/ui/CellTextDelegate.h"
 #include "platform/ui/Dialog.h"
 #include "platform/ui/EditControls.h"
 #include "platform/ui/QtConvert.h"
@@ -294,7 +295,8 @@ void GrainPurchaseForm::SetNotation(int id, const orders::NumberNotation& notati
 
 void GrainPurchaseForm::ShowProblem(const std::string& text)
 {
-    if (QWidget* apply = Control(ids::purchase::kApply)) apply->setToolTip(Q(text));
+    // As far as the screen shows it, whatever the length of the texts it names.
+    if (QWidget* apply = Control(ids::purchase::kApply)) apply->setToolTip(Q(ui::ShownOnScreen(text, *apply)));
 }
 
 void GrainPurchaseForm::PostToSelf(unsigned id)

@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "platform/Cp1251.h"
+#include "platform/ui/CellTextDelegate.h"
 #include "platform/ui/Dialog.h"
 #include "platform/ui/EditControls.h"
 #include "platform/ui/QtConvert.h"
@@ -331,10 +332,13 @@ void OrderFormWidget::SetNotation(int id, const orders::NumberNotation& notation
 void OrderFormWidget::ShowProblem(const std::string& text)
 {
     // The line stands below the rows' pane, always in view: nothing scrolls for it.
-    m_problem->setText(Q(text));
+    // A problem names a server's texts of any length: the line and the tip
+    // are given what the screen shows of it.
+    const QString shown = Q(ui::ShownOnScreen(text, *this));
+    m_problem->setText(shown);
     m_problem->setVisible(!text.empty());
     m_problem->updateGeometry();
-    if (QWidget* send = Find(ids::kSend)) send->setToolTip(Q(text));
+    if (QWidget* send = Find(ids::kSend)) send->setToolTip(shown);
 }
 
 FormEntries OrderFormWidget::Entries(const std::vector<int>& except) const

@@ -7,8 +7,10 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <utility>
 
 #include "platform/Cp1251.h"
+#include "platform/ui/CellTextDelegate.h"
 #include "platform/ui/QtConvert.h"
 #include "platform/ui/WinIds.h"
 #include "terminal/shell/DisplayControls.h"
@@ -24,7 +26,7 @@ QLabel* AddField(QGridLayout* grid, int row, std::string_view caption, int id)
     auto* value = new QLabel;
     ui::SetControlId(value, id);
     // A name of any length from the server leaves the box its size: what
-    // does not fit is cut, and read whole in the tip.
+    // does not fit is cut, and read in the tip as far as the screen shows it.
     value->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     grid->addWidget(value, row, 1);
     return value;
@@ -120,9 +122,19 @@ bool CAboutDlg::OnInitDialog()
 
 void CAboutDlg::DoDataExchange(ui::DataExchange& dx)
 {
-    dx.Text(IDC_ROLE_NAME, m_roleName);
-    dx.Text(IDC_MEMBER_NAME, m_memberName);
-    dx.Text(IDC_USER_NAME, m_userName);
+    if (dx.Saving()) {
+        dx.Text(IDC_ROLE_NAME, m_roleName);
+        dx.Text(IDC_MEMBER_NAME, m_memberName);
+        dx.Text(IDC_USER_NAME, m_userName);
+        return;
+    }
+    // The server's names go to their labels, and so to their tips, as far as
+    // the screen shows them.
+    for (auto [id, name] : {std::pair{IDC_ROLE_NAME, &m_roleName}, std::pair{IDC_MEMBER_NAME, &m_memberName},
+                            std::pair{IDC_USER_NAME, &m_userName}}) {
+        std::string shown(ui::ShownOnScreen(*name, *this));
+        dx.Text(id, shown);
+    }
 }
 
 }  // namespace kestra::shell

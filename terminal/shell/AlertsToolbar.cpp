@@ -1,6 +1,7 @@
 #include "terminal/shell/AlertsToolbar.h"
 
 #include "platform/Cp1251.h"
+#include "platform/ui/CellTextDelegate.h"
 #include "platform/ui/MenuBuilder.h"
 #include "terminal/shell/DialogParts.h"
 #include "terminal/shell/ToolBarControls.h"
@@ -127,7 +128,8 @@ void SpectatorToolbar::Show()
         // font's letters are wider, the title ends in "…" where the place ends.
         const int room = title_->contentsRect().width();
         title_->setText(title_->fontMetrics().elidedText(ToQt(display_.titleText), Qt::ElideRight, room));
-        title_->setToolTip(ToQt(display_.toolTip));
+        // The tip shows the title as far as the screen does, whatever its length.
+        title_->setToolTip(ToQt(ui::ShownOnScreen(display_.toolTip, *title_)));
         title_->repaint();
     }
     if (button_ && images_) button_->setIcon(images_(display_.buttonImage));

@@ -9,6 +9,7 @@
 #include <algorithm>
 
 #include "platform/Cp1251.h"
+#include "platform/ui/CellTextDelegate.h"
 #include "terminal/shell/DrawHelpers.h"
 
 namespace kestra::shell {
@@ -41,14 +42,20 @@ Widths MaxWidths(const QMenu* menu)
 {
     Widths w;
     if (!menu) return w;
+    // A label or a key of any length (a window's title) is measured as far
+    // as the screen shows it: no menu is wider.
+    const qsizetype shown = ui::ShownOnScreenCharacters(*menu);
     for (QAction* a : menu->actions()) {
         if (a->isSeparator() || !a->isVisible()) continue;
         QFontMetrics fm(ItemFont(menu, a));
-        QString label = a->text().section('\t', 0, 0);
+        const QString text = a->text();
+        const qsizetype tab = text.indexOf('\t');
+        QString label = QStringView(text).left(tab < 0 ? text.size() : tab).left(shown + 1).toString();
         if (int amp = label.indexOf('&'); amp >= 0) label.remove(amp, 1);
+        label.truncate(shown);
         w.text = std::max(w.text, fm.horizontalAdvance(label));
         QString shortcut = a->shortcut().toString(QKeySequence::NativeText);
-        if (a->text().contains('\t')) shortcut = a->text().section('\t', 1);
+        if (tab >= 0) shortcut = QStringView(text).mid(tab + 1).left(shown).toString();
         w.shortcut = std::max(w.shortcut, shortcut.isEmpty() ? 0 : fm.horizontalAdvance(shortcut));
     }
     return w;
@@ -234,8 +241,13 @@ void OwnerDrawMenuStyle::drawControl(ControlElement element, const QStyleOption*
     if (item->menuItemType == QStyleOptionMenuItem::DefaultItem) font.setBold(true);
     painter->setFont(font);
     painter->setPen(Q(enabled ? c.text : c.separator));
-    const QString label = item->text.section('\t', 0, 0);
-    const QString shortcut = item->text.section('\t', 1);
+    // No more of a label or a key than the item has pixels and one: the
+    // start of the label, the end of the key set right.
+    const qsizetype tab = item->text.indexOf('\t');
+    const qsizetype room = ui::ShownCharacters(r.width());
+    const QStringView text(item->text);
+    const QString label = text.left(tab < 0 ? text.size() : tab).left(room + 1).toString();
+    const QString shortcut = tab < 0 ? QString() : text.mid(tab + 1).right(room).toString();
     painter->drawText(QRect(r.left() + kTextLeft, r.top(), r.width() - kTextLeft, r.height()),
                       Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine | Qt::TextShowMnemonic, label);
     if (!shortcut.isEmpty())

@@ -72,9 +72,7 @@ bool CUpdateDialog::OnInitDialog()
     const QRect screen = this->screen() ? this->screen()->availableGeometry() : QRect();
     int widest = fontMetrics().averageCharWidth() * kWidestTextChars;
     if (!screen.isEmpty()) widest = std::min(widest, screen.width() / 2);
-    const auto tip = [&](std::string_view text) {
-        return Q(screen.isEmpty() ? ui::ShownCellText(text) : ui::ShownCellText(text, screen.width()));
-    };
+    const auto tip = [this](std::string_view text) { return Q(ui::ShownOnScreen(text, *this)); };
     // The address comes from the server: it is shown as sent, as far as the
     // link shows it, but only a web address is ever opened.
     link_->setText(Q(ui::ShownCellText(m_address, widest)));

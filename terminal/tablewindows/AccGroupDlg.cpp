@@ -11,6 +11,7 @@
 #include <mutex>
 
 #include "platform/Cp1251.h"
+#include "platform/ui/Controls.h"
 #include "platform/ui/EditControls.h"
 #include "platform/ui/GridModel.h"
 #include "platform/ui/QtConvert.h"
@@ -137,7 +138,8 @@ std::optional<std::string> CDlgAccGroup::ComboAccount() const
     auto* combo = Control<QComboBox>(kAccount);
     if (combo->currentIndex() < 0) return std::nullopt;
     if (combo->currentData().toLongLong() < 0) return std::string();
-    return cp1251::FromUtf8(combo->currentText().toStdString());
+    // The account whole, of which the combo shows what the screen does.
+    return ui::ComboText(combo, combo->currentIndex());
 }
 
 void CDlgAccGroup::FillGroups(int selectRow)
@@ -161,7 +163,7 @@ void CDlgAccGroup::LoadGroup()
     auto* combo = Control<QComboBox>(kAccount);
     // An account no longer among the accounts is no choice: the group keeps
     // it until the trader chooses another, never the list's first entry.
-    combo->setCurrentIndex(account.empty() ? 0 : combo->findText(ui::FromCp1251(account)));
+    combo->setCurrentIndex(account.empty() ? 0 : ui::FindComboText(combo, account));
     const std::vector<GroupMember> members = ParseGroupClients(table_.Clients(group));
     std::vector<std::pair<std::string, int>> available, chosen;
     for (int r = 0; r < static_cast<int>(clients_.size()); ++r) {

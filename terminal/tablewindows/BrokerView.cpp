@@ -18,6 +18,7 @@
 #include <string_view>
 
 #include "platform/Cp1251.h"
+#include "platform/ui/CellTextDelegate.h"
 #include "platform/ui/Frames.h"
 #include "platform/ui/GridModel.h"
 #include "platform/ui/GridPrint.h"
@@ -324,22 +325,23 @@ void CBrokerView::AutoSize(int mode)
     }
 }
 
+int CaptionTextWidth(const QHeaderView& header, const QString& caption)
+{
+    // The header shows the captions of columns with selected cells in bold:
+    // the caption fits in either weight.
+    QFont bold = header.font();
+    bold.setBold(true);
+    const int margin = header.style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, &header);
+    // A caption of any length is measured as far as the screen shows it: a
+    // column is no wider.
+    return QFontMetrics(bold).horizontalAdvance(ui::ShownOnScreen(caption, header)) + 2 * margin + 2;
+}
+
 int CBrokerView::CaptionWidth(int column) const
 {
     QHeaderView* header = grid_->horizontalHeader();
     const QString caption = grid_->model()->headerData(column, Qt::Horizontal).toString();
-    return std::max(header->sectionSizeHint(column), CaptionTextWidth(caption));
-}
-
-int CBrokerView::CaptionTextWidth(const QString& caption) const
-{
-    QHeaderView* header = grid_->horizontalHeader();
-    // The header shows the captions of columns with selected cells in bold:
-    // the caption fits in either weight.
-    QFont bold = header->font();
-    bold.setBold(true);
-    const int margin = header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
-    return QFontMetrics(bold).horizontalAdvance(caption) + 2 * margin + 2;
+    return std::max(header->sectionSizeHint(column), CaptionTextWidth(*header, caption));
 }
 
 void CBrokerView::KeepSortMarksInSight()
@@ -360,7 +362,8 @@ void CBrokerView::KeepSortMarksInSight()
             const int column = static_cast<int>(c);
             const int width = grid_->columnWidth(column);
             const int wanted = CaptionWidth(column);
-            if (width >= CaptionTextWidth(ui::FromCp1251(was)) && width < wanted) grid_->setColumnWidth(column, wanted);
+            if (width >= CaptionTextWidth(*grid_->horizontalHeader(), ui::FromCp1251(was)) && width < wanted)
+                grid_->setColumnWidth(column, wanted);
         }
     captions_ = std::move(captions);
 }

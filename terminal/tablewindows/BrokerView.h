@@ -21,6 +21,7 @@
 #include "terminal/tablewindows/RowOrders.h"
 #include "terminal/tablewindows/RowPick.h"
 
+class QHeaderView;
 class QLabel;
 class CTableData;
 class CTableProcess;
@@ -47,6 +48,9 @@ inline constexpr unsigned ID_SHOW_QUOTES = 32823;
 inline constexpr unsigned ID_HISTORY_INTERVAL = 33189;
 // The grid's control id.
 inline constexpr int kGridControlId = 101;
+
+// The width in pixels a caption takes in `header`, bold or not.
+int CaptionTextWidth(const QHeaderView& header, const QString& caption);
 
 class CBrokerView : public ui::View {
     Q_OBJECT
@@ -294,7 +298,6 @@ private:
     void AutoSize(int mode);
     // The width that shows a column's caption whole, and its widest value.
     int CaptionWidth(int column) const;
-    int CaptionTextWidth(const QString& caption) const;
     // Widens a column whose caption a sort has given its mark.
     void KeepSortMarksInSight();
     int DataWidth(int column, int rows) const;

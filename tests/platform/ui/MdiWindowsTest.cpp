@@ -97,6 +97,20 @@ TEST_F(MdiFixture, WindowMenuListsTheOpenWindowsWithTheActiveOneChecked)
     EXPECT_EQ(ListItems().size(), 2u);
 }
 
+// A window's title of any length (a table's caption from a file or a
+// server) is listed as far as the screen shows it; an ordinary one whole.
+TEST_F(MdiFixture, AWindowOfAnyTitleIsListedAsFarAsTheScreenShowsIt)
+{
+    const QString huge(1000000, QLatin1Char('W'));
+    frames[0]->setWindowTitle(huge);
+    std::vector<QAction*> items = ListItems();
+    ASSERT_EQ(items.size(), 3u);
+    const int screenWidth = WindowMenu()->screen()->availableGeometry().width();
+    EXPECT_EQ(items[0]->text().size(), 3 + screenWidth + 1);
+    EXPECT_TRUE(items[0]->text() == "&1 " + huge.left(screenWidth + 1));
+    EXPECT_EQ(items[1]->text(), QString::fromUtf8("&2 Сделки && котировки"));
+}
+
 TEST_F(MdiFixture, ChoosingAListedWindowActivatesIt)
 {
     for (std::size_t i : {0u, 1u, 2u, 0u}) {

@@ -2,8 +2,14 @@
 // the group rows as the dialog creates, renames and deletes them.
 #include <gtest/gtest.h>
 
+#include <QComboBox>
+#include <QLineEdit>
+#include <QScreen>
+
 #include "platform/Cp1251.h"
+#include "platform/ui/testing/FakeServices.h"
 #include "terminal/tables/CTRowSet.h"
+#include "terminal/tablewindows/AccGroupDlg.h"
 #include "terminal/tablewindows/AccountGroups.h"
 
 namespace kestra::tablewindows {
@@ -67,6 +73,40 @@ TEST_F(Groups, RenameThenCreateUnderTheOldNameKeepsBoth)
     EXPECT_EQ(table.Change(table.Find("G1"), "G2", "").error, W("Общий счет с именем 'G2' уже существует"));
     table.Delete(table.Find("G1"));
     EXPECT_EQ(table.Count(), 1);
+}
+
+// A trading account of any length from the server: the dialog's list shows
+// what the screen shows of it, and a group made with it keeps it whole and
+// finds it again.
+TEST_F(Groups, AGroupKeepsTheWholeAccountOfWhichItsListShowsTheStart)
+{
+    CTRowSet accounts;
+    for (const char* c : {"memberid", "firmaccount", "membername"})
+        accounts.GetHeader().AddColumn(c, 0, 0, -1);
+    const std::string huge = "L01-" + std::string(1000000, 'F');
+    for (const std::string& account : {std::string("L01-00000F00"), huge}) {
+        const int r = accounts.AddRow(account);
+        accounts.GetRow(r)->SetText(0, "MC01");
+        accounts.GetRow(r)->SetText(1, account);
+        accounts.GetRow(r)->SetText(2, "One");
+    }
+    ui::testing::FakeMessageBoxService boxes;
+    CDlgAccGroup dlg(set, accounts, boxes);
+    auto* combo = dlg.Control<QComboBox>(CDlgAccGroup::kAccount);
+    ASSERT_NE(combo, nullptr);
+    const int at = ui::FindComboText(combo, huge);
+    ASSERT_GE(at, 0);
+    const int screenWidth = combo->screen()->availableGeometry().width();
+    EXPECT_EQ(combo->itemText(at).size(), screenWidth + 1);
+    EXPECT_EQ(combo->itemText(ui::FindComboText(combo, "L01-00000F00")).toStdString(), "L01-00000F00");
+    dlg.Control<QLineEdit>(CDlgAccGroup::kName)->setText("G1");
+    combo->setCurrentIndex(at);
+    dlg.Create();
+    ASSERT_EQ(table.Count(), 1);
+    EXPECT_TRUE(table.Account(0) == huge) << table.Account(0).size();
+    combo->setCurrentIndex(0);
+    CDlgAccGroup again(set, accounts, boxes);
+    EXPECT_EQ(again.Control<QComboBox>(CDlgAccGroup::kAccount)->currentIndex(), at) << "the group's account is chosen";
 }
 
 }  // namespace
