@@ -23,6 +23,7 @@
 #include <QToolBar>
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 
 namespace kestra::ui {
 namespace {
@@ -212,15 +213,22 @@ ChildFrame* MainFrame::ActiveChild() const
 }
 
 // Keeps the frames a stored layout placed inside the client area while the
-// main window's place settles; it goes when that ends. Each frame is kept
-// at the place it was given as far as the area lets it, not at one a
-// smaller area squeezed it into on the way.
+// main window's place settles, and while its menus, tool bars and status
+// bar settle at that place after. Each frame is kept at the place it was
+// given as far as the area lets it, not at one a smaller area squeezed it
+// into on the way. A change of the window's size once its place has
+// settled is the trader's own (or the window manager's late answer to a
+// place asked before, which a frame may have been placed for): a frame
+// still squeezed goes back towards its place as far as the area lets it,
+// none is squeezed, and it ends. It ends too at the trader's own hand in
+// the program.
 class MainFrame::Settling : public QObject {
 public:
     Settling(MainFrame& main, const std::vector<ChildFrame*>& placed) : QObject(&main), main_(main)
     {
         for (ChildFrame* f : placed)
             placed_.push_back({f, f->LayoutPlace().value_or(f->geometry()), f->geometry()});
+        if (PlaceSettled(main_)) settledSize_ = main_.size();
         main_.MdiArea()->viewport()->installEventFilter(this);
         main_.installEventFilter(this);
         qApp->installEventFilter(this);
@@ -232,18 +240,17 @@ public:
     bool eventFilter(QObject* watched, QEvent* e) override
     {
         if (e->type() == PlaceSettledEvent() && watched == &main_) {
-            // The window shows as it was asked to: a later change of its
-            // size is the trader's own. The client area may take the
-            // window's last size only once the toolkit has laid it out
+            // The window shows as it was asked to. The client area may take
+            // the window's last size only once the toolkit has laid it out
             // anew: the frames are fitted once more then.
+            settledSize_ = main_.size();
             if (!ended_ && !finishing_) {
                 finishing_ = true;
                 QMetaObject::invokeMethod(
                     this,
                     [this] {
-                        if (ended_) return;
-                        Fit(main_.MdiArea()->viewport()->size());
-                        End();
+                        finishing_ = false;
+                        if (!ended_) Fit(main_.MdiArea()->viewport()->size());
                     },
                     Qt::QueuedConnection);
             }
@@ -251,10 +258,7 @@ public:
         }
         switch (e->type()) {
         case QEvent::Resize:
-            if (watched == main_.MdiArea()->viewport() && !ended_) {
-                Fit(static_cast<QResizeEvent*>(e)->oldSize());
-                if (PlaceSettled(main_) && !finishing_) End();
-            }
+            if (watched == main_.MdiArea()->viewport() && !ended_) Fit(static_cast<QResizeEvent*>(e)->oldSize());
             break;
         case QEvent::KeyPress:
         case QEvent::MouseButtonPress:
@@ -275,14 +279,25 @@ private:
     // is kept from where it is now.
     void Fit(QSize before)
     {
+        // The window's size changed since its place settled.
+        const bool resized = settledSize_ && main_.size() != *settledSize_;
         for (Placed& p : placed_) {
             if (!p.frame || !p.frame->isVisible() || p.frame->isMaximized() || p.frame->IsFrameMinimized()) continue;
             const QRect now = p.frame->geometry();
             if (now != p.kept && now != p.frame->InsideRoom(p.asked, before)) p.asked = now;
-            p.kept = p.frame->InsideClientArea(p.asked);
-            if (p.kept != now) p.frame->setGeometry(p.kept);
+            const QRect to = p.frame->InsideClientArea(p.asked);
+            if (to != now && (!resized || Nearer(to, now, p.asked))) p.frame->setGeometry(to);
             p.kept = p.frame->geometry();
         }
+        if (resized) End();
+    }
+
+    // `to` is no farther from `place` than `now` on any side.
+    static bool Nearer(const QRect& to, const QRect& now, const QRect& place)
+    {
+        const auto nearer = [](int a, int b, int want) { return std::abs(a - want) <= std::abs(b - want); };
+        return nearer(to.left(), now.left(), place.left()) && nearer(to.top(), now.top(), place.top()) &&
+               nearer(to.width(), now.width(), place.width()) && nearer(to.height(), now.height(), place.height());
     }
 
     void End()
@@ -299,15 +314,18 @@ private:
     };
     MainFrame& main_;
     std::vector<Placed> placed_;
+    std::optional<QSize> settledSize_;  // the window's size when its place settled
     bool ended_ = false;
-    bool finishing_ = false;  // the last fit is on its way
+    bool finishing_ = false;  // the fit after the place settled is on its way
 };
 
 void MainFrame::KeepPlacedInsideWhileSettling(const std::vector<ChildFrame*>& placed)
 {
     delete settling_.data();
-    // A window shown as it was asked already keeps its client area.
-    if (placed.empty() || PlaceSettled(*this)) return;
+    // A window already shown as it was asked may have had another client
+    // area when the frames were placed (a late answer of the window manager
+    // to a place asked before), and its bars may still settle.
+    if (placed.empty()) return;
     settling_ = new Settling(*this, placed);
 }
 

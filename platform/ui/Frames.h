@@ -124,11 +124,13 @@ public:
     // to it, after the layout has been applied): each time the client area
     // changes size meanwhile, those of them that show normally are kept
     // inside it, each at the place it was given as far as the area lets it
-    // (InsideClientArea). That ends once the window's asked place has
-    // settled (PlaceSettled), or at the trader's first key or button pressed
-    // in the program: a window he moves or sizes, or the main window he
-    // sizes himself, is never moved by it. A later call replaces the frames
-    // of an earlier one.
+    // (InsideClientArea), also after the window's asked place has settled
+    // (PlaceSettled) while its bars settle at that place. It ends at the
+    // trader's first key or button pressed in the program, or when the
+    // window's size changes once its place has settled (a frame still
+    // squeezed then only goes back towards its place): a window he moves or
+    // sizes, or the main window he sizes himself, is never moved by it. A
+    // later call replaces the frames of an earlier one.
     void KeepPlacedInsideWhileSettling(const std::vector<ChildFrame*>& placed);
     // The windows of a stored layout, bottom-most first, stack so; the top
     // one becomes the active window, now when the program is active, else

@@ -522,11 +522,11 @@ public:
     }
     // What the window system shows, when it is not what was last answered:
     // a new answer of its own. Counted; false once too many came.
-    bool NewAnswer(const QRect& place, bool onScreen, std::optional<Qt::WindowStates> told, Qt::WindowStates now,
-                   const QRect& want)
+    bool NewAnswer(const QRect& place, bool onScreen, bool exposed, std::optional<Qt::WindowStates> told,
+                   Qt::WindowStates now, const QRect& want)
     {
-        const Shown shown{place, onScreen, told ? static_cast<int>(told->toInt()) : -1, static_cast<int>(now.toInt()),
-                          want};
+        const Shown shown{
+            place, onScreen, exposed, told ? static_cast<int>(told->toInt()) : -1, static_cast<int>(now.toInt()), want};
         if (answered_ == shown) return false;
         answered_ = shown;
         return true;
@@ -545,12 +545,15 @@ private:
     Qt::WindowState state_;
     bool standing_ = true;
     int answers_ = 0;
-    // What the window system showed when last answered: the place, the
-    // state it told (-1: none yet), the state the toolkit has, and where
-    // the window was to be then (a frame reported since moves that).
+    // What the window system showed when last answered: the place, whether
+    // the window was on the screen and whether the toolkit had heard so
+    // (the window manager taking it off later is news), the state it told
+    // (-1: none yet), the state the toolkit has, and where the window was to
+    // be then (a frame reported since moves that).
     struct Shown {
         QRect place;
         bool onScreen = false;
+        bool exposed = false;
         int told = -1;
         int now = 0;
         QRect want;
@@ -581,8 +584,12 @@ QRect WantedPlace(const QWidget& window, const AskedPlace& asked)
 // The window manager shows the window as it was asked: in that state,
 // framed, at that place when it is to show normally, over the room the
 // screen gives windows when maximised. Never without a window manager,
-// which tells no state and frames nothing.
-bool ShownAsAsked(const QWidget& window, const AskedPlace& asked, const QRect& shown)
+// which tells no state and frames nothing. A window not minimised is on
+// the screen as the X server has it (`onScreen`): the toolkit may not have
+// heard yet that a show of the window was taken off it (a window made
+// frameless is shown anew, and a window manager that gets to the
+// withdrawal late takes it off after its show).
+bool ShownAsAsked(const QWidget& window, const AskedPlace& asked, const QRect& shown, bool onScreen)
 {
     const QWindow* handle = window.windowHandle();
     const std::optional<Qt::WindowStates> told = ToldStates(window);
@@ -591,7 +598,7 @@ bool ShownAsAsked(const QWidget& window, const AskedPlace& asked, const QRect& s
     // taken it off (a window it passes through the iconic state while it
     // adopts it is still on the screen).
     if (asked.State() == Qt::WindowMinimized) return !handle->isExposed();
-    if (!handle->isExposed() || (!Frameless(window) && !FrameReported(window))) return false;
+    if (!onScreen || !handle->isExposed() || (!Frameless(window) && !FrameReported(window))) return false;
     if (asked.State() == Qt::WindowMaximized) {
         // Told maximised before it has been given the room: not there yet.
         const QScreen* screen = window.screen();
@@ -671,12 +678,14 @@ void Answer(QWidget& window)
         CatchUp(window, shown);
         asked->asking = wasAsking;
     }
-    if (ShownAsAsked(window, *asked, shown)) {
+    if (ShownAsAsked(window, *asked, shown, onScreen)) {
         StopStanding(window, *asked);
         return;
     }
     const std::optional<Qt::WindowStates> told = ToldStates(window);
-    if (!asked->NewAnswer(shown, onScreen, told, window.windowState() & kOtherStates, WantedPlace(window, *asked)))
+    const bool exposed = window.windowHandle() && window.windowHandle()->isExposed();
+    if (!asked->NewAnswer(shown, onScreen, exposed, told, window.windowState() & kOtherStates,
+                          WantedPlace(window, *asked)))
         return;
     bool asks = Ask(window, *asked, shown);
     // Shown by the program, not on the screen, and kept iconic by nobody.

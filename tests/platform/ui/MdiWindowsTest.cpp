@@ -326,6 +326,41 @@ TEST_F(MdiFixture, ALayoutsWindowSqueezedOnTheWayGoesBackToItsPlace)
     EXPECT_EQ(frame->geometry(), stored);
 }
 
+// A window of a stored layout placed in a client area smaller than the
+// settled main window's (its bars still settling, or placed on a late answer
+// of the window manager to a place asked before) goes back to its stored
+// place when the area grows, also once the main window's place has settled;
+// a change of the main window's size after that squeezes none.
+TEST_F(MdiFixture, ALayoutsWindowPlacedInASmallerAreaGoesBackOnceSettled)
+{
+    ASSERT_TRUE(PlaceSettled(main));
+    QWidget* area = main.MdiArea();
+    const QSize full = area->size();
+    const QSize room = main.MdiArea()->viewport()->size();
+    const QRect stored(room.width() - 400, room.height() - 300, 400, 300);
+    area->resize(full - QSize(60, 40));
+    const QSize smaller = main.MdiArea()->viewport()->size();
+    auto* frame = new ChildFrame;
+    frame->SetView(new View);
+    main.AddChild(frame);
+    frame->SetLayoutPlace(stored);
+    frame->setGeometry(stored);
+    frame->show();
+    ASSERT_EQ(frame->geometry(), QRect(smaller.width() - 400, smaller.height() - 300, 400, 300));
+    main.KeepPlacedInsideWhileSettling({frame});
+
+    area->resize(full);
+    EXPECT_EQ(frame->geometry(), stored);
+    area->resize(full - QSize(60, 40));
+    EXPECT_EQ(frame->geometry(), QRect(smaller.width() - 400, smaller.height() - 300, 400, 300));
+    area->resize(full);
+    EXPECT_EQ(frame->geometry(), stored);
+
+    // The trader sizes the main window: the frame stays where it is.
+    main.resize(main.size() - QSize(100, 80));
+    EXPECT_EQ(frame->geometry(), stored);
+}
+
 // Windows with a field each, so that where the keys are can be seen: the
 // trader's, opened by his commands, and those an event opens behind them;
 // and the tool bar's search box.
