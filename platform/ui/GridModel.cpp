@@ -387,7 +387,11 @@ void GridModel::ForEachSelectedRowLocked(const GridSelection& selection, const s
     if (source_.NamesRowsByKey())
         selection.ForEachKey(columnIds_, [&](const std::string& key) {
             ++keyLookups_;
-            return take(source_.RowOfKey(key), &key);
+            // A row selected by its key is still selected when the table
+            // has moved it past the lines the model has taken so far.
+            const int line = source_.RowOfKey(key);
+            if (line >= count && line < source_.RowCount()) return more = f(line, &key);
+            return take(line, &key);
         });
     if (more)
         selection.ForEachLine(count, columnIds_, [&](int line) {
