@@ -99,10 +99,11 @@ TEST(ServerTextsOnScreen, AMenuMeasuresWhatTheScreenShowsOfAnItemOfAnyLength)
     const int screenWidth = menu.screen()->availableGeometry().width();
     const QFontMetrics metrics(menu.font());
     const QString ordinary = QString::fromUtf8("&Открыть окно");
-    EXPECT_EQ(MenuWidth(ordinary + "\tCtrl+O"),
-              MeasureOwnerDrawItem(PackMenuItemData(metrics.horizontalAdvance(QString::fromUtf8("Открыть окно")),
-                                                    metrics.horizontalAdvance("Ctrl+O"), MenuItemHeight(metrics.height())))
-                  .width);
+    EXPECT_EQ(
+        MenuWidth(ordinary + "\tCtrl+O"),
+        MeasureOwnerDrawItem(PackMenuItemData(metrics.horizontalAdvance(QString::fromUtf8("Открыть окно")),
+                                              metrics.horizontalAdvance("Ctrl+O"), MenuItemHeight(metrics.height())))
+            .width);
     const QString huge(1000000, QLatin1Char('W'));
     const QString shown = huge.left(screenWidth + 1);
     struct Case {
