@@ -333,16 +333,11 @@ struct BoxWhileTyping : Trader, ::testing::WithParamInterface<BoxComes> {
         test::WriteFile("Config/_DEMO_0.icf", "[MainWindow]\r\nLastMsgShow=2\r\n");
         test::WriteFile("Config/main.icfm", "[Startup]\r\nFirstStart_DEMO=0\r\n");
     }
-    // The login's line, "Соединение установлено.", came in a box of its
-    // own: once it has, the boxes shown so far are closed.
+    // The login's line, "Соединение установлено.", has shown, in a box of
+    // its own or in the status bar: the boxes shown so far are closed.
     void BoxesOfTheLoginClosed()
     {
-        ASSERT_TRUE(QTest::qWaitFor(
-            [&] {
-                return Main().GetStatusPanes().Bar().PaneText(1).find(W("Соединение установлено.")) !=
-                       std::string::npos;
-            },
-            kWaitMs));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return LoginLineShown(); }, kWaitMs));
         ASSERT_NO_FATAL_FAILURE(Delivered());
         ASSERT_NO_FATAL_FAILURE(CloseShownBoxes());
     }

@@ -241,16 +241,11 @@ struct BoxClickedAway : KeysBackInTheTerminal {
             if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible()) return box;
         return nullptr;
     }
-    // The login's line came in a box of its own: the boxes so far are
-    // read and closed.
+    // The login's line has shown, in a box of its own or in the status bar:
+    // the boxes so far are read and closed.
     void BoxesOfTheLoginClosed()
     {
-        ASSERT_TRUE(QTest::qWaitFor(
-            [&] {
-                return Main().GetStatusPanes().Bar().PaneText(1).find(W("Соединение установлено.")) !=
-                       std::string::npos;
-            },
-            kWaitMs));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return LoginLineShown(); }, kWaitMs));
         ASSERT_NO_FATAL_FAILURE(Handled());
         while (QMessageBox* box = ShownBox()) {
             QTest::mouseClick(box->defaultButton(), Qt::LeftButton);

@@ -2,6 +2,7 @@
 
 #include <QGuiApplication>
 #include <QMdiSubWindow>
+#include <QMessageBox>
 #include <QPainter>
 #include <QPixmap>
 #include <QPointer>
@@ -11,6 +12,7 @@
 
 #include "platform/ui/Frames.h"
 #include "terminal/shell/DiaMDIChild.h"
+#include "terminal/shell/MPCStatusBar.h"
 #include "terminal/tables/CTableData.h"
 #include "terminal/tablewindows/BrokerDoc.h"
 #include "terminal/tablewindows/BrokerView.h"
@@ -135,6 +137,16 @@ QWidget* AddPatternWindow(QMdiArea& area, const QRect& geometry)
     sub->setGeometry(geometry);
     sub->show();
     return sub;
+}
+
+bool ScreenTerminal::LoginLineShown()
+{
+    if (Main().GetStatusPanes().Bar().PaneText(1).find(W("Соединение установлено.")) != std::string::npos) return true;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* box = qobject_cast<QMessageBox*>(w);
+            box && box->isVisible() && box->text().contains(QString::fromUtf8("Соединение установлено.")))
+            return true;
+    return false;
 }
 
 void ScreenTerminal::SetUp()

@@ -131,6 +131,11 @@ protected:
     // the quiet ones every few seconds, and returns once each has handled
     // that notice and what its handling queued (sizes, layouts, repaints).
     void TellTableWindowsAgain();
+    // The login's line, "Соединение установлено.", where the trader sees it:
+    // in a box shown, or in the status bar when it came in none (a box of
+    // the lines before it was open). The status bar shows only the newest
+    // line: the server's lines, when they come after it, take its place.
+    bool LoginLineShown();
 
     test::TempDir dir;
     std::filesystem::path before;
