@@ -432,9 +432,14 @@ void GridModel::ForEachSelectedRowInOrderLocked(const GridSelection& selection, 
             if (!f(line, key ? *key : kNoKey)) return;
         return;
     }
+    const int lines = source_.RowCount();
     source_.ForEachRowKey(0, [&](int line, const std::string& key) {
-        if (line >= count) return false;
-        if (!reader.Holds(key, line) || (shown && !shown(line))) return true;
+        if (line >= lines) return false;
+        // A row past the lines the model has taken so far is still selected
+        // by its key; one named by no key is selected by a line it has not.
+        const bool taken = line < count;
+        if (!taken && key.empty()) return true;
+        if (!reader.Holds(key, line) || (taken && shown && !shown(line))) return true;
         return f(line, key);
     });
 }

@@ -241,6 +241,25 @@ TEST(HeldRowsByKey, AFocusPutOnARowByItsKeyIsOnThatRow)
     EXPECT_EQ(g.FocusRow(), "Z");
 }
 
+// A row the user chose that a row added above has pushed past the lines the
+// grid has taken so far is still the one selected: a command that wants one
+// selected cell (F2, F4 on an order) acts on it before the grid takes the row.
+TEST(HeldRowsByKey, ARowPushedPastTheGridsLinesStaysSelected)
+{
+    HeldGrid g;
+    g.Click("F", 1);
+    ASSERT_EQ(g.model.CountSelectedCells(2, nullptr), 1);
+    g.source.Mutate([](Lines& r) { r.insert(r.begin(), Row("X")); });
+    EXPECT_EQ(g.model.CountSelectedCells(2, nullptr), 1) << "before the grid takes the new row";
+    const auto rows = g.view.SelectedRows(2);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].second, "F");
+    EXPECT_EQ(rows[0].first, 6) << "the line the table has it on now";
+    g.model.Refresh();
+    EXPECT_EQ(g.model.CountSelectedCells(2, nullptr), 1);
+    EXPECT_EQ(g.Selected(), (std::set<std::pair<std::string, int>>{{"F", 1}}));
+}
+
 // A table that names its rows by no key keeps the focus on its line, as
 // before: there is nothing to find a row by.
 TEST(HeldRowsUnkeyed, RowsWithoutKeysKeepTheFocusOnItsLineAndNameNoRow)
