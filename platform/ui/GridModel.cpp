@@ -379,19 +379,19 @@ void GridModel::ForEachSelectedRowLocked(const GridSelection& selection, const s
 {
     if (selection.Empty()) return;
     const int count = std::min(rows_, source_.RowCount());
+    const int lines = source_.RowCount();
     bool more = true;
+    // A row selected by its key is still selected when the table has moved
+    // it past the lines the model has taken so far; one selected by its line
+    // only on a line the model has. Only the model's lines can be hidden.
     const auto take = [&](int line, const std::string* key) {
-        if (line < 0 || line >= count || (shown && !shown(line))) return true;
+        if (line < 0 || line >= (key ? lines : count) || (line < count && shown && !shown(line))) return true;
         return more = f(line, key);
     };
     if (source_.NamesRowsByKey())
         selection.ForEachKey(columnIds_, [&](const std::string& key) {
             ++keyLookups_;
-            // A row selected by its key is still selected when the table
-            // has moved it past the lines the model has taken so far.
-            const int line = source_.RowOfKey(key);
-            if (line >= count && line < source_.RowCount()) return more = f(line, &key);
-            return take(line, &key);
+            return take(source_.RowOfKey(key), &key);
         });
     if (more)
         selection.ForEachLine(count, columnIds_, [&](int line) {
